@@ -1,0 +1,125 @@
+// Files and directories under DOS names.
+//
+// Every path the system handles is a DOS path ("C:\RA\FILES.RA"); the host
+// implementation maps drives to host directories (KORVA_DRIVE_X), looks up
+// components without regard to case and applies DOS sharing through OFD
+// locks.  docs/platform.md describes the mapping and the sharing protocol.
+//
+// Tests substitute the interface (or wrap the host one, overriding a single
+// call) to inject failures: disk full on the Nth write, a vanished file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace korva::platform {
+
+enum class Access { kRead, kWrite, kReadWrite };
+
+// DOS sharing modes.  kCompatibility is used only by the in-use test of a
+// description file: it fails while any other process holds the file open
+// deny-none.
+enum class Share { kCompatibility, kDenyAll, kDenyWrite, kDenyRead, kDenyNone };
+
+struct OpenMode {
+  Access access = Access::kReadWrite;
+  Share share = Share::kDenyNone;
+};
+
+// DOS attribute bits of directory entries and search masks.
+namespace attr {
+inline constexpr std::uint8_t kReadOnly = 0x01;
+inline constexpr std::uint8_t kHidden = 0x02;
+inline constexpr std::uint8_t kSystem = 0x04;
+inline constexpr std::uint8_t kVolume = 0x08;
+inline constexpr std::uint8_t kDirectory = 0x10;
+inline constexpr std::uint8_t kArchive = 0x20;
+inline constexpr std::uint8_t kAny = 0x3F;
+}  // namespace attr
+
+// An open file.  Closing happens in the destructor (errors ignored) or in
+// close() (errors reported).
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Reads up to buf.size() bytes at the current position; fewer at the end of
+  // the file.  Returns the number read.
+  virtual DosResult<std::size_t> read(std::span<std::uint8_t> buf) = 0;
+  // Writes all of buf or fails; a short write is reported as disk full (101).
+  virtual DosStatus write(std::span<const std::uint8_t> buf) = 0;
+  virtual DosStatus seek(std::uint64_t offset) = 0;
+  virtual DosResult<std::uint64_t> position() = 0;
+  virtual DosResult<std::uint64_t> size() = 0;
+  virtual DosStatus truncate(std::uint64_t size) = 0;
+  // Forces written data to the disk (fsync).
+  virtual DosStatus flush() = 0;
+  virtual DosStatus close() = 0;
+
+  // Region locks as DOS function 5Ch: a conflict with another process is 33.
+  virtual DosStatus lockRegion(std::uint64_t offset, std::uint64_t length) = 0;
+  virtual DosStatus unlockRegion(std::uint64_t offset, std::uint64_t length) = 0;
+
+  // The DOS name the file was opened under.
+  [[nodiscard]] virtual const std::string& dosPath() const = 0;
+
+  // Convenience: reads exactly buf.size() bytes or throws DosError 100.
+  void readExact(std::span<std::uint8_t> buf, std::string_view tag);
+  // Convenience: write or throw DosError with the write's code.
+  void writeAll(std::span<const std::uint8_t> buf, std::string_view tag);
+};
+
+struct DirEntry {
+  std::string name;  // as on the host (an 8.3 name; letter case kept)
+  std::uint8_t attributes = 0;
+  std::uint64_t size = 0;
+  std::uint32_t stamp = 0;  // modification time as a DOS stamp (local time)
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opens an existing file.
+  virtual DosResult<std::unique_ptr<File>> open(std::string_view path, OpenMode mode = {}) = 0;
+  // Creates a file, or empties an existing one.
+  virtual DosResult<std::unique_ptr<File>> create(std::string_view path, OpenMode mode = {}) = 0;
+  // Creates a file only when none of that name exists (80 otherwise).
+  virtual DosResult<std::unique_ptr<File>> createNew(std::string_view path, OpenMode mode = {}) = 0;
+
+  virtual DosStatus remove(std::string_view path) = 0;
+  // Renames a file; an existing target is replaced atomically (host rename).
+  virtual DosStatus rename(std::string_view from, std::string_view to) = 0;
+  virtual DosStatus makeDirectory(std::string_view path) = 0;
+  virtual DosStatus removeDirectory(std::string_view path) = 0;
+  // Makes the directory's entries durable (after a rename into it).
+  virtual DosStatus syncDirectory(std::string_view path) = 0;
+
+  virtual DosStatus changeDirectory(std::string_view path) = 0;
+  // The current directory as DOS names it: upper case, "C:\RA" (no trailing
+  // backslash except for a root, "C:\").
+  [[nodiscard]] virtual std::string currentDirectory() = 0;
+
+  // Find-first/next: every entry matching the DOS pattern (wildcards in the
+  // last component only) whose attributes fit the mask, in a deterministic
+  // order.  No match is 18 (or 2/3 for a missing directory).
+  virtual DosResult<std::vector<DirEntry>> find(std::string_view pattern, std::uint8_t attributeMask) = 0;
+  virtual DosResult<DirEntry> stat(std::string_view path) = 0;
+  [[nodiscard]] bool exists(std::string_view path) { return stat(path).ok(); }
+
+  virtual DosStatus setFileStamp(std::string_view path, std::uint32_t stamp) = 0;
+  virtual DosResult<std::uint64_t> freeSpace(std::string_view path) = 0;
+
+  // The host path for a DOS path (for command lines of outside programs).
+  virtual DosResult<std::string> hostPath(std::string_view path) = 0;
+  // The DOS name of a host path ("/srv/bbs/c/RA" -> "C:\RA").
+  virtual DosResult<std::string> dosPathOf(std::string_view hostPath) = 0;
+};
+
+}  // namespace korva::platform

@@ -1,0 +1,63 @@
+// Clock, random numbers, environment, memory and operating system facts, and
+// outside programs: the host services other than files and the console.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/stamp.h"
+
+namespace korva::platform {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Local date and time, as DOS's clock reports it.
+  [[nodiscard]] virtual DateTime now() = 0;
+};
+
+class Random {
+ public:
+  virtual ~Random() = default;
+  virtual void seed(std::uint32_t seed) = 0;
+  // A number from 0 to range - 1.
+  virtual std::uint32_t next(std::uint32_t range) = 0;
+};
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+  // The value of an environment variable (name matched in capitals), or
+  // nothing when unset.
+  [[nodiscard]] virtual std::optional<std::string> get(std::string_view name) = 0;
+  // Largest free memory block in bytes: the memory really available.
+  [[nodiscard]] virtual std::uint64_t freeMemory() = 0;
+  // "Linux 6.1.0" - the kernel's name and release.
+  [[nodiscard]] virtual std::string operatingSystem() = 0;
+};
+
+struct ProcessResult {
+  int exitCode = 0;   // the errorlevel
+  bool started = false;
+};
+
+class ProcessRunner {
+ public:
+  virtual ~ProcessRunner() = default;
+  // Runs program (a host path) with its arguments in the current directory
+  // and waits for it; standard input, output and error are inherited.
+  virtual ProcessResult run(const std::string& program, const std::vector<std::string>& args) = 0;
+};
+
+// Signals: Ctrl-C (SIGINT) never interrupts a run; SIGTERM asks it to end at
+// the next safe point.
+class StopSignal {
+ public:
+  virtual ~StopSignal() = default;
+  [[nodiscard]] virtual bool stopRequested() const = 0;
+};
+
+}  // namespace korva::platform
