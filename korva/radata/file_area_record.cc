@@ -1,0 +1,47 @@
+#include "korva/radata/file_area_record.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "common/bytes.h"
+
+namespace korva::radata {
+namespace {
+
+constexpr std::size_t kAreaNameAt = 4;
+constexpr std::size_t kAreaAttributesAt = 45;
+constexpr std::size_t kFilePathAt = 46;
+constexpr std::size_t kAreaCostAt = 114;
+
+static_assert(kAreaCostAt + 2 <= FileAreaRecord::kSize);
+static_assert(FileAreaRecord::kSize == 168, "FILES.RA records are 168 bytes");
+
+}  // namespace
+
+FileAreaRecord FileAreaRecord::decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSize) throw std::length_error("FILES.RA record shorter than 168 bytes");
+  FileAreaRecord r;
+  std::copy_n(bytes.begin(), kSize, r.raw.begin());
+  r.areaName = CountedString<40>::decode(bytes, kAreaNameAt);
+  r.areaAttributes = decodeU8(bytes, kAreaAttributesAt);
+  r.filePath = CountedString<40>::decode(bytes, kFilePathAt);
+  r.areaCost = decodeU16(bytes, kAreaCostAt);
+  return r;
+}
+
+void FileAreaRecord::encode(std::span<std::uint8_t> out) const {
+  if (out.size() < kSize) throw std::length_error("FILES.RA record buffer shorter than 168 bytes");
+  std::copy(raw.begin(), raw.end(), out.begin());
+  areaName.encode(out, kAreaNameAt);
+  encodeU8(out, kAreaAttributesAt, areaAttributes);
+  filePath.encode(out, kFilePathAt);
+  encodeU16(out, kAreaCostAt, areaCost);
+}
+
+std::array<std::uint8_t, FileAreaRecord::kSize> FileAreaRecord::encode() const {
+  std::array<std::uint8_t, kSize> out{};
+  encode(out);
+  return out;
+}
+
+}  // namespace korva::radata

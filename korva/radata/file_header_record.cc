@@ -1,0 +1,77 @@
+#include "korva/radata/file_header_record.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "common/bytes.h"
+
+namespace korva::radata {
+namespace {
+
+constexpr std::size_t kNameAt = 0;
+constexpr std::size_t kSizeAt = 13;
+constexpr std::size_t kCrc32At = 17;
+constexpr std::size_t kUploaderAt = 21;
+constexpr std::size_t kUploadDateAt = 57;
+constexpr std::size_t kFileDateAt = 61;
+constexpr std::size_t kLastDownloadAt = 65;
+constexpr std::size_t kTimesDownloadedAt = 69;
+constexpr std::size_t kAttributesAt = 71;
+constexpr std::size_t kPasswordAt = 72;
+constexpr std::size_t kKeywordsAt = 88;  // keyword k (0-based) at 88 + 16k
+constexpr std::size_t kKeywordStride = 16;
+constexpr std::size_t kCostAt = 168;
+constexpr std::size_t kDescriptionOffsetAt = 170;
+
+static_assert(kDescriptionOffsetAt + 4 == FileHeaderRecord::kReservedAt);
+static_assert(FileHeaderRecord::kReservedAt + FileHeaderRecord::kReservedSize == FileHeaderRecord::kSize);
+static_assert(FileHeaderRecord::kSize == 194, "header records are 194 bytes");
+
+}  // namespace
+
+FileHeaderRecord FileHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSize) throw std::length_error("file header record shorter than 194 bytes");
+  FileHeaderRecord r;
+  std::copy_n(bytes.begin(), kSize, r.raw.begin());
+  r.name = CountedString<12>::decode(bytes, kNameAt);
+  r.size = decodeU32(bytes, kSizeAt);
+  r.crc32 = decodeU32(bytes, kCrc32At);
+  r.uploader = CountedString<35>::decode(bytes, kUploaderAt);
+  r.uploadDate = decodeU32(bytes, kUploadDateAt);
+  r.fileDate = decodeU32(bytes, kFileDateAt);
+  r.lastDownload = decodeU32(bytes, kLastDownloadAt);
+  r.timesDownloaded = decodeU16(bytes, kTimesDownloadedAt);
+  r.attributes = decodeU8(bytes, kAttributesAt);
+  r.password = CountedString<15>::decode(bytes, kPasswordAt);
+  for (std::size_t k = 0; k < kKeywordCount; ++k)
+    r.keywords[k] = CountedString<15>::decode(bytes, kKeywordsAt + kKeywordStride * k);
+  r.cost = decodeU16(bytes, kCostAt);
+  r.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
+  return r;
+}
+
+void FileHeaderRecord::encode(std::span<std::uint8_t> out) const {
+  if (out.size() < kSize) throw std::length_error("file header record buffer shorter than 194 bytes");
+  std::copy(raw.begin(), raw.end(), out.begin());
+  name.encode(out, kNameAt);
+  encodeU32(out, kSizeAt, size);
+  encodeU32(out, kCrc32At, crc32);
+  uploader.encode(out, kUploaderAt);
+  encodeU32(out, kUploadDateAt, uploadDate);
+  encodeU32(out, kFileDateAt, fileDate);
+  encodeU32(out, kLastDownloadAt, lastDownload);
+  encodeU16(out, kTimesDownloadedAt, timesDownloaded);
+  encodeU8(out, kAttributesAt, attributes);
+  password.encode(out, kPasswordAt);
+  for (std::size_t k = 0; k < kKeywordCount; ++k) keywords[k].encode(out, kKeywordsAt + kKeywordStride * k);
+  encodeU16(out, kCostAt, cost);
+  encodeU32(out, kDescriptionOffsetAt, descriptionOffset);
+}
+
+std::array<std::uint8_t, FileHeaderRecord::kSize> FileHeaderRecord::encode() const {
+  std::array<std::uint8_t, kSize> out{};
+  encode(out);
+  return out;
+}
+
+}  // namespace korva::radata

@@ -1,0 +1,58 @@
+// HDR\FDB<n>.HDR: one 194-byte record per entry of a file area's listing, in
+// listing order.  A record with an empty name is a header line, a line of
+// text whose text is its description.  The 20 reserved bytes at the end, and
+// the bytes behind every counted string's length, are carried unchanged.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "common/counted_string.h"
+
+namespace korva::radata {
+
+struct FileHeaderRecord {
+  static constexpr std::size_t kSize = 194;
+  static constexpr std::size_t kKeywordCount = 5;
+  static constexpr std::size_t kReservedAt = 174;
+  static constexpr std::size_t kReservedSize = 20;
+
+  // attributes bits as the system reads them; bits 2, 4, 6 and 7 are carried.
+  static constexpr std::uint8_t kMarkedForDeletion = 0x01;
+  static constexpr std::uint8_t kNotListable = 0x02;
+  static constexpr std::uint8_t kNotListableToo = 0x08;
+  static constexpr std::uint8_t kOffline = 0x20;
+
+  CountedString<12> name;  // file name without directory; empty: header line
+  std::uint32_t size = 0;
+  std::uint32_t crc32 = 0;
+  CountedString<35> uploader;
+  std::uint32_t uploadDate = 0;    // stamp
+  std::uint32_t fileDate = 0;      // stamp
+  std::uint32_t lastDownload = 0;  // stamp
+  std::uint16_t timesDownloaded = 0;
+  std::uint8_t attributes = 0;
+  CountedString<15> password;
+  std::array<CountedString<15>, kKeywordCount> keywords{};
+  std::uint16_t cost = 0;
+  std::uint32_t descriptionOffset = 0;  // into TXT\FDB<n>.TXT
+
+  // The whole record as read; encode() lays the fields above over it, so the
+  // reserved bytes come from here.
+  std::array<std::uint8_t, kSize> raw{};
+
+  [[nodiscard]] bool isHeaderLine() const { return name.empty(); }
+
+  // Precondition: bytes.size() >= kSize (std::length_error otherwise).
+  [[nodiscard]] static FileHeaderRecord decode(std::span<const std::uint8_t> bytes);
+  void encode(std::span<std::uint8_t> out) const;
+  [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
+
+  friend bool operator==(const FileHeaderRecord& a, const FileHeaderRecord& b) {
+    return a.encode() == b.encode();
+  }
+};
+
+}  // namespace korva::radata

@@ -1,0 +1,44 @@
+#include "korva/radata/file_index_record.h"
+
+#include <stdexcept>
+
+#include "common/bytes.h"
+
+namespace korva::radata {
+namespace {
+
+constexpr std::size_t kNameAt = 0;
+constexpr std::size_t kUploadDateAt = 13;
+constexpr std::size_t kKeywordCrcsAt = 17;  // checksum k (0-based) at 17 + 4k
+constexpr std::size_t kDescriptionOffsetAt = 37;
+
+static_assert(kDescriptionOffsetAt + 4 == FileIndexRecord::kSize);
+static_assert(FileIndexRecord::kSize == 41, "index records are 41 bytes");
+
+}  // namespace
+
+FileIndexRecord FileIndexRecord::decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSize) throw std::length_error("file index record shorter than 41 bytes");
+  FileIndexRecord r;
+  r.name = CountedString<12>::decode(bytes, kNameAt);
+  r.uploadDate = decodeU32(bytes, kUploadDateAt);
+  for (std::size_t k = 0; k < kKeywordCount; ++k) r.keywordCrcs[k] = decodeU32(bytes, kKeywordCrcsAt + 4 * k);
+  r.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
+  return r;
+}
+
+void FileIndexRecord::encode(std::span<std::uint8_t> out) const {
+  if (out.size() < kSize) throw std::length_error("file index record buffer shorter than 41 bytes");
+  name.encode(out, kNameAt);
+  encodeU32(out, kUploadDateAt, uploadDate);
+  for (std::size_t k = 0; k < kKeywordCount; ++k) encodeU32(out, kKeywordCrcsAt + 4 * k, keywordCrcs[k]);
+  encodeU32(out, kDescriptionOffsetAt, descriptionOffset);
+}
+
+std::array<std::uint8_t, FileIndexRecord::kSize> FileIndexRecord::encode() const {
+  std::array<std::uint8_t, kSize> out{};
+  encode(out);
+  return out;
+}
+
+}  // namespace korva::radata

@@ -1,0 +1,35 @@
+// IDX\FDB<n>.IDX: one 41-byte record per header record, in the same order,
+// repeating the header's name, upload date and description offset beside the
+// five keyword checksums.  Every byte belongs to a field; the bytes behind
+// the name's length are kept.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "common/counted_string.h"
+
+namespace korva::radata {
+
+struct FileIndexRecord {
+  static constexpr std::size_t kSize = 41;
+  static constexpr std::size_t kKeywordCount = 5;
+
+  CountedString<12> name;
+  std::uint32_t uploadDate = 0;  // stamp
+  std::array<std::uint32_t, kKeywordCount> keywordCrcs{};
+  std::uint32_t descriptionOffset = 0;
+
+  // Precondition: bytes.size() >= kSize (std::length_error otherwise).
+  [[nodiscard]] static FileIndexRecord decode(std::span<const std::uint8_t> bytes);
+  void encode(std::span<std::uint8_t> out) const;
+  [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
+
+  friend bool operator==(const FileIndexRecord& a, const FileIndexRecord& b) {
+    return a.encode() == b.encode();
+  }
+};
+
+}  // namespace korva::radata
