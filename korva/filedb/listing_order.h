@@ -1,0 +1,36 @@
+// The order in which ABC puts the file entries of one group (the entries
+// between two header lines).
+//
+// The order is the one of the classic small-memory sort the task has always
+// used: the group is cut into runs of 50 entries in listing order, each run
+// is Shell-sorted (gaps 1, 4, 13, 40), and the runs are merged three at a
+// time with ties going to the earlier run.  A tie-to-the-earlier-run merge of
+// sorted runs is a stable merge, so the result is exactly a stable sort of
+// the concatenated Shell-sorted runs; that is how it is computed here, in
+// O(n log n) instead of re-merging the growing first run every 100 entries.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "common/counted_string.h"
+
+namespace korva::filedb {
+
+// Byte-wise unsigned comparison over the shorter length, then the shorter
+// name first; no case folding.  Negative, zero or positive.
+[[nodiscard]] int compareNames(const CountedString<12>& a, const CountedString<12>& b);
+
+// Entries per in-memory run of the sort.
+inline constexpr std::size_t kSortRunSize = 50;
+
+// Sorts `order` (indices into names) in place with the Shell sort of one run:
+// gaps 1, 4, 13, 40, ..., moving an entry only past strictly greater names.
+void shellSortRun(std::span<std::uint32_t> order, std::span<const CountedString<12>> names);
+
+// The position in the group, for every place of the sorted group: result[k]
+// is the index into names of the entry that comes k-th.
+[[nodiscard]] std::vector<std::uint32_t> listingOrder(std::span<const CountedString<12>> names);
+
+}  // namespace korva::filedb

@@ -1,0 +1,30 @@
+// The two checksums of the file database, both on the CRC-32 table of the
+// reflected polynomial EDB88320.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "common/counted_string.h"
+#include "platform/file_system.h"
+
+namespace korva::radata {
+
+// One CRC-32 step over bytes: crc := table[(crc xor b) and FF] xor (crc shr 8).
+// No initial value or final complement is applied here.
+[[nodiscard]] std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes);
+
+// The keyword checksum that RemoteAccess keeps in IDX records and searches
+// by: the register starts at FFFFFFFF, the keyword's characters are fed in
+// capitals (a-z only are folded), and the register is kept without a final
+// complement.  An empty keyword gives FFFFFFFF; ABC and abc give 5C7CFCB7.
+[[nodiscard]] std::uint32_t keywordCrc(std::string_view keyword);
+[[nodiscard]] std::uint32_t keywordCrc(const CountedString<15>& keyword);
+
+// The standard CRC-32 of a file's content (register FFFFFFFF, final
+// complement), read in 32768-byte blocks through a deny-none open.  A file
+// that cannot be opened gives FFFFFFFF; a read error is fatal.
+[[nodiscard]] std::uint32_t fileCrc(platform::FileSystem& files, std::string_view path);
+
+}  // namespace korva::radata
