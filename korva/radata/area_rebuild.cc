@@ -1,0 +1,242 @@
+#include "korva/radata/area_rebuild.h"
+
+#include <array>
+#include <cctype>
+#include <vector>
+
+#include "common/bytes.h"
+#include "korva/radata/crc.h"
+
+namespace korva::radata {
+namespace {
+
+constexpr std::size_t kBlock = 1 << 20;
+constexpr std::string_view kTemporary = ".TMP";
+constexpr std::string_view kJournal = ".JNL";
+
+// The journal: "KJNL", version, the files in the switch, the area, the three
+// new sizes and a CRC-32 of the bytes before it.
+constexpr std::size_t kJournalSize = 40;
+constexpr std::array<std::uint8_t, 4> kMagic = {'K', 'J', 'N', 'L'};
+constexpr std::uint16_t kJournalVersion = 1;
+constexpr std::size_t kVersionAt = 4;
+constexpr std::size_t kFlagsAt = 6;
+constexpr std::size_t kAreaAt = 8;
+constexpr std::size_t kSizesAt = 12;  // three 64-bit sizes: header, index, text
+constexpr std::size_t kCrcAt = 36;
+static_assert(kSizesAt + 3 * 8 == kCrcAt && kCrcAt + 4 == kJournalSize);
+
+constexpr FdbFile kKinds[] = {FdbFile::kHeader, FdbFile::kIndex, FdbFile::kText};
+
+std::uint16_t flagOf(FdbFile kind) { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(kind)); }
+
+void encodeU64(std::span<std::uint8_t> buf, std::size_t off, std::uint64_t v) {
+  encodeU32(buf, off, static_cast<std::uint32_t>(v));
+  encodeU32(buf, off + 4, static_cast<std::uint32_t>(v >> 32));
+}
+
+struct Journal {
+  std::uint16_t flags = 0;
+  unsigned area = 0;
+  std::array<std::uint64_t, 3> sizes{};
+};
+
+std::array<std::uint8_t, kJournalSize> encodeJournal(const Journal& j) {
+  std::array<std::uint8_t, kJournalSize> out{};
+  std::copy(kMagic.begin(), kMagic.end(), out.begin());
+  encodeU16(out, kVersionAt, kJournalVersion);
+  encodeU16(out, kFlagsAt, j.flags);
+  encodeU32(out, kAreaAt, j.area);
+  for (std::size_t k = 0; k < 3; ++k) encodeU64(out, kSizesAt + 8 * k, j.sizes[k]);
+  encodeU32(out, kCrcAt, ~crc32Update(0xFFFFFFFFu, std::span(out).first(kCrcAt)));
+  return out;
+}
+
+std::optional<Journal> decodeJournal(std::span<const std::uint8_t> in) {
+  if (in.size() != kJournalSize || !std::equal(kMagic.begin(), kMagic.end(), in.begin())) return std::nullopt;
+  if (decodeU32(in, kCrcAt) != ~crc32Update(0xFFFFFFFFu, in.first(kCrcAt))) return std::nullopt;
+  if (decodeU16(in, kVersionAt) != kJournalVersion) return std::nullopt;
+  Journal j;
+  j.flags = decodeU16(in, kFlagsAt);
+  j.area = decodeU32(in, kAreaAt);
+  for (std::size_t k = 0; k < 3; ++k)
+    j.sizes[k] = decodeU32(in, kSizesAt + 8 * k) |
+                 static_cast<std::uint64_t>(decodeU32(in, kSizesAt + 8 * k + 4)) << 32;
+  return j;
+}
+
+// The area number of "FDB<n>.JNL", or 0.
+unsigned areaOfJournal(std::string_view name) {
+  if (name.size() < 8) return 0;
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.rfind("FDB", 0) != 0 || upper.substr(upper.size() - 4) != kJournal) return 0;
+  const std::string digits = upper.substr(3, upper.size() - 7);
+  if (digits.empty() || digits.size() > 5) return 0;
+  unsigned n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n;
+}
+
+void syncDirectories(platform::FileSystem& files, std::string_view fileBasePath, std::uint16_t flags) {
+  for (FdbFile kind : kKinds)
+    if (flags & flagOf(kind))
+      files.syncDirectory(fdbDirectory(fileBasePath, kind)).orThrow("radata/rebuild:sync");
+}
+
+}  // namespace
+
+struct AreaRebuild::Output {
+  std::string path;
+  std::unique_ptr<platform::File> file;
+  std::unique_ptr<BlockWriter> writer;
+};
+
+std::string rebuildJournalName(std::string_view fileBasePath, unsigned area) {
+  return fdbFileName(fileBasePath, FdbFile::kHeader, area, kJournal);
+}
+
+AreaRebuild::AreaRebuild(platform::FileSystem& files, std::string fileBasePath, unsigned area,
+                         Descriptions descriptions, IndexRule rule)
+    : files_(files),
+      fileBasePath_(std::move(fileBasePath)),
+      area_(area),
+      descriptions_(descriptions),
+      rule_(rule) {
+  header_ = open(FdbFile::kHeader);
+  index_ = open(FdbFile::kIndex);
+  if (descriptions_ == Descriptions::kRewritten) text_ = open(FdbFile::kText);
+}
+
+AreaRebuild::~AreaRebuild() {
+  if (!committed_) abandon();
+}
+
+std::unique_ptr<AreaRebuild::Output> AreaRebuild::open(FdbFile kind) {
+  auto out = std::make_unique<Output>();
+  out->path = fdbFileName(fileBasePath_, kind, area_, kTemporary);
+  out->file = files_.create(out->path, kSharedReadWrite).orThrow("radata/rebuild:create");
+  out->writer = std::make_unique<BlockWriter>(*out->file, kBlock, "radata/rebuild:write");
+  return out;
+}
+
+void AreaRebuild::abandon() noexcept {
+  for (auto* out : {&header_, &index_, &text_}) {
+    if (!*out) continue;
+    try {
+      (*out)->writer.reset();
+      (*out)->file.reset();
+      (void)files_.remove((*out)->path);
+    } catch (...) {
+      // The live files are untouched; a leftover temporary file is harmless.
+    }
+    out->reset();
+  }
+}
+
+std::uint32_t AreaRebuild::addDescription(std::span<const std::uint8_t> text) {
+  const auto offset = static_cast<std::uint32_t>(text_->writer->written());
+  text_->writer->write(text);
+  const std::uint8_t zero = 0;
+  text_->writer->write(std::span(&zero, 1));
+  return offset;
+}
+
+void AreaRebuild::addRecord(const FileHeaderRecord& record) {
+  const auto bytes = record.encode();
+  header_->writer->write(bytes);
+  const auto index = makeIndexRecord(record, rule_).encode();
+  index_->writer->write(index);
+  ++records_;
+}
+
+void AreaRebuild::addEncodedRecords(std::span<const std::uint8_t> records) {
+  for (std::size_t at = 0; at + FileHeaderRecord::kSize <= records.size(); at += FileHeaderRecord::kSize)
+    addRecord(FileHeaderRecord::decode(records.subspan(at, FileHeaderRecord::kSize)));
+}
+
+void AreaRebuild::commit() {
+  Journal journal;
+  journal.area = area_;
+  for (FdbFile kind : kKinds) {
+    auto& out = kind == FdbFile::kHeader ? header_ : kind == FdbFile::kIndex ? index_ : text_;
+    if (!out) continue;
+    out->writer->flush();
+    journal.sizes[static_cast<std::size_t>(kind)] = out->writer->written();
+    out->file->close().orThrow("radata/rebuild:close");
+    journal.flags |= flagOf(kind);
+  }
+  const std::string journalPath = rebuildJournalName(fileBasePath_, area_);
+  {
+    auto file = files_.create(journalPath, kSharedReadWrite).orThrow("radata/rebuild:journal");
+    file->writeAll(encodeJournal(journal), "radata/rebuild:journal");
+    file->flush().orThrow("radata/rebuild:journal");
+    file->close().orThrow("radata/rebuild:journal");
+  }
+  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader)).orThrow("radata/rebuild:sync");
+  // From here on the switch is decided: a failure leaves it to recovery.
+  committed_ = true;
+  for (FdbFile kind : {FdbFile::kIndex, FdbFile::kHeader, FdbFile::kText}) {
+    if (!(journal.flags & flagOf(kind))) continue;
+    files_
+        .rename(fdbFileName(fileBasePath_, kind, area_, kTemporary), fdbLiveName(fileBasePath_, kind, area_))
+        .orThrow("radata/rebuild:rename");
+  }
+  syncDirectories(files_, fileBasePath_, journal.flags);
+  files_.remove(journalPath).orThrow("radata/rebuild:journal");
+  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader)).orThrow("radata/rebuild:sync");
+}
+
+std::size_t recoverInterruptedRebuilds(platform::FileSystem& files, std::string_view fileBasePath,
+                                       const std::function<void(std::string_view)>& log) {
+  const std::string pattern = fdbDirectory(fileBasePath, FdbFile::kHeader) + "FDB*" + std::string(kJournal);
+  auto journals = files.find(pattern, platform::attr::kArchive | platform::attr::kReadOnly);
+  if (!journals) return 0;
+  std::size_t handled = 0;
+  for (const auto& entry : journals.value()) {
+    const unsigned area = areaOfJournal(entry.name);
+    if (area == 0) continue;
+    const std::string journalPath = rebuildJournalName(fileBasePath, area);
+    std::vector<std::uint8_t> bytes(64);
+    std::size_t got = 0;
+    {
+      auto file = files.open(journalPath, kSharedReadWrite).orThrow("radata/recover:open");
+      for (;;) {
+        const std::size_t n = file->read(std::span(bytes).subspan(got)).orThrow("radata/recover:read");
+        if (n == 0 || got + n == bytes.size()) {
+          got += n;
+          break;
+        }
+        got += n;
+      }
+    }
+    const auto journal = decodeJournal(std::span(bytes).first(got));
+    const std::string number = std::to_string(area);
+    if (journal && journal->area == area) {
+      for (FdbFile kind : {FdbFile::kIndex, FdbFile::kHeader, FdbFile::kText}) {
+        if (!(journal->flags & flagOf(kind))) continue;
+        const std::string temporary = fdbFileName(fileBasePath, kind, area, kTemporary);
+        if (files.exists(temporary))
+          files.rename(temporary, fdbLiveName(fileBasePath, kind, area)).orThrow("radata/recover:rename");
+      }
+      syncDirectories(files, fileBasePath, journal->flags);
+      log("! Area #" + number + ": interrupted file database rebuild completed, new files put in place");
+    } else {
+      // The journal never became whole, so no rename had begun.
+      for (FdbFile kind : kKinds) {
+        const std::string temporary = fdbFileName(fileBasePath, kind, area, kTemporary);
+        if (files.exists(temporary)) files.remove(temporary).orThrow("radata/recover:remove");
+      }
+      log("! Area #" + number + ": interrupted file database rebuild undone, old files kept");
+    }
+    files.remove(journalPath).orThrow("radata/recover:remove");
+    files.syncDirectory(fdbDirectory(fileBasePath, FdbFile::kHeader)).orThrow("radata/recover:sync");
+    ++handled;
+  }
+  return handled;
+}
+
+}  // namespace korva::radata

@@ -1,0 +1,92 @@
+#include "korva/radata/description_window.h"
+
+#include <algorithm>
+#include <array>
+
+namespace korva::radata {
+namespace {
+
+constexpr platform::OpenMode kCompatibility{platform::Access::kReadWrite, platform::Share::kCompatibility};
+
+}  // namespace
+
+DescriptionWindow::DescriptionWindow(platform::FileSystem& files) : files_(files), buffer_(kSize) {}
+
+bool DescriptionWindow::load(std::string_view path, std::uint32_t p) {
+  auto opened = files_.open(path, kCompatibility);
+  if (!opened) return false;
+  path_ = std::string(path);
+  platform::File& file = *opened.value();
+  file.seek(p).orThrow("radata/description:seek");
+  std::size_t got = 0;
+  while (got < buffer_.size()) {
+    const std::size_t n = file.read(std::span(buffer_).subspan(got)).orThrow("radata/description:read");
+    if (n == 0) break;
+    got += n;
+  }
+  file.close().orThrow("radata/description:close");
+  bytesRead_ = got;
+  const auto zero = std::find(std::make_reverse_iterator(buffer_.begin() + static_cast<std::ptrdiff_t>(got)),
+                              buffer_.rend(), std::uint8_t{0});
+  if (zero == buffer_.rend()) {
+    // No zero byte: nothing there, or a description longer than the window.
+    valid_ = false;
+    end_ = p;
+    length_ = 0;
+    return true;
+  }
+  const auto k = static_cast<std::uint32_t>(std::distance(zero, buffer_.rend()) - 1);
+  valid_ = true;
+  end_ = p + k;
+  length_ = k;
+  return true;
+}
+
+DescriptionWindow::Status DescriptionWindow::read(std::uint32_t d, std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (!covers(d)) {
+    if (!load(path_, d)) return Status::kUnavailable;
+    if (!valid_) {
+      if (bytesRead_ == 0) return Status::kPastEnd;
+      return readLong(d, out);
+    }
+  }
+  const std::size_t start = d - (end_ - length_);
+  const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(start);
+  const auto zero = std::find(first, buffer_.end(), std::uint8_t{0});
+  out.assign(first, zero);
+  return Status::kOk;
+}
+
+DescriptionWindow::Status DescriptionWindow::readLong(std::uint32_t d, std::vector<std::uint8_t>& out) {
+  auto opened = files_.open(path_, kCompatibility);
+  if (!opened) return Status::kUnavailable;
+  platform::File& file = *opened.value();
+  file.seek(d).orThrow("radata/description:seek");
+  std::array<std::uint8_t, kSize> block{};
+  for (;;) {
+    const std::size_t n = file.read(block).orThrow("radata/description:read");
+    if (n == 0) break;
+    const auto zero =
+        std::find(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n), std::uint8_t{0});
+    out.insert(out.end(), block.begin(), zero);
+    if (zero != block.begin() + static_cast<std::ptrdiff_t>(n)) break;
+  }
+  file.close().orThrow("radata/description:close");
+  return Status::kOk;
+}
+
+std::string DescriptionWindow::text(std::uint32_t d) {
+  std::vector<std::uint8_t> raw;
+  if (read(d, raw) != Status::kOk) return {};
+  std::string line;
+  const std::size_t look = std::min<std::size_t>(raw.size(), 256);
+  for (std::size_t i = 0; i < look; ++i) {
+    if (raw[i] == 13) continue;
+    line += raw[i] == 10 ? ' ' : static_cast<char>(raw[i]);
+  }
+  if (line.size() > 255) line.resize(255);
+  return line;
+}
+
+}  // namespace korva::radata

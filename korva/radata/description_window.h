@@ -1,0 +1,67 @@
+// Reading an area's descriptions through a 16384-byte window on its
+// description file.
+//
+// The window holds the bytes from offset (end - length) to offset end, both
+// included; the byte at end is a zero byte, so every description that starts
+// inside the window ends inside it.  A description longer than the window is
+// read on from the file, never cut.  Every open of the description file is in
+// compatibility mode: while a RemoteAccess node holds the file open the open
+// fails, and that is the area's in-use test.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace korva::radata {
+
+class DescriptionWindow {
+ public:
+  static constexpr std::size_t kSize = 16384;
+
+  explicit DescriptionWindow(platform::FileSystem& files);
+
+  // Loads the window from `path` at offset p.  False (window unchanged) when
+  // the file cannot be opened: the area is in use.
+  [[nodiscard]] bool load(std::string_view path, std::uint32_t p);
+
+  enum class Status {
+    kOk,
+    kPastEnd,      // the offset lies at or beyond the end of the file: empty
+    kUnavailable,  // the file could not be opened for a reload: in use
+  };
+
+  // The bytes of the description at offset d, without its zero byte, through
+  // the window (reloaded from the path of the last load when d lies outside
+  // it).  A description that reaches the end of the file without a zero byte
+  // is returned up to the end.
+  [[nodiscard]] Status read(std::uint32_t d, std::vector<std::uint8_t>& out);
+
+  // The description at d as one line of at most 255 characters for the
+  // listings: of its first 256 bytes a carriage return is dropped and a line
+  // feed becomes one blank.  Empty when the description cannot be read.
+  [[nodiscard]] std::string text(std::uint32_t d);
+
+  [[nodiscard]] std::uint32_t end() const { return end_; }
+  [[nodiscard]] std::uint32_t length() const { return length_; }
+  // False until a load found a zero byte (nothing read, or a description
+  // longer than the window).
+  [[nodiscard]] bool holdsDescriptions() const { return valid_; }
+
+ private:
+  [[nodiscard]] bool covers(std::uint32_t d) const { return valid_ && d <= end_ && d >= end_ - length_; }
+  Status readLong(std::uint32_t d, std::vector<std::uint8_t>& out);
+
+  platform::FileSystem& files_;
+  std::string path_;
+  std::vector<std::uint8_t> buffer_;
+  std::uint32_t end_ = 0;
+  std::uint32_t length_ = 0;
+  std::size_t bytesRead_ = 0;
+  bool valid_ = false;
+};
+
+}  // namespace korva::radata

@@ -1,0 +1,100 @@
+#include "korva/radata/file_database.h"
+
+#include <array>
+#include <vector>
+
+#include "korva/radata/crc.h"
+
+namespace korva::radata {
+namespace {
+
+constexpr std::string_view kPrefix[] = {"HDR\\FDB", "IDX\\FDB", "TXT\\FDB"};
+constexpr std::string_view kDirectory[] = {"HDR\\", "IDX\\", "TXT\\"};
+constexpr std::string_view kLiveExtension[] = {".HDR", ".IDX", ".TXT"};
+
+std::string joined(std::string_view base, std::string_view rest) {
+  std::string out(base);
+  if (!out.empty() && out.back() != '\\' && out.back() != ':') out += '\\';
+  out += rest;
+  return out;
+}
+
+// True when some line of the list, read as at most 5 characters, is n.
+bool listHolds(platform::FileSystem& files, const std::string& listPath, unsigned area) {
+  auto opened = files.open(listPath, kSharedReadWrite);
+  if (!opened) return false;
+  platform::File& file = *opened.value();
+  const std::string wanted = std::to_string(area);
+  std::string content;
+  std::array<std::uint8_t, 4096> block{};
+  for (;;) {
+    auto got = file.read(block);
+    if (!got || got.value() == 0) break;
+    content.append(reinterpret_cast<const char*>(block.data()), got.value());
+  }
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = content.size();
+    if (std::string_view(content).substr(start, std::min<std::size_t>(end - start, 5)) == wanted) return true;
+    start = end + 1;
+    if (start < content.size() && content[start - 1] == '\r' && content[start] == '\n') ++start;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string fdbFileName(std::string_view fileBasePath, FdbFile kind, unsigned area,
+                        std::string_view extension) {
+  const auto k = static_cast<std::size_t>(kind);
+  return joined(fileBasePath, std::string(kPrefix[k]) + std::to_string(area) + std::string(extension));
+}
+
+std::string fdbLiveName(std::string_view fileBasePath, FdbFile kind, unsigned area) {
+  return fdbFileName(fileBasePath, kind, area, kLiveExtension[static_cast<std::size_t>(kind)]);
+}
+
+std::string fdbDirectory(std::string_view fileBasePath, FdbFile kind) {
+  return joined(fileBasePath, kDirectory[static_cast<std::size_t>(kind)]);
+}
+
+std::optional<FileAreaRecord> loadFileArea(const FileDatabaseSite& site, unsigned area) {
+  if (area == 0 || !listHolds(site.files, site.validAreaListPath, area)) return std::nullopt;
+  auto file = site.files.open(site.filesRaPath, kSharedReadWrite).orThrow("radata/files_ra:open");
+  file->seek(static_cast<std::uint64_t>(area - 1) * FileAreaRecord::kSize).orThrow("radata/files_ra:seek");
+  std::array<std::uint8_t, FileAreaRecord::kSize> bytes{};
+  file->readExact(bytes, "radata/files_ra:read");
+  file->close().orThrow("radata/files_ra:close");
+  FileAreaRecord record = FileAreaRecord::decode(bytes);
+  std::string path = record.filePath.text();
+  if (path.empty() || path.back() != '\\') record.filePath.assign(path + "\\");
+  return record;
+}
+
+bool isAreaInUse(const FileDatabaseSite& site, unsigned area) {
+  auto opened = site.files.open(site.liveName(FdbFile::kText, area),
+                                {platform::Access::kReadWrite, platform::Share::kCompatibility});
+  if (!opened) return true;
+  (void)opened.value()->close();
+  return false;
+}
+
+bool isListable(const FileHeaderRecord& record) {
+  constexpr std::uint8_t kHidden = FileHeaderRecord::kMarkedForDeletion | FileHeaderRecord::kNotListable |
+                                   FileHeaderRecord::kNotListableToo | FileHeaderRecord::kOffline;
+  return !record.name.empty() && (record.attributes & kHidden) == 0;
+}
+
+FileIndexRecord makeIndexRecord(const FileHeaderRecord& record, IndexRule rule) {
+  FileIndexRecord index;
+  index.name = record.name;
+  index.uploadDate = record.uploadDate;
+  index.descriptionOffset = record.descriptionOffset;
+  const bool summed = rule == IndexRule::kAlways || (rule == IndexRule::kByName && !record.name.empty());
+  for (std::size_t k = 0; k < FileIndexRecord::kKeywordCount; ++k)
+    index.keywordCrcs[k] = summed ? keywordCrc(record.keywords[k]) : 0;
+  return index;
+}
+
+}  // namespace korva::radata

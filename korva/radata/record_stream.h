@@ -1,0 +1,64 @@
+// Block-buffered access to files of fixed-size records and to byte files:
+// the file database tasks read and write whole areas, so every transfer to
+// the disk is a large block, never one record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace korva::radata {
+
+// Reads a file from its current position in blocks.  Every failure of the
+// file is fatal (DosError); the caller checks whole-record sizes first.
+class BlockReader {
+ public:
+  BlockReader(platform::File& file, std::size_t blockSize, std::string tag);
+
+  // The next `size` bytes, or an empty span at the end of the file.  A final
+  // piece shorter than `size` is returned short.  The span stays valid until
+  // the next call.
+  [[nodiscard]] std::span<const std::uint8_t> next(std::size_t size);
+
+ private:
+  void refill();
+
+  platform::File& file_;
+  std::string tag_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
+// Appends to a file through a block buffer.  flush() writes the buffer and
+// forces the file to the disk; failures are fatal (DosError).
+class BlockWriter {
+ public:
+  BlockWriter(platform::File& file, std::size_t blockSize, std::string tag);
+
+  void write(std::span<const std::uint8_t> bytes);
+  // Bytes written so far (buffered or not).
+  [[nodiscard]] std::uint64_t written() const { return written_; }
+  // Writes what is buffered (no fsync).
+  void drain();
+  // Writes what is buffered and forces the file to the disk.
+  void flush();
+
+ private:
+  platform::File& file_;
+  std::string tag_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t used_ = 0;
+  std::uint64_t written_ = 0;
+};
+
+// The size of an open file; fatal on failure.
+[[nodiscard]] std::uint64_t fileSize(platform::File& file, std::string_view tag);
+
+}  // namespace korva::radata
