@@ -1,0 +1,211 @@
+#include "tui/terminal_backend.h"
+
+#include <curses.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+
+#include "platform/cp437.h"
+
+namespace korva::tui {
+
+namespace {
+
+WINDOW* pad(void* p) { return static_cast<WINDOW*>(p); }
+
+// DOS colour numbers to ANSI colour numbers.
+constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+std::string attributeSequence(std::uint8_t attr) {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x0F;
+  std::string s = "\x1b[0;";
+  s += std::to_string((fg & 8) ? 90 + kAnsiColour[fg & 7] : 30 + kAnsiColour[fg & 7]);
+  s += ';';
+  s += std::to_string((bg & 8) ? 100 + kAnsiColour[bg & 7] : 40 + kAnsiColour[bg & 7]);
+  s += 'm';
+  return s;
+}
+
+int translateKey(int ch) {
+  switch (ch) {
+    case '\n':
+    case '\r':
+    case KEY_ENTER:
+      return key::kEnter;
+    case '\t':
+      return key::kTab;
+    case KEY_BTAB:
+      return key::kShiftTab;
+    case KEY_BACKSPACE:
+    case 127:
+    case 8:
+      return key::kBackspace;
+    case KEY_DC:
+      return key::kDelete;
+    case KEY_IC:
+      return key::kInsert;
+    case KEY_HOME:
+      return key::kHome;
+    case KEY_END:
+      return key::kEnd;
+    case KEY_LEFT:
+      return key::kLeft;
+    case KEY_RIGHT:
+      return key::kRight;
+    case KEY_UP:
+      return key::kUp;
+    case KEY_DOWN:
+      return key::kDown;
+    case KEY_PPAGE:
+      return key::kPageUp;
+    case KEY_NPAGE:
+      return key::kPageDown;
+    case KEY_SLEFT:
+      return key::kShiftLeft;
+    case KEY_SRIGHT:
+      return key::kShiftRight;
+    case KEY_SHOME:
+      return key::kShiftHome;
+    case KEY_SEND:
+      return key::kShiftEnd;
+    default:
+      break;
+  }
+  if (ch == KEY_F(10)) return key::kF10;
+  if (ch >= 0x20 && ch < 0x7F) return ch;
+  return 0;
+}
+
+}  // namespace
+
+bool terminalAvailable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+TerminalBackend::TerminalBackend() {
+  std::setlocale(LC_ALL, "");
+  start();
+}
+
+TerminalBackend::~TerminalBackend() { stop(); }
+
+void TerminalBackend::start() {
+  initscr();
+  raw();
+  noecho();
+  nonl();
+  set_escdelay(25);
+  refresh();
+  // Keys are read from a pad: reading from it never makes ncurses redraw,
+  // so the cells written by present() stay as they are.
+  WINDOW* p = newpad(1, 1);
+  keypad(p, TRUE);
+  input_ = p;
+  mousemask(BUTTON1_PRESSED | BUTTON1_DOUBLE_CLICKED | BUTTON2_PRESSED | BUTTON3_PRESSED, nullptr);
+  mouseinterval(200);
+  active_ = true;
+  shown_.clear();
+  write("\x1b[?25l\x1b[2J");
+}
+
+void TerminalBackend::stop() {
+  if (!active_) return;
+  write("\x1b[0m\x1b[?25h");
+  if (input_ != nullptr) delwin(pad(input_));
+  input_ = nullptr;
+  endwin();
+  active_ = false;
+}
+
+void TerminalBackend::write(const std::string& bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+Point TerminalBackend::size() const { return {COLS > 0 ? COLS : 80, LINES > 0 ? LINES : 25}; }
+
+void TerminalBackend::present(const Screen& screen) {
+  const int w = screen.width();
+  const int h = screen.height();
+  const bool full = w != shownWidth_ || h != shownHeight_ || shown_.size() != static_cast<std::size_t>(w * h);
+  if (full) {
+    shown_.assign(static_cast<std::size_t>(w * h), Cell{0, 0});
+    shownWidth_ = w;
+    shownHeight_ = h;
+  }
+  std::string out = "\x1b[?25l";
+  int lastAttr = -1;
+  for (int y = 0; y < h; ++y) {
+    int x = 0;
+    while (x < w) {
+      Cell& old = shown_[static_cast<std::size_t>(y * w + x)];
+      const Cell& now = screen.at(x, y);
+      if (old == now) {
+        ++x;
+        continue;
+      }
+      out += "\x1b[" + std::to_string(y + 1) + ';' + std::to_string(x + 1) + 'H';
+      while (x < w && !(shown_[static_cast<std::size_t>(y * w + x)] == screen.at(x, y))) {
+        const Cell& c = screen.at(x, y);
+        if (c.attr != lastAttr) {
+          out += attributeSequence(c.attr);
+          lastAttr = c.attr;
+        }
+        platform::cp437::appendUtf8(out, platform::cp437::toUnicode(c.ch));
+        shown_[static_cast<std::size_t>(y * w + x)] = c;
+        ++x;
+      }
+    }
+  }
+  if (screen.cursor.x >= 0) {
+    out += "\x1b[" + std::to_string(screen.cursor.y + 1) + ';' + std::to_string(screen.cursor.x + 1) +
+           "H\x1b[?25h";
+  }
+  write(out);
+}
+
+Event TerminalBackend::nextEvent() {
+  for (;;) {
+    const int ch = wgetch(pad(input_));
+    if (ch == ERR) continue;
+    if (ch == 27) {
+      // Escape followed at once by another key is Alt with that key.
+      wtimeout(pad(input_), 30);
+      const int next = wgetch(pad(input_));
+      wtimeout(pad(input_), -1);
+      if (next == ERR) return Event::keyPress(key::kEscape);
+      if (next >= 'a' && next <= 'z') return Event::keyPress(key::alt(static_cast<char>(next)));
+      if ((next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9'))
+        return Event::keyPress(key::kAlt | next);
+      continue;
+    }
+    if (ch == KEY_RESIZE) {
+      shown_.clear();
+      return Event{};
+    }
+    if (ch == KEY_MOUSE) {
+      MEVENT m;
+      if (getmouse(&m) != OK) continue;
+      std::uint8_t buttons = 0;
+      if (m.bstate & (BUTTON1_PRESSED | BUTTON1_DOUBLE_CLICKED)) buttons |= 1;
+      if (m.bstate & BUTTON2_PRESSED) buttons |= 4;
+      if (m.bstate & BUTTON3_PRESSED) buttons |= 2;
+      if (buttons == 0) continue;
+      return Event::mouse({m.x, m.y}, buttons, (m.bstate & BUTTON1_DOUBLE_CLICKED) != 0);
+    }
+    if (ch == KEY_F(10)) return Event::keyPress(key::kF10);
+    if (const int k = translateKey(ch); k != 0) return Event::keyPress(k);
+  }
+}
+
+void TerminalBackend::bell() { write("\a"); }
+
+void TerminalBackend::suspend(std::string_view message) {
+  write("\x1b[0m\x1b[2J\x1b[H");
+  stop();
+  write(std::string(message) + "\n");
+}
+
+void TerminalBackend::resume() { start(); }
+
+}  // namespace korva::tui

@@ -1,0 +1,44 @@
+// The terminal back-end: ncurses reads the keyboard and the mouse (keypad
+// codes, Alt as an Escape prefix, F10, left button presses and double
+// clicks); the screen is written as UTF-8 with colour sequences, each CP437
+// cell shown by its Unicode glyph, and only cells that changed are sent.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tui/backend.h"
+
+namespace korva::tui {
+
+class TerminalBackend : public Backend {
+ public:
+  TerminalBackend();
+  ~TerminalBackend() override;
+  TerminalBackend(const TerminalBackend&) = delete;
+  TerminalBackend& operator=(const TerminalBackend&) = delete;
+
+  [[nodiscard]] Point size() const override;
+  void present(const Screen& screen) override;
+  Event nextEvent() override;
+  void bell() override;
+  void suspend(std::string_view message) override;
+  void resume() override;
+
+ private:
+  void start();
+  void stop();
+  void write(const std::string& bytes);
+
+  bool active_ = false;
+  std::vector<Cell> shown_;  // what the terminal shows, for sending only changes
+  int shownWidth_ = 0;
+  int shownHeight_ = 0;
+  void* input_ = nullptr;  // the ncurses pad that keys are read from
+};
+
+// Whether standard input and output are a terminal the back-end can use.
+[[nodiscard]] bool terminalAvailable();
+
+}  // namespace korva::tui
