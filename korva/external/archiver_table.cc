@@ -1,0 +1,52 @@
+#include "korva/external/archiver_table.h"
+
+#include <algorithm>
+
+#include "common/configuration.h"
+
+namespace korva::external {
+
+namespace {
+// Programs and parameters are counted strings of 40 in the table too.
+constexpr std::size_t kFieldCapacity = 40;
+
+std::string cut(std::string text) {
+  if (text.size() > kFieldCapacity) text.resize(kFieldCapacity);
+  return text;
+}
+}  // namespace
+
+std::string paddedParameters(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  return " " + std::string(text) + " ";
+}
+
+const ArchiverTableEntry* ArchiverTable::find(std::string_view extension) const {
+  for (const ArchiverTableEntry& entry : entries_)
+    if (entry.extension == extension) return &entry;
+  return nullptr;
+}
+
+ArchiverTable buildArchiverTable(ConfigurationRecord& configuration) {
+  ArchiverTable table;
+  for (std::size_t j = 0; j < ArchiverTable::kEntries; ++j) {
+    const ArchiverSlot& slot = kArchiverSlots[j];
+    const korva::ArchiverEntry& configured = configuration.archivers[slot.configurationEntry];
+    ArchiverTableEntry& entry = table.entries()[j];
+    entry.extension = std::string(slot.extension);
+    entry.addProgram = configured.compressProgram.text();
+    entry.addParameters = cut(paddedParameters(configured.compressParameters.text()));
+    entry.extractProgram = configured.decompressProgram.text();
+    entry.extractParameters = cut(paddedParameters(configured.decompressParameters.text()));
+  }
+  configuration.virusScannerParameters.assign(paddedParameters(configuration.virusScannerParameters.text()));
+  return table;
+}
+
+bool isArchiveName(std::string_view extension) {
+  return std::any_of(kArchiverSlots.begin(), kArchiverSlots.end(),
+                     [&](const ArchiverSlot& slot) { return slot.extension == extension; });
+}
+
+}  // namespace korva::external

@@ -1,0 +1,196 @@
+#include "korva/frame/activity_log.h"
+
+#include <string>
+#include <vector>
+
+#include "korva/frame/common_routines.h"
+#include "korva/frame/frame_text.h"
+#include "korva/frame/run_context.h"
+#include "korva/frame/screen.h"
+#include "korva/frame/text_file.h"
+
+namespace korva::frame {
+
+namespace {
+
+constexpr std::string_view kProgramLine = "Korva Toolkit 2.10 22-Apr-93";
+constexpr std::size_t kMergedLineCapacity = 255;
+
+std::string korvaLogFile(RunContext& ctx) { return ctx.configuration.korvaLogFile.text(); }
+
+// True when another live process holds the file open under the sharing
+// protocol: a compatibility-mode open is refused then.
+bool heldByLiveCopy(platform::FileSystem& fs, const std::string& path) {
+  auto probe = fs.open(path, {platform::Access::kRead, platform::Share::kCompatibility});
+  if (probe) {
+    (void)(*probe)->close();
+    return false;
+  }
+  return probe.code() == platform::dos::kSharingViolation || probe.code() == platform::dos::kLockViolation ||
+         probe.code() == platform::dos::kAccessDenied;
+}
+
+// Opens korvaLogFile for appending; a missing file is created with its
+// header line.  An existing file is never emptied.
+TextFile openKorvaLog(RunContext& ctx) {
+  const std::string path = korvaLogFile(ctx);
+  auto appended = TextFile::openForAppending(ctx.files(), path);
+  if (appended) return std::move(*appended);
+  auto created = ctx.files().createNew(path);
+  if (!created) {
+    const std::uint16_t code =
+        created.code() == platform::dos::kFileExists ? appended.code() : created.code();
+    platform::throwDosError(code, "frame/activity_log:open-korva-log", "opening " + path);
+  }
+  (void)(*created)->close();
+  TextFile log =
+      std::move(TextFile::openForAppending(ctx.files(), path)).orThrow("frame/activity_log:open-korva-log");
+  log.writeLine(centred("Korva Toolkit 2.10 LogFile Created On " + dateText(ctx)));
+  log.writeLine("");
+  return log;
+}
+
+// Appends the lines of a temporary log to korvaLogFile.  False (and nothing
+// written) when the temporary log cannot be read.
+bool appendToKorvaLog(RunContext& ctx, const std::string& temporaryLog, std::string_view leadLine) {
+  auto in = TextFile::openForReading(ctx.files(), temporaryLog);
+  if (!in) return false;
+  TextFile out = openKorvaLog(ctx);
+  if (!leadLine.empty()) out.writeLine(leadLine);
+  std::string line;
+  while (in->readLine(line, kMergedLineCapacity)) out.writeLine(line);
+  in->close();
+  out.close();
+  return true;
+}
+
+// Leftover temporary logs of runs that died are merged into korvaLogFile,
+// after a line saying so, and removed; those of live copies stay.
+void mergeLeftoverLogs(RunContext& ctx) {
+  const std::string directory = withBackslash(ctx.startDirectory);
+  auto found = ctx.files().find(directory + "logtemp.*", platform::attr::kArchive);
+  if (!found) return;
+  for (const auto& entry : *found) {
+    if (entry.attributes & platform::attr::kDirectory) continue;
+    const std::string path = directory + entry.name;
+    if (path == ctx.activityLog.temporaryLogPath) continue;
+    if (heldByLiveCopy(ctx.files(), path)) continue;
+    const std::string lead = formatLogLine(ctx.configRa.logStyle, ctx.platform.clock.now(),
+                                           "! Activity log of an interrupted run recovered from " + path);
+    if (appendToKorvaLog(ctx, path, lead)) (void)ctx.files().remove(path);
+  }
+}
+
+// Deletes the files matching directory + pattern that no live copy holds.
+void deleteUnheld(RunContext& ctx, std::string_view directory, std::string_view pattern,
+                  std::string_view keep = {}) {
+  if (directory.empty()) return;
+  const std::string dir = withBackslash(directory);
+  auto found = ctx.files().find(dir + std::string(pattern), platform::attr::kArchive);
+  if (!found) return;
+  for (const auto& entry : *found) {
+    if (entry.attributes & platform::attr::kDirectory) continue;
+    const std::string path = dir + entry.name;
+    if (path == keep || heldByLiveCopy(ctx.files(), path)) continue;
+    (void)ctx.files().remove(path);
+  }
+}
+
+void appendRawLine(RunContext& ctx, std::string_view text) {
+  const std::string& path = ctx.activityLog.temporaryLogPath;
+  auto log = TextFile::openForAppending(ctx.files(), path);
+  if (!log) {
+    // The file vanished: start it again, but never empty an existing one.
+    auto created = ctx.files().createNew(path);
+    if (!created && created.code() != platform::dos::kFileExists)
+      platform::throwDosError(created.code(), "frame/activity_log:append", "creating " + path);
+    if (created) (void)(*created)->close();
+    log = TextFile::openForAppending(ctx.files(), path);
+    if (!log) platform::throwDosError(log.code(), "frame/activity_log:append", "opening " + path);
+  }
+  log->writeLine(text);
+  log->close();
+}
+
+}  // namespace
+
+std::string formatLogLine(std::uint8_t form, const DateTime& now, std::string_view message) {
+  if (form == 0) {
+    return "> " + std::to_string(now.day) + "-" + std::string(monthAbbreviation(now.month)) + " " +
+           timeText(now) + " KORVA " + std::string(message);
+  }
+  return "> " + timeText(now) + " " + std::string(message);
+}
+
+void openActivityLog(RunContext& ctx) {
+  mergeLeftoverLogs(ctx);
+
+  // A fresh name: never the file of a copy that runs now.
+  std::unique_ptr<platform::File> created;
+  std::string path;
+  for (int attempt = 0; attempt < 999 && !created; ++attempt) {
+    path = joinPath(ctx.startDirectory, "logtemp." + std::to_string(drawNumber(ctx, 999)));
+    auto made = ctx.files().createNew(path);
+    if (made) {
+      created = std::move(*made);
+    } else if (made.code() != platform::dos::kFileExists) {
+      platform::throwDosError(made.code(), "frame/activity_log:create", "creating " + path);
+    }
+  }
+  if (!created)
+    platform::throwDosError(platform::dos::kFileExists, "frame/activity_log:create", "creating " + path);
+
+  ctx.activityLog.temporaryLogPath = path;
+  ctx.activityLog.temporaryLogHold = std::move(created);
+  ctx.activityLog.open = true;
+
+  appendRawLine(ctx,
+                "* " + std::string(kProgramLine) + " Active On " + dateText(ctx) + " At " + timeText(ctx));
+  appendRawLine(ctx, centred("**** Configuration being used: " + capitalised(ctx.commandLineText) + " ****"));
+}
+
+void logLine(RunContext& ctx, std::string_view message) {
+  if (!ctx.activityLog.open) return;
+  appendRawLine(ctx, formatLogLine(ctx.configRa.logStyle, ctx.platform.clock.now(), message));
+}
+
+void closeActivityLog(RunContext& ctx) {
+  if (!ctx.activityLog.open) return;
+  appendRawLine(ctx, "* " + std::string(kProgramLine) + " Down On " + dateText(ctx) + " At " + timeText(ctx));
+  appendRawLine(ctx, "");
+  ctx.activityLog.open = false;
+
+  const std::string path = ctx.activityLog.temporaryLogPath;
+  ctx.activityLog.temporaryLogHold.reset();
+  if (appendToKorvaLog(ctx, path, "")) {
+    (void)ctx.files().remove(path);
+  } else {
+    // korvaLogFile is still created (with its header) when missing.
+    TextFile out = openKorvaLog(ctx);
+    out.close();
+  }
+
+  deleteTemporaryFiles(ctx);
+
+  setColour(ctx, colour::kGrey);
+  showLine(ctx, "");
+}
+
+void deleteTemporaryFiles(RunContext& ctx) {
+  ctx.validAreaListHold.reset();
+  const std::string systemPath = ctx.configuration.systemPath.text();
+  const std::string workDirectory = ctx.configuration.workDirectory.text();
+  // A temporary log that a run left behind while this one ran is merged, not
+  // deleted.
+  mergeLeftoverLogs(ctx);
+  // This run's own log is still there only when it could not be merged: it
+  // stays for the next run to merge.
+  deleteUnheld(ctx, ctx.startDirectory, "logtemp.*", ctx.activityLog.temporaryLogPath);
+  deleteUnheld(ctx, systemPath, "korva*.swp");
+  deleteUnheld(ctx, systemPath, "korva*.sem");
+  deleteUnheld(ctx, systemPath, "korva*.bat");
+  deleteUnheld(ctx, workDirectory, "top*.$$$");
+  deleteUnheld(ctx, systemPath, "*.fil");
+}
+
+}  // namespace korva::frame
