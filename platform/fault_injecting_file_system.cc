@@ -1,0 +1,241 @@
+#include "platform/fault_injecting_file_system.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace korva::platform {
+
+const char* operationName(Operation op) {
+  static constexpr std::array<const char*, kOperationKinds> kNames = {
+      "create", "open-for-write", "write", "truncate", "flush",          "close",
+      "rename", "remove",         "mkdir", "rmdir",    "sync-directory", "set-stamp",
+  };
+  return kNames[static_cast<std::size_t>(op)];
+}
+
+SimulatedCrash::SimulatedCrash(std::uint64_t operation, std::string detail)
+    : operation_(operation),
+      message_("simulated crash at operation " + std::to_string(operation) + ": " + detail) {}
+
+struct FaultInjectingFileSystem::State {
+  struct Fault {
+    std::uint64_t n;
+    std::uint16_t code;
+    std::optional<Operation> kind;
+    bool persistent;
+  };
+  std::vector<Fault> faults;
+  std::uint64_t crashAt = 0;
+  bool crashed = false;
+  std::uint64_t total = 0;
+  std::array<std::uint64_t, kOperationKinds> perKind{};
+  std::vector<std::string> journal;
+
+  // Counts one mutating operation.  Returns a code to fail with, or 0 to go
+  // ahead; throws at the crash point.
+  std::uint16_t enter(Operation op, std::string_view detail) {
+    if (crashed) return dos::kHardwareFailure;
+    ++total;
+    std::uint64_t ofKind = ++perKind[static_cast<std::size_t>(op)];
+    std::string line = std::to_string(total) + " " + operationName(op) + " " + std::string(detail);
+    if (crashAt != 0 && total == crashAt) {
+      crashed = true;
+      journal.push_back(line + " (crash)");
+      throw SimulatedCrash(total, line);
+    }
+    for (const auto& f : faults) {
+      std::uint64_t number = f.kind ? (*f.kind == op ? ofKind : 0) : total;
+      if (number == 0) continue;
+      if (number == f.n || (f.persistent && number > f.n)) {
+        journal.push_back(line + " (fails " + std::to_string(f.code) + ")");
+        return f.code;
+      }
+    }
+    journal.push_back(std::move(line));
+    return 0;
+  }
+};
+
+namespace {
+
+class FaultInjectingFile final : public FileWrapper {
+ public:
+  FaultInjectingFile(std::unique_ptr<File> inner, std::shared_ptr<FaultInjectingFileSystem::State> state,
+                     bool writable)
+      : FileWrapper(std::move(inner)), state_(std::move(state)), writable_(writable) {}
+
+  DosResult<std::size_t> read(std::span<std::uint8_t> buf) override {
+    if (state_->crashed) return DosStatus(dos::kHardwareFailure);
+    return FileWrapper::read(buf);
+  }
+  DosStatus write(std::span<const std::uint8_t> buf) override {
+    if (auto code = state_->enter(Operation::kWrite, dosPath() + " " + std::to_string(buf.size())))
+      return code;
+    return FileWrapper::write(buf);
+  }
+  DosStatus seek(std::uint64_t offset) override {
+    if (state_->crashed) return dos::kHardwareFailure;
+    return FileWrapper::seek(offset);
+  }
+  DosResult<std::uint64_t> position() override {
+    if (state_->crashed) return DosStatus(dos::kHardwareFailure);
+    return FileWrapper::position();
+  }
+  DosResult<std::uint64_t> size() override {
+    if (state_->crashed) return DosStatus(dos::kHardwareFailure);
+    return FileWrapper::size();
+  }
+  DosStatus truncate(std::uint64_t size) override {
+    if (auto code = state_->enter(Operation::kTruncate, dosPath() + " " + std::to_string(size))) return code;
+    return FileWrapper::truncate(size);
+  }
+  DosStatus flush() override {
+    if (auto code = state_->enter(Operation::kFlush, dosPath())) return code;
+    return FileWrapper::flush();
+  }
+  DosStatus close() override {
+    if (writable_) {
+      if (auto code = state_->enter(Operation::kClose, dosPath())) return code;
+    } else if (state_->crashed) {
+      return dos::kHardwareFailure;
+    }
+    return FileWrapper::close();
+  }
+  DosStatus lockRegion(std::uint64_t offset, std::uint64_t length) override {
+    if (state_->crashed) return dos::kHardwareFailure;
+    return FileWrapper::lockRegion(offset, length);
+  }
+  DosStatus unlockRegion(std::uint64_t offset, std::uint64_t length) override {
+    if (state_->crashed) return dos::kHardwareFailure;
+    return FileWrapper::unlockRegion(offset, length);
+  }
+
+ private:
+  std::shared_ptr<FaultInjectingFileSystem::State> state_;
+  bool writable_;
+};
+
+DosResult<std::unique_ptr<File>> wrapFile(DosResult<std::unique_ptr<File>> opened,
+                                          const std::shared_ptr<FaultInjectingFileSystem::State>& state,
+                                          bool writable) {
+  if (!opened) return opened;
+  return std::unique_ptr<File>(std::make_unique<FaultInjectingFile>(std::move(*opened), state, writable));
+}
+
+}  // namespace
+
+FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& inner)
+    : FileSystemWrapper(inner), state_(std::make_shared<State>()) {}
+
+void FaultInjectingFileSystem::failAt(std::uint64_t n, std::uint16_t code, std::optional<Operation> kind,
+                                      bool persistent) {
+  state_->faults.push_back({n, code, kind, persistent});
+}
+void FaultInjectingFileSystem::crashAt(std::uint64_t n) { state_->crashAt = n; }
+void FaultInjectingFileSystem::clearFaults() {
+  state_->faults.clear();
+  state_->crashAt = 0;
+}
+std::uint64_t FaultInjectingFileSystem::operationCount() const { return state_->total; }
+std::uint64_t FaultInjectingFileSystem::count(Operation kind) const {
+  return state_->perKind[static_cast<std::size_t>(kind)];
+}
+bool FaultInjectingFileSystem::crashed() const { return state_->crashed; }
+const std::vector<std::string>& FaultInjectingFileSystem::journal() const { return state_->journal; }
+
+DosResult<std::unique_ptr<File>> FaultInjectingFileSystem::open(std::string_view path, OpenMode mode) {
+  bool writable = mode.access != Access::kRead;
+  if (writable) {
+    if (auto code = state_->enter(Operation::kOpenForWrite, path)) return DosStatus(code);
+  } else if (state_->crashed) {
+    return DosStatus(dos::kHardwareFailure);
+  }
+  return wrapFile(FileSystemWrapper::open(path, mode), state_, writable);
+}
+
+DosResult<std::unique_ptr<File>> FaultInjectingFileSystem::create(std::string_view path, OpenMode mode) {
+  if (auto code = state_->enter(Operation::kCreate, path)) return DosStatus(code);
+  return wrapFile(FileSystemWrapper::create(path, mode), state_, true);
+}
+
+DosResult<std::unique_ptr<File>> FaultInjectingFileSystem::createNew(std::string_view path, OpenMode mode) {
+  if (auto code = state_->enter(Operation::kCreate, path)) return DosStatus(code);
+  return wrapFile(FileSystemWrapper::createNew(path, mode), state_, true);
+}
+
+DosStatus FaultInjectingFileSystem::remove(std::string_view path) {
+  if (auto code = state_->enter(Operation::kRemove, path)) return code;
+  return FileSystemWrapper::remove(path);
+}
+
+DosStatus FaultInjectingFileSystem::rename(std::string_view from, std::string_view to) {
+  if (auto code = state_->enter(Operation::kRename, std::string(from) + " -> " + std::string(to)))
+    return code;
+  return FileSystemWrapper::rename(from, to);
+}
+
+DosStatus FaultInjectingFileSystem::makeDirectory(std::string_view path) {
+  if (auto code = state_->enter(Operation::kMakeDirectory, path)) return code;
+  return FileSystemWrapper::makeDirectory(path);
+}
+
+DosStatus FaultInjectingFileSystem::removeDirectory(std::string_view path) {
+  if (auto code = state_->enter(Operation::kRemoveDirectory, path)) return code;
+  return FileSystemWrapper::removeDirectory(path);
+}
+
+DosStatus FaultInjectingFileSystem::syncDirectory(std::string_view path) {
+  if (auto code = state_->enter(Operation::kSyncDirectory, path)) return code;
+  return FileSystemWrapper::syncDirectory(path);
+}
+
+DosStatus FaultInjectingFileSystem::setFileStamp(std::string_view path, std::uint32_t stamp) {
+  if (auto code = state_->enter(Operation::kSetFileStamp, path)) return code;
+  return FileSystemWrapper::setFileStamp(path, stamp);
+}
+
+DosStatus FaultInjectingFileSystem::changeDirectory(std::string_view path) {
+  if (state_->crashed) return dos::kHardwareFailure;
+  return FileSystemWrapper::changeDirectory(path);
+}
+
+DosResult<std::vector<DirEntry>> FaultInjectingFileSystem::find(std::string_view pattern, std::uint8_t mask) {
+  if (state_->crashed) return DosStatus(dos::kHardwareFailure);
+  return FileSystemWrapper::find(pattern, mask);
+}
+
+DosResult<DirEntry> FaultInjectingFileSystem::stat(std::string_view path) {
+  if (state_->crashed) return DosStatus(dos::kHardwareFailure);
+  return FileSystemWrapper::stat(path);
+}
+
+DosResult<std::uint64_t> FaultInjectingFileSystem::freeSpace(std::string_view path) {
+  if (state_->crashed) return DosStatus(dos::kHardwareFailure);
+  return FileSystemWrapper::freeSpace(path);
+}
+
+DosResult<std::string> FaultInjectingFileSystem::hostPath(std::string_view path) {
+  if (state_->crashed) return DosStatus(dos::kHardwareFailure);
+  return FileSystemWrapper::hostPath(path);
+}
+
+std::uint64_t sweepCrashPoints(FileSystem& inner, const CrashSweep& sweep) {
+  for (std::uint64_t n = 1; n <= sweep.limit; ++n) {
+    if (sweep.prepare) sweep.prepare();
+    FaultInjectingFileSystem files(inner);
+    files.crashAt(n);
+    try {
+      sweep.run(files);
+    } catch (const SimulatedCrash&) {
+      if (sweep.check) sweep.check(n);
+      continue;
+    }
+    if (files.crashed())
+      throw std::runtime_error("the run went on after the simulated crash at operation " + std::to_string(n));
+    if (sweep.check) sweep.check(0);
+    return files.operationCount();
+  }
+  throw std::runtime_error("no complete run within " + std::to_string(sweep.limit) + " crash points");
+}
+
+}  // namespace korva::platform

@@ -1,0 +1,164 @@
+#include "platform/host_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace korva::platform {
+namespace {
+
+constexpr int kShareRetries = 3;
+constexpr auto kShareRetryPause = std::chrono::milliseconds(5);
+
+flock makeLock(short type, std::uint64_t offset, std::uint64_t length) {
+  flock lock{};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(offset);
+  lock.l_len = static_cast<off_t>(length);
+  lock.l_pid = 0;  // required for OFD locks
+  return lock;
+}
+
+}  // namespace
+
+HostFile::HostFile(int fd, std::string dosPath, bool readable, bool writable)
+    : fd_(fd), dosPath_(std::move(dosPath)), readable_(readable), writable_(writable) {
+  int flags = ::fcntl(fd_, F_GETFL);
+  int accmode = flags & O_ACCMODE;
+  fdReadable_ = accmode == O_RDONLY || accmode == O_RDWR;
+  fdWritable_ = accmode == O_WRONLY || accmode == O_RDWR;
+}
+
+HostFile::~HostFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+DosStatus HostFile::setLock(short type, std::uint64_t offset, std::uint64_t length,
+                            std::uint16_t conflictCode) {
+  bool canHold = type == F_UNLCK || (type == F_RDLCK && fdReadable_) || (type == F_WRLCK && fdWritable_);
+  for (int attempt = 0;; ++attempt) {
+    int rc;
+    if (canHold) {
+      flock lock = makeLock(type, offset, length);
+      rc = ::fcntl(fd_, F_OFD_SETLK, &lock);
+    } else {
+      // The descriptor cannot carry this lock: test for a conflicting one and
+      // hold what the descriptor allows, so that others still see this open.
+      flock probe = makeLock(type, offset, length);
+      rc = ::fcntl(fd_, F_OFD_GETLK, &probe);
+      if (rc == 0 && probe.l_type != F_UNLCK) {
+        rc = -1;
+        errno = EAGAIN;
+      } else if (rc == 0 && type == F_WRLCK && fdReadable_) {
+        flock hold = makeLock(F_RDLCK, offset, length);
+        rc = ::fcntl(fd_, F_OFD_SETLK, &hold);
+      }
+    }
+    if (rc == 0) return {};
+    int err = errno;
+    if (err != EAGAIN && err != EACCES) return dosCodeFromErrno(err);
+    if (attempt >= kShareRetries) return conflictCode;
+    std::this_thread::sleep_for(kShareRetryPause);
+  }
+}
+
+DosStatus HostFile::acquireShare(Share share) {
+  short type = share == Share::kDenyNone ? F_RDLCK : F_WRLCK;
+  return setLock(type, kShareSentinelOffset, kShareSentinelLength, dos::kSharingViolation);
+}
+
+DosResult<std::size_t> HostFile::read(std::span<std::uint8_t> buf) {
+  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
+  if (!readable_) return DosStatus(dos::kAccessDenied);
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    ssize_t n = ::read(fd_, buf.data() + done, buf.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosStatus(dosCodeFromErrno(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+DosStatus HostFile::write(std::span<const std::uint8_t> buf) {
+  if (fd_ < 0) return dos::kInvalidHandle;
+  if (!writable_) return dos::kAccessDenied;
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    ssize_t n = ::write(fd_, buf.data() + done, buf.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return dosCodeFromErrno(errno);
+    }
+    if (n == 0) return dos::kDiskWrite;
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+DosStatus HostFile::seek(std::uint64_t offset) {
+  if (fd_ < 0) return dos::kInvalidHandle;
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return dosCodeFromErrno(errno);
+  return {};
+}
+
+DosResult<std::uint64_t> HostFile::position() {
+  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
+  off_t pos = ::lseek(fd_, 0, SEEK_CUR);
+  if (pos < 0) return DosStatus(dosCodeFromErrno(errno));
+  return static_cast<std::uint64_t>(pos);
+}
+
+DosResult<std::uint64_t> HostFile::size() {
+  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return DosStatus(dosCodeFromErrno(errno));
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+DosStatus HostFile::truncate(std::uint64_t size) {
+  if (fd_ < 0) return dos::kInvalidHandle;
+  if (!writable_) return dos::kAccessDenied;
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return dosCodeFromErrno(errno);
+  return {};
+}
+
+DosStatus HostFile::flush() {
+  if (fd_ < 0) return dos::kInvalidHandle;
+  if (::fsync(fd_) != 0) return dosCodeFromErrno(errno);
+  return {};
+}
+
+DosStatus HostFile::close() {
+  if (fd_ < 0) return dos::kInvalidHandle;
+  int fd = fd_;
+  fd_ = -1;
+  // The descriptor is gone after close(2) whatever it reports; an error
+  // here is a write-back failure (disk full on NFS, EIO).
+  if (::close(fd) != 0 && errno != EINTR) return dosCodeFromErrno(errno);
+  return {};
+}
+
+DosStatus HostFile::lockRegion(std::uint64_t offset, std::uint64_t length) {
+  if (fd_ < 0) return dos::kInvalidHandle;
+  if (length == 0) return {};
+  if (offset >= kShareSentinelOffset || length > kShareSentinelOffset - offset) return dos::kLockViolation;
+  return setLock(F_WRLCK, offset, length, dos::kLockViolation);
+}
+
+DosStatus HostFile::unlockRegion(std::uint64_t offset, std::uint64_t length) {
+  if (fd_ < 0) return dos::kInvalidHandle;
+  if (length == 0) return {};
+  if (offset >= kShareSentinelOffset || length > kShareSentinelOffset - offset) return dos::kLockViolation;
+  return setLock(F_UNLCK, offset, length, dos::kLockViolation);
+}
+
+}  // namespace korva::platform

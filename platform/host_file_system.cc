@@ -1,0 +1,432 @@
+#include "platform/host_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "common/stamp.h"
+#include "platform/dos_name.h"
+#include "platform/dos_path.h"
+#include "platform/host_file.h"
+
+namespace korva::platform {
+namespace {
+
+std::string hostJoin(const std::string& dir, std::string_view name) {
+  std::string out = dir;
+  if (out.empty() || out.back() != '/') out.push_back('/');
+  out.append(name);
+  return out;
+}
+
+std::string hostParent(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string_view hostBaseName(std::string_view path) {
+  auto slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::uint32_t stampOf(time_t t) {
+  tm local{};
+  ::localtime_r(&t, &local);
+  DateTime dt;
+  dt.year = local.tm_year + 1900;
+  dt.month = local.tm_mon + 1;
+  dt.day = local.tm_mday;
+  dt.hour = local.tm_hour;
+  dt.minute = local.tm_min;
+  dt.second = local.tm_sec;
+  if (dt.year < 1980) return packStamp(DateTime{});  // 01-01-80 00:00:00, DOS's first date
+  if (dt.year > 2107) return packStamp(DateTime{2107, 12, 31, 23, 59, 58});
+  return packStamp(dt);
+}
+
+std::uint8_t attributesOf(std::string_view name, const struct stat& st) {
+  std::uint8_t a = 0;
+  if (S_ISDIR(st.st_mode)) {
+    a |= attr::kDirectory;
+  } else {
+    a |= attr::kArchive;  // no archive bit on the host: every file counts as changed
+  }
+  if ((st.st_mode & S_IWUSR) == 0) a |= attr::kReadOnly;
+  if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= attr::kHidden;
+  return a;
+}
+
+// DOS search rule: hidden, system and directory entries need their bit in
+// the mask; read-only and archive never exclude an entry.
+bool fitsMask(std::uint8_t attributes, std::uint8_t mask) {
+  constexpr std::uint8_t kSpecial = attr::kHidden | attr::kSystem | attr::kDirectory;
+  return (attributes & kSpecial & ~mask) == 0;
+}
+
+DirEntry entryOf(std::string_view name, const struct stat& st) {
+  DirEntry e;
+  e.name = std::string(name);
+  e.attributes = attributesOf(name, st);
+  e.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+  e.stamp = stampOf(st.st_mtime);
+  return e;
+}
+
+bool isDirectory(const std::string& host) {
+  struct stat st {};
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+HostFileSystem::HostFileSystem(DriveMap drives) : drives_(std::move(drives)) {
+  std::error_code ec;
+  auto cwd = std::filesystem::current_path(ec);
+  if (ec) return;
+  if (auto loc = drives_.locate(normaliseHostPath(cwd.string()))) {
+    currentDrive_ = loc->drive;
+    currentDirs_[loc->drive - 'A'] = splitDosPath(loc->rest).components;
+  }
+}
+
+DosResult<HostFileSystem::Target> HostFileSystem::locate(std::string_view path) const {
+  DosPathParts parts = splitDosPath(path);
+  Target t;
+  std::vector<std::string> base;
+  if (parts.hostPath) {
+    auto loc = drives_.locate(normaliseHostPath(path));
+    if (!loc) return DosStatus(dos::kPathNotFound);
+    t.drive = loc->drive;
+    t.root = *drives_.root(loc->drive);
+    t.components = splitDosPath(loc->rest).components;
+    return t;
+  }
+  t.drive = parts.drive.value_or(currentDrive_);
+  auto root = drives_.root(t.drive);
+  if (!root) return DosStatus(dos::kPathNotFound);
+  t.root = *root;
+  if (!parts.rooted) t.components = currentDirs_[t.drive - 'A'];
+  for (auto& c : parts.components) {
+    if (c == "..") {
+      if (!t.components.empty()) t.components.pop_back();
+    } else {
+      t.components.push_back(std::move(c));
+    }
+  }
+  return t;
+}
+
+DosResult<std::string> HostFileSystem::resolve(const Target& target, bool lastMayBeMissing) {
+  std::string naive = target.root;
+  for (const auto& c : target.components) naive = hostJoin(naive, c);
+  struct stat st {};
+  if (::stat(naive.c_str(), &st) == 0) return naive;
+  if (target.components.empty()) return DosStatus(dos::kPathNotFound);
+
+  std::string current = target.root;
+  for (std::size_t i = 0; i < target.components.size(); ++i) {
+    const std::string& component = target.components[i];
+    bool last = i + 1 == target.components.size();
+    std::string candidate = hostJoin(current, component);
+    bool found = ::stat(candidate.c_str(), &st) == 0;
+    if (!found) {
+      if (auto match = names_.find(current, component)) {
+        candidate = hostJoin(current, *match);
+        found = ::stat(candidate.c_str(), &st) == 0;
+      }
+    }
+    if (!found) {
+      if (!last) return DosStatus(dos::kPathNotFound);
+      if (lastMayBeMissing) return hostJoin(current, component);
+      return DosStatus(dos::kFileNotFound);
+    }
+    if (!last && !S_ISDIR(st.st_mode)) return DosStatus(dos::kPathNotFound);
+    current = std::move(candidate);
+  }
+  return current;
+}
+
+DosResult<std::string> HostFileSystem::resolve(std::string_view path, bool lastMayBeMissing) {
+  auto target = locate(path);
+  if (!target) return DosStatus(target.code());
+  return resolve(*target, lastMayBeMissing);
+}
+
+void HostFileSystem::forgetParent(const std::string& host) { names_.forget(hostParent(host)); }
+
+DosResult<std::unique_ptr<File>> HostFileSystem::openHost(const std::string& host, std::string_view dosPath,
+                                                          OpenMode mode, int createFlags) {
+  bool wantRead = mode.access != Access::kWrite;
+  bool wantWrite = mode.access != Access::kRead;
+  bool exclusive = mode.share != Share::kDenyNone;
+  // Shared sentinel locks need a readable descriptor and exclusive ones a
+  // writable one, so the descriptor is opened read/write where the host
+  // allows; the access asked for is enforced by HostFile.
+  int preferred = (wantWrite || exclusive) ? O_RDWR : O_RDONLY;
+  int fallback = wantWrite ? (wantRead ? -1 : O_WRONLY) : O_RDONLY;
+  int fd = ::open(host.c_str(), preferred | O_CLOEXEC | createFlags, 0666);
+  if (fd < 0 && fallback >= 0 && fallback != preferred &&
+      (errno == EACCES || errno == EROFS || errno == EPERM))
+    fd = ::open(host.c_str(), fallback | O_CLOEXEC | createFlags, 0666);
+  if (fd < 0) return DosStatus(dosCodeFromErrno(errno));
+  auto file = std::make_unique<HostFile>(fd, std::string(dosPath), wantRead, wantWrite);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return DosStatus(dosCodeFromErrno(errno));
+  if (S_ISDIR(st.st_mode)) return DosStatus(dos::kAccessDenied);
+  // The read-only attribute is the missing owner write permission; DOS
+  // refuses to write such a file even for the superuser.
+  if (wantWrite && (st.st_mode & S_IWUSR) == 0) return DosStatus(dos::kAccessDenied);
+  if (auto shared = file->acquireShare(mode.share); !shared) return DosStatus(shared.code());
+  return std::unique_ptr<File>(std::move(file));
+}
+
+DosResult<std::unique_ptr<File>> HostFileSystem::open(std::string_view path, OpenMode mode) {
+  auto host = resolve(path, false);
+  if (!host) return DosStatus(host.code());
+  return openHost(*host, path, mode, 0);
+}
+
+DosResult<std::unique_ptr<File>> HostFileSystem::create(std::string_view path, OpenMode mode) {
+  auto host = resolve(path, true);
+  if (!host) return DosStatus(host.code());
+  if (mode.access == Access::kRead) mode.access = Access::kReadWrite;
+  // Emptied only after the sharing lock is held, so that a file another
+  // process holds is not cut short by a create that then fails.
+  auto file = openHost(*host, path, mode, O_CREAT);
+  if (!file) return file;
+  forgetParent(*host);
+  if (auto cut = (*file)->truncate(0); !cut) return DosStatus(cut.code());
+  return file;
+}
+
+DosResult<std::unique_ptr<File>> HostFileSystem::createNew(std::string_view path, OpenMode mode) {
+  auto host = resolve(path, true);
+  if (!host) return DosStatus(host.code());
+  struct stat st {};
+  if (::stat(host->c_str(), &st) == 0) return DosStatus(dos::kFileExists);
+  if (mode.access == Access::kRead) mode.access = Access::kReadWrite;
+  auto file = openHost(*host, path, mode, O_CREAT | O_EXCL);
+  if (file) forgetParent(*host);
+  return file;
+}
+
+DosStatus HostFileSystem::remove(std::string_view path) {
+  auto host = resolve(path, false);
+  if (!host) return host.code();
+  struct stat st {};
+  if (::lstat(host->c_str(), &st) != 0) return dosCodeFromErrno(errno);
+  if (S_ISDIR(st.st_mode)) return dos::kAccessDenied;
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return dos::kAccessDenied;
+  if (::unlink(host->c_str()) != 0) return dosCodeFromErrno(errno);
+  forgetParent(*host);
+  return {};
+}
+
+DosStatus HostFileSystem::rename(std::string_view from, std::string_view to) {
+  auto source = resolve(from, false);
+  if (!source) return source.code();
+  auto target = resolve(to, true);
+  if (!target) return target.code();
+  std::string destination = *target;
+  if (destination == *source) {
+    // A change of letter case only: give the file the spelling asked for.
+    destination = hostJoin(hostParent(*source), dosFileName(to));
+  } else if (isDirectory(destination)) {
+    return dos::kAccessDenied;
+  }
+  if (::rename(source->c_str(), destination.c_str()) != 0) return dosCodeFromErrno(errno);
+  forgetParent(*source);
+  forgetParent(destination);
+  return {};
+}
+
+DosStatus HostFileSystem::makeDirectory(std::string_view path) {
+  auto host = resolve(path, true);
+  if (!host) return host.code();
+  struct stat st {};
+  if (::stat(host->c_str(), &st) == 0) return dos::kAccessDenied;
+  if (::mkdir(host->c_str(), 0777) != 0) return dosCodeFromErrno(errno);
+  forgetParent(*host);
+  return {};
+}
+
+DosStatus HostFileSystem::removeDirectory(std::string_view path) {
+  auto host = resolve(path, false);
+  if (!host) return host.code();
+  if (!isDirectory(*host)) return dos::kPathNotFound;
+  std::error_code ec;
+  auto here = std::filesystem::current_path(ec);
+  if (!ec && std::filesystem::equivalent(here, *host, ec)) return dos::kCurrentDirectory;
+  if (::rmdir(host->c_str()) != 0) {
+    int err = errno;
+    return (err == ENOTEMPTY || err == EEXIST) ? dos::kAccessDenied : dosCodeFromErrno(err);
+  }
+  forgetParent(*host);
+  return {};
+}
+
+DosStatus HostFileSystem::syncDirectory(std::string_view path) {
+  auto host = resolve(path, false);
+  if (!host) return host.code();
+  int fd = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOTDIR ? dos::kPathNotFound : dosCodeFromErrno(errno);
+  int rc = ::fsync(fd);
+  int err = errno;
+  ::close(fd);
+  if (rc != 0 && err != EINVAL) return dosCodeFromErrno(err);  // EINVAL: fs without directory sync
+  return {};
+}
+
+DosStatus HostFileSystem::changeDirectory(std::string_view path) {
+  DosPathParts parts = splitDosPath(path);
+  if (parts.drive && !drives_.root(*parts.drive)) return dos::kInvalidDrive;
+  auto target = locate(path);
+  if (!target) return target.code();
+  auto host = resolve(*target, false);
+  if (!host) return dos::kPathNotFound;
+  if (!isDirectory(*host)) return dos::kPathNotFound;
+  if (::chdir(host->c_str()) != 0) return dosCodeFromErrno(errno);
+  currentDrive_ = target->drive;
+  currentDirs_[target->drive - 'A'] = target->components;
+  return {};
+}
+
+std::string HostFileSystem::currentDirectory() {
+  std::string out;
+  out.push_back(currentDrive_);
+  out += ":\\";
+  const auto& dirs = currentDirs_[currentDrive_ - 'A'];
+  for (std::size_t i = 0; i < dirs.size(); ++i) {
+    if (i > 0) out.push_back('\\');
+    out += dosUpper(dirs[i]);
+  }
+  return out;
+}
+
+DosResult<std::vector<DirEntry>> HostFileSystem::find(std::string_view pattern, std::uint8_t mask) {
+  std::string_view dirPart = dosDirectoryPart(pattern);
+  std::string_view namePart = dosFileName(pattern);
+  if (namePart.empty() || mask == attr::kVolume) return DosStatus(dos::kNoMoreFiles);
+  auto target = locate(dirPart);
+  if (!target) return DosStatus(target.code());
+  auto dir = resolve(*target, false);
+  if (!dir) return DosStatus(dos::kPathNotFound);
+  if (!isDirectory(*dir)) return DosStatus(dos::kPathNotFound);
+
+  std::vector<DirEntry> found;
+  struct stat st {};
+  if (!hasWildcards(namePart)) {
+    // One name: no directory scan, so that a name is found at once in a
+    // directory of any size.
+    std::string host = hostJoin(*dir, namePart);
+    if (::stat(host.c_str(), &st) != 0) {
+      auto match = names_.find(*dir, namePart);
+      if (!match) return DosStatus(dos::kNoMoreFiles);
+      host = hostJoin(*dir, *match);
+      if (::stat(host.c_str(), &st) != 0) return DosStatus(dos::kNoMoreFiles);
+    }
+    std::string_view actual = hostBaseName(host);
+    DirEntry e = entryOf(actual, st);
+    if (!isDosName(actual) || !fitsMask(e.attributes, mask)) return DosStatus(dos::kNoMoreFiles);
+    found.push_back(std::move(e));
+    return found;
+  }
+
+  int dirFd = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return DosStatus(dosCodeFromErrno(errno));
+  DIR* stream = ::fdopendir(dirFd);
+  if (!stream) {
+    int err = errno;
+    ::close(dirFd);
+    return DosStatus(dosCodeFromErrno(err));
+  }
+  while (dirent* d = ::readdir(stream)) {
+    std::string_view name = d->d_name;
+    if (name == "." || name == ".." || !isDosName(name) || !matchesDosPattern(name, namePart)) continue;
+    if (::fstatat(dirFd, d->d_name, &st, 0) != 0) continue;  // vanished, or a dangling link
+    DirEntry e = entryOf(name, st);
+    if (fitsMask(e.attributes, mask)) found.push_back(std::move(e));
+  }
+  ::closedir(stream);
+  std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) {
+    std::string ua = dosUpper(a.name), ub = dosUpper(b.name);
+    return ua != ub ? ua < ub : a.name < b.name;
+  });
+  // Below the root a directory has "." and "..", as on DOS; a search for
+  // "*.*" with directories allowed thus finds an entry even in an empty one.
+  if (!target->components.empty() && (mask & attr::kDirectory) != 0) {
+    std::vector<DirEntry> dots;
+    for (std::string_view dot : {".", ".."}) {
+      std::string host = dot == "." ? *dir : hostParent(*dir);
+      if (matchesDosPattern(dot, namePart) && ::stat(host.c_str(), &st) == 0)
+        dots.push_back(entryOf(dot, st));
+    }
+    found.insert(found.begin(), dots.begin(), dots.end());
+  }
+  if (found.empty()) return DosStatus(dos::kNoMoreFiles);
+  return found;
+}
+
+DosResult<DirEntry> HostFileSystem::stat(std::string_view path) {
+  auto host = resolve(path, false);
+  if (!host) return DosStatus(host.code());
+  struct stat st {};
+  if (::stat(host->c_str(), &st) != 0) return DosStatus(dosCodeFromErrno(errno));
+  auto target = locate(path);
+  std::string_view name = (target && target->components.empty()) ? std::string_view() : hostBaseName(*host);
+  return entryOf(name, st);
+}
+
+DosStatus HostFileSystem::setFileStamp(std::string_view path, std::uint32_t stamp) {
+  auto host = resolve(path, false);
+  if (!host) return host.code();
+  DateTime dt = unpackStamp(stamp);
+  tm local{};
+  local.tm_year = dt.year - 1900;
+  local.tm_mon = dt.month - 1;
+  local.tm_mday = dt.day;
+  local.tm_hour = dt.hour;
+  local.tm_min = dt.minute;
+  local.tm_sec = dt.second;
+  local.tm_isdst = -1;
+  time_t t = ::mktime(&local);
+  if (t == static_cast<time_t>(-1)) return dos::kInvalidAccessCode;
+  timespec times[2] = {{t, 0}, {t, 0}};
+  if (::utimensat(AT_FDCWD, host->c_str(), times, 0) != 0) return dosCodeFromErrno(errno);
+  return {};
+}
+
+DosResult<std::uint64_t> HostFileSystem::freeSpace(std::string_view path) {
+  auto host = resolve(path, false);
+  if (!host) return DosStatus(host.code());
+  struct statvfs vfs {};
+  if (::statvfs(host->c_str(), &vfs) != 0) return DosStatus(dosCodeFromErrno(errno));
+  return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+DosResult<std::string> HostFileSystem::hostPath(std::string_view path) { return resolve(path, true); }
+
+DosResult<std::string> HostFileSystem::dosPathOf(std::string_view host) {
+  std::string normal = normaliseHostPath(host);
+  std::error_code ec;
+  auto canonical = std::filesystem::weakly_canonical(normal, ec);
+  if (!ec) normal = normaliseHostPath(canonical.string());
+  auto loc = drives_.locate(normal);
+  if (!loc) return DosStatus(dos::kPathNotFound);
+  std::string out;
+  out.push_back(loc->drive);
+  out += ":\\";
+  for (char c : loc->rest) out.push_back(c == '/' ? '\\' : c);
+  return dosUpper(out);
+}
+
+}  // namespace korva::platform

@@ -1,0 +1,75 @@
+// The host file system under DOS names (docs/platform.md).
+//
+// Paths: "C:\RA\FILES.RA" is looked up on the directory that the drive map
+// gives for C:; "\" and "/" both separate components; a path that begins with
+// "/" is a host path; one that begins with "\" starts at the root of the
+// current drive; others start at the current directory of their drive.
+// Components are matched exactly first, then without regard to letter case
+// (the smallest name in byte order when several match); new files get the
+// name as given.  Find reports only names that fit the 8.3 form.
+//
+// The current directory is kept per drive, as DOS keeps it, and the
+// process's own current directory follows the current drive's, so that
+// outside programs start where the system stands.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/drive_map.h"
+#include "platform/file_system.h"
+#include "platform/name_cache.h"
+
+namespace korva::platform {
+
+class HostFileSystem final : public FileSystem {
+ public:
+  // The current drive and directory are taken from the process's current
+  // directory (through the reverse drive map).
+  explicit HostFileSystem(DriveMap drives);
+
+  DosResult<std::unique_ptr<File>> open(std::string_view path, OpenMode mode = {}) override;
+  DosResult<std::unique_ptr<File>> create(std::string_view path, OpenMode mode = {}) override;
+  DosResult<std::unique_ptr<File>> createNew(std::string_view path, OpenMode mode = {}) override;
+  DosStatus remove(std::string_view path) override;
+  DosStatus rename(std::string_view from, std::string_view to) override;
+  DosStatus makeDirectory(std::string_view path) override;
+  DosStatus removeDirectory(std::string_view path) override;
+  DosStatus syncDirectory(std::string_view path) override;
+  DosStatus changeDirectory(std::string_view path) override;
+  [[nodiscard]] std::string currentDirectory() override;
+  DosResult<std::vector<DirEntry>> find(std::string_view pattern, std::uint8_t attributeMask) override;
+  DosResult<DirEntry> stat(std::string_view path) override;
+  DosStatus setFileStamp(std::string_view path, std::uint32_t stamp) override;
+  DosResult<std::uint64_t> freeSpace(std::string_view path) override;
+  DosResult<std::string> hostPath(std::string_view path) override;
+  DosResult<std::string> dosPathOf(std::string_view hostPath) override;
+
+  [[nodiscard]] const DriveMap& drives() const { return drives_; }
+
+ private:
+  struct Target {
+    char drive = 'Z';
+    std::string root;                     // host directory of the drive
+    std::vector<std::string> components;  // below the root, ".." applied
+  };
+  // Where a DOS path points, before any lookup on disk.
+  [[nodiscard]] DosResult<Target> locate(std::string_view path) const;
+  // The host path of a target: components matched exactly, then without
+  // regard to case.  With lastMayBeMissing, a missing last component is kept
+  // as given (for creating it); otherwise it is 2.  A missing directory on
+  // the way is 3.
+  [[nodiscard]] DosResult<std::string> resolve(const Target& target, bool lastMayBeMissing);
+  [[nodiscard]] DosResult<std::string> resolve(std::string_view path, bool lastMayBeMissing);
+  [[nodiscard]] DosResult<std::unique_ptr<File>> openHost(const std::string& host, std::string_view dosPath,
+                                                          OpenMode mode, int createFlags);
+  void forgetParent(const std::string& host);
+
+  DriveMap drives_;
+  char currentDrive_ = 'Z';
+  std::array<std::vector<std::string>, 26> currentDirs_;  // per drive, below its root
+  NameCache names_;
+};
+
+}  // namespace korva::platform

@@ -1,0 +1,282 @@
+#include "platform/host_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "common/stamp.h"
+#include "temp_directory.h"
+
+namespace korva::platform {
+namespace {
+
+using testing::CurrentDirectoryGuard;
+using testing::TempDirectory;
+
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+class HostFileSystemTest : public ::testing::Test {
+ protected:
+  HostFileSystemTest() {
+    tmp.makeDirectory("c/RA/FILES");
+    tmp.makeDirectory("d");
+    std::filesystem::current_path(tmp / "c");
+    DriveMap map;
+    map.map('C', tmp / "c");
+    map.map('d', tmp / "d");
+    fs = std::make_unique<HostFileSystem>(map);
+  }
+
+  std::vector<std::string> names(std::string_view pattern, std::uint8_t mask = 0) {
+    std::vector<std::string> out;
+    auto found = fs->find(pattern, mask);
+    if (found)
+      for (auto& e : *found) out.push_back(e.name);
+    return out;
+  }
+
+  CurrentDirectoryGuard cwdGuard;
+  TempDirectory tmp;
+  std::unique_ptr<HostFileSystem> fs;
+};
+
+TEST_F(HostFileSystemTest, DriveMapTurnsDosPathsIntoHostPaths) {
+  EXPECT_EQ(fs->currentDirectory(), "C:\\");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\FILES"), tmp / "c/RA/FILES");
+  EXPECT_EQ(*fs->hostPath("d:\\NEW.TXT"), tmp / "d/NEW.TXT");
+  // Z: is the host root; a path starting with "/" is a host path.
+  EXPECT_EQ(*fs->hostPath("Z:\\tmp"), "/tmp");
+  EXPECT_EQ(*fs->hostPath(tmp / "c/RA"), tmp / "c/RA");
+  // "\" alone is the root of the current drive.
+  EXPECT_EQ(*fs->hostPath("\\RA"), tmp / "c/RA");
+  // An unmapped drive fails like a missing path.
+  EXPECT_EQ(fs->hostPath("Q:\\X").code(), dos::kPathNotFound);
+  EXPECT_EQ(fs->open("Q:\\X").code(), dos::kPathNotFound);
+  EXPECT_EQ(fs->changeDirectory("Q:\\").code(), dos::kInvalidDrive);
+}
+
+TEST_F(HostFileSystemTest, ReverseMapGivesUpperCaseDosNames) {
+  EXPECT_EQ(*fs->dosPathOf(tmp / "c/RA/FILES"), "C:\\RA\\FILES");
+  EXPECT_EQ(*fs->dosPathOf(tmp / "d"), "D:\\");
+  EXPECT_EQ(*fs->dosPathOf("/etc/passwd"), "Z:\\ETC\\PASSWD");
+  EXPECT_EQ(*fs->dosPathOf("/"), "Z:\\");
+  // Relative host paths are taken from the process's current directory.
+  EXPECT_EQ(*fs->dosPathOf("RA/./FILES/../FILES"), "C:\\RA\\FILES");
+}
+
+TEST_F(HostFileSystemTest, ChangeDirectoryKeepsProcessInStep) {
+  ASSERT_TRUE(fs->changeDirectory("c:\\ra\\files").ok());
+  EXPECT_EQ(fs->currentDirectory(), "C:\\RA\\FILES");
+  EXPECT_EQ(std::filesystem::current_path().string(), tmp / "c/RA/FILES");
+  // Relative names and ".." work from there.
+  tmp.writeFile("c/RA/CONFIG.RA", "x");
+  EXPECT_TRUE(fs->exists("..\\CONFIG.RA"));
+  EXPECT_TRUE(fs->exists("C:..\\config.ra"));
+  ASSERT_TRUE(fs->changeDirectory("D:\\").ok());
+  EXPECT_EQ(fs->currentDirectory(), "D:\\");
+  EXPECT_EQ(std::filesystem::current_path().string(), tmp / "d");
+  // Each drive keeps its own current directory.
+  EXPECT_TRUE(fs->exists("C:..\\CONFIG.RA"));
+  EXPECT_EQ(fs->changeDirectory("D:\\MISSING").code(), dos::kPathNotFound);
+  EXPECT_EQ(fs->currentDirectory(), "D:\\");
+  // ".." above a root stays at the root, as on DOS.
+  ASSERT_TRUE(fs->changeDirectory("C:\\RA\\..\\..\\..").ok());
+  EXPECT_EQ(fs->currentDirectory(), "C:\\");
+}
+
+TEST_F(HostFileSystemTest, LookupIgnoresCaseAndIsDeterministic) {
+  tmp.makeDirectory("c/RA/files");  // a second directory differing only in case
+  tmp.writeFile("c/RA/files/fdb1.hdr", "lower");
+  tmp.writeFile("c/RA/FILES/FDB1.HDR", "upper");
+  tmp.writeFile("c/RA/FILES/Fdb2.Hdr", "mixed");
+  // Exact match first.
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\files\\fdb1.hdr"), tmp / "c/RA/files/fdb1.hdr");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\FILES\\FDB1.HDR"), tmp / "c/RA/FILES/FDB1.HDR");
+  // Otherwise the smallest name in byte order: "FILES" before "files".
+  EXPECT_EQ(*fs->hostPath("C:\\ra\\Files\\fdb2.hdr"), tmp / "c/RA/FILES/Fdb2.Hdr");
+  EXPECT_EQ(*fs->hostPath("C:\\ra\\Files\\FDB1.hdr"), tmp / "c/RA/FILES/FDB1.HDR");
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(*fs->hostPath("c:\\rA\\fIlEs\\fDb2.hDr"), tmp / "c/RA/FILES/Fdb2.Hdr");
+  auto file = fs->open("C:\\ra\\FILES\\fdb2.HDR", {Access::kRead});
+  ASSERT_TRUE(file.ok());
+  std::uint8_t buf[5];
+  (*file)->readExact(buf, "test");
+  EXPECT_EQ(std::string(buf, buf + 5), "mixed");
+  // Missing file vs missing directory.
+  EXPECT_EQ(fs->open("C:\\RA\\FILES\\NONE.HDR").code(), dos::kFileNotFound);
+  EXPECT_EQ(fs->open("C:\\RA\\NODIR\\NONE.HDR").code(), dos::kPathNotFound);
+  EXPECT_EQ(fs->open("C:\\RA\\FILES\\FDB1.HDR\\X").code(), dos::kPathNotFound);
+}
+
+TEST_F(HostFileSystemTest, CaseInsensitiveLookupSeesFilesMadeAfterAnEarlierMiss) {
+  EXPECT_FALSE(fs->exists("C:\\RA\\FILES\\late.txt"));
+  tmp.writeFile("c/RA/FILES/LATE.TXT", "x");  // same second as the miss: the listing must be read again
+  EXPECT_TRUE(fs->exists("C:\\RA\\FILES\\late.txt"));
+  std::filesystem::remove(tmp / "c/RA/FILES/LATE.TXT");
+  EXPECT_FALSE(fs->exists("C:\\RA\\FILES\\late.txt"));
+}
+
+TEST_F(HostFileSystemTest, NewFilesKeepTheNameAsGivenAndReplaceCaseVariants) {
+  {
+    auto f = fs->create("C:\\RA\\New.Txt");
+    ASSERT_TRUE(f.ok());
+    (*f)->writeAll(bytes("first"), "test");
+    ASSERT_TRUE((*f)->close().ok());
+  }
+  EXPECT_EQ(tmp.readFile("c/RA/New.Txt"), "first");
+  // Creating it again under another spelling empties the same file.
+  {
+    auto f = fs->create("C:\\RA\\NEW.TXT");
+    ASSERT_TRUE(f.ok());
+    (*f)->writeAll(bytes("2"), "test");
+  }
+  EXPECT_EQ(tmp.readFile("c/RA/New.Txt"), "2");
+  EXPECT_FALSE(tmp.exists("c/RA/NEW.TXT"));
+  EXPECT_EQ(fs->createNew("C:\\RA\\new.txt").code(), dos::kFileExists);
+  EXPECT_EQ(fs->create("C:\\RA\\NODIR\\X").code(), dos::kPathNotFound);
+}
+
+TEST_F(HostFileSystemTest, RenameReplacesTargetAtomicallyAndHandlesCaseVariants) {
+  tmp.writeFile("c/RA/FILES/FDB1.HDR", "old");
+  tmp.writeFile("c/RA/FILES/fdb1.$$$", "new");
+  ASSERT_TRUE(fs->rename("C:\\RA\\FILES\\FDB1.$$$", "C:\\RA\\FILES\\fdb1.hdr").ok());
+  // The existing spelling is replaced; no second file appears.
+  EXPECT_EQ(tmp.readFile("c/RA/FILES/FDB1.HDR"), "new");
+  EXPECT_FALSE(tmp.exists("c/RA/FILES/fdb1.hdr"));
+  EXPECT_FALSE(tmp.exists("c/RA/FILES/fdb1.$$$"));
+  // A change of case only renames to the spelling asked for.
+  ASSERT_TRUE(fs->rename("C:\\RA\\FILES\\FDB1.HDR", "C:\\RA\\FILES\\Fdb1.hdr").ok());
+  EXPECT_TRUE(std::filesystem::exists(tmp / "c/RA/FILES/Fdb1.hdr"));
+  EXPECT_EQ(fs->rename("C:\\RA\\FILES\\NONE", "C:\\RA\\X").code(), dos::kFileNotFound);
+  EXPECT_EQ(fs->rename("C:\\RA\\FILES\\Fdb1.hdr", "C:\\RA").code(), dos::kAccessDenied);
+}
+
+TEST_F(HostFileSystemTest, FindReportsOnlyDosNamesInOrder) {
+  for (const char* name : {"b.txt", "A.TXT", "C.DAT", "long_filename.txt", "UPPER.TXT", ".hidden", "noext"})
+    tmp.writeFile(std::string("c/RA/FILES/") + name, "x");
+  tmp.makeDirectory("c/RA/FILES/SUB");
+  tmp.makeDirectory("c/RA/FILES/sub.dirname");
+  EXPECT_EQ(names("C:\\RA\\FILES\\*.TXT"), (std::vector<std::string>{"A.TXT", "b.txt", "UPPER.TXT"}));
+  EXPECT_EQ(names("C:\\RA\\FILES\\*.*"),
+            (std::vector<std::string>{"A.TXT", "b.txt", "C.DAT", "noext", "UPPER.TXT"}));
+  EXPECT_EQ(names("C:\\RA\\FILES\\*.*", attr::kDirectory),
+            (std::vector<std::string>{".", "..", "A.TXT", "b.txt", "C.DAT", "noext", "SUB", "UPPER.TXT"}));
+  EXPECT_EQ(names("C:\\RA\\FILES\\*", attr::kAny), (std::vector<std::string>{".", "..", "noext", "SUB"}));
+  EXPECT_EQ(names("C:\\RA\\FILES\\b.TXT"), (std::vector<std::string>{"b.txt"}));
+  EXPECT_EQ(fs->find("C:\\RA\\FILES\\*.ZIP", attr::kAny).code(), dos::kNoMoreFiles);
+  EXPECT_EQ(fs->find("C:\\RA\\NODIR\\*.*", attr::kAny).code(), dos::kPathNotFound);
+  EXPECT_EQ(fs->find("C:\\RA\\FILES\\long_filename.txt", attr::kAny).code(), dos::kNoMoreFiles);
+  // The root of a drive has no "." entries.
+  EXPECT_EQ(names("D:\\*.*", attr::kAny), std::vector<std::string>{});
+  // An empty directory below the root still has its "." entries.
+  tmp.makeDirectory("d/EMPTY");
+  EXPECT_EQ(names("D:\\EMPTY\\*.*", attr::kAny), (std::vector<std::string>{".", ".."}));
+}
+
+TEST_F(HostFileSystemTest, AttributesAndMasks) {
+  tmp.writeFile("c/RA/FILES/RO.TXT", "12345");
+  tmp.writeFile("c/RA/FILES/RW.TXT", "1");
+  ::chmod((tmp / "c/RA/FILES/RO.TXT").c_str(), 0444);
+  tmp.makeDirectory("c/RA/FILES/DIR");
+  auto all = fs->find("C:\\RA\\FILES\\*.*", attr::kAny);
+  ASSERT_TRUE(all.ok());
+  std::map<std::string, DirEntry> byName;
+  for (auto& e : *all) byName[e.name] = e;
+  EXPECT_EQ(byName["RO.TXT"].attributes, attr::kReadOnly | attr::kArchive);
+  EXPECT_EQ(byName["RO.TXT"].size, 5u);
+  EXPECT_EQ(byName["RW.TXT"].attributes, attr::kArchive);
+  EXPECT_EQ(byName["DIR"].attributes, attr::kDirectory);
+  // Without the directory bit in the mask, directories are left out; the
+  // read-only and archive bits never exclude a file.
+  EXPECT_EQ(names("C:\\RA\\FILES\\*.*", 0), (std::vector<std::string>{"RO.TXT", "RW.TXT"}));
+  EXPECT_EQ(names("C:\\RA\\FILES\\*.*", attr::kArchive), (std::vector<std::string>{"RO.TXT", "RW.TXT"}));
+  EXPECT_EQ(fs->find("C:\\RA\\FILES\\*.*", attr::kVolume).code(), dos::kNoMoreFiles);
+  // A read-only file refuses writing and removal, as DOS does, even for root.
+  EXPECT_EQ(fs->open("C:\\RA\\FILES\\RO.TXT", {Access::kReadWrite}).code(), dos::kAccessDenied);
+  EXPECT_TRUE(fs->open("C:\\RA\\FILES\\RO.TXT", {Access::kRead}).ok());
+  EXPECT_EQ(fs->remove("C:\\RA\\FILES\\RO.TXT").code(), dos::kAccessDenied);
+  EXPECT_TRUE(tmp.exists("c/RA/FILES/RO.TXT"));
+  // A directory is not a file.
+  EXPECT_EQ(fs->open("C:\\RA\\FILES\\DIR").code(), dos::kAccessDenied);
+  EXPECT_EQ(fs->remove("C:\\RA\\FILES\\DIR").code(), dos::kAccessDenied);
+}
+
+TEST_F(HostFileSystemTest, StampsRoundTripThroughTheHost) {
+  tmp.writeFile("c/RA/X.TXT", "x");
+  DateTime when{1993, 4, 22, 13, 45, 30};
+  std::uint32_t stamp = packStamp(when);
+  ASSERT_TRUE(fs->setFileStamp("C:\\RA\\x.txt", stamp).ok());
+  auto st = fs->stat("C:\\RA\\X.TXT");
+  ASSERT_TRUE(st.ok());
+  EXPECT_EQ(st->stamp, stamp);
+  EXPECT_EQ(st->name, "X.TXT");
+  auto found = fs->find("C:\\RA\\*.TXT", 0);
+  ASSERT_TRUE(found.ok());
+  EXPECT_EQ(found->front().stamp, stamp);
+  EXPECT_EQ(fs->setFileStamp("C:\\RA\\NONE.TXT", stamp).code(), dos::kFileNotFound);
+}
+
+TEST_F(HostFileSystemTest, DirectoriesFreeSpaceAndSync) {
+  ASSERT_TRUE(fs->makeDirectory("C:\\WORK").ok());
+  EXPECT_EQ(fs->makeDirectory("C:\\work").code(), dos::kAccessDenied);
+  EXPECT_EQ(fs->makeDirectory("C:\\NO\\WORK").code(), dos::kPathNotFound);
+  EXPECT_TRUE(fs->syncDirectory("C:\\WORK").ok());
+  auto free = fs->freeSpace("C:\\");
+  ASSERT_TRUE(free.ok());
+  EXPECT_GT(*free, 0u);
+  EXPECT_EQ(fs->freeSpace("Q:\\").code(), dos::kPathNotFound);
+  tmp.writeFile("c/WORK/F", "x");
+  EXPECT_EQ(fs->removeDirectory("C:\\WORK").code(), dos::kAccessDenied);  // not empty
+  ASSERT_TRUE(fs->remove("C:\\WORK\\F").ok());
+  ASSERT_TRUE(fs->changeDirectory("C:\\WORK").ok());
+  EXPECT_EQ(fs->removeDirectory("C:\\WORK").code(), dos::kCurrentDirectory);
+  ASSERT_TRUE(fs->changeDirectory("C:\\").ok());
+  EXPECT_TRUE(fs->removeDirectory("C:\\work").ok());
+  EXPECT_FALSE(tmp.exists("c/WORK"));
+}
+
+TEST_F(HostFileSystemTest, ReadExactAndAccessChecks) {
+  tmp.writeFile("c/REC.DAT", std::string(10, 'r'));
+  auto f = fs->open("C:\\REC.DAT", {Access::kRead});
+  ASSERT_TRUE(f.ok());
+  std::uint8_t rec[8];
+  (*f)->readExact(rec, "test:first");
+  try {
+    (*f)->readExact(rec, "test:second");
+    FAIL() << "a short read must throw";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.code(), dos::kDiskRead);
+    EXPECT_EQ(e.address(), codeAddress("test:second"));
+  }
+  EXPECT_EQ((*f)->write(bytes("x")).code(), dos::kAccessDenied);
+  EXPECT_EQ(*(*f)->size(), 10u);
+  ASSERT_TRUE((*f)->close().ok());
+  EXPECT_EQ((*f)->close().code(), dos::kInvalidHandle);
+  EXPECT_EQ(tmp.readFile("c/REC.DAT"), std::string(10, 'r'));
+}
+
+TEST(DriveMapTest, EnvironmentVariablesNameTheDrives) {
+  TempDirectory tmp;
+  auto map = DriveMap::fromLookup([&](std::string_view name) -> std::optional<std::string> {
+    if (name == "KORVA_DRIVE_C") return tmp.path() + "/";
+    if (name == "KORVA_DRIVE_E") return "";
+    return std::nullopt;
+  });
+  EXPECT_EQ(map.root('C'), tmp.path());
+  EXPECT_EQ(map.root('z'), "/");
+  EXPECT_FALSE(map.root('E'));
+  EXPECT_FALSE(map.root('D'));
+  // The longest mapped directory wins over Z:.
+  auto loc = map.locate(tmp.path() + "/RA/X");
+  ASSERT_TRUE(loc);
+  EXPECT_EQ(loc->drive, 'C');
+  EXPECT_EQ(loc->rest, "RA/X");
+  // Z: can be remapped; then a host path outside every drive has no DOS name.
+  map.map('Z', tmp.path() + "/z");
+  EXPECT_FALSE(map.locate("/etc"));
+}
+
+}  // namespace
+}  // namespace korva::platform
