@@ -1,0 +1,309 @@
+// ABC, PACK and KILLHEAD on areas written to disk, and the crash harness that
+// kills each rebuild at every disk operation in turn.
+#include "korva/filedb/area_rebuilds.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "area_fixture.h"
+#include "crashing_file_system.h"
+#include "korva/radata/area_rebuild.h"
+#include "korva/radata/crc.h"
+
+namespace korva::filedb {
+namespace {
+
+using radata::FdbFile;
+using radata::FileHeaderRecord;
+using testing::AreaFixture;
+using ::testing::ElementsAre;
+using testing::Entry;
+using ::testing::IsEmpty;
+
+struct Log {
+  std::vector<std::string> lines;
+  LogSink sink() {
+    return [this](std::string_view l) { lines.emplace_back(l); };
+  }
+};
+
+// Every record's offset finds the text the fixture gave it, and the index
+// repeats the header records.
+void expectConsistent(const AreaFixture& board, unsigned n,
+                      const std::map<std::string, std::string>& textOf) {
+  const auto headers = board.headers(n);
+  const auto indexes = board.indexes(n);
+  ASSERT_EQ(headers.size(), indexes.size());
+  for (std::size_t i = 0; i < headers.size(); ++i) {
+    EXPECT_EQ(headers[i].name, indexes[i].name);
+    EXPECT_EQ(headers[i].descriptionOffset, indexes[i].descriptionOffset);
+    EXPECT_EQ(headers[i].uploadDate, indexes[i].uploadDate);
+    if (!headers[i].name.empty())
+      EXPECT_EQ(board.descriptionAt(n, headers[i].descriptionOffset), textOf.at(headers[i].name.text()))
+          << headers[i].name.text();
+  }
+}
+
+std::map<std::string, std::string> texts(const std::vector<Entry>& entries) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : entries)
+    if (!e.name.empty()) out[e.name] = e.description;
+  return out;
+}
+
+const std::vector<Entry> kMixed = {
+    {"", "=== Utilities ==="},
+    {"ZIP.ZIP", "zip tool", 0, 0, 0, {"zip"}},
+    {"a.zip", "small a", 1},
+    {"B.ZIP", "capital b"},
+    {"AB.ZIP", "ab archive"},
+    {"A.ZIP", "capital a"},
+    {"", ""},
+    {"", "=== Games ==="},
+    {"DOOM.ZIP", "shareware doom", 1},
+    {"CHESS.ARJ", "chess\r\nsecond line"},
+};
+
+TEST(Alphabetize, SortsEachGroupAndKeepsHeaderLinesInPlace) {
+  AreaFixture board;
+  board.writeArea(3, kMixed, /*reverseText=*/true);
+  const std::string textBefore = board.snapshot(3).text;
+  Log log;
+  EXPECT_EQ(alphabetizeArea(board.site(), 3, log.sink()), AreaResult::kRebuilt);
+  EXPECT_THAT(testing::namesOf(board.headers(3)), ElementsAre("", "A.ZIP", "AB.ZIP", "B.ZIP", "ZIP.ZIP",
+                                                              "a.zip", "", "", "CHESS.ARJ", "DOOM.ZIP"));
+  EXPECT_EQ(board.snapshot(3).text, textBefore);  // descriptions untouched
+  expectConsistent(board, 3, texts(kMixed));
+  EXPECT_THAT(log.lines, IsEmpty());
+  EXPECT_FALSE(board.exists(radata::rebuildJournalName(board.site().fileBasePath, 3)));
+  EXPECT_FALSE(board.exists(board.site().fileName(FdbFile::kHeader, 3, ".TMP")));
+}
+
+TEST(Alphabetize, ChecksumsEveryRecordAndCarriesEveryByte) {
+  AreaFixture board;
+  board.writeArea(1, kMixed);
+  const auto before = board.headers(1);
+  ASSERT_EQ(alphabetizeArea(board.site(), 1, Log().sink()), AreaResult::kRebuilt);
+  const auto after = board.headers(1);
+  const auto index = board.indexes(1);
+  // Header lines get checksums too: an empty keyword gives FFFFFFFF.
+  EXPECT_EQ(index[0].keywordCrcs[0], 0xFFFFFFFFu);
+  // ZIP.ZIP's keyword "zip" is summed in capitals.
+  const auto zip =
+      std::find_if(after.begin(), after.end(), [](auto& r) { return r.name.text() == "ZIP.ZIP"; });
+  EXPECT_EQ(index[static_cast<std::size_t>(zip - after.begin())].keywordCrcs[0], radata::keywordCrc("ZIP"));
+  // The same records, byte for byte, only in another order.
+  auto encoded = [](const std::vector<FileHeaderRecord>& v) {
+    std::vector<std::array<std::uint8_t, 194>> out;
+    for (auto& r : v) out.push_back(r.encode());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  EXPECT_EQ(encoded(before), encoded(after));
+}
+
+TEST(Alphabetize, AreaOfHeaderLinesOnlyIsUnchangedButReindexed) {
+  AreaFixture board;
+  board.writeArea(2, {{"", "one"}, {"", "two"}, {"", "three"}});
+  const auto before = board.snapshot(2);
+  ASSERT_EQ(alphabetizeArea(board.site(), 2, Log().sink()), AreaResult::kRebuilt);
+  EXPECT_EQ(board.snapshot(2).header, before.header);
+  EXPECT_NE(board.snapshot(2).index, before.index);  // by-name zeros became FFFFFFFF
+  for (const auto& r : board.indexes(2)) EXPECT_EQ(r.keywordCrcs[4], 0xFFFFFFFFu);
+}
+
+TEST(Pack, DropsMarkedRecordsAndWritesCompactDescriptionsInRecordOrder) {
+  AreaFixture board;
+  board.writeArea(1, kMixed, /*reverseText=*/true);
+  Log log;
+  radata::DescriptionWindow window(board.files());
+  ASSERT_EQ(packArea(board.site(), 1, PackFilter::kDropMarked, window, log.sink()), AreaResult::kRebuilt);
+  EXPECT_THAT(testing::namesOf(board.headers(1)),
+              ElementsAre("", "ZIP.ZIP", "B.ZIP", "AB.ZIP", "A.ZIP", "", "", "CHESS.ARJ"));
+  using namespace std::string_literals;
+  EXPECT_EQ(
+      board.snapshot(1).text,
+      "=== Utilities ===\0zip tool\0capital b\0ab archive\0capital a\0\0=== Games ===\0chess\r\nsecond line\0"s);
+  expectConsistent(board, 1, texts(kMixed));
+  // By-name rule: header lines get zero checksums.
+  EXPECT_EQ(board.indexes(1)[0].keywordCrcs[0], 0u);
+  EXPECT_EQ(board.indexes(1)[1].keywordCrcs[0], radata::keywordCrc("zip"));
+}
+
+TEST(KillHead, DropsHeaderLinesAndKeepsMarkedRecords) {
+  AreaFixture board;
+  board.writeArea(1, kMixed);
+  radata::DescriptionWindow window(board.files());
+  ASSERT_EQ(packArea(board.site(), 1, PackFilter::kDropHeaderLines, window, Log().sink()),
+            AreaResult::kRebuilt);
+  EXPECT_THAT(testing::namesOf(board.headers(1)),
+              ElementsAre("ZIP.ZIP", "a.zip", "B.ZIP", "AB.ZIP", "A.ZIP", "DOOM.ZIP", "CHESS.ARJ"));
+  expectConsistent(board, 1, texts(kMixed));
+}
+
+TEST(KillHead, AreaOfHeaderLinesOnlyBecomesEmpty) {
+  AreaFixture board;
+  board.writeArea(4, {{"", "one"}, {"", "two"}});
+  radata::DescriptionWindow window(board.files());
+  ASSERT_EQ(packArea(board.site(), 4, PackFilter::kDropHeaderLines, window, Log().sink()),
+            AreaResult::kRebuilt);
+  EXPECT_EQ(board.snapshot(4), (testing::AreaFiles{"", "", ""}));
+}
+
+TEST(Pack, AreaInUseIsLoggedAndLeftAlone) {
+  AreaFixture board;
+  board.writeArea(12, kMixed);
+  const auto before = board.snapshot(12);
+  // A RemoteAccess node holds the description file open, deny-none.
+  auto held = board.files().open(board.site().liveName(FdbFile::kText, 12), radata::kSharedReadWrite);
+  ASSERT_TRUE(held.ok());
+  ASSERT_TRUE(radata::isAreaInUse(board.site(), 12));
+  Log log;
+  radata::DescriptionWindow window(board.files());
+  EXPECT_EQ(packArea(board.site(), 12, PackFilter::kDropMarked, window, log.sink()), AreaResult::kInUse);
+  EXPECT_THAT(log.lines, ElementsAre("(PACK) Area #12 is in use, skipping"));
+  EXPECT_EQ(board.snapshot(12), before);
+  held.value().reset();
+  EXPECT_FALSE(radata::isAreaInUse(board.site(), 12));
+}
+
+TEST(Pack, LongDescriptionsAreCopiedWhole) {
+  AreaFixture board;
+  std::string longest(40000, 'x');
+  for (std::size_t i = 0; i < longest.size(); i += 97) longest[i] = static_cast<char>('a' + i % 26);
+  const std::vector<Entry> entries = {{"SHORT.ZIP", "short"},
+                                      {"MIDDLE.ZIP", std::string(5000, 'm')},
+                                      {"LONG.ZIP", longest},
+                                      {"LAST.ZIP", "last"}};
+  board.writeArea(1, entries);
+  radata::DescriptionWindow window(board.files());
+  ASSERT_EQ(packArea(board.site(), 1, PackFilter::kDropMarked, window, Log().sink()), AreaResult::kRebuilt);
+  expectConsistent(board, 1, texts(entries));
+  EXPECT_EQ(board.snapshot(1).text.size(), 5 + 5000 + 40000 + 4 + 4u);
+}
+
+TEST(Pack, OffsetBeyondTheEndGivesAnEmptyDescriptionAndALogLine) {
+  AreaFixture board;
+  board.writeArea(1, {{"GOOD.ZIP", "good"}, {"BAD.ZIP", "bad"}});
+  // Point BAD.ZIP far beyond the description file.
+  std::string header = board.readFile(board.site().liveName(FdbFile::kHeader, 1));
+  header[194 + 170] = '\x10';
+  header[194 + 171] = '\x27';
+  board.writeFile(board.site().liveName(FdbFile::kHeader, 1), header);
+  Log log;
+  radata::DescriptionWindow window(board.files());
+  ASSERT_EQ(packArea(board.site(), 1, PackFilter::kDropMarked, window, log.sink()), AreaResult::kRebuilt);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_THAT(log.lines[0],
+              ::testing::StartsWith("! (PACK) Area #1: description of BAD.ZIP at offset 10000"));
+  expectConsistent(board, 1, {{"GOOD.ZIP", "good"}, {"BAD.ZIP", ""}});
+}
+
+TEST(Rebuilds, DamagedHeaderFileIsLoggedAndLeftAlone) {
+  AreaFixture board;
+  board.writeArea(1, kMixed);
+  std::string header = board.readFile(board.site().liveName(FdbFile::kHeader, 1));
+  header.resize(header.size() - 7);
+  board.writeFile(board.site().liveName(FdbFile::kHeader, 1), header);
+  const auto before = board.snapshot(1);
+  Log log;
+  radata::DescriptionWindow window(board.files());
+  EXPECT_EQ(alphabetizeArea(board.site(), 1, log.sink()), AreaResult::kDamaged);
+  EXPECT_EQ(packArea(board.site(), 1, PackFilter::kDropMarked, window, log.sink()), AreaResult::kDamaged);
+  ASSERT_EQ(log.lines.size(), 2u);
+  EXPECT_THAT(log.lines[0], ::testing::StartsWith("! (ABC) Area #1: header file"));
+  EXPECT_THAT(log.lines[1], ::testing::StartsWith("! (PACK) Area #1: header file"));
+  EXPECT_EQ(board.snapshot(1), before);
+}
+
+TEST(Rebuilds, MissingIndexFileOfAValidAreaIsFatal) {
+  AreaFixture board;
+  board.writeArea(1, kMixed);
+  std::filesystem::remove(board.host(board.site().liveName(FdbFile::kIndex, 1)));
+  EXPECT_THROW((void)alphabetizeArea(board.site(), 1, Log().sink()), platform::DosError);
+}
+
+// --- Crash harness ------------------------------------------------------------
+
+enum class Task { kAbc, kPack, kKillHead };
+
+AreaResult runTask(Task task, const radata::FileDatabaseSite& site) {
+  radata::DescriptionWindow window(site.files);
+  switch (task) {
+    case Task::kAbc:
+      return alphabetizeArea(site, 1, Log().sink());
+    case Task::kPack:
+      return packArea(site, 1, PackFilter::kDropMarked, window, Log().sink());
+    case Task::kKillHead:
+      return packArea(site, 1, PackFilter::kDropHeaderLines, window, Log().sink());
+  }
+  return AreaResult::kDamaged;
+}
+
+class CrashDuringRebuild : public ::testing::TestWithParam<Task> {};
+
+TEST_P(CrashDuringRebuild, AreaIsWhollyOldOrWhollyNewAfterRecovery) {
+  // A few hundred entries with descriptions out of order, so that the new
+  // files differ from the old ones in every byte range.
+  std::vector<Entry> entries;
+  for (int i = 0; i < 300; ++i) {
+    if (i % 40 == 0) entries.push_back({"", "header " + std::to_string(i)});
+    entries.push_back({"F" + std::to_string((i * 7919) % 1000) + ".ZIP", "text of " + std::to_string(i),
+                       static_cast<std::uint8_t>(i % 5 == 0)});
+  }
+  // Unique names so that texts() maps each to its own description.
+  std::map<std::string, int> seen;
+  for (auto& e : entries)
+    if (!e.name.empty() && seen[e.name]++) e.name = "D" + std::to_string(seen.size()) + e.name.substr(1, 6);
+
+  testing::AreaFiles oldFiles, newFiles;
+  {
+    AreaFixture clean;
+    clean.writeArea(1, entries, true);
+    oldFiles = clean.snapshot(1);
+    ASSERT_EQ(runTask(GetParam(), clean.site()), AreaResult::kRebuilt);
+    newFiles = clean.snapshot(1);
+  }
+  ASSERT_NE(oldFiles, newFiles);
+
+  int crashes = 0, rolledForward = 0;
+  for (std::uint64_t crashAt = 1;; ++crashAt) {
+    AreaFixture board;
+    board.writeArea(1, entries, true);
+    testing::CrashingFileSystem crashing(board.files(), crashAt);
+    radata::FileDatabaseSite site{crashing, board.site().fileBasePath, board.site().filesRaPath,
+                                  board.site().validAreaListPath};
+    bool finished = false;
+    try {
+      finished = runTask(GetParam(), site) == AreaResult::kRebuilt;
+    } catch (const testing::SimulatedCrash&) {
+    }
+    if (!crashing.crashed()) {
+      ASSERT_TRUE(finished);
+      EXPECT_EQ(board.snapshot(1), newFiles);
+      break;
+    }
+    ++crashes;
+    Log log;
+    const auto handled =
+        radata::recoverInterruptedRebuilds(board.files(), board.site().fileBasePath, log.sink());
+    const auto after = board.snapshot(1);
+    ASSERT_TRUE(after == oldFiles || after == newFiles)
+        << "mixed generations after a crash at operation " << crashAt;
+    if (after == newFiles && handled) ++rolledForward;
+    EXPECT_EQ(handled, log.lines.size());
+    EXPECT_FALSE(board.exists(radata::rebuildJournalName(board.site().fileBasePath, 1)));
+    expectConsistent(board, 1, texts(entries));
+  }
+  EXPECT_GT(crashes, 10);
+  EXPECT_GT(rolledForward, 0);  // some crashes fell inside the switch itself
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRebuildTask, CrashDuringRebuild,
+                         ::testing::Values(Task::kAbc, Task::kPack, Task::kKillHead));
+
+}  // namespace
+}  // namespace korva::filedb
