@@ -108,9 +108,9 @@ class FaultInjectingFileSystem final : public FileSystemWrapper {
 // runs before every attempt, the first included.  Stops with a thrown
 // std::runtime_error after `limit` crash points.
 struct CrashSweep {
-  std::function<void()> prepare;
-  std::function<void(FileSystem&)> run;
-  std::function<void(std::uint64_t crashPoint)> check;
+  std::function<void()> prepare{};
+  std::function<void(FileSystem&)> run{};
+  std::function<void(std::uint64_t crashPoint)> check{};
   std::uint64_t limit = 100000;
 };
 std::uint64_t sweepCrashPoints(FileSystem& inner, const CrashSweep& sweep);

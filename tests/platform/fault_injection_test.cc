@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/fault_injecting_file_system.h"
+#include "platform/host_file_system.h"
+#include "temp_directory.h"
+
+namespace korva::platform {
+namespace {
+
+using testing::CurrentDirectoryGuard;
+using testing::TempDirectory;
+
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+
+// The safe way to replace a file: write a temporary beside it, flush, close,
+// rename over the live name.  The crash sweep checks that the live name
+// always holds either the old or the new content.
+void replaceFile(FileSystem& fs, std::string_view path, std::string_view temp, std::string_view content) {
+  auto f = std::move(fs.create(temp)).orThrow("test:create");
+  for (std::size_t i = 0; i < content.size(); i += 4) f->writeAll(bytes(content.substr(i, 4)), "test:write");
+  f->flush().orThrow("test:flush");
+  f->close().orThrow("test:close");
+  fs.rename(temp, path).orThrow("test:rename");
+}
+
+class FaultInjectionTest : public ::testing::Test {
+ protected:
+  FaultInjectionTest() {
+    std::filesystem::current_path(tmp.path());
+    DriveMap map;
+    map.map('C', tmp.path());
+    host = std::make_unique<HostFileSystem>(map);
+  }
+  CurrentDirectoryGuard cwdGuard;
+  TempDirectory tmp;
+  std::unique_ptr<HostFileSystem> host;
+};
+
+TEST_F(FaultInjectionTest, FailsTheNthWriteWithTheChosenCode) {
+  FaultInjectingFileSystem fs(*host);
+  fs.failAt(3, dos::kDiskWrite, Operation::kWrite);
+  auto f = fs.create("C:\\BULL.ASC");
+  ASSERT_TRUE(f.ok());
+  EXPECT_TRUE((*f)->write(bytes("one ")).ok());
+  EXPECT_TRUE((*f)->write(bytes("two ")).ok());
+  EXPECT_EQ((*f)->write(bytes("three")).code(), dos::kDiskWrite);
+  EXPECT_TRUE((*f)->write(bytes("four")).ok());  // not persistent: the next one works
+  ASSERT_TRUE((*f)->close().ok());
+  EXPECT_EQ(tmp.readFile("BULL.ASC"), "one two four");
+  EXPECT_EQ(fs.count(Operation::kWrite), 4u);
+  EXPECT_EQ(fs.operationCount(), 6u);  // create, four writes, close
+  EXPECT_EQ(fs.journal()[3], "4 write C:\\BULL.ASC 5 (fails 101)");
+}
+
+TEST_F(FaultInjectionTest, PersistentFaultKeepsFailingAndWriteAllThrows) {
+  FaultInjectingFileSystem fs(*host);
+  fs.failAt(2, dos::kDiskWrite, Operation::kWrite, /*persistent=*/true);
+  auto f = std::move(fs.create("C:\\X.DAT")).orThrow("test");
+  f->writeAll(bytes("a"), "test:a");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f->write(bytes("b")).code(), dos::kDiskWrite);
+  try {
+    f->writeAll(bytes("c"), "bulletins/writer:line");
+    FAIL() << "writeAll must throw";
+  } catch (const DosError& e) {
+    EXPECT_EQ(e.code(), dos::kDiskWrite);
+    EXPECT_EQ(e.address(), codeAddress("bulletins/writer:line"));
+  }
+  EXPECT_EQ(tmp.readFile("X.DAT"), "a");
+}
+
+TEST_F(FaultInjectionTest, AnyKindCountsEveryMutatingOperationButNoReads) {
+  tmp.writeFile("IN.TXT", "input");
+  FaultInjectingFileSystem fs(*host);
+  fs.failAt(2, dos::kAccessDenied);
+  {
+    auto in = fs.open("C:\\IN.TXT", {Access::kRead});  // not counted
+    ASSERT_TRUE(in.ok());
+    std::uint8_t buf[5];
+    (*in)->readExact(buf, "test");
+    EXPECT_TRUE((*in)->close().ok());
+    EXPECT_TRUE(fs.find("C:\\*.*", attr::kAny).ok());
+  }
+  EXPECT_TRUE(fs.makeDirectory("C:\\A").ok());                                     // 1
+  EXPECT_EQ(fs.rename("C:\\IN.TXT", "C:\\A\\IN.TXT").code(), dos::kAccessDenied);  // 2
+  EXPECT_TRUE(tmp.exists("IN.TXT"));
+  EXPECT_TRUE(fs.remove("C:\\IN.TXT").ok());  // 3
+  EXPECT_EQ(fs.operationCount(), 3u);
+}
+
+TEST_F(FaultInjectionTest, CrashStopsEverythingFromOperationN) {
+  FaultInjectingFileSystem fs(*host);
+  fs.crashAt(3);
+  auto f = std::move(fs.create("C:\\LOG.TXT")).orThrow("test");  // 1
+  ASSERT_TRUE(f->write(bytes("kept")).ok());                     // 2
+  EXPECT_THROW((void)f->write(bytes("lost")), SimulatedCrash);   // 3: not done
+  EXPECT_TRUE(fs.crashed());
+  // After the crash nothing reaches the disk and nothing throws again.
+  EXPECT_EQ(f->write(bytes("after")).code(), dos::kHardwareFailure);
+  EXPECT_EQ(fs.remove("C:\\LOG.TXT").code(), dos::kHardwareFailure);
+  EXPECT_EQ(fs.stat("C:\\LOG.TXT").code(), dos::kHardwareFailure);
+  f.reset();
+  EXPECT_EQ(tmp.readFile("LOG.TXT"), "kept");
+}
+
+TEST_F(FaultInjectionTest, CrashSweepOfAReplaceAlwaysLeavesOldOrNewContent) {
+  const std::string oldContent = "old content of the live file";
+  const std::string newContent = "the new content, written in small pieces";
+  std::vector<std::uint64_t> crashPoints;
+  std::uint64_t operations = sweepCrashPoints(
+      *host, {.prepare =
+                  [&] {
+                    tmp.writeFile("LIVE.DAT", oldContent);
+                    std::filesystem::remove(tmp / "LIVE.$$$");
+                  },
+              .run = [&](FileSystem& fs) { replaceFile(fs, "C:\\LIVE.DAT", "C:\\LIVE.$$$", newContent); },
+              .check =
+                  [&](std::uint64_t n) {
+                    crashPoints.push_back(n);
+                    std::string live = tmp.readFile("LIVE.DAT");
+                    EXPECT_TRUE(live == oldContent || live == newContent) << "crash at " << n << ": " << live;
+                    if (n == 0) {
+                      EXPECT_EQ(live, newContent);
+                      EXPECT_FALSE(tmp.exists("LIVE.$$$"));
+                    }
+                  }});
+  // create, 10 writes, flush, close, rename.
+  EXPECT_EQ(operations, 14u);
+  ASSERT_EQ(crashPoints.size(), 15u);
+  EXPECT_EQ(crashPoints.front(), 1u);
+  EXPECT_EQ(crashPoints.back(), 0u);
+}
+
+TEST_F(FaultInjectionTest, CrashSweepFindsAnUnsafeReplace) {
+  // Removing the live file before the rename leaves a moment with no file:
+  // the sweep must see it.
+  int missing = 0;
+  (void)sweepCrashPoints(*host, {.prepare = [&] { tmp.writeFile("LIVE.DAT", "old"); },
+                                 .run =
+                                     [&](FileSystem& fs) {
+                                       auto f = std::move(fs.create("C:\\LIVE.$$$")).orThrow("t");
+                                       f->writeAll(bytes("new"), "t");
+                                       f->close().orThrow("t");
+                                       fs.remove("C:\\LIVE.DAT").orThrow("t");
+                                       fs.rename("C:\\LIVE.$$$", "C:\\LIVE.DAT").orThrow("t");
+                                     },
+                                 .check = [&](std::uint64_t) { missing += tmp.exists("LIVE.DAT") ? 0 : 1; }});
+  EXPECT_EQ(missing, 1);
+}
+
+TEST_F(FaultInjectionTest, SweepRefusesWorkThatSwallowsTheCrash) {
+  EXPECT_THROW((void)sweepCrashPoints(*host, {.run =
+                                                  [&](FileSystem& fs) {
+                                                    try {
+                                                      (void)fs.create("C:\\X");
+                                                    } catch (...) {
+                                                    }
+                                                  }}),
+               std::runtime_error);
+}
+
+}  // namespace
+}  // namespace korva::platform

@@ -1,0 +1,172 @@
+// Sharing between processes and between open file descriptions: the
+// in-use test of an area's description file and region locks.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/host_file.h"
+#include "platform/host_file_system.h"
+#include "temp_directory.h"
+
+namespace korva::platform {
+namespace {
+
+using testing::CurrentDirectoryGuard;
+using testing::TempDirectory;
+
+constexpr OpenMode kShared{Access::kReadWrite, Share::kDenyNone};
+constexpr OpenMode kCompat{Access::kReadWrite, Share::kCompatibility};
+
+// A child process that runs `hold` (open a file, lock a region), tells the
+// parent it is ready, and keeps what it holds until the parent lets it go.
+class Holder {
+ public:
+  template <class Hold>
+  explicit Holder(Hold hold) {
+    int ready[2], release[2];
+    if (::pipe(ready) != 0 || ::pipe(release) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      char status = hold() ? 'y' : 'n';
+      (void)!::write(ready[1], &status, 1);
+      char c;
+      (void)!::read(release[0], &c, 1);
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    release_ = release[1];
+    char status = 'n';
+    (void)!::read(ready[0], &status, 1);
+    ::close(ready[0]);
+    held_ = status == 'y';
+  }
+  ~Holder() { letGo(); }
+  [[nodiscard]] bool held() const { return held_; }
+  void letGo() {
+    if (pid_ <= 0) return;
+    ::close(release_);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+class SharingTest : public ::testing::Test {
+ protected:
+  SharingTest() {
+    tmp.makeDirectory("c/TXT");
+    tmp.writeFile("c/TXT/FDB1.TXT", "description text");
+    tmp.writeFile("c/MSGINFO.BBS", std::string(16, '\0'));
+    std::filesystem::current_path(tmp.path());
+    DriveMap map;
+    map.map('C', tmp / "c");
+    fs = std::make_unique<HostFileSystem>(map);
+  }
+
+  CurrentDirectoryGuard cwdGuard;
+  TempDirectory tmp;
+  std::unique_ptr<HostFileSystem> fs;
+};
+
+TEST_F(SharingTest, CompatibilityOpenFailsWhileAnotherProcessHoldsTheFileDenyNone) {
+  std::unique_ptr<File> kept;
+  {
+    Holder node([&] {
+      auto f = fs->open("C:\\TXT\\FDB1.TXT", kShared);
+      if (!f) return false;
+      kept = std::move(*f);
+      return true;
+    });
+    ASSERT_TRUE(node.held());
+    auto test = fs->open("C:\\TXT\\fdb1.txt", kCompat);
+    EXPECT_FALSE(test.ok());
+    EXPECT_EQ(test.code(), dos::kSharingViolation);
+    // Other deny-none opens are not disturbed.
+    EXPECT_TRUE(fs->open("C:\\TXT\\FDB1.TXT", kShared).ok());
+  }
+  // Once the other process is gone, the area is free again.
+  auto test = fs->open("C:\\TXT\\FDB1.TXT", kCompat);
+  ASSERT_TRUE(test.ok());
+  // While the in-use test holds it, a deny-none open elsewhere waits out
+  // its retries and fails; after the close it works.
+  Holder other([&] { return !fs->open("C:\\TXT\\FDB1.TXT", kShared).ok(); });
+  EXPECT_TRUE(other.held());
+  other.letGo();
+  ASSERT_TRUE((*test)->close().ok());
+  Holder after([&] { return fs->open("C:\\TXT\\FDB1.TXT", kShared).ok(); });
+  EXPECT_TRUE(after.held());
+}
+
+TEST_F(SharingTest, SecondOpenFileDescriptionInOneProcessAlsoCounts) {
+  auto held = fs->open("C:\\TXT\\FDB1.TXT", {Access::kRead, Share::kDenyNone});
+  ASSERT_TRUE(held.ok());
+  EXPECT_EQ(fs->open("C:\\TXT\\FDB1.TXT", kCompat).code(), dos::kSharingViolation);
+  EXPECT_EQ(fs->create("C:\\TXT\\FDB1.TXT", kCompat).code(), dos::kSharingViolation);
+  // The refused create did not empty the file that is in use.
+  EXPECT_EQ(tmp.readFile("c/TXT/FDB1.TXT"), "description text");
+  ASSERT_TRUE((*held)->close().ok());
+  EXPECT_TRUE(fs->open("C:\\TXT\\FDB1.TXT", kCompat).ok());
+}
+
+TEST_F(SharingTest, ExclusiveModesExcludeEachOther) {
+  for (Share share : {Share::kDenyAll, Share::kDenyWrite, Share::kDenyRead, Share::kCompatibility}) {
+    auto first = fs->open("C:\\TXT\\FDB1.TXT", {Access::kRead, share});
+    ASSERT_TRUE(first.ok());
+    EXPECT_EQ(fs->open("C:\\TXT\\FDB1.TXT", kShared).code(), dos::kSharingViolation);
+    EXPECT_EQ(fs->open("C:\\TXT\\FDB1.TXT", {Access::kRead, share}).code(), dos::kSharingViolation);
+  }
+}
+
+TEST_F(SharingTest, RegionLockConflictAcrossProcessesIsLockViolation) {
+  std::unique_ptr<File> kept;
+  Holder node([&] {
+    auto f = fs->open("C:\\MSGINFO.BBS", kShared);
+    if (!f) return false;
+    kept = std::move(*f);
+    return kept->lockRegion(0, 4).ok();
+  });
+  ASSERT_TRUE(node.held());
+  auto mine = fs->open("C:\\MSGINFO.BBS", kShared);
+  ASSERT_TRUE(mine.ok());
+  EXPECT_EQ((*mine)->lockRegion(0, 1).code(), dos::kLockViolation);
+  EXPECT_EQ((*mine)->lockRegion(2, 10).code(), dos::kLockViolation);
+  // A region beside the locked one is free, and the sharing sentinel never
+  // collides with data regions.
+  EXPECT_TRUE((*mine)->lockRegion(4, 8).ok());
+  EXPECT_TRUE((*mine)->unlockRegion(4, 8).ok());
+  node.letGo();
+  EXPECT_TRUE((*mine)->lockRegion(0, 16).ok());
+  EXPECT_TRUE((*mine)->unlockRegion(0, 16).ok());
+  EXPECT_EQ((*mine)->lockRegion(kShareSentinelOffset, 1).code(), dos::kLockViolation);
+}
+
+TEST_F(SharingTest, OutsideProgramsDoNotInheritOpenFiles) {
+  auto f = fs->open("C:\\TXT\\FDB1.TXT", kShared);
+  ASSERT_TRUE(f.ok());
+  // A child that execs must not keep the descriptor (and so its locks).
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl("/bin/sh", "sh", "-c", "for f in /proc/$$/fd/*; do readlink $f; done > links; exit 0",
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::string links = tmp.readFile("links");
+  EXPECT_NE(links.find('/'), std::string::npos) << "the listing itself failed";
+  EXPECT_EQ(links.find("FDB1.TXT"), std::string::npos) << links;
+}
+
+}  // namespace
+}  // namespace korva::platform
