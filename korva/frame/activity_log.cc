@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
 #include "korva/frame/common_routines.h"
-#include "korva/frame/frame_text.h"
 #include "korva/frame/run_context.h"
 #include "korva/frame/screen.h"
 #include "korva/frame/text_file.h"
@@ -45,7 +45,7 @@ TextFile openKorvaLog(RunContext& ctx) {
   (void)(*created)->close();
   TextFile log =
       std::move(TextFile::openForAppending(ctx.files(), path)).orThrow("frame/activity_log:open-korva-log");
-  log.writeLine(centred("Korva Toolkit 2.10 LogFile Created On " + dateText(ctx)));
+  log.writeLine(centreText("Korva Toolkit 2.10 LogFile Created On " + dateText(ctx)));
   log.writeLine("");
   return log;
 }
@@ -146,7 +146,8 @@ void openActivityLog(RunContext& ctx) {
 
   appendRawLine(ctx,
                 "* " + std::string(kProgramLine) + " Active On " + dateText(ctx) + " At " + timeText(ctx));
-  appendRawLine(ctx, centred("**** Configuration being used: " + capitalised(ctx.commandLineText) + " ****"));
+  appendRawLine(ctx,
+                centreText("**** Configuration being used: " + upperCase(ctx.commandLineText) + " ****"));
 }
 
 void logLine(RunContext& ctx, std::string_view message) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "common/text.h"
 #include "korva/frame/activity_log.h"
 #include "korva/frame/run_context.h"
 
@@ -10,17 +11,7 @@ namespace korva::frame {
 
 namespace {
 
-std::string capitals(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string twoDigitText(int v) {
-  std::string s = std::to_string(v);
-  return s.size() == 1 ? "0" + s : s;
-}
+std::string twoDigitText(int v) { return twoDigits(std::to_string(v)); }
 
 std::size_t lastSeparator(std::string_view p) { return p.find_last_of("\\:"); }
 
@@ -92,7 +83,7 @@ std::uint16_t copyFile(platform::FileSystem& fs, std::string_view source, std::s
   std::string temporary;
   std::unique_ptr<platform::File> out;
   std::uint32_t hash = 2166136261u;
-  for (char c : capitals(fileNamePart(target))) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
+  for (char c : upperCase(fileNamePart(target))) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
   for (int attempt = 0; attempt < 100 && !out; ++attempt) {
     temporary = directory + "KC" + std::to_string(100000 + (hash + attempt) % 900000) + ".TMP";
     auto created = fs.createNew(temporary, {platform::Access::kReadWrite, platform::Share::kDenyNone});

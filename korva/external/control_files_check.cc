@@ -1,0 +1,47 @@
+#include "korva/external/control_files_check.h"
+
+#include <string>
+
+#include "korva/frame/common_routines.h"
+#include "korva/frame/run_context.h"
+#include "korva/frame/screen.h"
+#include "korva/frame/text_file.h"
+
+namespace korva::external {
+
+using frame::RunContext;
+using frame::TextFile;
+
+void checkControlFiles(RunContext& ctx) {
+  frame::showHeading(ctx, " Checking Control Files... ");
+
+  platform::FileSystem& fs = ctx.files();
+  const std::string controlFile = frame::withBackslash(ctx.configuration.systemPath.text()) + "MENSCR.CTL";
+  if (fs.exists(controlFile)) {
+    const std::string temporary = frame::joinPath(ctx.startDirectory, "Korva.Tmp");
+    {
+      TextFile out = std::move(TextFile::create(fs, temporary)).orThrow("external/control_files:create-tmp");
+      TextFile in =
+          std::move(TextFile::openForReading(fs, controlFile)).orThrow("external/control_files:open");
+      std::string line;
+      bool terminated = false;
+      while (!terminated && in.readLine(line)) {
+        if (line.empty() || line.front() == ' ') continue;
+        out.writeLine(line);
+        terminated = line == "-";
+      }
+      if (!terminated) out.writeLine("-");
+      in.close();
+      out.close();
+    }
+    // The copy goes beside MENSCR.CTL and is renamed over it, so the file is
+    // never missing, also when the two directories lie on different drives.
+    if (const std::uint16_t code = frame::copyFile(fs, temporary, controlFile, true); code != 0)
+      platform::throwDosError(code, "external/control_files:replace", "replacing " + controlFile);
+  }
+
+  frame::showDone(ctx);
+  frame::setColour(ctx, frame::colour::kGrey);
+}
+
+}  // namespace korva::external
