@@ -1,0 +1,155 @@
+#include "korvaupg/converter.h"
+
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "korvaupg/old_configuration.h"
+#include "platform/dos_error.h"
+
+namespace korva::upgrade {
+namespace {
+
+using platform::Access;
+using platform::Console;
+using platform::FileSystem;
+using platform::OpenMode;
+using platform::Share;
+
+constexpr std::string_view kVersion = "2.10";
+constexpr char kSquare = '\xFE';  // a small square in code page 437
+
+void line(Console& console, std::string_view text) {
+  console.write(text);
+  console.newLine();
+}
+
+void showBanner(Console& console) {
+  console.setColour(colour::kGreen);
+  line(console, "KORVA Conversion Utility * KORVA 2.00 ----> KORVA 2.10");
+  line(console, "Converts a configuration file of layout 2.00 into layout 2.10");
+  line(console, "Part of the KORVA maintenance tool set for RemoteAccess 2.00");
+  console.newLine();
+}
+
+void showUsageLines(Console& console) {
+  console.setColour(colour::kWhite);
+  line(console, "Usage: KORVAUPG <config file>");
+  line(console, "Example: KORVAUPG c:\\ra\\korva\\korva.sys");
+}
+
+int usageError(Console& console) {
+  console.setColour(colour::kLightRed);
+  line(console, "Error: Configuration file must be passed on command line");
+  console.newLine();
+  showUsageLines(console);
+  console.setColour(colour::kLightGrey);
+  return kUsageError;
+}
+
+void startStep(Console& console, std::string_view verb, std::string_view path) {
+  console.setColour(colour::kWhite);
+  console.write(std::string(1, kSquare));
+  console.setColour(colour::kLightGrey);
+  console.write(std::string(" ") + std::string(verb) + " " + upperCase(path) + "... ");
+}
+
+// Whether two DOS paths name the same host file (the host looks names up
+// without regard to case, so "KORVA.NEW" and "korva.new" may be one file).
+bool sameFile(FileSystem& fs, std::string_view a, std::string_view b) {
+  auto hostA = fs.hostPath(a);
+  auto hostB = fs.hostPath(b);
+  return hostA.ok() && hostB.ok() && *hostA == *hostB;
+}
+
+std::vector<std::uint8_t> readOldRecord(FileSystem& fs, std::string_view path) {
+  constexpr std::string_view kTag = "korvaupg:read";
+  auto file = fs.open(path, OpenMode{Access::kReadWrite, Share::kDenyNone});
+  if (!file.ok() && file.code() == platform::dos::kAccessDenied) {
+    // A file the user may only read is still converted: it is never written.
+    file = fs.open(path, OpenMode{Access::kRead, Share::kDenyNone});
+  }
+  auto opened = std::move(file).orThrow(kTag);
+  std::vector<std::uint8_t> bytes(kOldConfigurationSize, 0);
+  opened->readExact(bytes, kTag);
+  opened->close().orThrow(kTag);
+  return bytes;
+}
+
+// Writes the new file under a temporary name beside it and renames it into
+// place, so that a failed write leaves neither a partial file nor a damaged
+// earlier one of that name.
+void writeConverted(FileSystem& fs, std::string_view temporary, std::string_view target,
+                    std::span<const std::uint8_t> bytes) {
+  constexpr std::string_view kTag = "korvaupg:write";
+  try {
+    auto file = fs.create(temporary, OpenMode{Access::kReadWrite, Share::kDenyNone}).orThrow(kTag);
+    file->writeAll(bytes, kTag);
+    file->flush().orThrow(kTag);
+    file->close().orThrow(kTag);
+    fs.rename(temporary, target).orThrow(kTag);
+  } catch (const platform::DosError&) {
+    (void)fs.remove(temporary);
+    throw;
+  }
+}
+
+int convert(FileSystem& fs, Console& console, const std::string& oldPath) {
+  startStep(console, "Reading", oldPath);
+  const std::vector<std::uint8_t> old = readOldRecord(fs, oldPath);
+  const ConfigurationRecord record = convertOldRecord(old);
+  line(console, "Done");
+
+  const std::string newPath = convertedFileName(oldPath);
+  const std::string temporary = replaceExtension(oldPath, ".$NW");
+  if (sameFile(fs, oldPath, newPath) || sameFile(fs, oldPath, temporary)) {
+    // Writing would replace the only copy of the old configuration.
+    console.newLine();
+    console.setColour(colour::kLightRed);
+    line(console,
+         "Error: " + upperCase(oldPath) + " already has the name of the converted file; rename it first");
+    console.setColour(colour::kLightGrey);
+    return kUsageError;
+  }
+  startStep(console, "Writing", newPath);
+  writeConverted(fs, temporary, newPath, convertedFile(record));
+  line(console, "Done");
+  console.newLine();
+  line(console, "!!! Run KORVACFG to fix some fields that could not be converted !!!");
+  return kConverted;
+}
+
+}  // namespace
+
+std::string convertedFileName(std::string_view oldPath) { return replaceExtension(oldPath, ".NEW"); }
+
+int runConverter(FileSystem& fs, Console& console, std::span<const std::string> args) {
+  if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
+    console.setColour(colour::kLightGrey);
+    line(console, "korvaupg " + std::string(kVersion));
+    return kConverted;
+  }
+  console.clear();
+  showBanner(console);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    showUsageLines(console);
+    console.setColour(colour::kLightGrey);
+    line(console, "Writes the converted configuration beside the old one, with the extension .NEW.");
+    line(console, "Exit codes: 0 converted, 1 usage error or refusal, other: the DOS error code of a");
+    line(console, "failed file operation.");
+    return kConverted;
+  }
+  if (args.size() != 1) return usageError(console);
+
+  try {
+    return convert(fs, console, args[0]);
+  } catch (const platform::DosError& error) {
+    console.newLine();
+    console.setColour(colour::kLightGrey);
+    line(console, "Runtime error " + std::to_string(error.code()) + " at " + error.address() + ".");
+    line(console, error.what());
+    return error.code() == 0 ? kUsageError : error.code();
+  }
+}
+
+}  // namespace korva::upgrade
