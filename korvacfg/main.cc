@@ -1,2 +1,54 @@
-// Program entry point; replaced by the program's own start-up.
-int main() { return 0; }
+// korvacfg: the full-screen editor of the configuration file.
+#include <string>
+#include <vector>
+
+#include "korvacfg/editor_app.h"
+#include "korvacfg/start_up.h"
+#include "platform/dos_error.h"
+#include "platform/platform.h"
+#include "tui/terminal_backend.h"
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kRefused = 1;
+
+int runEditor(korva::platform::Platform& host, const std::vector<std::string>& args) {
+  using namespace korva;
+  std::optional<editor::EditorFiles> files = editor::startEditor(host, args);
+  if (!files) return kRefused;
+  if (!tui::terminalAvailable()) {
+    (void)host.files.remove(files->workingCopyName);
+    host.console.write("KORVACFG needs a terminal");
+    host.console.newLine();
+    return kRefused;
+  }
+  editor::EditorExit how;
+  {
+    tui::TerminalBackend terminal;
+    editor::EditorApp app(terminal, host, *files);
+    how = app.runEditor();
+  }
+  if (how == editor::EditorExit::kSaved) {
+    host.console.clear();
+    host.console.showCursor(true);
+  }
+  return kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto hostPlatform = korva::platform::makeHostPlatform();
+  korva::platform::Platform& host = hostPlatform->platform();
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  try {
+    return runEditor(host, args);
+  } catch (const korva::platform::DosError& e) {
+    // The terminal has been given back by the time this runs.
+    host.console.setColour(0x07);
+    host.console.write("Runtime error " + std::to_string(e.code()) + " at " + e.address() + ".");
+    host.console.newLine();
+    return kRefused;
+  }
+}

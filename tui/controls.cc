@@ -1,5 +1,7 @@
 #include "tui/controls.h"
 
+#include <algorithm>
+
 #include "tui/palette.h"
 
 namespace korva::tui {
@@ -15,6 +17,7 @@ bool isHotkey(const Event& event, char hot, const Group* group) {
 
 void StaticText::draw(Canvas& canvas) {
   const std::uint8_t attr = colour(palette::dialog::kStaticText);
+  const int width = std::max(size().x, 1);
   canvas.fill({0, 0, size().x, size().y}, ' ', attr);
   int y = 0;
   std::size_t start = 0;
@@ -22,12 +25,24 @@ void StaticText::draw(Canvas& canvas) {
     std::size_t end = text_.find('\n', start);
     if (end == std::string::npos) end = text_.size();
     std::string_view line(text_.data() + start, end - start);
-    int x = 0;
+    bool centred = false;
     if (!line.empty() && line.front() == '\x03') {
       line.remove_prefix(1);
-      x = (size().x - static_cast<int>(line.size())) / 2;
+      centred = true;
     }
-    canvas.text(x, y++, line, attr);
+    // Lines wider than the view wrap at the last blank that fits.
+    do {
+      std::string_view piece = line;
+      if (static_cast<int>(piece.size()) > width) {
+        const auto blank = line.rfind(' ', static_cast<std::size_t>(width));
+        piece = line.substr(
+            0, blank == std::string_view::npos || blank == 0 ? static_cast<std::size_t>(width) : blank);
+      }
+      const int x = centred ? (width - static_cast<int>(piece.size())) / 2 : 0;
+      canvas.text(x, y++, piece, attr);
+      line.remove_prefix(piece.size());
+      while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+    } while (!line.empty() && y < size().y);
     start = end + 1;
   }
 }

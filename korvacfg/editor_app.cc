@@ -1,0 +1,280 @@
+#include "korvacfg/editor_app.h"
+
+#include <array>
+
+#include "korvacfg/editor_commands.h"
+#include "tui/controls.h"
+
+namespace korva::editor {
+
+namespace {
+
+using tui::MenuItem;
+
+struct AreaTask {
+  const char* item;
+  const char* hint;
+  const char* task;
+  std::size_t map;
+};
+
+constexpr std::array<AreaTask, 13> kPage1 = {{
+    {"~A~ ADDHEAD", "Add headers to file listings", "ADDHEAD", area_map::kAddHead},
+    {"~B~ ABC", "Alphabetize file listings", "ABC", area_map::kAbc},
+    {"~C~ PACK", "Pack the file database", "PACK", area_map::kPack},
+    {"~D~ DLCOUNT", "Update counters for downloads", "DLCOUNT", area_map::kDlCount},
+    {"~E~ FREQCOUNT", "Update counters for f'reqs", "FREQCOUNT", area_map::kFreqCount},
+    {"~F~ REARC", "Re-archive files", "REARC", area_map::kRearc},
+    {"~G~ KILLORP", "Remove orphaned descriptions", "KILLORP", area_map::kKillOrp},
+    {"~H~ ADDMSNG", "Add orphaned files", "ADDMSNG", area_map::kAddMsng},
+    {"~I~ XDAYS", "Kill/Move files after X days", "XDAYS", area_map::kXdays},
+    {"~J~ XDAYSDL", "Kill/Move files after X days and no d/l", "XDAYSDL", area_map::kXdaysDl},
+    {"~K~ FILERPT", "Create file area overview", "FILERPT", area_map::kFileReport},
+    {"~L~ TOPFILE", "Most popular files", "TOPFILE", area_map::kTopFile},
+    {"~M~ LOWFILE", "Least popular files", "LOWFILE", area_map::kLowFile},
+}};
+
+constexpr std::array<AreaTask, 12> kPage2 = {{
+    {"~A~ COMMENT", "Add comments to ARJ/ZIP files", "COMMENT", area_map::kComment},
+    {"~B~ SCANA", "Scan for viruses - Method A", "SCANA", area_map::kScanA},
+    {"~C~ ALLFILE1", "First allfiles listing", "ALLFILE1", area_map::kAllfile1},
+    {"~D~ ALLFILE2", "Second allfiles listing", "ALLFILE2", area_map::kAllfile1 + 1},
+    {"~E~ ALLFILE3", "Third allfiles listing", "ALLFILE3", area_map::kAllfile1 + 2},
+    {"~F~ ALLFILE4", "Fourth allfiles listing", "ALLFILE4", area_map::kAllfile1 + 3},
+    {"~G~ ALLFILE5", "Fifth allfiles listing", "ALLFILE5", area_map::kAllfile1 + 4},
+    {"~H~ NEWFILE1", "First newfiles listing", "NEWFILE1", area_map::kNewfile1},
+    {"~I~ NEWFILE2", "Second newfiles listing", "NEWFILE2", area_map::kNewfile1 + 1},
+    {"~J~ NEWFILE3", "Third newfiles listing", "NEWFILE3", area_map::kNewfile1 + 2},
+    {"~K~ NEWFILE4", "Fourth newfiles listing", "NEWFILE4", area_map::kNewfile1 + 3},
+    {"~L~ NEWFILE5", "Fifth newfiles listing", "NEWFILE5", area_map::kNewfile1 + 4},
+}};
+
+std::vector<MenuItem> areaPage(std::span<const AreaTask> tasks) {
+  std::vector<MenuItem> items;
+  for (const AreaTask& t : tasks)
+    items.push_back({t.item, command::kAreaSelection + static_cast<int>(t.map), t.hint, {}});
+  return items;
+}
+
+const char* taskOfMap(std::size_t k) {
+  for (const AreaTask& t : kPage1)
+    if (t.map == k) return t.task;
+  for (const AreaTask& t : kPage2)
+    if (t.map == k) return t.task;
+  return "";
+}
+
+int option(OptionDialog d) { return command::kOptionDialog + static_cast<int>(d); }
+int input(InputDialog d) { return command::kInputDialog + static_cast<int>(d); }
+int archiver(ArchiverColumn c) { return command::kArchiverDialog + static_cast<int>(c); }
+
+std::vector<MenuItem> numbered(const char* noun, int firstCommand) {
+  static constexpr std::array<const char*, 5> kOrdinals = {"~1~st ", "~2~nd ", "~3~rd ", "~4~th ", "~5~th "};
+  std::vector<MenuItem> items;
+  for (int i = 0; i < 5; ++i)
+    items.push_back({std::string(kOrdinals[static_cast<std::size_t>(i)]) + noun, firstCommand + i, "", {}});
+  return items;
+}
+
+constexpr char kPaletteBytes[] =
+    "\x71\x70\x78\x74\x20\x28\x24\x17\x1F\x1A\x31\x31\x1E\x71\x00\x37\x3F\x3A\x13\x13\x3E\x21\x00\x70\x7F\x7A"
+    "\x13\x13\x70\x7F\x00\x70\x7F\x7A\x13\x13\x70\x70\x7F\x7E\x20\x2B\x2F\x78\x2E\x70\x30\x3F\x3E\x1F\x2F\x1A"
+    "\x20\x72\x31\x31\x30\x2F\x3E\x31\x13\x00\x00";
+static_assert(sizeof(kPaletteBytes) - 1 == 63, "the application palette holds 63 attributes");
+
+}  // namespace
+
+std::string editorPalette() { return std::string(kPaletteBytes, sizeof(kPaletteBytes) - 1); }
+
+std::vector<MenuItem> editorMenus(const std::string& configName) {
+  using OD = OptionDialog;
+  using ID = InputDialog;
+  using AC = ArchiverColumn;
+  return {
+      {"~I~nformation",
+       0,
+       "Information",
+       {{"~K~ORVACFG", command::kAbout, "KORVACFG", {}}, {"~P~roduct", command::kProduct, "Product", {}}}},
+      {"~O~ptions",
+       0,
+       "KORVA options",
+       {{"~F~ile Area Options", option(OD::kFileArea), "Toggle file area options", {}},
+        {"~B~ulletin Options", option(OD::kBulletin), "Toggle bulletin options - 1", {}},
+        {"~M~essage/Maintenance Options",
+         option(OD::kMessageMaintenance),
+         "Toggle message/maintenance options",
+         {}},
+        {"~O~ther Options", option(OD::kOther), "Toggle other options", {}},
+        {"Page ~1~ - Areas To Include", 0, "Define file areas to include (Page 1)", areaPage(kPage1)},
+        {"Page ~2~ - Areas To Include", 0, "Define file areas to include (Page 2)", areaPage(kPage2)}}},
+      {"~P~aths",
+       0,
+       "Path configurations",
+       {{"~S~ystem Paths", input(ID::kSystemPaths), "Define system related paths", {}},
+        {"Bulletin Paths - ~1~", input(ID::kBulletinPaths1), "Define bulletins - 1", {}},
+        {"Bulletin Paths - ~2~", input(ID::kBulletinPaths2), "Define bulletins - 2", {}}}},
+      {"~M~anager",
+       0,
+       "Allfiles/Newfiles/Logfiles set-up",
+       {{"~A~llfiles", input(ID::kAllfileListings), "Define Allfiles listings", {}},
+        {"~N~ewfiles", 0, "Define Newfiles listings", numbered("Listing", command::kNewfileDialog)},
+        {"~L~ogfiles", 0, "Define logfiles to archive", numbered("Logfile", command::kLogfileDialog)}}},
+      {"~C~ompression",
+       0,
+       "Compression/Decompression configuration",
+       {{"~C~ompression Programs", archiver(AC::kCompressPrograms), "Define compression programs", {}},
+        {"~D~ecompression Programs", archiver(AC::kDecompressPrograms), "Define decompression programs", {}},
+        {"C~o~mpression Parameters",
+         archiver(AC::kCompressParameters),
+         "Define parameters for compression",
+         {}},
+        {"D~e~compression Parameters",
+         archiver(AC::kDecompressParameters),
+         "Define parameters for decompression",
+         {}}}},
+      {"O~t~her",
+       0,
+       "Miscellaneous options",
+       {{"~A~rchive Types", input(ID::kArchiveTypes), "Define archive formats for options", {}},
+        {"~M~iscellaneous", input(ID::kOtherInformation), "Define miscellaneous information", {}}}},
+      {"~Q~uit",
+       0,
+       "Exit KORVACFG",
+       {{"~S~ave " + configName, command::kSave, "Exit and save configuration", {}},
+        {"~E~xit (No Save)", command::kExit, "Exit without saving configuration", {}}}},
+  };
+}
+
+EditorApp::EditorApp(tui::Backend& backend, platform::Platform& host, EditorFiles& files)
+    : Application(backend, editorPalette(), editorMenus(files.configName),
+                  {{"", tui::key::alt('X'), tui::cmd::kQuit},
+                   {"~Alt-Z~ DOS Shell", tui::key::alt('Z'), command::kDosShell},
+                   {"~F10~ Menu", tui::key::kF10, tui::cmd::kMenu}}),
+      host_(host),
+      files_(files),
+      buffers_(fillEditBuffers(files.record)),
+      probe_{host.files, files.startDirectory},
+      areaFiles_{host.files, files.filesRaPath(), files.workingCopyName, files.areaCount, files.newMapBytes} {
+}
+
+EditorExit EditorApp::runEditor() {
+  run();
+  if (saved_) return EditorExit::kSaved;
+  (void)host_.files.remove(files_.workingCopyName);
+  return EditorExit::kQuit;
+}
+
+void EditorApp::onCommand(int c) {
+  try {
+    if (c == command::kAbout) return showAbout();
+    if (c == command::kProduct) return showProduct();
+    if (c == command::kDosShell) return dosShell();
+    if (c == command::kSave) return trySave();
+    if (c == command::kExit) return endModal(tui::cmd::kQuit);
+    if (c >= command::kAreaSelection && c < command::kAreaSelection + static_cast<int>(kAreaMapCount)) {
+      const auto k = static_cast<std::size_t>(c - command::kAreaSelection);
+      return runAreaSelection(*this, areaFiles_, taskOfMap(k), k);
+    }
+    if (c >= command::kOptionDialog && c < command::kOptionDialog + kOptionDialogCount) {
+      const auto d = static_cast<OptionDialog>(c - command::kOptionDialog);
+      (void)runOptionDialog(*this, optionDialogTable(d), buffers_.option(d));
+      return;
+    }
+    if (c >= command::kInputDialog && c < command::kInputDialog + kInputDialogCount) {
+      const auto d = static_cast<InputDialog>(c - command::kInputDialog);
+      (void)runInputDialog(*this, inputDialogTable(d), buffers_.input(d), &probe_);
+      return;
+    }
+    if (c >= command::kNewfileDialog && c < command::kNewfileDialog + static_cast<int>(kListingCount)) {
+      const int i = c - command::kNewfileDialog;
+      (void)runInputDialog(*this, newfileDialogTable(i), buffers_.newfiles[static_cast<std::size_t>(i)],
+                           &probe_);
+      return;
+    }
+    if (c >= command::kLogfileDialog && c < command::kLogfileDialog + static_cast<int>(kLogfileCount)) {
+      const int i = c - command::kLogfileDialog;
+      (void)runInputDialog(*this, logfileDialogTable(i), buffers_.logfiles[static_cast<std::size_t>(i)],
+                           &probe_);
+      return;
+    }
+    if (c >= command::kArchiverDialog && c < command::kArchiverDialog + 4) {
+      const auto col = static_cast<ArchiverColumn>(c - command::kArchiverDialog);
+      (void)runInputDialog(*this, archiverDialogTable(col), buffers_.archiver(col), &probe_);
+    }
+  } catch (const std::bad_alloc&) {
+    messageBox("Not enough memory available to complete operation.");
+  }
+}
+
+namespace {
+void showBox(tui::Application& app, int width, const std::string& title, const std::string& text) {
+  constexpr int kHeight = 11;
+  const tui::Point d = app.desktop().size();
+  const int left = (d.x - width) / 2;
+  const int top = (d.y - kHeight) / 2;
+  tui::Dialog box({left, top, left + width, top + kHeight}, title);
+  box.insert(std::make_unique<tui::StaticText>(tui::Rect{2, 2, width - 2, kHeight - 4}, text));
+  auto* ok = box.insert(std::make_unique<tui::Button>(tui::Rect{15, 8, 25, 10}, "O~K~", tui::cmd::kOk, true));
+  box.setCurrent(ok);
+  app.execDialog(box);
+}
+}  // namespace
+
+void EditorApp::showAbout() {
+  showBox(*this, 40, "KORVACFG",
+          "\x03Korva Toolkit Configuration\n\n\x03Version 2.10\n\n\x03Settings for the nightly KORVA run");
+}
+
+void EditorApp::showProduct() {
+  showBox(*this, 45, "Product",
+          "\x03KORVA, KORVACFG and KORVAUPG\n\n\x03Maintenance for RemoteAccess 2.00 boards\n\n"
+          "\x03Configuration layout 2.10, revision 1");
+}
+
+void EditorApp::dosShell() {
+  std::string shell = host_.environment.get("COMSPEC").value_or("");
+  // COMSPEC may name a DOS command processor; only a host program can run.
+  if (shell.empty() || shell.front() != '/') shell = "/bin/sh";
+  suspend("Type EXIT to return to KORVACFG...");
+  (void)host_.processes.run(shell, {});
+  resume();
+}
+
+void EditorApp::save() {
+  ConfigurationRecord record = files_.record;
+  storeEditBuffers(buffers_, record);
+  ConfigurationHeader header = files_.header;
+  header.areaMapBytes = files_.newMapBytes;
+  platform::FileSystem& fs = host_.files;
+  saveConfiguration(fs, files_.workingCopyName, header, record);
+  {
+    // Flushed to the disk before it takes the configuration's place.
+    auto copy = fs.open(files_.workingCopyName).orThrow("korvacfg/save:open");
+    copy->flush().orThrow("korvacfg/save:flush");
+    copy->close().orThrow("korvacfg/save:close");
+  }
+  // The rename replaces the old file in one step: there is no moment
+  // without a configuration file.
+  fs.rename(files_.workingCopyName, files_.typedName).orThrow("korvacfg/save:rename");
+  const auto separator = files_.typedName.find_last_of("\\:");
+  std::string directory =
+      separator == std::string::npos ? fs.currentDirectory() : files_.typedName.substr(0, separator + 1);
+  (void)fs.syncDirectory(directory);
+  files_.record = record;
+  files_.header = header;
+}
+
+void EditorApp::trySave() {
+  try {
+    save();
+  } catch (const platform::DosError& e) {
+    bell();
+    messageBox("Save failed (error " + std::to_string(e.code()) + "); " + files_.configName +
+               " is unchanged");
+    return;
+  }
+  saved_ = true;
+  endModal(tui::cmd::kQuit);
+}
+
+}  // namespace korva::editor

@@ -1,0 +1,135 @@
+#include "korvacfg/start_up.h"
+
+#include <array>
+
+#include "korvacfg/input_checks.h"
+
+namespace korva::editor {
+
+namespace {
+
+constexpr std::uint8_t kRed = 0x04;
+constexpr std::uint8_t kLightRed = 0x0C;
+constexpr std::uint8_t kWhite = 0x0F;
+constexpr std::uint8_t kLightGrey = 0x07;
+constexpr std::size_t kNameLimit = 60;
+constexpr std::size_t kCopyBlock = 512;
+
+void line(platform::Console& console, std::string_view text) {
+  console.write(text);
+  console.newLine();
+}
+
+void showUsage(platform::Console& console) {
+  console.clear();
+  console.setColour(kRed);
+  line(console, "Error: Configuration file must be passed on command line");
+  console.newLine();
+  console.setColour(kWhite);
+  line(console, "Usage: KORVACFG <config file>");
+  line(console, "Example: KORVACFG c:\\ra\\korva\\korva.cfg");
+  console.setColour(kLightGrey);
+}
+
+// Shows the question and reads one key: Y or Enter says yes.
+bool askYes(platform::Console& console, std::string_view first, std::string_view question) {
+  console.clear();
+  line(console, first);
+  console.write(question);
+  const std::optional<int> key = console.readKey();
+  console.newLine();
+  if (!key) return false;
+  const int k = *key;
+  return k == 'y' || k == 'Y' || k == '\r' || k == '\n';
+}
+
+// Copies the file in blocks of 512 bytes until a block reads empty.
+void copyFile(platform::FileSystem& fs, const std::string& from, const std::string& to) {
+  auto source =
+      fs.open(from, {platform::Access::kRead, platform::Share::kDenyNone}).orThrow("korvacfg/copy:open");
+  auto target = fs.create(to).orThrow("korvacfg/copy:create");
+  std::array<std::uint8_t, kCopyBlock> block{};
+  for (;;) {
+    const std::size_t got = source->read(block).orThrow("korvacfg/copy:read");
+    if (got == 0) break;
+    target->writeAll(std::span<const std::uint8_t>(block.data(), got), "korvacfg/copy:write");
+  }
+  target->close().orThrow("korvacfg/copy:close");
+  (void)source->close();
+}
+
+std::string withBackslash(std::string dir) {
+  if (dir.empty() || dir.back() != '\\') dir += '\\';
+  return dir;
+}
+
+}  // namespace
+
+std::string workingCopyNameFor(std::string_view configPath) {
+  const auto separator = configPath.find_last_of("\\/:");
+  const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
+  const auto dot = configPath.find('.', nameStart);
+  return std::string(dot == std::string_view::npos ? configPath : configPath.substr(0, dot)) + ".$$$";
+}
+
+std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const std::string> args) {
+  platform::Console& console = host.console;
+  platform::FileSystem& fs = host.files;
+  EditorFiles files;
+  files.startDirectory = fs.currentDirectory();
+  if (args.empty()) {
+    showUsage(console);
+    return std::nullopt;
+  }
+  files.typedName = args.front();
+  files.configName = upperCased(files.typedName).substr(0, kNameLimit);
+
+  auto loaded = loadConfiguration(fs, files.typedName);
+  if (!loaded) {
+    if (!askYes(console, "File Not Found: " + files.configName, "Create? [Y/n] ")) return std::nullopt;
+    (void)writeNewConfiguration(fs, files.typedName);
+    loaded = loadConfiguration(fs, files.typedName);
+    if (!loaded)
+      platform::throwDosError(loaded.code(), "korvacfg/load:reopen", "cannot open " + files.configName);
+  }
+  files.header = loaded->header;
+  files.record = loaded->record;
+  if (!loaded->revisionMatches()) {
+    if (!askYes(console, "System level revision mismatch - Configuration is from a previous version",
+                "Create new configuration? [Y/n] ")) {
+      return std::nullopt;
+    }
+    // The old record's bytes stay where no default names them.
+    files.header = writeNewConfiguration(fs, files.typedName, files.record);
+  }
+
+  // FILES.RA: in the RemoteAccess directory, else in the current one.
+  files.raDirectory = withBackslash(host.environment.get("RA").value_or(""));
+  if (!fs.exists(files.filesRaPath())) {
+    const std::string here = withBackslash(fs.currentDirectory());
+    if (!fs.exists(here + "FILES.RA")) {
+      console.setColour(kLightRed);
+      line(console, "Error - Could not open FILES.RA");
+      console.setColour(kLightGrey);
+      return std::nullopt;
+    }
+    files.raDirectory = here;
+  }
+  {
+    auto filesRa = fs.open(files.filesRaPath(), {platform::Access::kRead, platform::Share::kDenyNone})
+                       .orThrow("korvacfg/files-ra:open");
+    files.areaCount =
+        static_cast<std::uint32_t>(filesRa->size().orThrow("korvacfg/files-ra:size") / kFilesRaRecordSize);
+    (void)filesRa->close();
+  }
+
+  files.workingCopyName = workingCopyNameFor(files.typedName);
+  copyFile(fs, files.typedName, files.workingCopyName);
+  files.newMapBytes = areaMapBytesFor(files.areaCount);
+  if (files.newMapBytes != files.header.areaMapBytes) {
+    adjustAreaMaps(fs, files.typedName, files.workingCopyName, files.newMapBytes);
+  }
+  return files;
+}
+
+}  // namespace korva::editor
