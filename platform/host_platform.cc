@@ -1,0 +1,33 @@
+#include "platform/host_console.h"
+#include "platform/host_file_system.h"
+#include "platform/host_system.h"
+#include "platform/platform.h"
+
+namespace korva::platform {
+namespace {
+
+class HostPlatformImpl final : public HostPlatform {
+ public:
+  HostPlatformImpl()
+      : files_(DriveMap::fromLookup([this](std::string_view name) { return environment_.get(name); })),
+        platform_{files_, console_, clock_, random_, environment_, processes_, stop_} {}
+
+  Platform& platform() override { return platform_; }
+
+ private:
+  // Declared first: the drive map is read from it.
+  HostEnvironment environment_;
+  HostStopSignal stop_;
+  HostFileSystem files_;
+  HostConsole console_;
+  HostClock clock_;
+  HostRandom random_;
+  HostProcessRunner processes_;
+  Platform platform_;
+};
+
+}  // namespace
+
+std::unique_ptr<HostPlatform> makeHostPlatform() { return std::make_unique<HostPlatformImpl>(); }
+
+}  // namespace korva::platform
