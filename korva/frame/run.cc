@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "korva/external/control_files_check.h"
+#include "korva/filedb/recovery.h"
 #include "korva/frame/activity_log.h"
 #include "korva/frame/common_routines.h"
 #include "korva/frame/dispatch_table.h"
@@ -78,6 +79,7 @@ int startAndDispatch(RunContext& ctx, const std::vector<std::string>& words) {
   if (StepOutcome end = readRemoteAccessFiles(ctx)) return *end;
 
   // ---- Recovery of interrupted area rebuilds goes here (file database). ----
+  filedb::recoverFileDatabase(ctx);
   // ---- End of recovery. ------------------------------------------------------
 
   logLine(ctx, ctx.operatingSystemLine);

@@ -20,12 +20,6 @@ namespace {
 
 using korva::frame::notAvailable;
 
-// ---- RESTORE ----
-void korva::filedb::runRestore(RunContext& ctx) { notAvailable(ctx, "RESTORE"); }
-
-// ---- BAK ----
-void korva::filedb::runBak(RunContext& ctx) { notAvailable(ctx, "BAK"); }
-
 // ---- KILLORP ----
 void korva::filedb::runKillOrphans(RunContext& ctx) { notAvailable(ctx, "KILLORP"); }
 
@@ -34,36 +28,14 @@ void korva::filedb::runAddMissing(RunContext& ctx, bool importAll) {
   notAvailable(ctx, importAll ? "IMPORTALL" : "ADDMSNG");
 }
 
-// ---- XDAYS, XDAYSDL ----
-void korva::filedb::runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
-  notAvailable(ctx, onlyNotDownloaded ? "XDAYSDL" : "XDAYS");
-}
-
 // ---- COMMENT ----
 void korva::filedb::runComment(RunContext& ctx) { notAvailable(ctx, "COMMENT"); }
-
-// ---- KILLOLD ----
-void korva::filedb::runKillOld(RunContext& ctx) { notAvailable(ctx, "KILLOLD"); }
 
 // ---- ADDHEAD ----
 void korva::filedb::runAddHeaders(RunContext& ctx) { notAvailable(ctx, "ADDHEAD"); }
 
-// ---- ABC ----
-void korva::filedb::runAbc(RunContext& ctx) { notAvailable(ctx, "ABC"); }
-
-// ---- DLCOUNT, FREQCOUNT ----
-void korva::filedb::runDownloadCount(RunContext& ctx, bool fileRequests) {
-  notAvailable(ctx, fileRequests ? "FREQCOUNT" : "DLCOUNT");
-}
-
 // ---- REARC ----
 void korva::filedb::runRearc(RunContext& ctx) { notAvailable(ctx, "REARC"); }
-
-// ---- PACK ----
-void korva::filedb::runPack(RunContext& ctx) { notAvailable(ctx, "PACK"); }
-
-// ---- KILLHEAD ----
-void korva::filedb::runKillHeaders(RunContext& ctx) { notAvailable(ctx, "KILLHEAD"); }
 
 // ---- FILERPT ----
 void korva::bulletins::runFileReport(RunContext& ctx) { notAvailable(ctx, "FILERPT"); }

@@ -158,6 +158,11 @@ void AreaRebuild::addEncodedRecords(std::span<const std::uint8_t> records) {
     addRecord(FileHeaderRecord::decode(records.subspan(at, FileHeaderRecord::kSize)));
 }
 
+void AreaRebuild::appendRaw(FdbFile kind, std::span<const std::uint8_t> bytes) {
+  auto& out = kind == FdbFile::kHeader ? header_ : kind == FdbFile::kIndex ? index_ : text_;
+  out->writer->write(bytes);
+}
+
 void AreaRebuild::commit() {
   Journal journal;
   journal.area = area_;

@@ -69,6 +69,11 @@ class AreaRebuild {
   // Appends already encoded header records (a multiple of 194 bytes).
   void addEncodedRecords(std::span<const std::uint8_t> records);
 
+  // Appends bytes as they are to one of the new files, for a rebuild that
+  // copies whole files (RESTORE from the backups).  With
+  // Descriptions::kKept only the header and index files exist.
+  void appendRaw(FdbFile kind, std::span<const std::uint8_t> bytes);
+
   [[nodiscard]] std::uint64_t recordCount() const { return records_; }
 
   // Puts the new files in place (see above).  Failures are fatal; the

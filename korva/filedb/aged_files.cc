@@ -1,0 +1,91 @@
+// XDAYS and XDAYSDL: files older than the configured number of days (and,
+// for XDAYSDL, never downloaded) are deleted or moved to the storage
+// directory; their records stay, marked offline.  CD-ROM areas are never
+// touched.  Only the one file a record names is removed: the name is never
+// used as a pattern, and a move never overwrites a file in the storage
+// directory.
+#include <string>
+
+#include "common/configuration.h"
+#include "common/text.h"
+#include "korva/filedb/task_support.h"
+#include "korva/frame/activity_log.h"
+#include "korva/frame/common_routines.h"
+#include "korva/frame/run_context.h"
+#include "korva/frame/screen.h"
+#include "korva/frame/task_procedures.h"
+#include "korva/radata/file_header_record.h"
+#include "korva/radata/record_stream.h"
+
+namespace korva::filedb {
+namespace {
+
+using radata::FileHeaderRecord;
+
+// A name that can only be one file of the directory.
+bool isPlainFileName(std::string_view name) {
+  return !name.empty() && name.find_first_of("*?\\/:") == std::string_view::npos && name != "." &&
+         name != "..";
+}
+
+}  // namespace
+
+void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
+  const std::string keyword = onlyNotDownloaded ? "XDAYSDL" : "XDAYS";
+  const auto& config = ctx.configuration;
+  const int limit = onlyNotDownloaded ? config.killDaysNoDownload : config.killDays;
+  const bool kill = config.moveInsteadOfKill == kNo;
+  frame::showStep(ctx, (kill ? "Killing Files " : "Moving Files ") + std::to_string(limit) + " Days Old");
+  if (onlyNotDownloaded) frame::showText(ctx, "If Not Downloaded ");
+
+  const auto site = siteOf(ctx);
+  const auto map = taskAreaMap(ctx, onlyNotDownloaded ? area_map::kXdaysDl : area_map::kXdays);
+  const std::string storage = frame::withBackslash(config.tempDirectory.text());
+  std::uint32_t marked = 0;
+  for (unsigned n = 1; n <= ctx.areaCount; ++n) {
+    if (!mapIncludes(ctx, map, n)) continue;
+    const auto area = radata::loadFileArea(site, n);
+    if (!area || (area->areaAttributes & radata::FileAreaRecord::kOnCdRom)) continue;
+    countArea(ctx, n);
+    const std::string headerPath = site.liveName(radata::FdbFile::kHeader, n);
+    auto reading = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/xdays:open");
+    auto writing = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/xdays:open");
+    radata::BlockReader reader(*reading, 1 << 20, "filedb/xdays:read");
+    const std::string directory = area->filePath.text();
+    for (std::uint64_t i = 0;; ++i) {
+      const auto bytes = reader.next(FileHeaderRecord::kSize);
+      if (bytes.size() < FileHeaderRecord::kSize) break;
+      FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+      const bool old = record.fileDate == 0 || frame::ageInDays(ctx, record.fileDate) > limit;
+      if (!old || (onlyNotDownloaded && record.timesDownloaded != 0)) continue;
+      const std::string name = record.name.text();
+      if (isPlainFileName(name)) {
+        const std::string source = directory + name;
+        if (kill) {
+          (void)ctx.files().remove(source);
+        } else if (ctx.files().exists(source)) {
+          if (ctx.files().exists(storage + name)) {
+            frame::logLine(ctx, "! (" + keyword + ") " + storage + name + " already exists, " + source +
+                                    " left in place");
+            continue;
+          }
+          const std::uint16_t code = frame::copyFile(ctx.files(), source, storage + name, true);
+          if (code != 0) {
+            frame::logLine(ctx, "! (" + keyword + ") " + source + " could not be moved to " + storage +
+                                    " - Error code " + std::to_string(code));
+            continue;
+          }
+        }
+      }
+      record.attributes = setBit(record.attributes, 5);
+      writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/xdays:seek");
+      writing->writeAll(record.encode(), "filedb/xdays:write");
+      ++marked;
+    }
+    writing->close().orThrow("filedb/xdays:close");
+  }
+  frame::logLine(ctx, "(" + keyword + ") " + std::to_string(marked) + " file(s) " +
+                          (kill ? "killed" : "moved to storage directory"));
+}
+
+}  // namespace korva::filedb

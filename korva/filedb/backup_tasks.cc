@@ -1,0 +1,118 @@
+// BAK and RESTORE: the three files of an area copied to and from their .BAK
+// copies beside them.  An area's copies are replaced only as a set: each is
+// first copied whole under a temporary name, and only when all three copies
+// succeeded are they renamed into place.  RESTORE puts the live files in
+// place through the rebuild switch, so a run that dies half-way leaves the
+// area wholly as it was or wholly restored.
+#include <array>
+#include <optional>
+
+#include "common/configuration.h"
+#include "korva/filedb/task_support.h"
+#include "korva/frame/activity_log.h"
+#include "korva/frame/run_context.h"
+#include "korva/frame/screen.h"
+#include "korva/frame/task_procedures.h"
+#include "korva/radata/area_rebuild.h"
+#include "korva/radata/record_stream.h"
+
+namespace korva::filedb {
+namespace {
+
+using radata::FdbFile;
+
+constexpr FdbFile kKinds[] = {FdbFile::kHeader, FdbFile::kIndex, FdbFile::kText};
+constexpr std::size_t kBlock = 1 << 20;
+constexpr std::string_view kBackup = ".BAK";
+constexpr std::string_view kBackupWork = ".BK$";
+
+// Streams source into `sink`; a source that cannot be opened gives its DOS
+// code and nothing is written.  Other failures are fatal.
+template <class Sink>
+std::uint16_t copyFrom(platform::FileSystem& files, const std::string& source, Sink&& sink) {
+  auto opened = files.open(source, radata::kSharedReadWrite);
+  if (!opened) return opened.code();
+  radata::BlockReader reader(*opened.value(), kBlock, "filedb/backup:read");
+  for (;;) {
+    const auto block = reader.next(kBlock);
+    if (block.empty()) break;
+    sink(block);
+  }
+  return 0;
+}
+
+void backupArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned n) {
+  auto& files = ctx.files();
+  std::array<std::string, 3> work;
+  for (std::size_t k = 0; k < 3; ++k) {
+    work[k] = site.fileName(kKinds[k], n, kBackupWork);
+    auto out = files.create(work[k], radata::kSharedReadWrite).orThrow("filedb/bak:create");
+    radata::BlockWriter writer(*out, kBlock, "filedb/bak:write");
+    const std::uint16_t code =
+        copyFrom(files, site.liveName(kKinds[k], n), [&](auto block) { writer.write(block); });
+    if (code != 0) {
+      out.reset();
+      for (std::size_t j = 0; j <= k; ++j) (void)files.remove(work[j]);
+      frame::logLine(ctx, "! (BAK) Area #" + std::to_string(n) + ": " + site.liveName(kKinds[k], n) +
+                              " could not be read - Error code " + std::to_string(code) +
+                              ", earlier backup kept");
+      return;
+    }
+    writer.flush();
+    out->close().orThrow("filedb/bak:close");
+  }
+  for (std::size_t k = 0; k < 3; ++k)
+    files.rename(work[k], site.fileName(kKinds[k], n, kBackup)).orThrow("filedb/bak:rename");
+}
+
+void restoreArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned n) {
+  auto& files = ctx.files();
+  std::array<bool, 3> present{};
+  for (std::size_t k = 0; k < 3; ++k) present[k] = files.exists(site.fileName(kKinds[k], n, kBackup));
+  if (!present[0] && !present[1] && !present[2]) return;  // no backup of this area: nothing to do
+  if (!(present[0] && present[1] && present[2])) {
+    frame::logLine(ctx,
+                   "! (RESTORE) Area #" + std::to_string(n) + ": backup files incomplete, live files kept");
+    return;
+  }
+  radata::AreaRebuild rebuild(files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kRewritten,
+                              radata::IndexRule::kByName);
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::uint16_t code = copyFrom(files, site.fileName(kKinds[k], n, kBackup),
+                                        [&](auto block) { rebuild.appendRaw(kKinds[k], block); });
+    if (code != 0) {
+      frame::logLine(ctx, "! (RESTORE) Area #" + std::to_string(n) + ": " +
+                              site.fileName(kKinds[k], n, kBackup) + " could not be read - Error code " +
+                              std::to_string(code) + ", live files kept");
+      return;  // the rebuild is abandoned: live files untouched
+    }
+  }
+  rebuild.commit();
+}
+
+}  // namespace
+
+void runBak(RunContext& ctx) {
+  frame::showStep(ctx, "Making backup of file database");
+  const auto site = siteOf(ctx);
+  const auto map = taskAreaMap(ctx, area_map::kBak);
+  for (unsigned n = 1; n <= ctx.areaCount; ++n) {
+    if (!mapIncludes(ctx, map, n) || !radata::loadFileArea(site, n)) continue;
+    countArea(ctx, n);
+    backupArea(ctx, site, n);
+  }
+  frame::logLine(ctx, "(BAK) Backups made of file database");
+}
+
+void runRestore(RunContext& ctx) {
+  frame::showStep(ctx, "Restoring file database from .BAK files");
+  const auto site = siteOf(ctx);
+  for (unsigned n = 1; n <= ctx.areaCount; ++n) {
+    if (!radata::loadFileArea(site, n)) continue;
+    countArea(ctx, n);
+    restoreArea(ctx, site, n);
+  }
+  frame::logLine(ctx, "(RESTORE) File database restored from .BAK files");
+}
+
+}  // namespace korva::filedb

@@ -1,0 +1,217 @@
+// DLCOUNT and FREQCOUNT: the download counters of the file database raised
+// for every file that RemoteAccess's log (DLCOUNT) or the mailer's log
+// (FREQCOUNT) reports as sent since the previous run.
+//
+// The lines are parsed first; then every index file is read at most once, in
+// area order, to find for each line the first area and the first record that
+// a line-by-line search would find; then the header records are raised in
+// place.  A counter stops at 65535.
+//
+// KORVA.DAT keeps a 16-bit count of the lines read.  Logs can be longer, so
+// the full count is kept beside it in KORVA.CNT (two 32-bit counts); it is
+// used only while KORVA.DAT still holds the same count cut to 16 bits, so a
+// KORVA.DAT written by another copy of the program wins.
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "common/bytes.h"
+#include "common/configuration.h"
+#include "common/text.h"
+#include "korva/filedb/task_support.h"
+#include "korva/filedb/transfer_line.h"
+#include "korva/frame/activity_log.h"
+#include "korva/frame/common_routines.h"
+#include "korva/frame/run_context.h"
+#include "korva/frame/screen.h"
+#include "korva/frame/task_procedures.h"
+#include "korva/radata/file_header_record.h"
+#include "korva/radata/file_index_record.h"
+#include "korva/radata/record_stream.h"
+
+namespace korva::filedb {
+namespace {
+
+using radata::FdbFile;
+
+constexpr std::uint32_t kNoArea = 0;
+
+struct Pending {
+  SentFile file;
+  std::uint32_t area = kNoArea;  // by directory: the area; by name: once found
+};
+
+std::string countFilePath(RunContext& ctx) { return frame::withBackslash(ctx.startDirectory) + "KORVA.CNT"; }
+
+std::array<std::uint32_t, 2> readFullCounts(RunContext& ctx) {
+  std::array<std::uint32_t, 2> counts{};
+  auto file = ctx.files().open(countFilePath(ctx), radata::kSharedReadWrite);
+  if (!file) return counts;
+  std::array<std::uint8_t, 8> bytes{};
+  auto got = file.value()->read(bytes);
+  if (got && got.value() == bytes.size()) counts = {decodeU32(bytes, 0), decodeU32(bytes, 4)};
+  return counts;
+}
+
+void writeFullCounts(RunContext& ctx, const std::array<std::uint32_t, 2>& counts) {
+  std::array<std::uint8_t, 8> bytes{};
+  encodeU32(bytes, 0, counts[0]);
+  encodeU32(bytes, 4, counts[1]);
+  auto file =
+      ctx.files().create(countFilePath(ctx), radata::kSharedReadWrite).orThrow("filedb/dlcount:create");
+  file->writeAll(bytes, "filedb/dlcount:write");
+  file->close().orThrow("filedb/dlcount:close");
+}
+
+}  // namespace
+
+void runDownloadCount(RunContext& ctx, bool fileRequests) {
+  const std::string keyword = fileRequests ? "FREQCOUNT" : "DLCOUNT";
+  frame::showStep(ctx, fileRequests ? "Updating Download Counters For File Requests"
+                                    : "Updating Download Counters For Downloaded Files");
+  const std::string logPath =
+      fileRequests ? ctx.configuration.mailerLogFile.text() : ctx.configuration.raLogFile.text();
+  const std::string openMessage = "! (" + keyword + ") Error opening " + logPath;
+
+  // The recognition line: a different one means a new log.
+  std::string recognition;
+  {
+    auto log = frame::openTextLogged(ctx, logPath, openMessage);
+    if (!log) return;
+    std::string line;
+    for (int k = 0; k < (fileRequests ? 2 : 1); ++k) {
+      line.clear();
+      if (!log->readLine(line)) line.clear();
+    }
+    recognition = line;
+    log->close();
+  }
+  auto& storedLines = fileRequests ? ctx.korvaDat.requestLogLines : ctx.korvaDat.downloadLogLines;
+  auto& storedFirst = fileRequests ? ctx.korvaDat.requestLogFirstLine : ctx.korvaDat.downloadLogFirstLine;
+  auto fullCounts = readFullCounts(ctx);
+  std::uint32_t& full = fullCounts[fileRequests ? 1 : 0];
+  std::uint32_t alreadyRead = std::min<std::uint32_t>(full, 0xFFFF) == storedLines ? full : storedLines;
+  if (storedFirst.text() != CountedString<255>(recognition).text()) {
+    storedFirst.assign(recognition);
+    alreadyRead = 0;
+  }
+
+  // Pass 1: the lines added since the last run.
+  std::vector<Pending> pending;
+  std::uint32_t lineNumber = 0;
+  {
+    auto log = frame::openTextLogged(ctx, logPath, openMessage);
+    if (!log) return;
+    bool requestFlag = false;
+    std::string line;
+    while (log->readLine(line)) {
+      ++lineNumber;
+      updateRequestFlag(line, requestFlag);
+      if (lineNumber <= alreadyRead) continue;
+      if (auto sent = parseTransferLine(line, fileRequests, requestFlag))
+        pending.push_back({std::move(*sent)});
+    }
+    log->close();
+  }
+
+  // The areas of the run, loaded once.
+  const auto site = siteOf(ctx);
+  const auto map = taskAreaMap(ctx, fileRequests ? area_map::kFreqCount : area_map::kDlCount);
+  std::vector<std::optional<std::string>> areaPath(ctx.areaCount + 1u);
+  for (unsigned n = 1; n <= ctx.areaCount; ++n)
+    if (auto area = radata::loadFileArea(site, n)) areaPath[n] = area->filePath.text();
+
+  // By directory: the first included area whose path ends with it.
+  std::unordered_map<std::string, std::uint32_t> areaOfDirectory;
+  std::vector<std::vector<std::size_t>> byDirectory(ctx.areaCount + 1u);
+  std::unordered_map<std::string, std::vector<std::size_t>> byName;  // upper-case name -> lines
+  for (std::size_t k = 0; k < pending.size(); ++k) {
+    Pending& p = pending[k];
+    if (p.file.byName) {
+      byName[upperCase(p.file.name)].push_back(k);
+      continue;
+    }
+    auto [it, fresh] = areaOfDirectory.try_emplace(p.file.directory, kNoArea);
+    if (fresh)
+      for (unsigned n = 1; n <= ctx.areaCount; ++n)
+        if (mapIncludes(ctx, map, n) && areaPath[n] &&
+            pathEndsWithDirectory(*areaPath[n], p.file.directory)) {
+          it->second = n;
+          break;
+        }
+    p.area = it->second;
+    if (p.area != kNoArea) byDirectory[p.area].push_back(k);
+  }
+
+  // Every index file once, in area order.
+  std::unordered_set<std::string> wanted;
+  for (const Pending& p : pending) wanted.insert(p.file.name);
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> raises;  // (area, record) -> count
+  for (unsigned n = 1; n <= ctx.areaCount; ++n) {
+    if (!areaPath[n] || (byDirectory[n].empty() && byName.empty())) continue;
+    std::unordered_map<std::string, std::uint32_t> firstRecord;
+    std::vector<std::size_t> foundHere;
+    auto index = ctx.files()
+                     .open(site.liveName(FdbFile::kIndex, n), radata::kSharedReadWrite)
+                     .orThrow("filedb/dlcount:open-index");
+    radata::BlockReader reader(*index, 1 << 20, "filedb/dlcount:read-index");
+    for (std::uint32_t i = 0;; ++i) {
+      const auto bytes = reader.next(radata::FileIndexRecord::kSize);
+      if (bytes.size() < radata::FileIndexRecord::kSize) break;
+      const std::string name = CountedString<12>::decode(bytes, 0).text();
+      if (wanted.count(name)) firstRecord.try_emplace(name, i);
+      if (auto it = byName.find(name); it != byName.end()) {
+        foundHere.insert(foundHere.end(), it->second.begin(), it->second.end());
+        byName.erase(it);
+      }
+    }
+    for (std::size_t k : foundHere) pending[k].area = n;
+    if (!mapIncludes(ctx, map, n)) continue;
+    for (const auto* lines : {&byDirectory[n], &foundHere})
+      for (std::size_t k : *lines)
+        if (auto it = firstRecord.find(pending[k].file.name); it != firstRecord.end())
+          ++raises[{n, it->second}];
+  }
+
+  // Raise the counters in place.
+  std::uint32_t count = 0;
+  for (auto it = raises.begin(); it != raises.end();) {
+    const std::uint32_t n = it->first.first;
+    const std::string headerPath = site.liveName(FdbFile::kHeader, n);
+    auto header =
+        ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/dlcount:open-header");
+    const std::uint64_t size = radata::fileSize(*header, "filedb/dlcount:size");
+    for (; it != raises.end() && it->first.first == n; ++it) {
+      const std::uint64_t at = static_cast<std::uint64_t>(it->first.second) * radata::FileHeaderRecord::kSize;
+      if (at + radata::FileHeaderRecord::kSize > size) {
+        frame::logLine(ctx, "! (" + keyword + ") Area #" + std::to_string(n) +
+                                ": header file shorter than its index file, counter not raised");
+        continue;
+      }
+      std::array<std::uint8_t, radata::FileHeaderRecord::kSize> bytes{};
+      header->seek(at).orThrow("filedb/dlcount:seek");
+      header->readExact(bytes, "filedb/dlcount:read-header");
+      auto record = radata::FileHeaderRecord::decode(bytes);
+      record.timesDownloaded =
+          static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFFu, record.timesDownloaded + it->second));
+      header->seek(at).orThrow("filedb/dlcount:seek");
+      header->writeAll(record.encode(), "filedb/dlcount:write-header");
+      count += it->second;
+      countArea(ctx, n);
+    }
+    header->close().orThrow("filedb/dlcount:close");
+  }
+
+  full = lineNumber;
+  storedLines = static_cast<std::uint16_t>(std::min<std::uint32_t>(lineNumber, 0xFFFF));
+  writeFullCounts(ctx, fullCounts);
+  frame::logLine(ctx, "(" + keyword + ") " + std::to_string(count) +
+                          (count == 1 ? " download counter updated" : " download counters updated"));
+}
+
+}  // namespace korva::filedb

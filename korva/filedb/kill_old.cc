@@ -1,0 +1,62 @@
+// KILLOLD: files that an arriving .TIC ticket says it replaces are deleted
+// from the directory of the ticket's area, as the ticket processor's
+// configuration names it.  A ticket comes from outside, so its replaced name
+// is taken as a pattern of one directory only: a drive, a directory part,
+// ".." or a pattern that matches every name is refused, and only regular
+// files in that directory are deleted.
+#include <string>
+
+#include "common/configuration.h"
+#include "common/text.h"
+#include "korva/filedb/ticket.h"
+#include "korva/frame/activity_log.h"
+#include "korva/frame/common_routines.h"
+#include "korva/frame/run_context.h"
+#include "korva/frame/screen.h"
+#include "korva/frame/task_procedures.h"
+
+namespace korva::filedb {
+
+void runKillOld(RunContext& ctx) {
+  frame::showStep(ctx, "Searching For Inbound .TICs And Killing Old Files");
+  const std::string ticDirectory = ctx.configuration.ticDirectory.text();
+  const std::string configPath = ctx.configuration.ticConfigFile.text();
+  std::uint32_t count = 0;
+  auto tickets = ctx.files().find(frame::withBackslash(ticDirectory) + "*.tic", platform::attr::kArchive);
+  if (tickets) {
+    for (const auto& entry : tickets.value()) {
+      if (entry.attributes & platform::attr::kDirectory) continue;
+      auto ticket = frame::openTextLogged(ctx, frame::withBackslash(ticDirectory) + entry.name,
+                                          "! (KILLOLD) Error opening " + ticDirectory + entry.name);
+      if (!ticket) continue;
+      const TicketReplacement wanted = readTicket([&](std::string& line) { return ticket->readLine(line); });
+      ticket->close();
+      if (wanted.replacedName.empty()) continue;
+      if (const auto refusal = refusalOfReplacedName(wanted.replacedName)) {
+        frame::logLine(ctx, "! (KILLOLD) " + entry.name + ": replaced name " + wanted.replacedName +
+                                " refused, " + *refusal);
+        continue;
+      }
+      if (wanted.areaTag.empty()) continue;
+      auto config = frame::openTextLogged(ctx, configPath, "! (KILLOLD) Error opening " + configPath);
+      if (!config) continue;
+      const auto directory =
+          findAreaDirectory([&](std::string& line) { return config->readLine(line); }, wanted.areaTag);
+      config->close();
+      if (!directory) continue;
+      auto matches = ctx.files().find(*directory + wanted.replacedName, platform::attr::kArchive);
+      if (!matches) continue;
+      for (const auto& file : matches.value()) {
+        if (file.attributes & (platform::attr::kDirectory | platform::attr::kVolume)) continue;
+        if (ctx.files().remove(*directory + file.name).ok()) ++count;
+      }
+    }
+  }
+  if (count == 1)
+    frame::logLine(ctx, "(KILLOLD) 1 File being replaced by inbound .TIC killed");
+  else
+    frame::logLine(ctx,
+                   "(KILLOLD) " + std::to_string(count) + " Files being replaced by inbound .TICs killed");
+}
+
+}  // namespace korva::filedb

@@ -1,0 +1,16 @@
+#include "korva/filedb/recovery.h"
+
+#include "korva/frame/activity_log.h"
+#include "korva/frame/run_context.h"
+#include "korva/radata/area_rebuild.h"
+
+namespace korva::filedb {
+
+void recoverFileDatabase(frame::RunContext& ctx) {
+  const std::string base = ctx.configRa.fileBasePath.text();
+  if (base.empty()) return;
+  (void)radata::recoverInterruptedRebuilds(ctx.files(), base,
+                                           [&ctx](std::string_view line) { frame::logLine(ctx, line); });
+}
+
+}  // namespace korva::filedb

@@ -1,0 +1,14 @@
+// Start-up recovery of the file database: areas whose rebuild a previous run
+// left half-switched are finished or undone (radata/area_rebuild.h) before
+// any task runs, each with one activity-log line.
+#pragma once
+
+namespace korva::frame {
+struct RunContext;
+}
+
+namespace korva::filedb {
+
+void recoverFileDatabase(frame::RunContext& ctx);
+
+}  // namespace korva::filedb
