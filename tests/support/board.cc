@@ -1,0 +1,34 @@
+#include "support/board.h"
+
+namespace korva::test {
+
+fixture::BoardSpec Board::smallSpec() {
+  fixture::BoardSpec spec;
+  spec.areas = 4;
+  spec.filesPerArea = 12;
+  spec.users = 20;
+  spec.logLines = 120;
+  spec.mailerLogLines = 40;
+  spec.seed = 1;
+  spec.today = DateTime{1996, 6, 15, 12, 0, 0, 0, 6};
+  return spec;
+}
+
+Board::Board(const fixture::BoardSpec& spec)
+    : spec_(spec), dir_("korva-board"), board_(fixture::generateBoard(dir_.path(), spec)) {}
+
+std::filesystem::path Board::fdbFile(std::string_view kind, std::uint32_t n) const {
+  const std::string k(kind);
+  return host(board_.fileBase + k + "\\FDB" + std::to_string(n) + "." + k);
+}
+
+ProgramResult Board::korva(const std::vector<std::string>& keywords,
+                           const std::map<std::string, std::string>& extraEnv) const {
+  std::vector<std::string> args{board_.korvaConfig};
+  args.insert(args.end(), keywords.begin(), keywords.end());
+  std::map<std::string, std::string> env = board_.env;
+  for (const auto& [k, v] : extraEnv) env[k] = v;
+  return runProgram(KORVA_BINARY_DIR "/korva", args, env, board_.hostRoot);
+}
+
+}  // namespace korva::test

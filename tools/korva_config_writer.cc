@@ -1,0 +1,147 @@
+#include "tools/korva_config_writer.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+#include "common/configuration.h"
+#include "platform/drive_map.h"
+#include "platform/host_file_system.h"
+
+namespace korva::fixture {
+namespace {
+
+using FlagOf = std::uint8_t ConfigurationRecord::*;
+
+const std::map<std::string, FlagOf>& taskFlags() {
+  static const std::map<std::string, FlagOf> flags = {{"CLEAN", &ConfigurationRecord::runClean},
+                                                      {"KILLORP", &ConfigurationRecord::runKillOrp},
+                                                      {"ADDMSNG", &ConfigurationRecord::runAddMsng},
+                                                      {"FILERPT", &ConfigurationRecord::runFileReport},
+                                                      {"XDAYS", &ConfigurationRecord::runXdays},
+                                                      {"XDAYSDL", &ConfigurationRecord::runXdaysDl},
+                                                      {"COMMENT", &ConfigurationRecord::runComment},
+                                                      {"BAK", &ConfigurationRecord::runBak},
+                                                      {"KILLOLD", &ConfigurationRecord::runKillOld},
+                                                      {"ADDHEAD", &ConfigurationRecord::runAddHead},
+                                                      {"ABC", &ConfigurationRecord::runAbc},
+                                                      {"DLCOUNT", &ConfigurationRecord::runDlCount},
+                                                      {"FREQCOUNT", &ConfigurationRecord::runFreqCount},
+                                                      {"SWITCH", &ConfigurationRecord::runSwitch},
+                                                      {"MSGACT", &ConfigurationRecord::runMsgAct},
+                                                      {"SCANA", &ConfigurationRecord::runScanA},
+                                                      {"SCANB", &ConfigurationRecord::runScanB},
+                                                      {"REARC", &ConfigurationRecord::runRearc},
+                                                      {"BACKUP", &ConfigurationRecord::runBackup},
+                                                      {"UPLOAD", &ConfigurationRecord::runUploadNotice},
+                                                      {"CARRIER", &ConfigurationRecord::runCarrierNotice},
+                                                      {"NEWUSER", &ConfigurationRecord::runNewUserNotice},
+                                                      {"DLREPORT", &ConfigurationRecord::runDlReport},
+                                                      {"ULREPORT", &ConfigurationRecord::runUlReport},
+                                                      {"TOPUL", &ConfigurationRecord::runTopUl},
+                                                      {"TOPDL", &ConfigurationRecord::runTopDl},
+                                                      {"TOPPOST", &ConfigurationRecord::runTopPost},
+                                                      {"TOPCALL", &ConfigurationRecord::runTopCall},
+                                                      {"LOWUL", &ConfigurationRecord::runLowUl},
+                                                      {"LOWDL", &ConfigurationRecord::runLowDl},
+                                                      {"LOWPOST", &ConfigurationRecord::runLowPost},
+                                                      {"LOWCALL", &ConfigurationRecord::runLowCall},
+                                                      {"TOPFILE", &ConfigurationRecord::runTopFile},
+                                                      {"LOWFILE", &ConfigurationRecord::runLowFile},
+                                                      {"DAILY", &ConfigurationRecord::runDaily},
+                                                      {"WEEKLY", &ConfigurationRecord::runWeekly},
+                                                      {"MONTHLY", &ConfigurationRecord::runMonthly},
+                                                      {"ARCLOG", &ConfigurationRecord::runArcLog},
+                                                      {"PACK", &ConfigurationRecord::runPack}};
+  return flags;
+}
+
+void enableTask(ConfigurationRecord& r, const std::string& keyword, const GeneratedBoard& board) {
+  if (keyword.size() == 8 && (keyword.starts_with("ALLFILE") || keyword.starts_with("NEWFILE")) &&
+      keyword[7] >= '1' && keyword[7] <= '5') {
+    const std::size_t i = static_cast<std::size_t>(keyword[7] - '1');
+    const std::string path = board.listingDirectory + keyword + ".LST";
+    if (keyword.starts_with("ALLFILE")) {
+      r.runAllfiles[i] = 1;
+      if (i > 0) r.allfilesListings[i].assign(path);
+    } else {
+      r.runNewfiles[i] = 1;
+      if (i > 0) {
+        r.newfilesListings[i].path.assign(path);
+        r.newfilesListings[i].ageDays = 7;
+      }
+    }
+    return;
+  }
+  auto it = taskFlags().find(keyword);
+  if (it == taskFlags().end()) throw std::runtime_error("no task flag for keyword " + keyword);
+  r.*(it->second) = 1;
+}
+
+void pointIntoBoard(ConfigurationRecord& r, const GeneratedBoard& board) {
+  r.systemPath.assign(board.systemPath);
+  r.workDirectory.assign(board.workDirectory);
+  r.tempDirectory.assign(board.tempDirectory);
+  r.raLogFile.assign(board.raLog);
+  r.mailerLogFile.assign(board.mailerLog);
+  r.korvaLogFile.assign(board.korvaLog);
+  r.userFileBackupPath.assign(board.raDirectory + "BACKUPS\\");
+  r.ticDirectory.assign("C:\\FD\\INBOUND\\");
+  r.ticConfigFile.assign("C:\\FD\\TIC.CFG");
+  const std::string& b = board.bulletinDirectory;
+  r.messageUsageBulletin.assign(b + "MSGUSAGE");
+  r.fileAreaBulletin.assign(b + "FILOVR");
+  r.dailyUploadsBulletin.assign(b + "DAILYUL");
+  r.dailyDownloadsBulletin.assign(b + "DAILYDL");
+  r.topUploadersBulletin.assign(b + "TOPUL");
+  r.topDownloadersBulletin.assign(b + "TOPDL");
+  r.topCallersBulletin.assign(b + "TOPCALL");
+  r.topPostersBulletin.assign(b + "TOPPOST");
+  r.mostPopularFilesBulletin.assign(b + "TOPFILE");
+  r.leastPopularFilesBulletin.assign(b + "LOWFILE");
+  r.lowUploadersBulletin.assign(b + "LOWUL");
+  r.lowDownloadersBulletin.assign(b + "LOWDL");
+  r.lowCallersBulletin.assign(b + "LOWCALL");
+  r.lowPostersBulletin.assign(b + "LOWPOST");
+  r.allfilesListings[0].assign(board.listingDirectory + "ALLFILES.LST");
+  r.newfilesListings[0].path.assign(board.listingDirectory + "NEWFILES.LST");
+  r.logfiles[0].path.assign(board.raLog);
+  r.logfiles[0].prefix.assign("RA");
+  r.logfiles[0].directory.assign(board.raDirectory + "RALOGS\\");
+  r.logfiles[1].path.assign(board.mailerLog);
+  r.logfiles[1].prefix.assign("FD");
+  r.logfiles[1].directory.assign("C:\\FD\\FDLOGS\\");
+  r.logfiles[2].path.assign("Not Used");
+  r.logfiles[2].prefix.assign("--");
+  r.logfiles[2].directory.assign("Not Used");
+}
+
+}  // namespace
+
+void writeKorvaConfiguration(const GeneratedBoard& board, const BoardSpec& spec) {
+  platform::DriveMap drives;
+  drives.map('C', board.hostRoot.string());
+  platform::HostFileSystem fs(std::move(drives));
+
+  // A new configuration (maps of one byte) in a work file, with the board's
+  // settings saved over its record ...
+  const std::string work = board.systemPath + "KORVACFG.TMP";
+  ConfigurationRecord record = writeNewConfiguration(fs, work);
+  pointIntoBoard(record, board);
+  for (const std::string& keyword : spec.enabledTasks) enableTask(record, keyword, board);
+  ConfigurationHeader header;
+  header.areaMapBytes = 1;
+  saveConfiguration(fs, work, header, record);
+
+  // ... then copied with its maps sized for the board's FILES.RA: every area
+  // is included in every task.
+  const std::filesystem::path workHost = board.hostPath(work);
+  const std::filesystem::path target = board.hostPath(board.korvaConfig);
+  std::filesystem::copy_file(workHost, target, std::filesystem::copy_options::overwrite_existing);
+  adjustAreaMaps(fs, work, board.korvaConfig, areaMapBytesFor(spec.areas));
+  std::filesystem::remove(workHost);
+}
+
+}  // namespace korva::fixture

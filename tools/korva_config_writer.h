@@ -1,0 +1,14 @@
+// The korva configuration of a generated board: a new configuration with its
+// paths pointed into the board, the requested tasks enabled and area maps
+// sized for the board's file areas (every area included in every task).
+#pragma once
+
+#include "tools/board_generator.h"
+
+namespace korva::fixture {
+
+// Writes board.korvaConfig.  Throws std::runtime_error when a task keyword
+// is unknown or the file cannot be written.
+void writeKorvaConfiguration(const GeneratedBoard& board, const BoardSpec& spec);
+
+}  // namespace korva::fixture

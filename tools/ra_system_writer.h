@@ -1,0 +1,25 @@
+// Writes RemoteAccess's own system files of a generated board: CONFIG.RA,
+// FILES.RA, MESSAGES.RA, the user files and an empty Hudson message base.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/board_generator.h"
+#include "tools/file_area_writer.h"
+#include "tools/synthetic_text.h"
+
+namespace korva::fixture {
+
+void writeConfigRa(const GeneratedBoard& board, const BoardSpec& spec);
+void writeFilesRa(const GeneratedBoard& board, const std::vector<FileAreaPlan>& plans, const BoardSpec& spec);
+void writeMessagesRa(const GeneratedBoard& board, const BoardSpec& spec);
+void writeEmptyHudsonBase(const GeneratedBoard& board);
+// USERS.BBS (record 0 is the sysop), USERSIDX.BBS and USERSXI.BBS.  Returns
+// the user names, record by record, when `keepNames` (else only the first
+// 200, which the generator credits uploads to).
+std::vector<std::string> writeUsers(const GeneratedBoard& board, const BoardSpec& spec, SeededRandom& rng,
+                                    bool keepNames);
+
+}  // namespace korva::fixture
