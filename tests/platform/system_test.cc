@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/utsname.h>
+
+#include <filesystem>
+#include <set>
+
+#include "platform/fixed_system.h"
+#include "platform/host_file_system.h"
+#include "platform/host_system.h"
+#include "temp_directory.h"
+
+namespace korva::platform {
+namespace {
+
+TEST(HostEnvironment, NamesAreMatchedInCapitals) {
+  ::setenv("KORVA_TEST_RA", "C:\\RA", 1);
+  HostEnvironment env;
+  EXPECT_EQ(env.get("korva_test_ra"), "C:\\RA");
+  EXPECT_EQ(env.get("KORVA_TEST_RA"), "C:\\RA");
+  ::unsetenv("KORVA_TEST_RA");
+  EXPECT_FALSE(env.get("KORVA_TEST_RA").has_value());
+}
+
+TEST(HostEnvironment, OperatingSystemIsKernelNameAndRelease) {
+  utsname names{};
+  ASSERT_EQ(::uname(&names), 0);
+  HostEnvironment env;
+  EXPECT_EQ(env.operatingSystem(), std::string(names.sysname) + " " + names.release);
+  EXPECT_GT(env.freeMemory(), 1024u * 1024u);
+}
+
+TEST(HostEnvironment, MemAvailableIsParsedFromMeminfo) {
+  EXPECT_EQ(memAvailableFrom("MemTotal:  8000 kB\nMemFree:  100 kB\nMemAvailable:   2048 kB\n"),
+            2048u * 1024u);
+  EXPECT_FALSE(memAvailableFrom("MemTotal:  8000 kB\nMemFree:  100 kB\n").has_value());
+}
+
+TEST(HostProcessRunner, ReturnsExitCodesAndRunsInTheCurrentDirectory) {
+  testing::CurrentDirectoryGuard guard;
+  testing::TempDirectory tmp;
+  tmp.makeDirectory("work");
+  DriveMap map;
+  map.map('C', tmp.path());
+  std::filesystem::current_path(tmp.path());
+  HostFileSystem fs(map);
+  ASSERT_TRUE(fs.changeDirectory("C:\\WORK").ok());
+  HostProcessRunner runner;
+  auto r = runner.run("/bin/sh", {"-c", "pwd > where.txt; exit 3"});
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(tmp.readFile("work/where.txt"), tmp.path() + "/work\n");
+  // A killed program is an abnormal end: 256 and more.
+  r = runner.run("/bin/sh", {"-c", "kill -9 $$"});
+  EXPECT_EQ(r.exitCode, 256 + 9);
+  r = runner.run(tmp / "no-such-program", {});
+  EXPECT_FALSE(r.started);
+  // Arguments reach the program unchanged, blanks and quotes included.
+  r = runner.run("/bin/sh", {"-c", "test \"$1\" = 'a b\"c'", "sh", "a b\"c"});
+  EXPECT_EQ(r.exitCode, 0);
+}
+
+TEST(HostStopSignal, InterruptIsIgnoredAndTerminateSetsTheFlag) {
+  HostStopSignal stop;
+  EXPECT_FALSE(stop.stopRequested());
+  ::raise(SIGINT);  // would end the test program if not ignored
+  EXPECT_FALSE(stop.stopRequested());
+  ::raise(SIGTERM);
+  EXPECT_TRUE(stop.stopRequested());
+  // Children get the default handling back: Ctrl-C still stops an archiver.
+  HostProcessRunner runner;
+  auto r = runner.run("/bin/sh", {"-c", "kill -INT $$; sleep 5"});
+  EXPECT_EQ(r.exitCode, 256 + SIGINT);
+}
+
+TEST(HostRandom, SeedGivesARepeatableSequenceWithinRange) {
+  HostRandom a, b;
+  a.seed(1234);
+  b.seed(1234);
+  std::set<std::uint32_t> seen;
+  for (int i = 0; i < 2000; ++i) {
+    std::uint32_t x = a.next(999);
+    EXPECT_EQ(x, b.next(999));
+    EXPECT_LT(x, 999u);
+    seen.insert(x);
+  }
+  EXPECT_GT(seen.size(), 800u);
+  EXPECT_EQ(a.next(0), 0u);
+}
+
+TEST(FixedSystem, ClockAdvancesAcrossMonthAndYearEnds) {
+  FixedClock clock(DateTime{1999, 12, 31, 23, 59, 30, 0, 5});
+  clock.advanceSeconds(45);
+  DateTime t = clock.now();
+  EXPECT_EQ(t.year, 2000);
+  EXPECT_EQ(t.month, 1);
+  EXPECT_EQ(t.day, 1);
+  EXPECT_EQ(t.hour, 0);
+  EXPECT_EQ(t.minute, 0);
+  EXPECT_EQ(t.second, 15);
+  EXPECT_EQ(t.weekday, 6);              // a Saturday
+  clock.advanceSeconds(-86400LL * 60);  // 60 days back: 2 Nov 1999
+  EXPECT_EQ(clock.now().month, 11);
+  EXPECT_EQ(clock.now().day, 2);
+}
+
+TEST(FixedSystem, RandomEnvironmentAndRunnerSubstitutes) {
+  FixedRandom random({5, 1000, 7});
+  random.seed(42);
+  EXPECT_EQ(random.next(999), 5u);
+  EXPECT_EQ(random.next(999), 1u);  // reduced below the range
+  EXPECT_EQ(random.next(999), 7u);
+  EXPECT_EQ(random.next(999), 5u);
+  EXPECT_EQ(random.seeds(), std::vector<std::uint32_t>{42});
+
+  FixedEnvironment env;
+  env.set("comspec", "/bin/sh");
+  EXPECT_EQ(env.get("COMSPEC"), "/bin/sh");
+  env.unset("ComSpec");
+  EXPECT_FALSE(env.get("COMSPEC"));
+
+  RecordingProcessRunner runner([](const RecordingProcessRunner::Call& call) {
+    return ProcessResult{call.args.empty() ? 0 : 2, true};
+  });
+  EXPECT_EQ(runner.run("/bin/sh", {"/c", "x.bat"}).exitCode, 2);
+  ASSERT_EQ(runner.calls().size(), 1u);
+  EXPECT_EQ(runner.calls()[0].args[1], "x.bat");
+}
+
+}  // namespace
+}  // namespace korva::platform
