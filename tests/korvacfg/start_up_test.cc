@@ -1,0 +1,183 @@
+// The console phase: usage text, the creation and revision prompts, the
+// FILES.RA search, the working copy and the resizing of its area maps.
+#include <gtest/gtest.h>
+
+#include "korvacfg/editor_harness.h"
+
+namespace korva::test {
+namespace {
+
+using editor::workingCopyNameFor;
+
+std::vector<std::string> lines(const platform::MemoryConsole& c) { return c.lines(); }
+
+TEST(StartUp, WithoutArgumentShowsUsageInRedAndWhite) {
+  EditorHarness h;
+  EXPECT_FALSE(h.start({}));
+  const auto& t = h.console.transcript();
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0].text, "Error: Configuration file must be passed on command line");
+  EXPECT_EQ(t[1].text, "");
+  EXPECT_EQ(t[2].text, "Usage: KORVACFG <config file>");
+  EXPECT_EQ(t[3].text, "Example: KORVACFG c:\\ra\\korva\\korva.cfg");
+  EXPECT_EQ(t[0].colours.front(), 0x04);
+  EXPECT_EQ(t[2].colours.front(), 0x0F);
+  EXPECT_EQ(t[3].colours.back(), 0x0F);
+  EXPECT_EQ(h.console.colour(), 0x07);
+}
+
+TEST(StartUp, MissingFileDeclinedWithAnyOtherKeyCreatesNothing) {
+  for (int key : std::vector<int>{'n', 'N', 'x', 27}) {
+    EditorHarness h;
+    h.console.pushKey(key);
+    EXPECT_FALSE(h.start({"c:\\ra\\korva\\new.cfg"}));
+    EXPECT_EQ(lines(h.console),
+              (std::vector<std::string>{"File Not Found: C:\\RA\\KORVA\\NEW.CFG", "Create? [Y/n]"}));
+    EXPECT_FALSE(h.exists("C:\\RA\\KORVA\\NEW.CFG"));
+    EXPECT_FALSE(h.exists("C:\\RA\\KORVA\\NEW.$$$"));
+  }
+}
+
+TEST(StartUp, MissingFileAcceptedIsCreatedAtOnceWithDefaults) {
+  for (int key : std::vector<int>{'Y', 'y', '\r'}) {
+    EditorHarness h;
+    h.console.pushKey(key);
+    ASSERT_TRUE(h.start({"C:\\RA\\KORVA\\NEW.CFG"}));
+    const auto bytes = h.bytes("C:\\RA\\KORVA\\NEW.CFG");
+    ASSERT_EQ(bytes.size(), 7254u);  // four areas: one byte per map
+    EXPECT_EQ((std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 4)),
+              (std::vector<std::uint8_t>{1, 0, 1, 0}));
+    EXPECT_TRUE(std::all_of(bytes.end() - 26, bytes.end(), [](std::uint8_t b) { return b == 0xFF; }));
+    EXPECT_EQ(h.bytes("C:\\RA\\KORVA\\NEW.$$$"), bytes);
+    EXPECT_EQ(h.files->record.systemPath.text(), "C:\\RA\\KORVA\\");
+    // Created even if the user then quits without saving.
+    h.backend.key(tui::key::alt('X'));
+    EXPECT_EQ(h.run(), editor::EditorExit::kQuit);
+    EXPECT_TRUE(h.exists("C:\\RA\\KORVA\\NEW.CFG"));
+    EXPECT_FALSE(h.exists("C:\\RA\\KORVA\\NEW.$$$"));
+  }
+}
+
+TEST(StartUp, RevisionMismatchAsksAndKeepsOldBytesWhereNoDefaultApplies) {
+  EditorHarness h;
+  auto bytes = h.bytes(kConfig);
+  bytes[2] = 2;           // revision 2
+  bytes[4 + 5120] = 'Y';  // importDescriptionFiles: no default
+  bytes[4 + 1236] = 99;   // killDays: has a default (30)
+  writeFileBytes(h.hostPath(kConfig), bytes);
+
+  {
+    EditorHarness declined;
+    writeFileBytes(declined.hostPath(kConfig), bytes);
+    declined.console.pushKey('q');
+    EXPECT_FALSE(declined.start());
+    EXPECT_EQ(
+        lines(declined.console),
+        (std::vector<std::string>{"System level revision mismatch - Configuration is from a previous version",
+                                  "Create new configuration? [Y/n]"}));
+    EXPECT_EQ(declined.bytes(kConfig), bytes);
+  }
+
+  h.console.pushKey('\r');
+  ASSERT_TRUE(h.start());
+  EXPECT_EQ(h.files->header.revision, 1);
+  EXPECT_EQ(h.files->record.killDays, 30);
+  EXPECT_EQ(h.files->record.importDescriptionFiles, 'Y');
+  const auto written = h.bytes(kConfig);
+  EXPECT_EQ(written[2], 1);
+  EXPECT_EQ(written.size(), 7254u);
+}
+
+TEST(StartUp, FilesRaMissingEverywhereIsRefusedInLightRed) {
+  EditorHarness h;
+  h.environment.values["RA"] = "C:\\NOWHERE";
+  EXPECT_FALSE(h.start());
+  const auto& t = h.console.transcript();
+  ASSERT_FALSE(t.empty());
+  EXPECT_EQ(t.back().text, "Error - Could not open FILES.RA");
+  EXPECT_EQ(t.back().colours.front(), 0x0C);
+  EXPECT_EQ(h.console.colour(), 0x07);
+  EXPECT_FALSE(h.exists(kWorkingCopy));
+}
+
+TEST(StartUp, FilesRaIsTakenFromTheCurrentDirectoryWhenRaDoesNotHoldIt) {
+  EditorHarness h;
+  h.environment.values.erase("RA");
+  ASSERT_TRUE(h.fs.changeDirectory("C:\\RA").ok());
+  ASSERT_TRUE(h.start());
+  EXPECT_EQ(h.files->raDirectory, "C:\\RA\\");
+  EXPECT_EQ(h.files->areaCount, 4u);
+}
+
+TEST(StartUp, RaWithOrWithoutBackslashFindsFilesRa) {
+  for (const char* ra : {"C:\\RA", "C:\\RA\\"}) {
+    EditorHarness h;
+    h.environment.values["RA"] = ra;
+    ASSERT_TRUE(h.start());
+    EXPECT_EQ(h.files->raDirectory, "C:\\RA\\");
+  }
+}
+
+TEST(StartUp, WorkingCopyNameReplacesOnlyTheLastExtension) {
+  struct Case {
+    const char* config;
+    const char* copy;
+  };
+  for (const Case& c : {Case{"C:\\RA\\KORVA\\KORVA.CFG", "C:\\RA\\KORVA\\KORVA.$$$"},
+                        Case{"C:\\RA.DIR\\KORVA.CFG", "C:\\RA.DIR\\KORVA.$$$"},
+                        Case{"C:\\RA.DIR\\KORVA", "C:\\RA.DIR\\KORVA.$$$"},
+                        Case{"korva.cfg.old", "korva.$$$"}, Case{"korva", "korva.$$$"}}) {
+    EXPECT_EQ(workingCopyNameFor(c.config), c.copy) << c.config;
+  }
+}
+
+TEST(StartUp, SmallLettersAreShownInCapitalsButTheFileKeepsTheTypedName) {
+  EditorHarness h;
+  ASSERT_TRUE(h.start({"c:\\ra\\korva\\korva.cfg"}));
+  EXPECT_EQ(h.files->configName, "C:\\RA\\KORVA\\KORVA.CFG");
+  EXPECT_EQ(h.files->typedName, "c:\\ra\\korva\\korva.cfg");
+  EXPECT_EQ(h.files->workingCopyName, "c:\\ra\\korva\\korva.$$$");
+  const auto& quit = h.app->menuBar().menus().back();
+  EXPECT_EQ(quit.submenu.front().name, "~S~ave C:\\RA\\KORVA\\KORVA.CFG");
+}
+
+TEST(StartUp, MapsGrowForTwentyAreasInTheWorkingCopyOnly) {
+  auto spec = Board::smallSpec();
+  spec.areas = 20;
+  EditorHarness h(spec);
+  // A configuration made for eight areas, with some areas left out.
+  std::vector<std::uint8_t> old = h.bytes(kConfig);
+  old.resize(7228);
+  old[0] = 1;
+  for (int k = 0; k < 26; ++k) old.push_back(static_cast<std::uint8_t>(0x0F ^ k));
+  writeFileBytes(h.hostPath(kConfig), old);
+
+  ASSERT_TRUE(h.start());
+  EXPECT_EQ(h.files->newMapBytes, 3);
+  const auto copy = h.bytes(kWorkingCopy);
+  ASSERT_EQ(copy.size(), 7228u + 26 * 3);
+  EXPECT_EQ(copy[0], 3);
+  for (int k = 0; k < 26; ++k) {
+    EXPECT_EQ(copy[7228 + 3 * k], 0x0F ^ k) << k;
+    EXPECT_EQ(copy[7228 + 3 * k + 1], 0xFF) << k;
+    EXPECT_EQ(copy[7228 + 3 * k + 2], 0xFF) << k;
+  }
+  h.backend.key(tui::key::alt('X'));
+  EXPECT_EQ(h.run(), editor::EditorExit::kQuit);
+  EXPECT_EQ(h.bytes(kConfig), old);
+  EXPECT_FALSE(h.exists(kWorkingCopy));
+}
+
+TEST(StartUp, NewConfigurationForTwentyAreasIncludesEveryAreaEverywhere) {
+  auto spec = Board::smallSpec();
+  spec.areas = 20;
+  EditorHarness h(spec);
+  h.console.pushKey('Y');
+  ASSERT_TRUE(h.start({"C:\\RA\\KORVA\\FRESH.CFG"}));
+  const auto copy = h.bytes("C:\\RA\\KORVA\\FRESH.$$$");
+  ASSERT_EQ(copy.size(), 7228u + 26 * 3);
+  EXPECT_TRUE(std::all_of(copy.begin() + 7228, copy.end(), [](std::uint8_t b) { return b == 0xFF; }));
+}
+
+}  // namespace
+}  // namespace korva::test
