@@ -1,0 +1,143 @@
+// Area files, valid areas, the in-use test, the listable test, index records
+// and the description window, on areas written to disk.
+#include "korva/radata/file_database.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "filedb/area_fixture.h"
+#include "korva/radata/crc.h"
+#include "korva/radata/description_window.h"
+
+namespace korva::radata {
+namespace {
+
+using filedb::testing::AreaFixture;
+
+TEST(FdbFileName, NumbersWithoutLeadingZeros) {
+  EXPECT_EQ(fdbFileName("C:\\RA\\FDB\\", FdbFile::kHeader, 7, ".HDR"), "C:\\RA\\FDB\\HDR\\FDB7.HDR");
+  EXPECT_EQ(fdbFileName("C:\\RA\\FDB\\", FdbFile::kIndex, 123, ".BAK"), "C:\\RA\\FDB\\IDX\\FDB123.BAK");
+  EXPECT_EQ(fdbLiveName("C:\\RA\\FDB\\", FdbFile::kText, 45), "C:\\RA\\FDB\\TXT\\FDB45.TXT");
+}
+
+TEST(LoadFileArea, OnlyAreasOnTheValidListAndPathGetsABackslash) {
+  AreaFixture board;
+  board.writeArea(2, {{"A.ZIP", "a"}});
+  board.writeArea(5, {{"B.ZIP", "b"}});
+  EXPECT_FALSE(loadFileArea(board.site(), 1));
+  EXPECT_FALSE(loadFileArea(board.site(), 3));
+  EXPECT_FALSE(loadFileArea(board.site(), 0));
+  const auto area = loadFileArea(board.site(), 5);
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->areaName.text(), "Area 5");
+  EXPECT_EQ(area->filePath.text(), "C:\\FILES\\AREA5\\");
+  // A list whose line "15" starts with 1 does not hold area 1.
+  board.writeFile(board.site().validAreaListPath, "15\r\n2\r\n");
+  EXPECT_FALSE(loadFileArea(board.site(), 1));
+  EXPECT_TRUE(loadFileArea(board.site(), 2));
+  std::filesystem::remove(board.host(board.site().validAreaListPath));
+  EXPECT_FALSE(loadFileArea(board.site(), 2));
+}
+
+TEST(InUse, DescriptionFileHeldOpenByAnotherProgram) {
+  AreaFixture board;
+  board.writeArea(1, {{"A.ZIP", "a"}});
+  EXPECT_FALSE(isAreaInUse(board.site(), 1));
+  {
+    auto held = board.files().open(board.site().liveName(FdbFile::kText, 1), kSharedReadWrite);
+    ASSERT_TRUE(held.ok());
+    EXPECT_TRUE(isAreaInUse(board.site(), 1));
+    DescriptionWindow window(board.files());
+    EXPECT_FALSE(window.load(board.site().liveName(FdbFile::kText, 1), 0));
+  }
+  EXPECT_FALSE(isAreaInUse(board.site(), 1));
+}
+
+TEST(Listable, NameAndNoHidingBits) {
+  FileHeaderRecord r;
+  EXPECT_FALSE(isListable(r));  // header line
+  r.name.assign("A.ZIP");
+  EXPECT_TRUE(isListable(r));
+  for (std::uint8_t bit : {0x01, 0x02, 0x08, 0x20}) {
+    r.attributes = bit;
+    EXPECT_FALSE(isListable(r)) << int(bit);
+  }
+  for (std::uint8_t bit : {0x04, 0x10, 0x40, 0x80}) {
+    r.attributes = bit;
+    EXPECT_TRUE(isListable(r)) << int(bit);
+  }
+}
+
+TEST(MakeIndexRecord, ThreeRules) {
+  FileHeaderRecord entry;
+  entry.name.assign("A.ZIP");
+  entry.uploadDate = 0x12345678;
+  entry.descriptionOffset = 99;
+  entry.keywords[0].assign("abc");
+  const auto byName = makeIndexRecord(entry, IndexRule::kByName);
+  EXPECT_EQ(byName.name, entry.name);
+  EXPECT_EQ(byName.uploadDate, 0x12345678u);
+  EXPECT_EQ(byName.descriptionOffset, 99u);
+  EXPECT_EQ(byName.keywordCrcs[0], 0x5C7CFCB7u);
+  EXPECT_EQ(byName.keywordCrcs[1], 0xFFFFFFFFu);
+  FileHeaderRecord line;
+  line.keywords[0].assign("abc");
+  EXPECT_EQ(makeIndexRecord(line, IndexRule::kByName).keywordCrcs, (std::array<std::uint32_t, 5>{}));
+  EXPECT_EQ(makeIndexRecord(line, IndexRule::kAlways).keywordCrcs[0], 0x5C7CFCB7u);
+  EXPECT_EQ(makeIndexRecord(line, IndexRule::kAlways).keywordCrcs[4], 0xFFFFFFFFu);
+  EXPECT_EQ(makeIndexRecord(entry, IndexRule::kZero).keywordCrcs, (std::array<std::uint32_t, 5>{}));
+}
+
+TEST(DescriptionWindow, WindowEndsAtTheLastZeroAndReloadsOutsideIt) {
+  AreaFixture board;
+  const std::string path = "C:\\RA\\FDB\\TXT\\FDB1.TXT";
+  // 20000 bytes of short descriptions: the first window ends before 16384.
+  std::string text;
+  std::vector<std::uint32_t> offsets;
+  for (int i = 0; text.size() < 20000; ++i) {
+    offsets.push_back(static_cast<std::uint32_t>(text.size()));
+    text += "description number " + std::to_string(i);
+    text += '\0';
+  }
+  board.writeFile(path, text);
+  DescriptionWindow window(board.files());
+  ASSERT_TRUE(window.load(path, 0));
+  EXPECT_EQ(text[window.end()], '\0');
+  EXPECT_LT(window.end(), 16384u);
+  EXPECT_EQ(window.length(), window.end());
+  std::vector<std::uint8_t> out;
+  // At the window's end offset: the zero byte, an empty description.
+  ASSERT_EQ(window.read(window.end(), out), DescriptionWindow::Status::kOk);
+  EXPECT_TRUE(out.empty());
+  const std::uint32_t oldEnd = window.end();
+  // One byte after the end: a reload.
+  ASSERT_EQ(window.read(oldEnd + 1, out), DescriptionWindow::Status::kOk);
+  EXPECT_EQ(window.end() - window.length(), oldEnd + 1);
+  for (std::size_t i = 0; i < offsets.size(); i += 37) {
+    ASSERT_EQ(window.read(offsets[i], out), DescriptionWindow::Status::kOk);
+    EXPECT_EQ(std::string(out.begin(), out.end()), "description number " + std::to_string(i));
+  }
+  EXPECT_EQ(window.read(static_cast<std::uint32_t>(text.size()), out), DescriptionWindow::Status::kPastEnd);
+  EXPECT_EQ(window.read(1000000, out), DescriptionWindow::Status::kPastEnd);
+}
+
+TEST(DescriptionWindow, TextJoinsLinesAndVanishedFileIsReported) {
+  AreaFixture board;
+  const std::string path = "C:\\RA\\FDB\\TXT\\FDB1.TXT";
+  const std::string text = std::string("Line one\r\nline two") + '\0' + std::string(300, 'x') + '\0' + "tail";
+  board.writeFile(path, text);
+  DescriptionWindow window(board.files());
+  ASSERT_TRUE(window.load(path, 0));
+  EXPECT_EQ(window.text(0), "Line one line two");
+  EXPECT_EQ(window.text(19), std::string(255, 'x'));  // 256 bytes looked at, cut to 255
+  // No zero byte behind the last text: read up to the end of the file.
+  std::vector<std::uint8_t> out;
+  ASSERT_EQ(window.read(static_cast<std::uint32_t>(text.size() - 4), out), DescriptionWindow::Status::kOk);
+  EXPECT_EQ(std::string(out.begin(), out.end()), "tail");
+  std::filesystem::remove(board.host(path));
+  EXPECT_EQ(window.read(2, out), DescriptionWindow::Status::kUnavailable);
+}
+
+}  // namespace
+}  // namespace korva::radata
