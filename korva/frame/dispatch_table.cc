@@ -34,7 +34,7 @@ void runNamedControlFile(RunContext& ctx, std::string_view heading, std::string_
 #define KORVA_FLAG(field) [](const Config& c) { return c.field != 0; }
 #define KORVA_FLAG_AT(field, i) [](const Config& c) { return c.field[i] != 0; }
 
-constexpr std::array<TaskEntry, 53> kTasks{{
+constexpr std::array<TaskEntry, 52> kTasks{{
     {"RESTORE", [](RunContext& ctx) { filedb::runRestore(ctx); }, nullptr},
     {"CLEAN", [](RunContext& ctx) { users::runClean(ctx); }, KORVA_FLAG(runClean)},
     {"KILLORP", [](RunContext& ctx) { filedb::runKillOrphans(ctx); }, KORVA_FLAG(runKillOrp)},
@@ -148,7 +148,6 @@ constexpr std::array<TaskEntry, 53> kTasks{{
     {"ARCLOG", [](RunContext& ctx) { external::archiveLogFiles(ctx); }, KORVA_FLAG(runArcLog)},
     {"PACK", [](RunContext& ctx) { filedb::runPack(ctx); }, KORVA_FLAG(runPack)},
     {"KILLHEAD", [](RunContext& ctx) { filedb::runKillHeaders(ctx); }, nullptr},
-    {"", nullptr, nullptr},  // end marker, not part of the table
 }};
 
 #undef KORVA_FLAG
@@ -170,9 +169,7 @@ void runIfEnabled(RunContext& ctx, std::string_view keyword) {
 
 }  // namespace
 
-std::span<const TaskEntry> taskTable() {
-  return std::span<const TaskEntry>(kTasks.data(), kTasks.size() - 1);
-}
+std::span<const TaskEntry> taskTable() { return kTasks; }
 
 const TaskEntry* findTask(std::string_view keywordText) {
   if (keywordText.empty()) return nullptr;
