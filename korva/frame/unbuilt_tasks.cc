@@ -37,9 +37,6 @@ void korva::filedb::runAddHeaders(RunContext& ctx) { notAvailable(ctx, "ADDHEAD"
 // ---- REARC ----
 void korva::filedb::runRearc(RunContext& ctx) { notAvailable(ctx, "REARC"); }
 
-// ---- FILERPT ----
-void korva::bulletins::runFileReport(RunContext& ctx) { notAvailable(ctx, "FILERPT"); }
-
 // ---- MSGACT ----
 void korva::bulletins::runMessageActivity(RunContext& ctx) { notAvailable(ctx, "MSGACT"); }
 
@@ -52,21 +49,6 @@ void korva::bulletins::runListing(RunContext& ctx, int number, ListingKind kind)
 void korva::bulletins::runDailyReport(RunContext& ctx, DailyReportKind kind) {
   notAvailable(ctx, kind == DailyReportKind::kDownloads ? "DLREPORT" : "ULREPORT");
 }
-
-// ---- TOPUL..LOWCALL ----
-void korva::bulletins::runUserBulletin(RunContext& ctx, RankOrder, UserRankField, std::string_view,
-                                       std::string_view keyword) {
-  notAvailable(ctx, keyword);
-}
-
-// ---- TOPFILE, LOWFILE ----
-void korva::bulletins::runFileBulletin(RunContext& ctx, RankOrder order, int, std::string_view,
-                                       std::string_view) {
-  notAvailable(ctx, order == RankOrder::kTop ? "TOPFILE" : "LOWFILE");
-}
-
-// ---- CLEAN ----
-void korva::users::runClean(RunContext& ctx) { notAvailable(ctx, "CLEAN"); }
 
 // ---- UPLOAD, CARRIER, NEWUSER ----
 void korva::users::runUserNotice(RunContext& ctx, NoticeKind, std::string_view name) {

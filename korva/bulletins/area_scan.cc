@@ -1,0 +1,38 @@
+#include "korva/bulletins/area_scan.h"
+
+#include "common/configuration.h"
+#include "korva/frame/run_context.h"
+#include "korva/radata/record_stream.h"
+
+namespace korva::bulletins {
+namespace {
+constexpr std::size_t kBlockRecords = 512;
+}
+
+radata::FileDatabaseSite databaseOf(frame::RunContext& ctx) {
+  return radata::FileDatabaseSite{ctx.files(), ctx.configRa.fileBasePath.text(), ctx.raDirectory + "FILES.RA",
+                                  ctx.validAreaListPath};
+}
+
+std::vector<std::uint8_t> areaMapOf(frame::RunContext& ctx, std::size_t k) {
+  return readAreaMap(ctx.files(), ctx.configurationPath, k, ctx.configurationHeader.areaMapBytes);
+}
+
+bool mapIncludes(frame::RunContext& ctx, const std::vector<std::uint8_t>& map, unsigned n) {
+  return isAreaIncluded(map, n, ctx.areaCount);
+}
+
+void forEachHeaderRecord(const radata::FileDatabaseSite& site, unsigned area,
+                         const std::function<void(const radata::FileHeaderRecord&)>& visit) {
+  auto file = site.files.open(site.liveName(radata::FdbFile::kHeader, area), radata::kSharedReadWrite)
+                  .orThrow("bulletins/header:open");
+  radata::BlockReader reader(*file, kBlockRecords * radata::FileHeaderRecord::kSize, "bulletins/header:read");
+  for (;;) {
+    const auto bytes = reader.next(radata::FileHeaderRecord::kSize);
+    if (bytes.size() < radata::FileHeaderRecord::kSize) break;
+    visit(radata::FileHeaderRecord::decode(bytes));
+  }
+  file->close().orThrow("bulletins/header:close");
+}
+
+}  // namespace korva::bulletins

@@ -1,0 +1,31 @@
+// Screen output of the bulletin tasks: the "Generating ... Bulletin" step and
+// the progress texts shown in place under it.
+#pragma once
+
+#include <string_view>
+
+namespace korva::frame {
+struct RunContext;
+}
+
+namespace korva::bulletins {
+
+struct ScreenMark {
+  int column = 1;
+  int row = 1;
+};
+
+// An empty line, a white "■", then in grey " Generating " + title +
+// " Bulletin"; the cursor goes to the next line, whose position is returned.
+[[nodiscard]] ScreenMark showGeneratingStep(frame::RunContext& ctx, std::string_view title);
+
+// Writes text at the mark (in grey) and leaves the cursor behind it.
+void showAtMark(frame::RunContext& ctx, const ScreenMark& mark, std::string_view text);
+
+// showCounter with n at the mark.
+void showCountAt(frame::RunContext& ctx, const ScreenMark& mark, unsigned n);
+
+// The position of the cursor now.
+[[nodiscard]] ScreenMark cursorMark(frame::RunContext& ctx);
+
+}  // namespace korva::bulletins

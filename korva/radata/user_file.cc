@@ -1,0 +1,87 @@
+#include "korva/radata/user_file.h"
+
+#include <array>
+#include <utility>
+
+namespace korva::radata {
+namespace {
+
+// 256 records a block: one sequential pass moves about a quarter of a
+// megabyte per read.
+constexpr std::size_t kBlockRecords = 256;
+
+constexpr platform::OpenMode kShared{platform::Access::kReadWrite, platform::Share::kDenyNone};
+
+}  // namespace
+
+UserFile::UserFile(std::unique_ptr<platform::File> file, std::string path)
+    : file_(std::move(file)), path_(std::move(path)) {}
+UserFile::UserFile(UserFile&&) noexcept = default;
+UserFile& UserFile::operator=(UserFile&&) noexcept = default;
+UserFile::~UserFile() = default;
+
+platform::DosResult<UserFile> UserFile::open(platform::FileSystem& fs, std::string_view path) {
+  auto opened = fs.open(path, kShared);
+  if (!opened) return platform::DosStatus(opened.code());
+  return UserFile(std::move(opened.value()), std::string(path));
+}
+
+std::uint64_t UserFile::recordCount() {
+  return fileSize(*file_, "radata/users_bbs:size") / UserRecord::kSize;
+}
+
+void UserFile::seekRecord(std::uint64_t n) {
+  reader_.reset();
+  file_->seek(n * UserRecord::kSize).orThrow("radata/users_bbs:seek");
+}
+
+bool UserFile::readNext(UserRecord& record) {
+  if (!reader_)
+    reader_ =
+        std::make_unique<BlockReader>(*file_, kBlockRecords * UserRecord::kSize, "radata/users_bbs:read");
+  const auto bytes = reader_->next(UserRecord::kSize);
+  if (bytes.size() < UserRecord::kSize) return false;
+  record = UserRecord::decode(bytes);
+  return true;
+}
+
+UserRecord UserFile::read(std::uint64_t n) {
+  reader_.reset();
+  file_->seek(n * UserRecord::kSize).orThrow("radata/users_bbs:seek");
+  std::array<std::uint8_t, UserRecord::kSize> bytes{};
+  file_->readExact(bytes, "radata/users_bbs:read");
+  return UserRecord::decode(bytes);
+}
+
+void UserFile::write(std::uint64_t n, const UserRecord& record) {
+  reader_.reset();
+  file_->seek(n * UserRecord::kSize).orThrow("radata/users_bbs:seek");
+  const auto bytes = record.encode();
+  file_->writeAll(bytes, "radata/users_bbs:write");
+}
+
+void UserFile::writeChanges(std::uint64_t n, const UserRecord& original, const UserRecord& updated) {
+  reader_.reset();
+  const auto before = original.encode();
+  const auto after = updated.encode();
+  std::size_t i = 0;
+  while (i < UserRecord::kSize) {
+    if (before[i] == after[i]) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < UserRecord::kSize && before[end] != after[end]) ++end;
+    file_->seek(n * UserRecord::kSize + i).orThrow("radata/users_bbs:seek");
+    file_->writeAll(std::span(after).subspan(i, end - i), "radata/users_bbs:write");
+    i = end;
+  }
+}
+
+void UserFile::close() {
+  reader_.reset();
+  if (file_) file_->close().orThrow("radata/users_bbs:close");
+  file_.reset();
+}
+
+}  // namespace korva::radata

@@ -1,0 +1,36 @@
+// CLEAN: every user's location in a uniform letter case, and the byte at
+// record offset 422 set to ":".  RemoteAccess may be running meanwhile, so
+// each record gets back only the bytes this task changed; whatever a node
+// wrote to the record's other fields stays.
+#include <string>
+
+#include "korva/frame/activity_log.h"
+#include "korva/frame/run_context.h"
+#include "korva/frame/screen.h"
+#include "korva/frame/task_procedures.h"
+#include "korva/radata/user_file.h"
+#include "korva/users/location_case.h"
+
+namespace korva::users {
+
+void runClean(RunContext& ctx) {
+  frame::showStep(ctx, "Cleaning User Records");
+  const int column = frame::cursorColumn(ctx);
+  const int row = frame::cursorRow(ctx);
+
+  const std::string path = ctx.configRa.messageBasePath.text() + "USERS.BBS";
+  auto users = radata::UserFile::open(ctx.files(), path).orThrow("users/clean:open");
+  const std::uint64_t count = users.recordCount();
+  for (std::uint64_t i = 0; i < count; ++i) {
+    frame::showCounter(ctx, column, row, std::to_string(i + 1));
+    const radata::UserRecord record = users.read(i);
+    radata::UserRecord cleaned = record;
+    cleaned.location.assign(tidyLocation(record.location.text()));
+    cleaned.cleanedMark = radata::UserRecord::kCleanedMarkValue;
+    users.writeChanges(i, record, cleaned);
+  }
+  users.close();
+  frame::logLine(ctx, "(CLEAN) User records cleaned");
+}
+
+}  // namespace korva::users
