@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, generates a demo board in demo/ and runs
+# korva on it in configured mode, then shows the activity log it wrote.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+build=${KORVA_BUILD_DIR:-build}
+root=$PWD/demo/board
+rm -rf "$root"
+tasks=BAK,CLEAN,XDAYS,ABC,DLCOUNT,FREQCOUNT,FILERPT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,PACK
+"$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --enable "$tasks"
+
+export KORVA_DRIVE_C=$root
+export RA='C:\RA\'
+unset COMSPEC            # the command processor is /bin/sh
+cd "$root/RA/KORVA"      # the start directory holds KORVA.DAT and the temporary log
+status=0
+"../../../../$build/korva" 'C:\RA\KORVA\KORVA.CFG' || status=$?
+echo
+echo "korva ended with exit code $status.  Activity log C:\\RA\\KORVA\\KORVA.LOG:"
+echo "------------------------------------------------------------------------"
+iconv -f CP437 -t UTF-8 KORVA.LOG
+echo "------------------------------------------------------------------------"
+echo "Bulletins written to C:\\RA\\KORVA\\BULLETIN\\ ($root/RA/KORVA/BULLETIN):"
+ls "$root/RA/KORVA/BULLETIN" 2>/dev/null || true
+exit "$status"
