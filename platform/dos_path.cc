@@ -55,6 +55,20 @@ std::string withDosExtension(std::string_view path, std::string_view extension) 
   return out;
 }
 
+bool isSafeFileName(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  for (char c : name) {
+    auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '\\' || c == '/' || c == ':') return false;
+  }
+  return true;
+}
+
+std::optional<std::string> joinFileName(std::string_view dir, std::string_view name) {
+  if (!isSafeFileName(name)) return std::nullopt;
+  return joinDosPath(dir, name);
+}
+
 std::string dosUpper(std::string_view text) {
   std::string out(text);
   for (char& c : out)

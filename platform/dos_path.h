@@ -39,6 +39,15 @@ struct DosPathParts {
 // ("C:\X\KORVA.CFG", ".$$$") -> "C:\X\KORVA.$$$".
 [[nodiscard]] std::string withDosExtension(std::string_view path, std::string_view extension);
 
+// True for a name that stays inside the directory it is joined to: not
+// empty, not "." or "..", and without "\", "/", ":" or control characters.
+// Names read from disk (header records, tickets, listings, logs) must pass
+// this before they are joined to a directory.
+[[nodiscard]] bool isSafeFileName(std::string_view name);
+
+// dir joined with name when isSafeFileName(name); nothing otherwise.
+[[nodiscard]] std::optional<std::string> joinFileName(std::string_view dir, std::string_view name);
+
 // ASCII upper case, as DOS compares names.
 [[nodiscard]] std::string dosUpper(std::string_view text);
 

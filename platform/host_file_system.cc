@@ -132,10 +132,24 @@ DosResult<std::string> HostFileSystem::resolve(const Target& target, bool lastMa
   if (::stat(naive.c_str(), &st) == 0) return naive;
   if (target.components.empty()) return DosStatus(dos::kPathNotFound);
 
+  // The directories on the way were found before: only the last component
+  // needs a look.
+  const std::size_t n = target.components.size();
+  std::string parentKey;
   std::string current = target.root;
-  for (std::size_t i = 0; i < target.components.size(); ++i) {
+  std::size_t start = 0;
+  if (n >= 2) {
+    parentKey.push_back(target.drive);
+    for (std::size_t i = 0; i + 1 < n; ++i) parentKey += "\\" + dosUpper(target.components[i]);
+    auto hit = directories_.find(parentKey);
+    if (hit != directories_.end() && isDirectory(hit->second)) {
+      current = hit->second;
+      start = n - 1;
+    }
+  }
+  for (std::size_t i = start; i < n; ++i) {
     const std::string& component = target.components[i];
-    bool last = i + 1 == target.components.size();
+    bool last = i + 1 == n;
     std::string candidate = hostJoin(current, component);
     bool found = ::stat(candidate.c_str(), &st) == 0;
     if (!found) {
@@ -151,6 +165,10 @@ DosResult<std::string> HostFileSystem::resolve(const Target& target, bool lastMa
     }
     if (!last && !S_ISDIR(st.st_mode)) return DosStatus(dos::kPathNotFound);
     current = std::move(candidate);
+    if (i + 2 == n) {
+      if (directories_.size() >= kMaxDirectories) directories_.clear();
+      directories_[parentKey] = current;
+    }
   }
   return current;
 }
@@ -162,6 +180,8 @@ DosResult<std::string> HostFileSystem::resolve(std::string_view path, bool lastM
 }
 
 void HostFileSystem::forgetParent(const std::string& host) { names_.forget(hostParent(host)); }
+
+void HostFileSystem::forgetDirectories() { directories_.clear(); }
 
 DosResult<std::unique_ptr<File>> HostFileSystem::openHost(const std::string& host, std::string_view dosPath,
                                                           OpenMode mode, int createFlags) {
@@ -244,6 +264,7 @@ DosStatus HostFileSystem::rename(std::string_view from, std::string_view to) {
     return dos::kAccessDenied;
   }
   if (::rename(source->c_str(), destination.c_str()) != 0) return dosCodeFromErrno(errno);
+  forgetDirectories();
   forgetParent(*source);
   forgetParent(destination);
   return {};
@@ -255,6 +276,7 @@ DosStatus HostFileSystem::makeDirectory(std::string_view path) {
   struct stat st {};
   if (::stat(host->c_str(), &st) == 0) return dos::kAccessDenied;
   if (::mkdir(host->c_str(), 0777) != 0) return dosCodeFromErrno(errno);
+  forgetDirectories();
   forgetParent(*host);
   return {};
 }
@@ -270,6 +292,7 @@ DosStatus HostFileSystem::removeDirectory(std::string_view path) {
     int err = errno;
     return (err == ENOTEMPTY || err == EEXIST) ? dos::kAccessDenied : dosCodeFromErrno(err);
   }
+  forgetDirectories();
   forgetParent(*host);
   return {};
 }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/drive_map.h"
@@ -65,11 +66,16 @@ class HostFileSystem final : public FileSystem {
   [[nodiscard]] DosResult<std::unique_ptr<File>> openHost(const std::string& host, std::string_view dosPath,
                                                           OpenMode mode, int createFlags);
   void forgetParent(const std::string& host);
+  void forgetDirectories();
 
   DriveMap drives_;
   char currentDrive_ = 'Z';
   std::array<std::vector<std::string>, 26> currentDirs_;  // per drive, below its root
   NameCache names_;
+  // Host directories found by a case-insensitive walk, by drive letter and
+  // upper-case DOS components ("C\RA\FILES"); checked to exist before use.
+  static constexpr std::size_t kMaxDirectories = 4096;
+  std::unordered_map<std::string, std::string> directories_;
 };
 
 }  // namespace korva::platform

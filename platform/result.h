@@ -30,7 +30,7 @@ class [[nodiscard]] DosStatus {
 template <class T>
 class [[nodiscard]] DosResult {
  public:
-  DosResult(T value) : value_(std::move(value)) {}  // NOLINT
+  DosResult(T value) : value_(std::move(value)) {}     // NOLINT
   DosResult(DosStatus error) : code_(error.code()) {}  // NOLINT
   static DosResult failure(std::uint16_t code) { return DosResult(DosStatus(code)); }
 

@@ -40,7 +40,7 @@ class Environment {
 };
 
 struct ProcessResult {
-  int exitCode = 0;   // the errorlevel
+  int exitCode = 0;  // the errorlevel
   bool started = false;
 };
 

@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
 build=${KORVA_BUILD_DIR:-build}
+build=$(cd "$build" && pwd)
 root=$PWD/demo/board
 rm -rf "$root"
 tasks=BAK,CLEAN,XDAYS,ABC,DLCOUNT,FREQCOUNT,FILERPT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,PACK
@@ -16,7 +17,7 @@ export RA='C:\RA\'
 unset COMSPEC            # the command processor is /bin/sh
 cd "$root/RA/KORVA"      # the start directory holds KORVA.DAT and the temporary log
 status=0
-"../../../../$build/korva" 'C:\RA\KORVA\KORVA.CFG' || status=$?
+"$build/korva" 'C:\RA\KORVA\KORVA.CFG' || status=$?
 echo
 echo "korva ended with exit code $status.  Activity log C:\\RA\\KORVA\\KORVA.LOG:"
 echo "------------------------------------------------------------------------"

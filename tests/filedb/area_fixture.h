@@ -149,7 +149,10 @@ inline void AreaFixture::writeListAndFilesRa() {
   writeFile("C:\\RA\\FILES.RA", filesRa);
 }
 
-inline void AreaFixture::writeArea(unsigned n, const std::vector<Entry>& entries, bool reverseText) {
+// Writes HDR, IDX and TXT of area n under the file database directory
+// fileBase (a DOS path on drive C:, whose host directory is root).
+inline void writeAreaDatabase(const std::filesystem::path& root, const std::string& fileBase, unsigned n,
+                              const std::vector<Entry>& entries, bool reverseText = false) {
   std::vector<std::uint32_t> offsets(entries.size());
   std::string text;
   auto place = [&](std::size_t i) {
@@ -175,17 +178,29 @@ inline void AreaFixture::writeArea(unsigned n, const std::vector<Entry>& entries
     r.fileDate = entries[i].fileDate;
     r.timesDownloaded = entries[i].timesDownloaded;
     r.attributes = entries[i].attributes;
-    for (std::size_t k = 0; k < entries[i].keywords.size() && k < 5; ++k)
-      r.keywords[k].assign(entries[i].keywords[k]);
+    for (std::size_t k = 0; k < entries[i].keywords.size() && k < 5; ++k) r.keywords[k].assign(entries[i].keywords[k]);
     r.descriptionOffset = offsets[i];
     const auto hb = r.encode();
     header.append(reinterpret_cast<const char*>(hb.data()), hb.size());
     const auto ib = radata::makeIndexRecord(r, radata::IndexRule::kByName).encode();
     index.append(reinterpret_cast<const char*>(ib.data()), ib.size());
   }
-  writeFile(site_->liveName(radata::FdbFile::kHeader, n), header);
-  writeFile(site_->liveName(radata::FdbFile::kIndex, n), index);
-  writeFile(site_->liveName(radata::FdbFile::kText, n), text);
+  auto put = [&](radata::FdbFile kind, const std::string& bytes) {
+    std::string rest = radata::fdbLiveName(fileBase, kind, n).substr(3);
+    for (char& c : rest)
+      if (c == '\\') c = '/';
+    const auto path = root / rest;
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  };
+  put(radata::FdbFile::kHeader, header);
+  put(radata::FdbFile::kIndex, index);
+  put(radata::FdbFile::kText, text);
+}
+
+inline void AreaFixture::writeArea(unsigned n, const std::vector<Entry>& entries, bool reverseText) {
+  writeAreaDatabase(root_, site_->fileBasePath, n, entries, reverseText);
   std::filesystem::create_directories(root_ / "FILES" / ("AREA" + std::to_string(n)));
   areas_[n] = true;
   writeListAndFilesRa();

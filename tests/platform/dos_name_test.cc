@@ -107,5 +107,20 @@ TEST(DosPath, PartsAndExtensions) {
   EXPECT_EQ(dosUpper("c:\\ra\\files.ra"), "C:\\RA\\FILES.RA");
 }
 
+TEST(DosPath, NamesFromDiskStayInsideTheirDirectory) {
+  struct Case {
+    const char* name;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"FILE.ZIP", true}, {"..", false},        {".", false},          {"", false},
+      {"..\\X", false},  {"A/B", false},       {"C:X", false},        {"A\tB", false},
+      {"...", true},      {"name with blanks", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isSafeFileName(c.name), c.safe) << c.name;
+  EXPECT_EQ(joinFileName("C:\\FILES\\", "A.ZIP"), "C:\\FILES\\A.ZIP");
+  EXPECT_FALSE(joinFileName("C:\\FILES\\", "..\\..\\CONFIG.RA").has_value());
+}
+
 }  // namespace
 }  // namespace korva::platform

@@ -118,6 +118,21 @@ TEST_F(HostFileSystemTest, CaseInsensitiveLookupSeesFilesMadeAfterAnEarlierMiss)
   EXPECT_FALSE(fs->exists("C:\\RA\\FILES\\late.txt"));
 }
 
+TEST_F(HostFileSystemTest, DirectoriesFoundEarlierAreCheckedAgainBeforeUse) {
+  tmp.writeFile("c/RA/FILES/X.TXT", "first");
+  EXPECT_EQ(*fs->hostPath("c:\\ra\\files\\x.txt"), tmp / "c/RA/FILES/X.TXT");
+  // Another program replaces the directory by one spelt differently.
+  std::filesystem::rename(tmp / "c/RA/FILES", tmp / "c/RA/OLD");
+  tmp.makeDirectory("c/RA/Files");
+  tmp.writeFile("c/RA/Files/x.txt", "second");
+  EXPECT_EQ(*fs->hostPath("c:\\ra\\files\\x.txt"), tmp / "c/RA/Files/x.txt");
+  auto f = fs->open("C:\\RA\\FILES\\X.TXT", {Access::kRead});
+  ASSERT_TRUE(f.ok());
+  EXPECT_EQ(*(*f)->size(), 6u);
+  std::filesystem::remove_all(tmp / "c/RA/Files");
+  EXPECT_EQ(fs->open("C:\\RA\\FILES\\X.TXT").code(), dos::kPathNotFound);
+}
+
 TEST_F(HostFileSystemTest, NewFilesKeepTheNameAsGivenAndReplaceCaseVariants) {
   {
     auto f = fs->create("C:\\RA\\New.Txt");
