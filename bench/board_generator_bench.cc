@@ -1,0 +1,83 @@
+// How fast korvagen's generator writes the boards that the other benchmarks
+// stand on: 1,000 areas of 1,000 entries, one area of 1,000,000 entries,
+// 1,000,000 users, and a small board with real files.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/board_generator.h"
+
+namespace {
+
+using korva::fixture::BoardSpec;
+
+class ScratchDir {
+ public:
+  ScratchDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/korva-bench.XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (::mkdtemp(buf.data())) path_ = buf.data();
+  }
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+  ~ScratchDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+BoardSpec recordsOnly(std::uint32_t areas, std::uint32_t files, std::uint32_t users) {
+  BoardSpec spec;
+  spec.areas = areas;
+  spec.filesPerArea = files;
+  spec.users = users;
+  spec.createFiles = false;
+  spec.recordEntries = false;
+  return spec;
+}
+
+void generate(benchmark::State& state, const BoardSpec& spec) {
+  std::uint64_t records = 0;
+  for (auto _ : state) {
+    std::optional<ScratchDir> dir(std::in_place);
+    if (dir->path().empty()) {
+      state.SkipWithError("no scratch directory");
+      return;
+    }
+    const auto board = korva::fixture::generateBoard(dir->path(), spec);
+    for (const auto& a : board.areas) records += a.records;
+    state.PauseTiming();  // removing the board is not part of the work
+    dir.reset();
+    state.ResumeTiming();
+  }
+  state.counters["records"] = benchmark::Counter(static_cast<double>(records), benchmark::Counter::kIsRate);
+}
+
+void BM_ThousandAreasOfThousandEntries(benchmark::State& state) {
+  generate(state, recordsOnly(1000, 1000, 10));
+}
+void BM_OneAreaOfMillionEntries(benchmark::State& state) { generate(state, recordsOnly(1, 1000000, 10)); }
+void BM_MillionUsers(benchmark::State& state) { generate(state, recordsOnly(1, 10, 1000000)); }
+void BM_SmallBoardWithFiles(benchmark::State& state) {
+  BoardSpec spec;
+  spec.areas = 20;
+  spec.filesPerArea = 50;
+  generate(state, spec);
+}
+
+BENCHMARK(BM_ThousandAreasOfThousandEntries)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OneAreaOfMillionEntries)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MillionUsers)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SmallBoardWithFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
