@@ -113,9 +113,8 @@ TEST(DosPath, NamesFromDiskStayInsideTheirDirectory) {
     bool safe;
   };
   const Case cases[] = {
-      {"FILE.ZIP", true}, {"..", false},        {".", false},          {"", false},
-      {"..\\X", false},  {"A/B", false},       {"C:X", false},        {"A\tB", false},
-      {"...", true},      {"name with blanks", true},
+      {"FILE.ZIP", true}, {"..", false},  {".", false},    {"", false},   {"..\\X", false},
+      {"A/B", false},     {"C:X", false}, {"A\tB", false}, {"...", true}, {"name with blanks", true},
   };
   for (const auto& c : cases) EXPECT_EQ(isSafeFileName(c.name), c.safe) << c.name;
   EXPECT_EQ(joinFileName("C:\\FILES\\", "A.ZIP"), "C:\\FILES\\A.ZIP");
