@@ -9,8 +9,6 @@ namespace {
 constexpr std::uint8_t kDesktopShade = 0xB0;
 }
 
-std::string_view Desktop::palette() const { return palette::kBackground; }
-
 void Desktop::draw(Canvas& canvas) {
   canvas.fill({0, 0, size().x, size().y}, kDesktopShade, colour(1));
   Group::draw(canvas);

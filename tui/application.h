@@ -18,11 +18,10 @@
 namespace korva::tui {
 
 // The desktop: the area between menu bar and status line, filled with a
-// light shade; dialogs stand on it.
+// light shade in application colour 1; dialogs stand on it.
 class Desktop : public Group {
  public:
   explicit Desktop(Rect bounds) : Group(bounds) {}
-  [[nodiscard]] std::string_view palette() const override;
   void draw(Canvas& canvas) override;
 };
 

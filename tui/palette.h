@@ -53,7 +53,5 @@ inline constexpr std::string_view kDialog =
     "\x30\x31\x32\x33\x34\x35\x36\x37\x38\x39\x3A\x3B\x3C\x3D\x3E\x3F";
 // Menu bar, menu boxes and status line use application entries 2 to 7.
 inline constexpr std::string_view kMenu = "\x02\x03\x04\x05\x06\x07";
-// The desktop background is application entry 1.
-inline constexpr std::string_view kBackground = "\x01";
 
 }  // namespace korva::tui::palette

@@ -1,0 +1,148 @@
+// The four check-box dialogs: layout and colours on the screen, focus and
+// Tab order, hotkeys, Accept and Discard, and what a save stores.
+#include <gtest/gtest.h>
+
+#include "korvacfg/editor_harness.h"
+
+namespace korva::test {
+namespace {
+
+using tui::key::alt;
+using tui::key::kEnter;
+using tui::key::kEscape;
+using tui::key::kTab;
+
+std::uint16_t fileAreaWord(EditorHarness& h) {
+  return h.app->buffers().option(editor::OptionDialog::kFileArea);
+}
+
+TEST(OptionDialogs, FileAreaOptionsStandsAtItsBoundsWithItsColours) {
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  bool checked = false;
+  h.backend.key(alt('O')).type("f").check([&](const tui::Screen& s) {
+    checked = true;
+    // Frame: desktop 13,1 to 66,22, double lines while active, close box.
+    EXPECT_EQ(charAt(s, 13, 1), 0xC9);
+    EXPECT_EQ(charAt(s, 65, 1), 0xBB);
+    EXPECT_EQ(charAt(s, 13, 21), 0xC8);
+    EXPECT_EQ(charAt(s, 65, 21), 0xBC);
+    EXPECT_EQ(attrAt(s, 13, 1), 0x7F);
+    EXPECT_EQ(textAt(s, 15, 1, 3), "[\xFE]");
+    EXPECT_EQ(attrAt(s, 16, 1), 0x7A);
+    EXPECT_NE(textAt(s, 14, 1, 50).find(" File Area Options "), std::string::npos);
+    // Check boxes from 2,2 relative to the frame, one per line.
+    EXPECT_EQ(textAt(s, 15, 3, 34), " [ ] Alphabetize file listings    ");
+    EXPECT_EQ(textAt(s, 15, 10, 48), " [ ] \xC0\xC4Import FILE_ID.DIZ/DESC.SDI if available ");
+    EXPECT_EQ(attrAt(s, 15, 3), 0x30);
+    EXPECT_EQ(attrAt(s, 20, 3), 0x3E);  // the hotkey letter A
+    EXPECT_EQ(attrAt(s, 21, 3), 0x30);
+    EXPECT_EQ(textAt(s, 20, 17, 36), "\xC0\xC4Move Files Instead Of Killing Them");
+    // Buttons: Accept (default) 10,18 and Discard 30,18, the focus on Discard.
+    EXPECT_EQ(textAt(s, 23, 19, 10), " Accept  \xDC");
+    EXPECT_EQ(attrAt(s, 23, 19), 0x2B);
+    EXPECT_EQ(attrAt(s, 24, 19), 0x2E);  // its hotkey letter
+    EXPECT_EQ(textAt(s, 43, 19, 10), " Discard \xDC");
+    EXPECT_EQ(attrAt(s, 44, 19), 0x2F);
+    EXPECT_EQ(textAt(s, 44, 20, 9), std::string(9, '\xDF'));
+    // No hint while a dialog is open.
+    EXPECT_EQ(s.line(24).substr(0, 30), " Alt-Z DOS Shell  F10 Menu    ");
+    EXPECT_EQ(s.line(24).find('\xB3'), std::string::npos);
+    EXPECT_EQ(s.cursor.x, -1);
+  });
+  h.backend.key(kEscape).key(alt('X'));
+  h.run();
+  EXPECT_TRUE(checked);
+}
+
+TEST(OptionDialogs, TabSpaceAndHotkeysToggleAndAcceptKeepsTheWord) {
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  const std::uint16_t before = fileAreaWord(h);
+  // Tab from Discard wraps to the check boxes; Space toggles the first item,
+  // Down and Space the second, the letter k "Make Backups" (bit 8), Alt-X
+  // "Kill Files After X Days" (bit 12); Enter presses the default button.
+  h.backend.key(alt('O')).type("f").key(kTab).key(' ').key(tui::key::kDown).key(' ').type("k");
+  h.backend.check([](const tui::Screen& s) {
+    EXPECT_EQ(textAt(s, 15, 11, 5), " [X] ");  // "Make Backups" now checked
+    EXPECT_EQ(attrAt(s, 15, 11), 0x3F);        // and the selected item
+  });
+  h.backend.key(alt('X')).key(kEnter).key(alt('X'));
+  h.run();
+  EXPECT_EQ(fileAreaWord(h), before ^ (1u << 0 | 1u << 1 | 1u << 8 | 1u << 12));
+}
+
+TEST(OptionDialogs, EscDiscardAndTheCloseBoxLeaveTheWord) {
+  struct Way {
+    const char* name;
+    std::function<void(tui::HeadlessBackend&)> end;
+  };
+  const std::vector<Way> ways = {
+      {"Esc", [](tui::HeadlessBackend& b) { b.key(kEscape); }},
+      {"Discard button", [](tui::HeadlessBackend& b) { b.key(kTab).key(kTab).key(kEnter); }},
+      {"close box",
+       [](tui::HeadlessBackend& b) {
+         b.click({16, 2});
+       }},
+  };
+  for (const Way& way : ways) {
+    EditorHarness h;
+    ASSERT_TRUE(h.start());
+    const std::uint16_t before = fileAreaWord(h);
+    h.backend.key(alt('O')).type("f").key(kTab).key(' ').type("k");
+    way.end(h.backend);
+    h.backend.check([&](const tui::Screen& s) { EXPECT_EQ(charAt(s, 13, 1), 0xB0) << way.name; });
+    h.backend.key(alt('X'));
+    h.run();
+    EXPECT_EQ(fileAreaWord(h), before) << way.name;
+  }
+}
+
+TEST(OptionDialogs, SaveStoresFlagsAsOneAndYesNoAsLetters) {
+  EditorHarness h;
+  h.console.pushKey('Y');
+  ASSERT_TRUE(h.start({"C:\\RA\\KORVA\\NEW.CFG"}));
+  // A new file holds 0 in importDescriptionFiles: shown without its mark.
+  EXPECT_EQ(h.files->record.importDescriptionFiles, 0);
+  h.backend.key(alt('O')).type("f").check(
+      [](const tui::Screen& s) { EXPECT_EQ(textAt(s, 15, 10, 5), " [ ] "); });
+  h.backend.key(kTab).type("a").key(kEnter);                          // runAbc on
+  h.backend.key(alt('O')).type("o").key(kTab).type("c").key(kEnter);  // runClean on
+  h.backend.key(alt('Q')).type("s");
+  EXPECT_EQ(h.run(), editor::EditorExit::kSaved);
+  const ConfigurationRecord r = h.savedRecord("C:\\RA\\KORVA\\NEW.CFG");
+  EXPECT_EQ(r.runAbc, 1);
+  EXPECT_EQ(r.runClean, 1);
+  EXPECT_EQ(r.runPack, 0);
+  EXPECT_EQ(r.importDescriptionFiles, 'N');
+  EXPECT_EQ(r.moveInsteadOfKill, 'Y');
+  EXPECT_EQ(r.useHandlesInBulletins, 'N');
+  EXPECT_FALSE(h.exists("C:\\RA\\KORVA\\NEW.$$$"));
+}
+
+TEST(OptionDialogs, ALetterThatMarksTwoItemsTogglesTheFirst) {
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  const std::uint16_t before = h.app->buffers().option(editor::OptionDialog::kOther);
+  h.backend.key(alt('O')).type("o").key(kTab).type("t").key(kEnter).key(alt('X'));
+  h.run();
+  EXPECT_EQ(h.app->buffers().option(editor::OptionDialog::kOther), before ^ (1u << 5));
+}
+
+TEST(OptionDialogs, MessageMaintenanceAndBulletinOptionsMapTheirFields) {
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  h.backend.key(alt('O')).type("m").key(kTab).type("uw").key(kEnter);
+  h.backend.key(alt('O')).type("b").key(kTab).type("a").key(kEnter);
+  h.backend.key(alt('Q')).type("s");
+  ConfigurationRecord before = h.files->record;
+  h.run();
+  const ConfigurationRecord r = h.savedRecord();
+  EXPECT_EQ(r.runUploadNotice, before.runUploadNotice ? 0 : 1);
+  EXPECT_EQ(r.runWeekly, before.runWeekly ? 0 : 1);
+  EXPECT_EQ(r.runLowFile, before.runLowFile ? 0 : 1);
+  EXPECT_EQ(r.runDaily, before.runDaily ? 1 : 0);
+}
+
+}  // namespace
+}  // namespace korva::test
