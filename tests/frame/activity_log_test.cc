@@ -1,0 +1,141 @@
+#include "korva/frame/activity_log.h"
+
+#include <gtest/gtest.h>
+
+#include "common/text.h"
+#include "frame/run_fixture.h"
+
+namespace korva::test {
+namespace {
+
+TEST(LogLineForm, BothFormsOfTheConfigRaByte) {
+  const DateTime t{1997, 1, 5, 14, 3, 9, 0, 0};
+  EXPECT_EQ(frame::formatLogLine(0, t, "(PACK) File database packed"),
+            "> 5-Jan 14:03:09 KORVA (PACK) File database packed");
+  EXPECT_EQ(frame::formatLogLine(1, t, "(PACK) File database packed"),
+            "> 14:03:09 (PACK) File database packed");
+  EXPECT_EQ(frame::formatLogLine(0xFF, t, "x"), "> 14:03:09 x");
+  const DateTime december{2005, 12, 31, 0, 0, 0, 0, 6};
+  EXPECT_EQ(frame::formatLogLine(0, december, ""), "> 31-Dec 00:00:00 KORVA ");
+}
+
+TEST(ActivityLog, ShortFormFromConfigRaReachesTheLog) {
+  auto spec = Board::smallSpec();
+  spec.logStyle = 1;
+  BoardRun r(spec);
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "> 14:03:09 Operating System: Linux 6.1.0-test"));
+  EXPECT_FALSE(anyLineHas(r.korvaLogLines(), "KORVA Operating System"));
+}
+
+TEST(ActivityLog, MissingLogFileIsCreatedWithHeaderThenTheWholeRun) {
+  BoardRun r;
+  ASSERT_FALSE(r.hostExists(r.board.generated().korvaLog));
+  EXPECT_EQ(r.run({"nothing"}), 0);
+  const auto log = r.korvaLogLines();
+  ASSERT_GE(log.size(), 7u);
+  EXPECT_EQ(log[0], centreText("Korva Toolkit 2.10 LogFile Created On 01-05-97"));
+  EXPECT_EQ(log[1], "");
+  EXPECT_EQ(log[2], "* Korva Toolkit 2.10 22-Apr-93 Active On 01-05-97 At 14:03:09");
+  // The command line text ends with a blank: two blanks before the stars.
+  EXPECT_EQ(log[3], centreText("**** Configuration being used: C:\\RA\\KORVA\\KORVA.CFG NOTHING  ****"));
+  EXPECT_EQ(log[4], "> 5-Jan 14:03:09 KORVA Operating System: Linux 6.1.0-test");
+  EXPECT_EQ(log[log.size() - 2], "* Korva Toolkit 2.10 22-Apr-93 Down On 01-05-97 At 14:03:09");
+  EXPECT_EQ(log.back(), "");
+  EXPECT_TRUE(r.rootFiles("logtemp.").empty());
+}
+
+TEST(ActivityLog, ExistingLogFileKeepsItsLinesAndGetsTheRunAppended) {
+  BoardRun r;
+  writeHostFile(r.hostPath(r.board.generated().korvaLog), "older line one\r\nolder line two\r\n");
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  const auto log = r.korvaLogLines();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0], "older line one");
+  EXPECT_EQ(log[1], "older line two");
+  EXPECT_EQ(log[2], "* Korva Toolkit 2.10 22-Apr-93 Active On 01-05-97 At 14:03:09");
+  EXPECT_EQ(countLinesWith(log, "LogFile Created On"), 0);
+  // A second run appends again; nothing of the first is lost.
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  EXPECT_EQ(countLinesWith(r.korvaLogLines(), "Active On 01-05-97"), 2);
+  EXPECT_EQ(r.korvaLogLines()[0], "older line one");
+}
+
+TEST(ActivityLog, LongLinesAreCutTo255WhenMerged) {
+  BoardRun r;
+  const std::string longWord(300, 'Q');
+  EXPECT_EQ(r.run({longWord}), 0);
+  for (const auto& line : r.korvaLogLines()) EXPECT_LE(line.size(), 255u);
+  EXPECT_TRUE(anyLineHas(r.korvaLogLines(), std::string(200, 'Q')));
+}
+
+TEST(ActivityLog, LeftoverLogOfADeadRunIsMergedAfterALineSayingSo) {
+  BoardRun r;
+  writeHostFile(r.board.hostRoot() / "logtemp.77",
+                "* Korva Toolkit 2.10 22-Apr-93 Active On 01-04-97 At 23:00:00\r\n> 4-Jan 23:00:01 KORVA "
+                "lost line\r\n");
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  const auto log = r.korvaLogLines();
+  std::size_t recovered = log.size(), lost = log.size(), active = log.size();
+  for (std::size_t i = 0; i < log.size(); ++i) {
+    if (log[i].find("! Activity log of an interrupted run recovered from C:\\logtemp.77") !=
+        std::string::npos)
+      recovered = i;
+    if (log[i] == "> 4-Jan 23:00:01 KORVA lost line") lost = i;
+    if (log[i] == "* Korva Toolkit 2.10 22-Apr-93 Active On 01-05-97 At 14:03:09") active = i;
+  }
+  ASSERT_LT(recovered, log.size());
+  ASSERT_LT(lost, log.size());
+  EXPECT_LT(recovered, lost);
+  EXPECT_LT(lost, active);  // the old run's lines come before this run's
+  EXPECT_FALSE(std::filesystem::exists(r.board.hostRoot() / "logtemp.77"));
+}
+
+TEST(ActivityLog, TemporaryLogOfALiveCopyIsLeftAlone) {
+  BoardRun r;
+  writeHostFile(r.board.hostRoot() / "logtemp.55", "> 5-Jan 14:00:00 KORVA other copy\r\n");
+  // The other copy holds its log open under the sharing protocol.
+  auto held = std::move(r.host->hostFiles().open("C:\\logtemp.55")).orThrow("test");
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  EXPECT_TRUE(std::filesystem::exists(r.board.hostRoot() / "logtemp.55"));
+  EXPECT_EQ(readHostFile(r.board.hostRoot() / "logtemp.55"), "> 5-Jan 14:00:00 KORVA other copy\r\n");
+  EXPECT_FALSE(anyLineHas(r.korvaLogLines(), "other copy"));
+  held.reset();
+  // Once that copy is gone, the next run merges it.
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "other copy"));
+  EXPECT_FALSE(std::filesystem::exists(r.board.hostRoot() / "logtemp.55"));
+}
+
+TEST(ActivityLog, CleanUpRemovesLeftoversButNotFilesHeldByALiveCopy) {
+  BoardRun r;
+  const auto sys = r.hostPath("C:\\RA\\KORVA");
+  writeHostFile(sys / "1234.FIL", "1\r\n");         // a dead run's list
+  writeHostFile(sys / "5678.FIL", "2\r\n");         // a live copy's list
+  writeHostFile(sys / "korva12.bat", "@echo\r\n");  // a dead run's batch file
+  writeHostFile(sys / "KEEP.TXT", "not ours\r\n");
+  auto held = std::move(r.host->hostFiles().open("C:\\RA\\KORVA\\5678.FIL")).orThrow("test");
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(sys / "1234.FIL"));
+  EXPECT_FALSE(std::filesystem::exists(sys / "korva12.bat"));
+  EXPECT_TRUE(std::filesystem::exists(sys / "5678.FIL"));
+  EXPECT_TRUE(std::filesystem::exists(sys / "KEEP.TXT"));
+  // This run's own list is gone too.
+  int lists = 0;
+  for (const auto& e : std::filesystem::directory_iterator(sys))
+    if (e.path().extension() == ".FIL") ++lists;
+  EXPECT_EQ(lists, 1);
+}
+
+TEST(ActivityLog, TerminationRequestSkipsTheTasksAndEndsNormally) {
+  BoardRun r;
+  r.host->stop.requested = true;
+  EXPECT_EQ(r.run({"SWITCH", "SWITCH"}), 0);
+  EXPECT_FALSE(anyLineHas(r.korvaLogLines(), "(SWITCH)"));
+  EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "Down On 01-05-97"));
+  EXPECT_TRUE(r.rootFiles("logtemp.").empty());
+  EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "! Run ended early on a termination request"));
+}
+
+}  // namespace
+}  // namespace korva::test

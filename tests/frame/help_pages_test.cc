@@ -1,0 +1,76 @@
+#include "korva/frame/help_pages.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/run_fixture.h"
+#include "korva/frame/screen.h"
+
+namespace korva::test {
+namespace {
+
+constexpr std::string_view kBannerLine = "Korva Toolkit 2.10 22-Apr-93 * For Use With RemoteAccess 2.00";
+
+TEST(HelpPages, QuestionMarkShowsBothPagesAndEndsWithZero) {
+  BoardRun r;
+  EXPECT_EQ(r.runWords({"?"}), 0);
+  const auto lines = r.host->console.lines();
+  // Start-up banner with system information, then page one, the prompt and
+  // page two, each page under a banner without system information.
+  std::vector<std::string> expected{
+      std::string(kBannerLine), "", "Operating System: Linux 6.1.0-test", "Free Memory: 123456789 bytes", "",
+      std::string(kBannerLine), ""};
+  for (auto l : frame::helpPageOne()) expected.emplace_back(l);
+  expected.emplace_back("Press any key for more... ");
+  expected.emplace_back(kBannerLine);
+  expected.emplace_back("");
+  for (auto l : frame::helpPageTwo()) expected.emplace_back(l);
+  EXPECT_EQ(lines, expected);
+  EXPECT_EQ(r.host->console.keyReads(), 1);
+  EXPECT_EQ(r.host->console.colourOf("Press any key"), frame::colour::kWhite);
+  EXPECT_EQ(r.host->console.colourOf("PACK          :"), frame::colour::kGrey);
+  EXPECT_EQ(r.host->console.colour(), frame::colour::kGrey);
+  EXPECT_TRUE(r.host->console.cursorVisible());
+  // Nothing is logged.
+  EXPECT_TRUE(r.rootFiles("logtemp.").empty());
+  EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));
+  EXPECT_FALSE(r.hostExists("C:\\KORVA.DAT"));
+}
+
+TEST(HelpPages, PagesHoldTheirTwentyLinesAsWritten) {
+  ASSERT_EQ(frame::helpPageOne().size(), 20u);
+  ASSERT_EQ(frame::helpPageTwo().size(), 20u);
+  EXPECT_EQ(frame::helpPageOne()[0], "KORVA  <config file> ... To use options enabled in configuration file");
+  EXPECT_EQ(frame::helpPageOne()[2], "");
+  EXPECT_EQ(frame::helpPageOne()[19], "RESTORE   : Restore file database from .BAK files - parameter only");
+  EXPECT_EQ(frame::helpPageTwo()[11], "NEWUSER       : Post message to new wsers");
+  EXPECT_EQ(frame::helpPageTwo()[19], "KILLHEAD      : Remove headers from file listings - parameter only");
+}
+
+TEST(HelpPages, AOneLetterFileNamedByTheQuestionMarkTurnsItIntoAConfigurationPath) {
+  BoardRun r;
+  writeHostFile(r.board.hostRoot() / "X", "not a configuration");
+  EXPECT_EQ(r.runWords({"?"}), 1);
+  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "Error occurred while trying to open ?"));
+  EXPECT_FALSE(anyLineHas(r.host->console.lines(), "Press any key"));
+}
+
+TEST(LinuxUsage, HelpAndVersionGoToStandardOutputWithZero) {
+  BoardRun r;
+  EXPECT_EQ(r.runWords({"--help"}), 0);
+  const auto lines = r.host->console.lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "Usage: korva CONFIG [KEYWORD...]");
+  // Every keyword of the table is listed, IMPORTALL included.
+  for (std::string_view k : {"RESTORE", "IMPORTALL", "KILLHEAD", "ALLFILE5", "LOWCALL", "MONTHLY"})
+    EXPECT_TRUE(anyLineHas(lines, k)) << k;
+  EXPECT_FALSE(anyLineHas(lines, "Korva Toolkit 2.10 22-Apr-93 * For Use"));
+  EXPECT_TRUE(r.rootFiles("logtemp.").empty());
+
+  BoardRun v;
+  EXPECT_EQ(v.runWords({"--version"}), 0);
+  ASSERT_EQ(v.host->console.lines().size(), 1u);
+  EXPECT_EQ(v.host->console.lines()[0].rfind("korva 2.10", 0), 0u);
+}
+
+}  // namespace
+}  // namespace korva::test

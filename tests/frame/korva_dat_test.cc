@@ -1,0 +1,96 @@
+#include "korva/frame/korva_dat.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/run_fixture.h"
+#include "platform/fault_injecting_file_system.h"
+
+namespace korva::test {
+namespace {
+
+using frame::KorvaDatRecord;
+
+TEST(KorvaDatRecord, FieldsSitAtTheirOffsets) {
+  KorvaDatRecord r;
+  r.downloadLogLines = 0x0201;
+  r.downloadLogFirstLine.assign("AB");
+  r.requestLogLines = 0x0403;
+  r.requestLogFirstLine.assign("CD");
+  r.uploadNoticeFirstLine.assign("E");
+  r.carrierNoticeFirstLine.assign("F");
+  r.newUserNoticeFirstLine.assign("GH");
+  const auto b = r.encode();
+  ASSERT_EQ(b.size(), 1284u);
+  EXPECT_EQ(b[0], 0x01);
+  EXPECT_EQ(b[1], 0x02);
+  EXPECT_EQ(b[2], 2);
+  EXPECT_EQ(b[3], 'A');
+  EXPECT_EQ(b[258], 0x03);
+  EXPECT_EQ(b[259], 0x04);
+  EXPECT_EQ(b[260], 2);
+  EXPECT_EQ(b[261], 'C');
+  EXPECT_EQ(b[516], 1);
+  EXPECT_EQ(b[517], 'E');
+  EXPECT_EQ(b[772], 1);
+  EXPECT_EQ(b[773], 'F');
+  EXPECT_EQ(b[1028], 2);
+  EXPECT_EQ(b[1030], 'H');
+  EXPECT_EQ(KorvaDatRecord::decode(b), r);
+}
+
+TEST(KorvaDatRecord, BytesBehindTheLengthsSurviveARoundTrip) {
+  std::array<std::uint8_t, KorvaDatRecord::kSize> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  bytes[2] = 5;  // keep the lengths inside their fields
+  bytes[260] = 0;
+  EXPECT_EQ(KorvaDatRecord::decode(bytes).encode(), bytes);
+}
+
+TEST(KorvaDatFile, CreatedOnFirstRunThenReadAndWrittenBack) {
+  BoardRun r;
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  const auto dat = r.board.hostRoot() / "KORVA.DAT";
+  ASSERT_TRUE(std::filesystem::exists(dat));
+  EXPECT_EQ(readHostFile(dat), std::string(1284, '\0'));
+  EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "KORVA Initializing C:\\KORVA.DAT"));
+  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "\xFE Creating C:\\KORVA.DAT Done"));
+
+  // A record of the tasks is read and written back unchanged.
+  KorvaDatRecord kept;
+  kept.downloadLogLines = 321;
+  kept.downloadLogFirstLine.assign("+ 14 Jun 23:59:59 RA 2.00; begin");
+  const auto bytes = kept.encode();
+  writeHostFile(dat, std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "KORVA Reading C:\\KORVA.DAT"));
+  const std::string after = readHostFile(dat);
+  EXPECT_EQ(after, std::string(bytes.begin(), bytes.end()));
+  EXPECT_FALSE(std::filesystem::exists(r.board.hostRoot() / "KORVADAT.$$$"));
+}
+
+TEST(KorvaDatFile, ShortFileIsTreatedAsMissingAndRecreatedEmpty) {
+  BoardRun r;
+  writeHostFile(r.board.hostRoot() / "KORVA.DAT", std::string(100, 'x'));
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT"), std::string(1284, '\0'));
+  EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "Initializing C:\\KORVA.DAT"));
+}
+
+TEST(KorvaDatFile, FailedSaveIsLoggedAndKeepsTheOldFile) {
+  BoardRun r;
+  KorvaDatRecord kept;
+  kept.requestLogLines = 77;
+  const auto bytes = kept.encode();
+  writeHostFile(r.board.hostRoot() / "KORVA.DAT", std::string(bytes.begin(), bytes.end()));
+
+  // Every rename fails: the save at the end cannot put its copy in place.
+  platform::FaultInjectingFileSystem faulty(r.host->hostFiles());
+  faulty.failAt(1, platform::dos::kAccessDenied, platform::Operation::kRename, true);
+  EXPECT_EQ(r.runWords({r.configPath(), "NOTHING"}, faulty), 0);
+  EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "KORVA ! Error occured while updating C:\\KORVA.DAT"));
+  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT"), std::string(bytes.begin(), bytes.end()));
+  EXPECT_FALSE(std::filesystem::exists(r.board.hostRoot() / "KORVADAT.$$$"));
+}
+
+}  // namespace
+}  // namespace korva::test
