@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tools/board_logs.h"
+#include "tools/buffered_writer.h"
 #include "tools/file_area_writer.h"
 #include "tools/korva_config_writer.h"
 #include "tools/ra_system_writer.h"
@@ -44,6 +45,24 @@ constexpr const char* kDirectories[] = {"RA",
                                         "FD",
                                         "FD/INBOUND",
                                         "FD/FDLOGS"};
+
+// The sysop's texts for korva (CR LF lines).
+struct SysopText {
+  const char* name;
+  const char* text;
+};
+constexpr SysopText kSysopTexts[] = {
+    {"KORVA.HDR", "%BBS - %AREA\r\n  %NUM files, %BYTES bytes, cost %COST, on %MEDIA\r\n"},
+    {"COMMENT.TXT", "Downloaded from %BBS\r\n"},
+    {"UPLOADS.TXT", "Thank you for your upload!\r\nThe sysop\r\n"},
+    {"CARRIER.TXT",
+     "Your connection was lost during your last call.\r\nPlease log off with G next time.\r\n"},
+    {"NEWUSER.TXT", "Welcome to the board!\r\nRead the bulletins for the rules.\r\n"},
+    {"ALLHEAD.TXT", "All files of the board\r\n======================\r\n"},
+    {"ALLFOOT.TXT", "End of the list of all files\r\n"},
+    {"NEWHEAD.TXT", "New files of the board\r\n======================\r\n"},
+    {"NEWFOOT.TXT", "End of the list of new files\r\n"},
+};
 
 }  // namespace
 
@@ -119,6 +138,8 @@ GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardS
   board.mailerLogLineCount = mailer.lines;
 
   if (spec.writeKorvaConfig) writeKorvaConfiguration(board, spec);
+  if (spec.sysopFiles)
+    for (const SysopText& t : kSysopTexts) writeWholeFile(board.hostPath(board.systemPath + t.name), t.text);
 
   // RemoteAccess's files carry the board's today, so that a board is the
   // same to the last byte and stamp whenever it is generated.
@@ -129,6 +150,8 @@ GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardS
                            "MSGHDR.BBS", "MSGTXT.BBS"})
     stamped.push_back(board.messageBase + name);
   if (spec.writeKorvaConfig) stamped.push_back(board.korvaConfig);
+  if (spec.sysopFiles)
+    for (const SysopText& t : kSysopTexts) stamped.push_back(board.systemPath + t.name);
   if (spec.createDatabase) {
     for (const GeneratedArea& a : board.areas) {
       if (a.name.empty()) continue;

@@ -10,7 +10,8 @@
 //                     MSGTXT.BBS)
 //   C:\RA\FDB\        HDR\FDB<n>.HDR, IDX\FDB<n>.IDX, TXT\FDB<n>.TXT
 //   C:\FILES\AREA<n>\ the files of area n
-//   C:\RA\KORVA\      KORVA.CFG (the korva configuration), WORK\, TEMP\,
+//   C:\RA\KORVA\      KORVA.CFG (the korva configuration), the sysop's texts
+//                     (KORVA.HDR, COMMENT.TXT, UPLOADS.TXT, ...), WORK\, TEMP\,
 //                     BULLETIN\ (bulletins), LISTS\ (allfiles/newfiles)
 //   C:\FD\            FD.LOG (the mailer's log), INBOUND\ and FDLOGS\ directories
 //
@@ -65,6 +66,11 @@ struct BoardSpec {
   std::uint8_t logStyle = 0;             // CONFIG.RA offset 1547
 
   bool writeKorvaConfig = true;
+  // The texts a sysop writes for korva, in the system directory: KORVA.HDR,
+  // COMMENT.TXT, UPLOADS.TXT, CARRIER.TXT, NEWUSER.TXT and the allfiles and
+  // newfiles head and foot texts.  No command control files (daily.ctl and
+  // the like) are ever written.
+  bool sysopFiles = true;
   std::vector<std::string> enabledTasks;  // task keywords whose run flags are set ("PACK", "ABC", ...)
 };
 
@@ -93,8 +99,8 @@ struct GeneratedArea {
   std::uint32_t fileEntries = 0;
   std::uint32_t marked = 0;
   std::uint32_t offline = 0;
-  std::uint32_t missing = 0;             // listed, unmarked, file gone
-  std::uint64_t descriptionBytes = 0;    // size of TXT\FDB<n>.TXT
+  std::uint32_t missing = 0;           // listed, unmarked, file gone
+  std::uint64_t descriptionBytes = 0;  // size of TXT\FDB<n>.TXT
   // Every record in file order when BoardSpec::recordEntries, else the first
   // kSampleEntries (the logs name files from them).
   std::vector<GeneratedEntry> entries;

@@ -45,6 +45,7 @@ constexpr std::string_view kUsage =
     "  --shared-msgbase      declare the message base shared in CONFIG.RA\n"
     "  --log-style N         CONFIG.RA log line form byte (default 0)\n"
     "  --no-config           do not write the korva configuration\n"
+    "  --no-sysop-files      do not write KORVA.HDR, COMMENT.TXT, UPLOADS.TXT, ...\n"
     "  --quiet               print nothing but errors\n"
     "  --help                show this text\n"
     "\n"
@@ -190,6 +191,8 @@ int main(int argc, char** argv) {
       spec.logStyle = static_cast<std::uint8_t>(n);
     } else if (a == "--no-config")
       spec.writeKorvaConfig = false;
+    else if (a == "--no-sysop-files")
+      spec.sysopFiles = false;
     else if (a == "--quiet")
       quiet = true;
     else if (!a.empty() && a[0] == '-')

@@ -252,6 +252,13 @@ TEST_F(GeneratedBoardTest, SystemRecordsHoldTheSpec) {
     if (users[i].name.empty()) continue;
     EXPECT_TRUE(names.insert(users[i].name.text()).second) << users[i].name.text();
   }
+  // The sysop's texts lie in the system directory, in CR LF lines.
+  for (const char* name : {"KORVA.HDR", "COMMENT.TXT", "UPLOADS.TXT", "CARRIER.TXT", "NEWUSER.TXT",
+                           "ALLHEAD.TXT", "ALLFOOT.TXT", "NEWHEAD.TXT", "NEWFOOT.TXT"}) {
+    const std::string text = test::readFileText(b.host(g.systemPath + name));
+    EXPECT_TRUE(text.ends_with("\r\n")) << name;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r')) << name;
+  }
   const auto areas = readRecords<radata::MessageAreaRecord>(b.host(g.messagesRa));
   ASSERT_EQ(areas.size(), b.spec().messageAreas);
   for (const auto& m : areas) EXPECT_FALSE(m.name.empty());
