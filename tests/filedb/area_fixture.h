@@ -178,7 +178,8 @@ inline void writeAreaDatabase(const std::filesystem::path& root, const std::stri
     r.fileDate = entries[i].fileDate;
     r.timesDownloaded = entries[i].timesDownloaded;
     r.attributes = entries[i].attributes;
-    for (std::size_t k = 0; k < entries[i].keywords.size() && k < 5; ++k) r.keywords[k].assign(entries[i].keywords[k]);
+    for (std::size_t k = 0; k < entries[i].keywords.size() && k < 5; ++k)
+      r.keywords[k].assign(entries[i].keywords[k]);
     r.descriptionOffset = offsets[i];
     const auto hb = r.encode();
     header.append(reinterpret_cast<const char*>(hb.data()), hb.size());
