@@ -1,0 +1,108 @@
+// Dispatch on a generated board: the order of configured mode, keyword mode
+// with repeats and skipped words.  Tasks are recognised by the keyword in
+// parentheses that each of their log lines carries.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "frame/run_fixture.h"
+
+namespace korva::test {
+namespace {
+
+// The task keywords of the log, in the order they first appear.
+std::vector<std::string> tasksInLog(const std::vector<std::string>& log) {
+  static const std::regex tag(R"(KORVA (?:! )?\(([A-Z0-9]+)\))");
+  std::vector<std::string> order;
+  for (const auto& line : log) {
+    std::smatch m;
+    if (std::regex_search(line, m, tag) && (order.empty() || order.back() != m[1].str())) {
+      if (std::find(order.begin(), order.end(), m[1].str()) == order.end()) order.push_back(m[1].str());
+    }
+  }
+  return order;
+}
+
+TEST(KeywordMode, RunsTheNamedTasksInTheOrderGiven) {
+  BoardRun r;
+  r.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& c) {
+    c.runSwitch = 1;  // flags are not consulted in keyword mode
+    c.runDaily = 1;
+  });
+  EXPECT_EQ(r.run({"scana", "/backup", "-Switch"}), 0);
+  EXPECT_EQ(tasksInLog(r.korvaLogLines()), (std::vector<std::string>{"SCANA", "BACKUP", "SWITCH"}));
+}
+
+TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
+  BoardRun r;
+  EXPECT_EQ(r.run({"SWITCH", "--SWITCH", "importallfiles", "nonsense", "switch", "//scanb"}), 0);
+  const auto log = r.korvaLogLines();
+  EXPECT_EQ(countLinesWith(log, "KORVA ! (SWITCH) Task not available in this build"), 2);
+  EXPECT_EQ(tasksInLog(log), (std::vector<std::string>{"SWITCH"}));
+  EXPECT_FALSE(anyLineHas(log, "NONSENSE)"));
+  EXPECT_FALSE(anyLineHas(log, "(IMPORTALL)"));
+  EXPECT_FALSE(anyLineHas(log, "(SCANB)"));
+  EXPECT_FALSE(anyLineHas(r.host->console.lines(), "NONSENSE"));
+}
+
+TEST(KeywordMode, UnbuiltTasksSayTheyAreNotAvailable) {
+  BoardRun r;
+  EXPECT_EQ(r.run({"SCANA", "SCANB", "SWITCH", "ARCLOG", "BACKUP"}), 0);
+  for (std::string_view k : {"SCANA", "SCANB", "SWITCH", "ARCLOG", "BACKUP"})
+    EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "! (" + std::string(k) + ") Task not available in this build"))
+        << k;
+}
+
+TEST(KeywordMode, ControlFileKeywordsShowTheirHeadingAndRunTheFile) {
+  BoardRun r;
+  EXPECT_EQ(r.run({"DAILY", "MONTHLY"}), 0);
+  const auto screen = r.host->console.lines();
+  EXPECT_TRUE(anyLineHas(screen, "\xFE Performing daily maintenance..."));
+  EXPECT_TRUE(anyLineHas(screen, "\xFE Performing monthly maintenance..."));
+  EXPECT_EQ(tasksInLog(r.korvaLogLines()), (std::vector<std::string>{"DAILY", "MONTHLY"}));
+}
+
+TEST(ConfiguredMode, FlaggedTasksRunInTheFixedOrderWhateverTheTableOrder) {
+  BoardRun r;
+  r.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& c) {
+    c.runPack = 0;
+    c.runArcLog = 1;
+    c.runSwitch = 1;
+    c.runScanB = 1;
+    c.runScanA = 1;
+    c.runBackup = 1;
+  });
+  EXPECT_EQ(r.run(), 0);
+  EXPECT_EQ(tasksInLog(r.korvaLogLines()),
+            (std::vector<std::string>{"BACKUP", "SCANA", "SCANB", "SWITCH", "ARCLOG"}));
+}
+
+TEST(ConfiguredMode, NoFlagsRunNoTask) {
+  BoardRun r;
+  r.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& c) {
+    ConfigurationRecord cleared = c;
+    cleared.runAllfiles = {};
+    cleared.runNewfiles = {};
+    for (std::uint8_t* flag : {&cleared.runScanA,         &cleared.runRearc,         &cleared.runFileReport,
+                               &cleared.runComment,       &cleared.runXdays,         &cleared.runXdaysDl,
+                               &cleared.runTopFile,       &cleared.runLowFile,       &cleared.runAddHead,
+                               &cleared.runAbc,           &cleared.runPack,          &cleared.runDlCount,
+                               &cleared.runFreqCount,     &cleared.runKillOrp,       &cleared.runAddMsng,
+                               &cleared.runBak,           &cleared.runClean,         &cleared.runSwitch,
+                               &cleared.runScanB,         &cleared.runMsgAct,        &cleared.runDaily,
+                               &cleared.runWeekly,        &cleared.runMonthly,       &cleared.runArcLog,
+                               &cleared.runBackup,        &cleared.runKillOld,       &cleared.runUploadNotice,
+                               &cleared.runCarrierNotice, &cleared.runNewUserNotice, &cleared.runUlReport,
+                               &cleared.runDlReport,      &cleared.runTopUl,         &cleared.runTopDl,
+                               &cleared.runTopPost,       &cleared.runTopCall,       &cleared.runLowUl,
+                               &cleared.runLowDl,         &cleared.runLowPost,       &cleared.runLowCall})
+      *flag = 0;
+    c = cleared;
+  });
+  EXPECT_EQ(r.run(), 0);
+  EXPECT_TRUE(tasksInLog(r.korvaLogLines()).empty());
+  EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "Down On 01-05-97"));
+}
+
+}  // namespace
+}  // namespace korva::test

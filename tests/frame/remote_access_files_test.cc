@@ -1,0 +1,158 @@
+// CONFIG.RA, FILES.RA and the valid-area list, the path fall-backs and the
+// missing-program warnings, on generated boards.
+#include <gtest/gtest.h>
+
+#include "frame/run_fixture.h"
+#include "korva/frame/activity_log.h"
+#include "korva/frame/common_routines.h"
+#include "korva/frame/run_context.h"
+#include "korva/frame/startup.h"
+
+namespace korva::test {
+namespace {
+
+// Start-up up to the valid-area list, in-process, for a look at the context.
+struct StartedRun {
+  explicit StartedRun(BoardRun& r) : platform(r.host->platform()), ctx(platform) {
+    ctx.startDirectory = "C:\\";
+    EXPECT_FALSE(frame::readEnvironment(ctx));
+    ctx.commandLineText = r.configPath() + " ";
+    EXPECT_FALSE(frame::loadConfigurationFile(ctx, r.configPath()));
+    frame::openActivityLog(ctx);
+  }
+  platform::Platform platform;
+  frame::RunContext ctx;
+};
+
+TEST(ValidAreaList, ListsNamedAreasWithAllThreeDatabaseFiles) {
+  auto spec = Board::smallSpec();
+  spec.areas = 6;
+  spec.unnamedAreas = {2};
+  spec.areasWithoutTxt = {4};
+  BoardRun r(spec);
+  StartedRun s(r);
+  ASSERT_FALSE(frame::readRemoteAccessFiles(s.ctx));
+  EXPECT_EQ(s.ctx.areaCount, 6);
+  const std::vector<bool> expected{false, true, false, true, false, true, true};
+  EXPECT_EQ(s.ctx.validAreas, expected);
+  for (std::uint32_t n = 1; n <= 6; ++n) EXPECT_EQ(s.ctx.isValidArea(n), r.board.area(n).valid) << n;
+  EXPECT_FALSE(s.ctx.isValidArea(0));
+  EXPECT_FALSE(s.ctx.isValidArea(7));
+
+  // The list on disk: systemPath + up to 8 digits + ".FIL", one area a line.
+  const std::string& list = s.ctx.validAreaListPath;
+  ASSERT_EQ(list.rfind("C:\\RA\\KORVA\\", 0), 0u) << list;
+  EXPECT_EQ(list.substr(list.size() - 4), ".FIL");
+  EXPECT_EQ(readHostFile(r.hostPath(list)), "1\r\n3\r\n5\r\n6\r\n");
+
+  // The CONFIG.RA paths are in capitals with a trailing backslash.
+  EXPECT_EQ(s.ctx.configRa.fileBasePath.text(), "C:\\RA\\FDB\\");
+  EXPECT_EQ(s.ctx.configRa.messageBasePath.text(), "C:\\RA\\MSGBASE\\");
+  frame::closeActivityLog(s.ctx);
+  EXPECT_FALSE(std::filesystem::exists(r.hostPath(list)));
+}
+
+TEST(ValidAreaList, AreaCountIsCappedByTheAreaMapsButTheListCoversEveryRecord) {
+  auto spec = Board::smallSpec();
+  spec.areas = 20;
+  spec.filesPerArea = 2;
+  BoardRun r(spec);
+  r.editConfiguration([](ConfigurationHeader& h, ConfigurationRecord&) { h.areaMapBytes = 2; });
+  StartedRun s(r);
+  ASSERT_FALSE(frame::readRemoteAccessFiles(s.ctx));
+  EXPECT_EQ(s.ctx.areaCount, 16);
+  EXPECT_TRUE(s.ctx.isValidArea(20));
+  EXPECT_EQ(readHostFile(r.hostPath(s.ctx.validAreaListPath)).substr(0, 3), "1\r\n");
+  EXPECT_NE(readHostFile(r.hostPath(s.ctx.validAreaListPath)).find("\r\n20\r\n"), std::string::npos);
+  frame::closeActivityLog(s.ctx);
+  EXPECT_TRUE(anyLineHas(r.korvaLogLines(),
+                         "KORVA ! Number of file areas in FILES.RA exceeds number configured for KORVA - use "
+                         "KORVACFG to update KORVA configuration"));
+}
+
+TEST(ValidAreaList, PartialLastRecordOfFilesRaIsIgnoredWithAWarning) {
+  BoardRun r;
+  auto bytes = readHostFile(r.hostPath("C:\\RA\\FILES.RA"));
+  writeHostFile(r.hostPath("C:\\RA\\FILES.RA"), bytes + std::string(100, 'z'));
+  StartedRun s(r);
+  ASSERT_FALSE(frame::readRemoteAccessFiles(s.ctx));
+  EXPECT_EQ(s.ctx.areaCount, 4);
+  frame::closeActivityLog(s.ctx);
+  EXPECT_TRUE(
+      anyLineHas(r.korvaLogLines(), "! FILES.RA ends in a partial record of 100 bytes, which is ignored"));
+}
+
+TEST(PathFallBacks, InvalidSettingsFallBackToTheSystemPathWithOneLineEach) {
+  BoardRun r;
+  r.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& c) {
+    c.workDirectory.assign("C:\\NOWHERE\\");
+    c.userFileBackupPath.assign("C:\\NOWHERE\\BACKUPS\\");
+    c.topCallersBulletin.assign("C:\\NOWHERE\\TOPCALL");
+    c.fileAreaBulletin.assign("C:\\NOWHERE\\FILOVR");
+    c.tempDirectory.assign("");
+    c.leastPopularFilesBulletin.assign("Q:\\UNMAPPED\\LOWFILE");
+    // A bulletin whose directory exists stays, although the file does not.
+    c.topUploadersBulletin.assign("C:\\RA\\KORVA\\BULLETIN\\NEWNAME");
+  });
+  StartedRun s(r);
+  ASSERT_FALSE(frame::readRemoteAccessFiles(s.ctx));
+  frame::validateWorkDirectory(s.ctx);
+  ASSERT_FALSE(frame::validatePaths(s.ctx));
+  const ConfigurationRecord& c = s.ctx.configuration;
+  EXPECT_EQ(c.workDirectory.text(), "C:\\RA\\KORVA\\");
+  EXPECT_EQ(c.userFileBackupPath.text(), "C:\\RA\\KORVA\\");
+  EXPECT_EQ(c.topCallersBulletin.text(), "C:\\RA\\KORVA\\TOPCALL");
+  EXPECT_EQ(c.fileAreaBulletin.text(), "C:\\RA\\KORVA\\FILUSAGE");
+  EXPECT_EQ(c.tempDirectory.text(), "C:\\RA\\KORVA\\");
+  EXPECT_EQ(c.leastPopularFilesBulletin.text(), "C:\\RA\\KORVA\\LOWFILES");
+  EXPECT_EQ(c.topUploadersBulletin.text(), "C:\\RA\\KORVA\\BULLETIN\\NEWNAME");
+  EXPECT_EQ(c.topDownloadersBulletin.text(), "C:\\RA\\KORVA\\BULLETIN\\TOPDL");
+  frame::closeActivityLog(s.ctx);
+
+  std::vector<std::string> logged;
+  for (const auto& line : r.korvaLogLines())
+    if (line.find("KORVA ! Invalid") != std::string::npos)
+      logged.push_back(line.substr(line.find("! Invalid")));
+  const std::vector<std::string> expected{
+      "! Invalid Work Directory specified, using KORVA System directory instead",
+      "! Invalid Backup-Path, using KORVA System path instead",
+      "! Invalid File Overview bulletin, using C:\\RA\\KORVA\\FILUSAGE instead",
+      "! Invalid Top Callers bulletin, using C:\\RA\\KORVA\\TOPCALL instead",
+      "! Invalid Temporary Path, using C:\\RA\\KORVA\\ instead",
+      "! Invalid Low Files bulletin, using C:\\RA\\KORVA\\LOWFILES instead",
+  };
+  EXPECT_EQ(logged, expected);
+  // The file itself is never written.
+  auto onDisk = std::move(loadConfiguration(r.host->hostFiles(), r.configPath())).orThrow("test");
+  EXPECT_EQ(onDisk.record.topCallersBulletin.text(), "C:\\NOWHERE\\TOPCALL");
+}
+
+TEST(MissingPrograms, WarnsInTheFixedOrderAndFindsProgramsInPath) {
+  BoardRun r;
+  std::filesystem::create_directories(r.board.hostRoot() / "BIN");
+  writeHostFile(r.board.hostRoot() / "BIN" / "LHA.EXE", "");
+  writeHostFile(r.board.hostRoot() / "ARJ.EXE", "");  // in the current directory
+  r.host->env.values["PATH"] =
+      (r.board.hostRoot() / "NONE").string() + ":" + (r.board.hostRoot() / "BIN").string();
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  std::vector<std::string> warned;
+  for (const auto& line : r.korvaLogLines())
+    if (auto at = line.find("! WARNING: "); at != std::string::npos) warned.push_back(line.substr(at + 11));
+  const std::vector<std::string> expected{
+      "SCAN.EXE Not Found In Path", "PKUNZIP.EXE Not Found In Path", "PKZIP.EXE Not Found In Path",
+      "PAK.EXE Not Found In Path",  "PAK.EXE Not Found In Path",     "ZOO.EXE Not Found In Path",
+      "ZOO.EXE Not Found In Path",  "ARC.EXE Not Found In Path",     "ARC.EXE Not Found In Path",
+  };
+  EXPECT_EQ(warned, expected);
+}
+
+TEST(MissingPrograms, PathValuesOfBothForms) {
+  EXPECT_EQ(frame::pathDirectories("/usr/bin:/bin::/opt/x"),
+            (std::vector<std::string>{"/usr/bin", "/bin", "/opt/x"}));
+  EXPECT_EQ(frame::pathDirectories("C:\\DOS;C:\\UTIL;"), (std::vector<std::string>{"C:\\DOS", "C:\\UTIL"}));
+  EXPECT_EQ(frame::pathDirectories("C:\\DOS"), (std::vector<std::string>{"C:\\DOS"}));
+  EXPECT_TRUE(frame::pathDirectories("").empty());
+}
+
+}  // namespace
+}  // namespace korva::test
