@@ -40,7 +40,8 @@ void InputLine::selectAll() {
 void InputLine::keepCursorVisible() {
   const int room = std::max(size().x - 2, 1);
   if (cursor_ < first_) first_ = cursor_;
-  if (cursor_ - first_ >= room) first_ = cursor_ - room + 1;
+  // The cursor may stand in the last column, just behind the shown text.
+  if (cursor_ - first_ > room) first_ = cursor_ - room;
   first_ = std::max(first_, 0);
 }
 
