@@ -31,9 +31,6 @@ void korva::filedb::runAddMissing(RunContext& ctx, bool importAll) {
 // ---- COMMENT ----
 void korva::filedb::runComment(RunContext& ctx) { notAvailable(ctx, "COMMENT"); }
 
-// ---- ADDHEAD ----
-void korva::filedb::runAddHeaders(RunContext& ctx) { notAvailable(ctx, "ADDHEAD"); }
-
 // ---- REARC ----
 void korva::filedb::runRearc(RunContext& ctx) { notAvailable(ctx, "REARC"); }
 

@@ -1,0 +1,158 @@
+#include "korva/filedb/addhead.h"
+
+#include <memory>
+#include <vector>
+
+#include "common/configuration.h"
+#include "common/text.h"
+#include "korva/bulletins/macro_expander.h"
+#include "korva/filedb/task_support.h"
+#include "korva/frame/activity_log.h"
+#include "korva/frame/common_routines.h"
+#include "korva/frame/run_context.h"
+#include "korva/frame/screen.h"
+#include "korva/frame/task_procedures.h"
+#include "korva/frame/text_file.h"
+#include "korva/radata/area_rebuild.h"
+#include "korva/radata/record_stream.h"
+
+namespace korva::filedb {
+namespace {
+
+using radata::FdbFile;
+using radata::FileHeaderRecord;
+
+constexpr std::size_t kRecord = FileHeaderRecord::kSize;
+constexpr std::size_t kReadBlock = 1 << 20;
+
+// A header line of the new block: every field empty or zero but the
+// description offset.
+FileHeaderRecord newHeaderLine(std::uint32_t descriptionOffset) {
+  FileHeaderRecord r;
+  r.descriptionOffset = descriptionOffset;
+  return r;
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+ListingTotals totalsOf(platform::File& header) {
+  ListingTotals totals;
+  radata::BlockReader reader(header, kReadBlock, "filedb/addhead:read");
+  for (;;) {
+    const auto bytes = reader.next(kRecord);
+    if (bytes.size() < kRecord) break;
+    const FileHeaderRecord r = FileHeaderRecord::decode(bytes);
+    if (!radata::isListable(r)) continue;
+    ++totals.files;
+    totals.bytes += r.size;
+    totals.downloads += r.timesDownloaded;
+  }
+  return totals;
+}
+
+}  // namespace
+
+AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
+                               const radata::FileAreaRecord& area, const HeaderTemplateSource& source,
+                               radata::DescriptionWindow& window, const LogSink& log) {
+  const std::string inUse = "(ADDHEAD) Area #" + std::to_string(n) + " is in use, skipping";
+  const std::string headerPath = site.liveName(FdbFile::kHeader, n);
+  const std::string textPath = site.liveName(FdbFile::kText, n);
+
+  auto header = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/addhead:open-header");
+  if (!window.load(textPath, 0)) {
+    log(inUse);
+    return AddHeadResult::kInUse;
+  }
+  const std::uint64_t size = radata::fileSize(*header, "filedb/addhead:size");
+  if (size % kRecord != 0) {
+    log("! (ADDHEAD) Area #" + std::to_string(n) + ": header file " + headerPath +
+        " is not a whole number of 194-byte records, skipping");
+    return AddHeadResult::kDamaged;
+  }
+  const ListingTotals totals = totalsOf(*header);
+
+  auto opened = frame::TextFile::openForReading(site.files, source.templatePath);
+  if (!opened) {
+    log("(ADDHEAD) ! Error opening header file - " + source.templatePath);
+    return AddHeadResult::kNoTemplate;
+  }
+  frame::TextFile templateFile = std::move(opened.value());
+
+  bulletins::MacroContext macros;
+  macros.sysopName = source.sysopName;
+  macros.systemName = source.systemName;
+  macros.areaNumber = n;
+  macros.area = &area;
+  macros.statistics = {std::to_string(totals.files), std::to_string(totals.bytes),
+                       std::to_string(totals.downloads)};
+  macros.now = source.now;
+
+  radata::AreaRebuild rebuild(site.files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kRewritten,
+                              radata::IndexRule::kByName);
+  std::string line;
+  while (templateFile.readLine(line)) {
+    const std::string text = " " + trimRight(trimLeft(bulletins::expandMacros(line, macros)));
+    rebuild.addRecord(newHeaderLine(rebuild.addDescription(bytesOf(text))));
+  }
+  templateFile.close();
+  rebuild.addRecord(newHeaderLine(rebuild.addDescription({})));  // the blank line below the block
+
+  header->seek(0).orThrow("filedb/addhead:seek");
+  radata::BlockReader reader(*header, kReadBlock, "filedb/addhead:read");
+  std::vector<std::uint8_t> description;
+  bool fileEntrySeen = false;
+  for (;;) {
+    const auto bytes = reader.next(kRecord);
+    if (bytes.size() < kRecord) break;
+    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+    if (!record.isHeaderLine()) fileEntrySeen = true;
+    if (record.isHeaderLine() && !fileEntrySeen) continue;  // the old leading block
+    switch (window.read(record.descriptionOffset, description)) {
+      case radata::DescriptionWindow::Status::kOk:
+        break;
+      case radata::DescriptionWindow::Status::kUnavailable:
+        // The description file became in use half-way: the area is given up
+        // whole (the rebuild removes its temporary files).
+        log(inUse);
+        return AddHeadResult::kInUse;
+      case radata::DescriptionWindow::Status::kPastEnd:
+        log("! (ADDHEAD) Area #" + std::to_string(n) + ": description of " +
+            (record.isHeaderLine() ? std::string("a header line") : record.name.text()) + " at offset " +
+            std::to_string(record.descriptionOffset) + " lies beyond the end of " + textPath +
+            ", kept empty");
+        description.clear();
+        break;
+    }
+    record.descriptionOffset = rebuild.addDescription(description);
+    rebuild.addRecord(record);
+  }
+  header->close().orThrow("filedb/addhead:close");
+  rebuild.commit();
+  return AddHeadResult::kRebuilt;
+}
+
+void runAddHeaders(RunContext& ctx) {
+  if (!enoughMemoryForWindow(ctx, "ADDHEAD")) return;
+  radata::DescriptionWindow window(ctx.files());
+  frame::showStep(ctx, "Adding Headers To File Listings");
+  const auto site = siteOf(ctx);
+  const auto map = taskAreaMap(ctx, area_map::kAddHead);
+  HeaderTemplateSource source;
+  source.templatePath = frame::withBackslash(ctx.configuration.systemPath.text()) + "KORVA.HDR";
+  source.sysopName = ctx.configRa.sysopName.text();
+  source.systemName = ctx.configRa.systemName.text();
+  for (unsigned n = 1; n <= ctx.areaCount; ++n) {
+    if (!mapIncludes(ctx, map, n)) continue;
+    const auto area = radata::loadFileArea(site, n);
+    if (!area) continue;
+    countArea(ctx, n);
+    source.now = ctx.platform.clock.now();
+    (void)addHeadersToArea(site, n, *area, source, window, activityLog(ctx));
+  }
+  frame::logLine(ctx, "(ADDHEAD) Headers added to file listings");
+}
+
+}  // namespace korva::filedb
