@@ -61,11 +61,16 @@ DosStatus HostFile::setLock(short type, std::uint64_t offset, std::uint64_t leng
     }
     if (rc == 0) return {};
     int err = errno;
+    // A file system without record locks is like DOS without SHARE: files
+    // open, regions lock, and nothing is shared.
+    if (lockingUnsupported(err)) return {};
     if (err != EAGAIN && err != EACCES) return dosCodeFromErrno(err);
     if (attempt >= kShareRetries) return conflictCode;
     std::this_thread::sleep_for(kShareRetryPause);
   }
 }
+
+bool HostFile::lockingUnsupported(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS; }
 
 DosStatus HostFile::acquireShare(Share share) {
   short type = share == Share::kDenyNone ? F_RDLCK : F_WRLCK;

@@ -8,7 +8,9 @@
 // exclusive one.  So an open in compatibility mode fails while any other open
 // description holds the file, and a deny-none open fails while a
 // compatibility open is in progress.  Conflicts are retried three times, as
-// DOS's sharing retry count does, then reported as 32.
+// DOS's sharing retry count does, then reported as 32.  On a file system
+// without record locks, files open and lock as under DOS without SHARE:
+// always, and without sharing.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +54,8 @@ class HostFile final : public File {
   // held instead where possible.
   [[nodiscard]] DosStatus setLock(short type, std::uint64_t offset, std::uint64_t length,
                                   std::uint16_t conflictCode);
+
+  [[nodiscard]] static bool lockingUnsupported(int err);
 
   int fd_ = -1;
   std::string dosPath_;

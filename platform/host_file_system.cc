@@ -372,18 +372,20 @@ DosResult<std::vector<DirEntry>> HostFileSystem::find(std::string_view pattern, 
     ::close(dirFd);
     return DosStatus(dosCodeFromErrno(err));
   }
+  std::vector<std::pair<std::string, DirEntry>> keyed;  // upper-case name first, for the order
   while (dirent* d = ::readdir(stream)) {
     std::string_view name = d->d_name;
     if (name == "." || name == ".." || !isDosName(name) || !matchesDosPattern(name, namePart)) continue;
     if (::fstatat(dirFd, d->d_name, &st, 0) != 0) continue;  // vanished, or a dangling link
     DirEntry e = entryOf(name, st);
-    if (fitsMask(e.attributes, mask)) found.push_back(std::move(e));
+    if (fitsMask(e.attributes, mask)) keyed.emplace_back(dosUpper(name), std::move(e));
   }
   ::closedir(stream);
-  std::sort(found.begin(), found.end(), [](const DirEntry& a, const DirEntry& b) {
-    std::string ua = dosUpper(a.name), ub = dosUpper(b.name);
-    return ua != ub ? ua < ub : a.name < b.name;
+  std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first < b.first : a.second.name < b.second.name;
   });
+  found.reserve(keyed.size() + 2);
+  for (auto& [key, e] : keyed) found.push_back(std::move(e));
   // Below the root a directory has "." and "..", as on DOS; a search for
   // "*.*" with directories allowed thus finds an entry even in an empty one.
   if (!target->components.empty() && (mask & attr::kDirectory) != 0) {
