@@ -1,0 +1,162 @@
+#include "korva/frame/error_report.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "common/text.h"
+#include "frame/run_fixture.h"
+#include "korva/frame/run_context.h"
+#include "korva/frame/screen.h"
+#include "platform/fault_injecting_file_system.h"
+
+namespace korva::test {
+namespace {
+
+struct JournalEntry {
+  std::uint64_t number = 0;
+  std::string operation;
+  std::string path;
+  std::string rest;
+};
+
+std::vector<JournalEntry> parseJournal(const std::vector<std::string>& journal) {
+  std::vector<JournalEntry> out;
+  for (const auto& line : journal) {
+    std::istringstream in(line);
+    JournalEntry e;
+    in >> e.number >> e.operation >> e.path;
+    std::getline(in, e.rest);
+    out.push_back(e);
+  }
+  return out;
+}
+
+const std::string kTaskLine = "> 5-Jan 14:03:09 KORVA ! (SWITCH) Task not available in this build\r\n";
+
+// The number of the write that puts `line` into the temporary log, found by
+// a run without faults on an identical board.
+std::uint64_t writeOfLogLine(const std::string& line) {
+  BoardRun dry;
+  platform::FaultInjectingFileSystem counting(dry.host->hostFiles());
+  EXPECT_EQ(dry.runWords({dry.configPath(), "SWITCH"}, counting), 0);
+  for (const auto& e : parseJournal(counting.journal())) {
+    if (e.operation == "write" && e.path.find("logtemp.") != std::string::npos &&
+        e.rest.find(std::to_string(line.size())) != std::string::npos)
+      return e.number;
+  }
+  ADD_FAILURE() << "no write of the task's line in the journal";
+  return 0;
+}
+
+TEST(RuntimeErrorReport, DiskFullDuringATaskWritesTheReportSavesStateAndMergesTheLog) {
+  const std::uint64_t failing = writeOfLogLine(kTaskLine);
+  ASSERT_GT(failing, 0u);
+
+  BoardRun r;
+  platform::FaultInjectingFileSystem disk(r.host->hostFiles());
+  disk.failAt(failing, platform::dos::kDiskWrite);
+  EXPECT_EQ(r.runWords({r.configPath(), "SWITCH"}, disk), 0);
+
+  const std::string expected =
+      "\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered an I/O Error\r\n"
+      "Error Code     : 101\r\n"
+      "Address        : " +
+      platform::codeAddress("frame/text_file:write") +
+      "\r\n"
+      "Error Message  : Disk Write Error - Disk full\r\n";
+  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.ERR"), expected);
+
+  const auto screen = r.host->console.lines();
+  const std::string notice = centreText("Runtime error occured.  Check C:\\KORVA.ERR for more information");
+  auto at = std::find(screen.begin(), screen.end(), notice);
+  ASSERT_NE(at, screen.end());
+  ASSERT_GE(at - screen.begin(), 2);
+  EXPECT_EQ(*(at - 1), "");
+  EXPECT_EQ(*(at - 2), "");
+  ASSERT_LE(at + 3, screen.end());
+  EXPECT_EQ(*(at + 1), "");
+  EXPECT_EQ(*(at + 2), "Fatal error - Disk full");
+  EXPECT_EQ(r.host->console.colourOf("Runtime error occured."), frame::colour::kYellow);
+  EXPECT_EQ(r.host->console.colourOf("Fatal error - Disk full"), frame::colour::kBlinkingWhite);
+  EXPECT_TRUE(r.host->console.cursorVisible());
+
+  // KORVA.DAT saved and the log merged, with the report's line in it.
+  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
+  const auto log = r.korvaLogLines();
+  EXPECT_TRUE(anyLineHas(
+      log, "> 5-Jan 14:03:09 KORVA ! Runtime error encountered.  Check C:\\KORVA.ERR for more information"));
+  EXPECT_TRUE(anyLineHas(log, "Down On 01-05-97 At 14:03:09"));
+  EXPECT_FALSE(anyLineHas(log, "Task not available"));  // the line that failed
+  EXPECT_TRUE(r.rootFiles("logtemp.").empty());
+}
+
+TEST(RuntimeErrorReport, TwoFailuresLeaveTwoReportsEachAfterAnEmptyLine) {
+  BoardRun r;
+  auto p = r.host->platform();
+  for (std::uint16_t code : {std::uint16_t{2}, std::uint16_t{203}}) {
+    frame::RunContext ctx(p);
+    ctx.startDirectory = "C:\\";
+    // The failure happened elsewhere; the report still goes to the start
+    // directory.
+    ASSERT_TRUE(r.host->hostFiles().changeDirectory("C:\\RA\\KORVA").ok());
+    EXPECT_EQ(frame::reportRuntimeError(ctx, code, "NIL"), 0);
+  }
+  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.ERR"),
+            "\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered a DOS Error\r\n"
+            "Error Code     : 2\r\n"
+            "Address        : NIL\r\n"
+            "Error Message  : File Not Found - Check Paths In Configuration File\r\n"
+            "\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered a Fatal Error\r\n"
+            "Error Code     : 203\r\n"
+            "Address        : NIL\r\n"
+            "Error Message  : Heap Overflow\r\n");
+  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "Fatal Error - Heap Overflow"));
+  EXPECT_FALSE(std::filesystem::exists(r.hostPath("C:\\RA\\KORVA") / "KORVA.ERR"));
+}
+
+TEST(RuntimeErrorReport, KindWordsMessagesAndConsoleLines) {
+  struct Case {
+    std::uint16_t code;
+    std::string_view kind, message, console;
+  } cases[] = {
+      {3, " DOS", "Path Not Found - Check Paths In Configuration File", ""},
+      {4, " DOS", "Too Many Open Files -  Make Sure CONFIG.SYS Has FILES=15 Or Higher", ""},
+      {17, " DOS", "Cannot Rename A File Across Drives", ""},
+      {33, " DOS", "", ""},
+      {100, "n I/O", "Disk Read Error - Filesize Not As Expected", ""},
+      {101, "n I/O", "Disk Write Error - Disk full", "Fatal error - Disk full"},
+      {149, "n I/O", "", ""},
+      {150, " Critical", "Disk Is Write Protected! - Remove Write Protect Tab",
+       "Fatal Error - Disk Is Write Protected! - Remove Write Protect Tab"},
+      {162, " Critical", "Hardware Failure", ""},
+      {201, " Fatal", "Range Check Error", "Fatal Error - Range Check Error"},
+      {202, " Fatal", "Stack Overflow", "Fatal Error - Stack Overflow"},
+      {214, " Fatal", "Collection Overflow Error", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frame::errorKindWord(c.code), c.kind) << c.code;
+    EXPECT_EQ(frame::errorMessage(c.code), c.message) << c.code;
+    EXPECT_EQ(frame::errorConsoleLine(c.code), c.console) << c.code;
+  }
+}
+
+TEST(RuntimeErrorReport, ShortConfigurationFileEndsInAReportNotACrash) {
+  BoardRun r;
+  const auto cfg = r.hostPath(r.configPath());
+  writeHostFile(cfg, readHostFile(cfg).substr(0, 5000));
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  const std::string report = readHostFile(r.board.hostRoot() / "KORVA.ERR");
+  EXPECT_NE(report.find("Encountered an I/O Error\r\nError Code     : 100\r\n"), std::string::npos) << report;
+  EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));  // no log was open yet
+}
+
+TEST(RuntimeErrorReport, RefusedStartUpWritesNoReport) {
+  BoardRun r;
+  std::filesystem::remove(r.hostPath("C:\\RA\\MESSAGES.RA"));
+  EXPECT_EQ(r.run(), 1);
+  EXPECT_FALSE(std::filesystem::exists(r.board.hostRoot() / "KORVA.ERR"));
+}
+
+}  // namespace
+}  // namespace korva::test
