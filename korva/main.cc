@@ -1,2 +1,12 @@
-// Program entry point; replaced by the program's own start-up.
-int main() { return 0; }
+// korva: the nightly maintenance run of a RemoteAccess 2.00 board.
+#include <string>
+#include <vector>
+
+#include "korva/frame/run.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  auto host = korva::platform::makeHostPlatform();
+  std::vector<std::string> words(argv + 1, argv + argc);
+  return korva::frame::runKorva(host->platform(), std::move(words));
+}
