@@ -1,0 +1,305 @@
+// XDAYS, XDAYSDL, DLCOUNT, FREQCOUNT and KILLOLD in whole korva runs, and the
+// start-up recovery of an interrupted rebuild.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "area_fixture.h"
+#include "board_run.h"
+#include "crashing_file_system.h"
+#include "korva/frame/korva_dat.h"
+#include "korva/radata/area_rebuild.h"
+#include "korva/radata/file_header_record.h"
+#include "platform/file_system_wrapper.h"
+
+namespace korva::filedb {
+namespace {
+
+using radata::FileHeaderRecord;
+using ::testing::ElementsAre;
+using testing::Entry;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+constexpr const char* kFileBase = "C:\\RA\\FDB\\";
+
+fixture::BoardSpec spec(unsigned areas) {
+  auto s = test::Board::smallSpec();
+  s.areas = areas;
+  s.filesPerArea = 6;
+  return s;
+}
+
+std::uint32_t daysAgo(int days) {
+  // The boards' today is 15 June 1996.
+  DateTime t{1996, 6, 15, 8, 0, 0};
+  int d = 15 - days;
+  int month = 6;
+  const int lengths[] = {0, 31, 29, 31, 30, 31, 30};
+  while (d < 1) d += lengths[--month];
+  t.month = month;
+  t.day = d;
+  return packStamp(t);
+}
+
+std::vector<FileHeaderRecord> headers(const test::Board& b, unsigned n) {
+  return test::readRecords<FileHeaderRecord>(b.fdbFile("HDR", n));
+}
+
+bool offline(const FileHeaderRecord& r) { return (r.attributes & FileHeaderRecord::kOffline) != 0; }
+
+void putFile(const test::Board& b, const std::string& dos, const std::string& content) {
+  test::writeFileText(b.host(dos), content);
+}
+
+TEST(AgedFiles, XdaysKillsExactlyTheOldFiles) {
+  test::Board board(spec(1));
+  testing::BoardRun run(board);
+  run.configure([](ConfigurationRecord& r) {
+    r.killDays = 30;
+    r.moveInsteadOfKill = kNo;
+  });
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1,
+                             {{"", "header", 0, 0, 0},
+                              {"OLD.ZIP", "31 days", 0, 5, daysAgo(31)},
+                              {"EDGE.ZIP", "30 days", 0, 0, daysAgo(30)},
+                              {"FUTURE.ZIP", "ahead", 0, 0, daysAgo(-3)},
+                              {"*.ZIP", "a pattern", 0, 0, daysAgo(90)}});
+  for (const char* f : {"OLD.ZIP", "EDGE.ZIP", "FUTURE.ZIP", "KEEP.ZIP"})
+    putFile(board, std::string("C:\\FILES\\AREA1\\") + f, f);
+  ASSERT_EQ(run.run({"XDAYS"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\OLD.ZIP")));
+  for (const char* f : {"EDGE.ZIP", "FUTURE.ZIP", "KEEP.ZIP"})
+    EXPECT_TRUE(std::filesystem::exists(board.host(std::string("C:\\FILES\\AREA1\\") + f))) << f;
+  const auto h = headers(board, 1);
+  ASSERT_THAT(h, SizeIs(5));
+  EXPECT_TRUE(offline(h[0]));  // a header line (date 0) is older than any limit
+  EXPECT_TRUE(offline(h[1]));
+  EXPECT_FALSE(offline(h[2]));
+  EXPECT_FALSE(offline(h[3]));
+  EXPECT_TRUE(offline(h[4]));  // marked, but no file deleted by its "name"
+  EXPECT_THAT(run.logLinesWith("(XDAYS)"), ElementsAre(HasSubstr("(XDAYS) 3 file(s) killed")));
+  EXPECT_THAT(run.console().lines(), ::testing::Contains(HasSubstr("Killing Files 30 Days Old")));
+  // A second run marks and counts again, deleting nothing more.
+  ASSERT_EQ(run.run({"XDAYS"}), 0);
+  EXPECT_THAT(run.logLinesWith("(XDAYS)"),
+              ElementsAre(HasSubstr("3 file(s) killed"), HasSubstr("3 file(s) killed")));
+}
+
+TEST(AgedFiles, XdaysDlSparesDownloadedFiles) {
+  test::Board board(spec(1));
+  testing::BoardRun run(board);
+  run.configure([](ConfigurationRecord& r) {
+    r.killDays = 300;
+    r.killDaysNoDownload = 30;
+    r.moveInsteadOfKill = kNo;
+  });
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1,
+                             {{"USED.ZIP", "", 0, 1, daysAgo(200)}, {"UNUSED.ZIP", "", 0, 0, daysAgo(31)}});
+  putFile(board, "C:\\FILES\\AREA1\\USED.ZIP", "u");
+  putFile(board, "C:\\FILES\\AREA1\\UNUSED.ZIP", "n");
+  ASSERT_EQ(run.run({"XDAYSDL"}), 0);
+  EXPECT_TRUE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\USED.ZIP")));
+  EXPECT_FALSE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\UNUSED.ZIP")));
+  EXPECT_THAT(run.logLinesWith("(XDAYSDL)"), ElementsAre(HasSubstr("(XDAYSDL) 1 file(s) killed")));
+  const auto screen = run.console().lines();
+  EXPECT_THAT(screen, ::testing::Contains(HasSubstr("Killing Files 30 Days Old If Not Downloaded")));
+}
+
+TEST(AgedFiles, MovingNeverOverwritesTheStorageDirectory) {
+  test::Board board(spec(1));
+  testing::BoardRun run(board);
+  run.configure([](ConfigurationRecord& r) {
+    r.killDays = 30;
+    r.moveInsteadOfKill = kYes;
+  });
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1,
+                             {{"TAKEN.ZIP", "", 0, 0, daysAgo(40)}, {"FREE.ZIP", "", 0, 0, daysAgo(40)}});
+  putFile(board, "C:\\FILES\\AREA1\\TAKEN.ZIP", "new taken");
+  putFile(board, "C:\\FILES\\AREA1\\FREE.ZIP", "free content");
+  putFile(board, "C:\\RA\\KORVA\\TEMP\\TAKEN.ZIP", "earlier copy");
+  ASSERT_EQ(run.run({"XDAYS"}), 0);
+  EXPECT_EQ(test::readFileText(board.host("C:\\RA\\KORVA\\TEMP\\TAKEN.ZIP")), "earlier copy");
+  EXPECT_EQ(test::readFileText(board.host("C:\\FILES\\AREA1\\TAKEN.ZIP")), "new taken");
+  EXPECT_EQ(test::readFileText(board.host("C:\\RA\\KORVA\\TEMP\\FREE.ZIP")), "free content");
+  EXPECT_FALSE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\FREE.ZIP")));
+  const auto h = headers(board, 1);
+  EXPECT_FALSE(offline(h[0]));
+  EXPECT_TRUE(offline(h[1]));
+  EXPECT_THAT(run.logLinesWith("! (XDAYS)"), ElementsAre(HasSubstr("TAKEN.ZIP already exists")));
+  EXPECT_THAT(run.logLinesWith("(XDAYS) 1 file(s) moved to storage directory"), SizeIs(1));
+}
+
+// --- Download counters ----------------------------------------------------------
+
+std::string raLog(const std::vector<std::string>& lines) {
+  std::string out = "----------  Sat 15 Jun 96, RemoteAccess 2.00\r\n";
+  for (const auto& l : lines) out += l + "\r\n";
+  return out;
+}
+
+frame::KorvaDatRecord korvaDat(const test::Board& b) {
+  const auto bytes = test::readFileBytes(b.host("C:\\KORVA.DAT"));
+  return frame::KorvaDatRecord::decode(bytes);
+}
+
+TEST(DownloadCounters, RaisesOncePerLineSaturatesAndResumes) {
+  test::Board board(spec(3));
+  testing::BoardRun run(board);
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1,
+                             {{"A.ZIP", "", 0, 65534}, {"B.ZIP", ""}, {"B.ZIP", "second B"}});
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 2, {{"C.ZIP", ""}});
+  const std::string dl = "+ 15-Jun 12:00:01  Download [Zmodem] ";
+  test::writeFileText(
+      board.host("C:\\RA\\RA.LOG"),
+      raLog({dl + "C:\\FILES\\AREA1\\A.ZIP", dl + "C:\\FILES\\AREA1\\A.ZIP", dl + "C:\\FILES\\AREA1\\B.ZIP",
+             dl + "D:\\ILES\\AREA1\\B.ZIP", "+ 15-Jun 12:00:01  Upload [Zmodem] C:\\FILES\\AREA1\\B.ZIP"}));
+  ASSERT_EQ(run.run({"DLCOUNT"}), 0);
+  auto h = headers(board, 1);
+  EXPECT_EQ(h[0].timesDownloaded, 65535);  // stopped, not wrapped to 0
+  EXPECT_EQ(h[1].timesDownloaded, 1);
+  EXPECT_EQ(h[2].timesDownloaded, 0);  // only the first record of that name
+  EXPECT_EQ(korvaDat(board).downloadLogLines, 6);
+  EXPECT_THAT(run.logLinesWith("(DLCOUNT)"), ElementsAre(HasSubstr("(DLCOUNT) 3 download counters updated")));
+
+  // The same log again: nothing new.
+  ASSERT_EQ(run.run({"DLCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[1].timesDownloaded, 1);
+  EXPECT_THAT(run.logLinesWith("(DLCOUNT)").back(), HasSubstr("(DLCOUNT) 0 download counters updated"));
+
+  // One line more: exactly that line.
+  std::string log = test::readFileText(board.host("C:\\RA\\RA.LOG"));
+  test::writeFileText(board.host("C:\\RA\\RA.LOG"), log + dl + "C:\\FILES\\AREA2\\C.ZIP\r\n");
+  ASSERT_EQ(run.run({"DLCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 2)[0].timesDownloaded, 1);
+  EXPECT_EQ(headers(board, 1)[1].timesDownloaded, 1);
+  EXPECT_THAT(run.logLinesWith("(DLCOUNT)").back(), HasSubstr("(DLCOUNT) 1 download counter updated"));
+
+  // A new log (another first line) is read from its start.
+  test::writeFileText(board.host("C:\\RA\\RA.LOG"),
+                      "another first line\r\n" + dl + "C:\\FILES\\AREA1\\B.ZIP\r\n");
+  ASSERT_EQ(run.run({"DLCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[1].timesDownloaded, 2);
+}
+
+TEST(DownloadCounters, LogsLongerThan65535LinesAreCountedOnce) {
+  test::Board board(spec(1));
+  testing::BoardRun run(board);
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1, {{"A.ZIP", ""}});
+  const std::string dl = "+ 15-Jun 12:00:01  Download [Zmodem] C:\\FILES\\AREA1\\A.ZIP";
+  std::string log = raLog({});
+  for (int i = 2; i <= 70000; ++i) log += (i == 68000 ? dl : "+ 15-Jun 12:00:01  Reading messages") + "\r\n";
+  test::writeFileText(board.host("C:\\RA\\RA.LOG"), log);
+  ASSERT_EQ(run.run({"DLCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[0].timesDownloaded, 1);
+  EXPECT_EQ(korvaDat(board).downloadLogLines, 65535);  // the 16-bit field stays readable
+  test::writeFileText(board.host("C:\\RA\\RA.LOG"), log + dl + "\r\n");
+  ASSERT_EQ(run.run({"DLCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[0].timesDownloaded, 2);
+  EXPECT_THAT(run.logLinesWith("(DLCOUNT)").back(), HasSubstr("(DLCOUNT) 1 download counter updated"));
+}
+
+TEST(DownloadCounters, FileRequestsByDirectoryAndByName) {
+  test::Board board(spec(3));
+  testing::BoardRun run(board);
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1, {{"X.ZIP", ""}});
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 2, {{"C.ZIP", ""}, {"NODE.A12", ""}});
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 3, {{"NODE.A12", ""}});
+  test::writeFileText(board.host("C:\\FD\\FD.LOG"),
+                      "first line\r\nrecognition line\r\n"
+                      "  FREQ from 1:2/3\r\n"
+                      "  Sent C:\\FILES\\AREA2\\C.ZIP; 100 bytes\r\n"
+                      "  Session ended\r\n"
+                      "  Sent C:\\FILES\\AREA2\\C.ZIP; 100 bytes\r\n"
+                      "* 15 Jun 12:00 BinkP-SEND: node.a12, 1234 bytes\r\n"
+                      "* 15 Jun 12:00 BinkP-SEND: NODE.A12, 1234 bytes\r\n");
+  ASSERT_EQ(run.run({"FREQCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 2)[0].timesDownloaded, 1);  // the unrequested "Sent " is not counted
+  EXPECT_EQ(headers(board, 2)[1].timesDownloaded, 1);  // by name: the lower area
+  EXPECT_EQ(headers(board, 3)[0].timesDownloaded, 0);
+  EXPECT_EQ(korvaDat(board).requestLogLines, 8);
+  EXPECT_EQ(korvaDat(board).requestLogFirstLine.text(), "recognition line");
+  EXPECT_THAT(run.logLinesWith("(FREQCOUNT)"),
+              ElementsAre(HasSubstr("(FREQCOUNT) 2 download counters updated")));
+}
+
+TEST(DownloadCounters, MissingLogIsLogged) {
+  test::Board board(spec(1));
+  testing::BoardRun run(board);
+  std::filesystem::remove(board.host("C:\\RA\\RA.LOG"));
+  ASSERT_EQ(run.run({"DLCOUNT"}), 0);
+  EXPECT_THAT(run.logLinesWith("(DLCOUNT)"),
+              ElementsAre(HasSubstr("! (DLCOUNT) Error opening C:\\RA\\RA.LOG - Error code 2")));
+}
+
+// --- KILLOLD ---------------------------------------------------------------------------
+
+TEST(KillOld, DeletesReplacedFilesOfTheTicketsArea) {
+  test::Board board(spec(1));
+  testing::BoardRun run(board);
+  for (const char* f : {"NODEDIFF.A01", "NODEDIFF.A02", "OTHER.ZIP"})
+    putFile(board, std::string("C:\\NODE\\") + f, f);
+  putFile(board, "C:\\RA\\CONFIG.RA.KEEP", "x");
+  putFile(board, "C:\\FD\\TIC.CFG", "AREA C:\\NODEDIFFS NODEDIFFX\r\nAREA C:\\NODE NODEDIFF\r\n");
+  putFile(board, "C:\\FD\\INBOUND\\ONE.TIC", "Area nodediff\r\nFile NODEDIFF.A03\r\nReplaces NODEDIFF.*\r\n");
+  putFile(board, "C:\\FD\\INBOUND\\EVIL.TIC", "Area nodediff\r\nReplaces ..\\RA\\*.*\r\n");
+  putFile(board, "C:\\FD\\INBOUND\\ALL.TIC", "Area nodediff\r\nReplaces *.*\r\n");
+  putFile(board, "C:\\FD\\INBOUND\\NONE.TIC", "Area nodediff\r\nDesc Replaces nothing\r\n");
+  putFile(board, "C:\\FD\\INBOUND\\EMPTY.TIC", "");
+  ASSERT_EQ(run.run({"KILLOLD"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(board.host("C:\\NODE\\NODEDIFF.A01")));
+  EXPECT_FALSE(std::filesystem::exists(board.host("C:\\NODE\\NODEDIFF.A02")));
+  EXPECT_TRUE(std::filesystem::exists(board.host("C:\\NODE\\OTHER.ZIP")));
+  EXPECT_TRUE(std::filesystem::exists(board.host("C:\\RA\\CONFIG.RA")));
+  EXPECT_TRUE(std::filesystem::exists(board.host("C:\\FD\\INBOUND\\ONE.TIC")));  // tickets stay
+  EXPECT_THAT(run.logLinesWith("! (KILLOLD)"), SizeIs(2));
+  EXPECT_THAT(run.logLinesWith("(KILLOLD) 2 Files being replaced by inbound .TICs killed"), SizeIs(1));
+}
+
+TEST(KillOld, NoTicketsCountsZero) {
+  test::Board board(spec(1));
+  testing::BoardRun run(board);
+  ASSERT_EQ(run.run({"KILLOLD"}), 0);
+  EXPECT_THAT(run.logLinesWith("(KILLOLD)"),
+              ElementsAre(HasSubstr("(KILLOLD) 0 Files being replaced by inbound .TICs killed")));
+}
+
+// --- Start-up recovery ------------------------------------------------------------------
+
+struct DiesAtRename : platform::FileSystemWrapper {
+  using FileSystemWrapper::FileSystemWrapper;
+  int renames = 0;
+  int dieAt = 1;
+  platform::DosStatus rename(std::string_view from, std::string_view to) override {
+    if (++renames == dieAt) throw testing::SimulatedCrash{};
+    return inner().rename(from, to);
+  }
+};
+
+TEST(Recovery, StartUpFinishesASwitchThatARunLeftHalfDone) {
+  test::Board board(spec(2));
+  testing::BoardRun run(board);
+  const auto oldHeader = test::readFileBytes(board.fdbFile("HDR", 2));
+  DiesAtRename dying(run.files());
+  dying.dieAt = 2;  // the index is in place, the header not yet
+  {
+    radata::AreaRebuild rebuild(dying, kFileBase, 2, radata::AreaRebuild::Descriptions::kKept,
+                                radata::IndexRule::kAlways);
+    FileHeaderRecord only;
+    only.name.assign("ONLY.ZIP");
+    rebuild.addRecord(only);
+    EXPECT_THROW(rebuild.commit(), testing::SimulatedCrash);
+  }
+  ASSERT_EQ(test::readFileBytes(board.fdbFile("HDR", 2)), oldHeader);  // mixed until recovery
+  ASSERT_EQ(run.run({"NOTHING"}), 0);
+  const auto h = headers(board, 2);
+  ASSERT_THAT(h, SizeIs(1));
+  EXPECT_EQ(h[0].name.text(), "ONLY.ZIP");
+  EXPECT_EQ(test::readFileBytes(board.fdbFile("IDX", 2)).size(), 41u);
+  EXPECT_THAT(run.logLinesWith("Area #2"),
+              ElementsAre(HasSubstr(
+                  "! Area #2: interrupted file database rebuild completed, new files put in place")));
+}
+
+}  // namespace
+}  // namespace korva::filedb
