@@ -81,6 +81,9 @@ DirEntry entryOf(std::string_view name, const struct stat& st) {
   return e;
 }
 
+// "C:\RA\" names a directory, never a file to open or create.
+bool endsInSeparator(std::string_view path) { return !path.empty() && isDosSeparator(path.back()); }
+
 bool isDirectory(const std::string& host) {
   struct stat st {};
   return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -210,12 +213,14 @@ DosResult<std::unique_ptr<File>> HostFileSystem::openHost(const std::string& hos
 }
 
 DosResult<std::unique_ptr<File>> HostFileSystem::open(std::string_view path, OpenMode mode) {
+  if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound);
   auto host = resolve(path, false);
   if (!host) return DosStatus(host.code());
   return openHost(*host, path, mode, 0);
 }
 
 DosResult<std::unique_ptr<File>> HostFileSystem::create(std::string_view path, OpenMode mode) {
+  if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound);
   auto host = resolve(path, true);
   if (!host) return DosStatus(host.code());
   if (mode.access == Access::kRead) mode.access = Access::kReadWrite;
@@ -229,6 +234,7 @@ DosResult<std::unique_ptr<File>> HostFileSystem::create(std::string_view path, O
 }
 
 DosResult<std::unique_ptr<File>> HostFileSystem::createNew(std::string_view path, OpenMode mode) {
+  if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound);
   auto host = resolve(path, true);
   if (!host) return DosStatus(host.code());
   struct stat st {};
@@ -240,6 +246,7 @@ DosResult<std::unique_ptr<File>> HostFileSystem::createNew(std::string_view path
 }
 
 DosStatus HostFileSystem::remove(std::string_view path) {
+  if (endsInSeparator(path)) return dos::kPathNotFound;
   auto host = resolve(path, false);
   if (!host) return host.code();
   struct stat st {};

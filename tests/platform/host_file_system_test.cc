@@ -151,6 +151,10 @@ TEST_F(HostFileSystemTest, NewFilesKeepTheNameAsGivenAndReplaceCaseVariants) {
   EXPECT_FALSE(tmp.exists("c/RA/NEW.TXT"));
   EXPECT_EQ(fs->createNew("C:\\RA\\new.txt").code(), dos::kFileExists);
   EXPECT_EQ(fs->create("C:\\RA\\NODIR\\X").code(), dos::kPathNotFound);
+  // A name ending in a backslash is a directory, never a file to make.
+  EXPECT_EQ(fs->create("C:\\RA\\NEWDIR\\").code(), dos::kPathNotFound);
+  EXPECT_FALSE(tmp.exists("c/RA/NEWDIR"));
+  EXPECT_EQ(fs->open("C:\\RA\\New.Txt\\").code(), dos::kPathNotFound);
 }
 
 TEST_F(HostFileSystemTest, RenameReplacesTargetAtomicallyAndHandlesCaseVariants) {
