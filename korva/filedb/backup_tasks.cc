@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/configuration.h"
+#include "korva/filedb/area_backups.h"
 #include "korva/filedb/task_support.h"
 #include "korva/frame/activity_log.h"
 #include "korva/frame/run_context.h"
@@ -41,8 +42,10 @@ std::uint16_t copyFrom(platform::FileSystem& files, const std::string& source, S
   return 0;
 }
 
-void backupArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned n) {
-  auto& files = ctx.files();
+}  // namespace
+
+void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const LogSink& log) {
+  auto& files = site.files;
   std::array<std::string, 3> work;
   for (std::size_t k = 0; k < 3; ++k) {
     work[k] = site.fileName(kKinds[k], n, kBackupWork);
@@ -53,9 +56,8 @@ void backupArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned 
     if (code != 0) {
       out.reset();
       for (std::size_t j = 0; j <= k; ++j) (void)files.remove(work[j]);
-      frame::logLine(ctx, "! (BAK) Area #" + std::to_string(n) + ": " + site.liveName(kKinds[k], n) +
-                              " could not be read - Error code " + std::to_string(code) +
-                              ", earlier backup kept");
+      log("! (BAK) Area #" + std::to_string(n) + ": " + site.liveName(kKinds[k], n) +
+          " could not be read - Error code " + std::to_string(code) + ", earlier backup kept");
       return;
     }
     writer.flush();
@@ -65,14 +67,13 @@ void backupArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned 
     files.rename(work[k], site.fileName(kKinds[k], n, kBackup)).orThrow("filedb/bak:rename");
 }
 
-void restoreArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned n) {
-  auto& files = ctx.files();
+void restoreAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const LogSink& log) {
+  auto& files = site.files;
   std::array<bool, 3> present{};
   for (std::size_t k = 0; k < 3; ++k) present[k] = files.exists(site.fileName(kKinds[k], n, kBackup));
   if (!present[0] && !present[1] && !present[2]) return;  // no backup of this area: nothing to do
   if (!(present[0] && present[1] && present[2])) {
-    frame::logLine(ctx,
-                   "! (RESTORE) Area #" + std::to_string(n) + ": backup files incomplete, live files kept");
+    log("! (RESTORE) Area #" + std::to_string(n) + ": backup files incomplete, live files kept");
     return;
   }
   radata::AreaRebuild rebuild(files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kRewritten,
@@ -81,16 +82,13 @@ void restoreArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
     const std::uint16_t code = copyFrom(files, site.fileName(kKinds[k], n, kBackup),
                                         [&](auto block) { rebuild.appendRaw(kKinds[k], block); });
     if (code != 0) {
-      frame::logLine(ctx, "! (RESTORE) Area #" + std::to_string(n) + ": " +
-                              site.fileName(kKinds[k], n, kBackup) + " could not be read - Error code " +
-                              std::to_string(code) + ", live files kept");
+      log("! (RESTORE) Area #" + std::to_string(n) + ": " + site.fileName(kKinds[k], n, kBackup) +
+          " could not be read - Error code " + std::to_string(code) + ", live files kept");
       return;  // the rebuild is abandoned: live files untouched
     }
   }
   rebuild.commit();
 }
-
-}  // namespace
 
 void runBak(RunContext& ctx) {
   frame::showStep(ctx, "Making backup of file database");
@@ -99,7 +97,7 @@ void runBak(RunContext& ctx) {
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
     if (!mapIncludes(ctx, map, n) || !radata::loadFileArea(site, n)) continue;
     countArea(ctx, n);
-    backupArea(ctx, site, n);
+    backupAreaFiles(site, n, activityLog(ctx));
   }
   frame::logLine(ctx, "(BAK) Backups made of file database");
 }
@@ -110,7 +108,7 @@ void runRestore(RunContext& ctx) {
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
     if (!radata::loadFileArea(site, n)) continue;
     countArea(ctx, n);
-    restoreArea(ctx, site, n);
+    restoreAreaFiles(site, n, activityLog(ctx));
   }
   frame::logLine(ctx, "(RESTORE) File database restored from .BAK files");
 }
