@@ -102,6 +102,9 @@ HostFileSystem::HostFileSystem(DriveMap drives) : drives_(std::move(drives)) {
 }
 
 DosResult<HostFileSystem::Target> HostFileSystem::locate(std::string_view path) const {
+  // DOS reads a name up to its first NUL byte; so does the host, and the
+  // lookup must agree with both.
+  path = path.substr(0, path.find('\0'));
   DosPathParts parts = splitDosPath(path);
   Target t;
   std::vector<std::string> base;

@@ -49,6 +49,8 @@ TEST_F(HostFileSystemTest, DriveMapTurnsDosPathsIntoHostPaths) {
   // Z: is the host root; a path starting with "/" is a host path.
   EXPECT_EQ(*fs->hostPath("Z:\\tmp"), "/tmp");
   EXPECT_EQ(*fs->hostPath(tmp / "c/RA"), tmp / "c/RA");
+  // A name ends at its first NUL byte, as DOS reads it.
+  EXPECT_EQ(*fs->hostPath(std::string("C:\\RA\0\\..\\..\\X", 14)), tmp / "c/RA");
   // "\" alone is the root of the current drive.
   EXPECT_EQ(*fs->hostPath("\\RA"), tmp / "c/RA");
   // An unmapped drive fails like a missing path.
