@@ -1,0 +1,194 @@
+#include "korva/frame/common_routines.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/run_fixture.h"
+#include "korva/frame/run_context.h"
+#include "platform/fault_injecting_file_system.h"
+#include "support/temp_dir.h"
+
+namespace korva::test {
+namespace {
+
+using namespace korva::frame;
+
+TEST(PathRoutines, BackslashesAndParts) {
+  EXPECT_EQ(withBackslash("C:\\RA"), "C:\\RA\\");
+  EXPECT_EQ(withBackslash("C:\\RA\\"), "C:\\RA\\");
+  EXPECT_EQ(withBackslash(""), "\\");
+  EXPECT_EQ(withoutBackslash("C:\\"), "C:\\");
+  EXPECT_EQ(withoutBackslash("C:\\RA\\"), "C:\\RA");
+  EXPECT_EQ(withoutBackslash("C:\\RA"), "C:\\RA");
+  EXPECT_EQ(joinPath("C:\\", "logtemp.5"), "C:\\logtemp.5");
+  EXPECT_EQ(joinPath("C:\\WORK", "logtemp.5"), "C:\\WORK\\logtemp.5");
+  EXPECT_EQ(directoryPart("C:\\RA\\TXTFILES\\TOPUL"), "C:\\RA\\TXTFILES\\");
+  EXPECT_EQ(directoryPart("C:TOPUL"), "C:");
+  EXPECT_EQ(directoryPart("TOPUL"), "");
+  EXPECT_EQ(fileNamePart("C:\\RA\\DAILY.CTL"), "DAILY.CTL");
+}
+
+class OnDisk : public ::testing::Test {
+ protected:
+  OnDisk() : host(dir.path()) {
+    std::filesystem::create_directories(dir / "RA" / "TXTFILES");
+    std::filesystem::create_directories(dir / "EMPTY");
+  }
+  platform::FileSystem& fs() { return host.hostFiles(); }
+  TempDir dir{"korva-routines"};
+  FramePlatform host;
+};
+
+TEST_F(OnDisk, ValidDirectoryIsJudgedByTheDirectoryPart) {
+  struct Case {
+    std::string path;
+    bool valid;
+  } cases[] = {
+      {"C:\\RA\\TXTFILES\\TOPUL", true},  // the file need not exist
+      {"C:\\RA\\TXTFILES\\", true},
+      {"   C:\\RA\\TXTFILES\\", true},
+      {"C:\\EMPTY\\", true},  // an existing directory with no entries
+      {"C:\\NOWHERE\\TOPUL", false},
+      {"C:\\RA\\TXTFILES", true},  // judged by C:\RA
+      {"C:", false},
+      {"", false},
+      {"Q:\\UNMAPPED\\", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isValidDirectory(fs(), c.path), c.valid) << c.path;
+}
+
+TEST_F(OnDisk, DeleteMatchingRemovesOnlyMatchingFiles) {
+  writeHostFile(dir / "RA" / "A.FIL", "1");
+  writeHostFile(dir / "RA" / "B.FIL", "1");
+  writeHostFile(dir / "RA" / "C.TXT", "1");
+  std::filesystem::create_directories(dir / "RA" / "D.FIL");
+  deleteMatching(fs(), "C:\\RA", "*.fil");
+  EXPECT_FALSE(std::filesystem::exists(dir / "RA" / "A.FIL"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "RA" / "B.FIL"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "RA" / "C.TXT"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "RA" / "D.FIL"));
+  deleteMatching(fs(), "C:\\NOWHERE", "*.*");  // failures are ignored
+}
+
+TEST_F(OnDisk, CopyFileCopiesAndMovesInBlocks) {
+  std::string content;
+  for (int i = 0; i < 1500; ++i) content.push_back(static_cast<char>(i * 31));
+  writeHostFile(dir / "RA" / "SRC.BIN", content);
+  writeHostFile(dir / "RA" / "DST.BIN", "old target, longer than nothing");
+  EXPECT_EQ(copyFile(fs(), "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", false), 0);
+  EXPECT_EQ(readHostFile(dir / "RA" / "DST.BIN"), content);
+  EXPECT_EQ(copyFile(fs(), "C:\\RA\\SRC.BIN", "C:\\RA\\TXTFILES\\MOVED.BIN", true), 0);
+  EXPECT_EQ(readHostFile(dir / "RA" / "TXTFILES" / "MOVED.BIN"), content);
+  EXPECT_FALSE(std::filesystem::exists(dir / "RA" / "SRC.BIN"));
+  // An exact multiple of the block size.
+  writeHostFile(dir / "RA" / "K.BIN", std::string(1024, 'k'));
+  EXPECT_EQ(copyFile(fs(), "C:\\RA\\K.BIN", "C:\\RA\\K2.BIN", false), 0);
+  EXPECT_EQ(readHostFile(dir / "RA" / "K2.BIN"), std::string(1024, 'k'));
+}
+
+TEST_F(OnDisk, CopyFileFromAMissingSourceLeavesTheTargetAlone) {
+  writeHostFile(dir / "RA" / "DST.BIN", "keep me");
+  EXPECT_EQ(copyFile(fs(), "C:\\RA\\NONE.BIN", "C:\\RA\\DST.BIN", true), platform::dos::kFileNotFound);
+  EXPECT_EQ(readHostFile(dir / "RA" / "DST.BIN"), "keep me");
+}
+
+TEST_F(OnDisk, CopyFileOntoItselfNeverLosesTheFile) {
+  writeHostFile(dir / "RA" / "SAME.BIN", "only copy");
+  EXPECT_EQ(copyFile(fs(), "C:\\RA\\SAME.BIN", "c:\\ra\\same.bin", true), 0);
+  EXPECT_EQ(readHostFile(dir / "RA" / "SAME.BIN"), "only copy");
+}
+
+TEST_F(OnDisk, ShortWriteLeavesNoPartialTargetAndKeepsTheSource) {
+  writeHostFile(dir / "RA" / "SRC.BIN", std::string(5000, 's'));
+  writeHostFile(dir / "RA" / "DST.BIN", "old target");
+  platform::FaultInjectingFileSystem full(fs());
+  full.failAt(3, platform::dos::kDiskWrite, platform::Operation::kWrite, true);  // the disk fills up
+  EXPECT_EQ(copyFile(full, "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", true), platform::dos::kDiskWrite);
+  EXPECT_EQ(readHostFile(dir / "RA" / "DST.BIN"), "old target");
+  EXPECT_EQ(readHostFile(dir / "RA" / "SRC.BIN"), std::string(5000, 's'));
+  for (const auto& e : std::filesystem::directory_iterator(dir / "RA"))
+    EXPECT_NE(e.path().extension(), ".TMP") << e.path();
+}
+
+TEST(DateRoutines, TextsOfTheClock) {
+  EXPECT_EQ(dateText(DateTime{2001, 2, 1}), "02-01-01");
+  EXPECT_EQ(dateText(DateTime{1993, 12, 31}), "12-31-93");
+  EXPECT_EQ(dateText(DateTime{2005, 7, 4}), "07-04-05");
+  EXPECT_EQ(timeText(DateTime{2001, 2, 1, 7, 5, 9}), "07:05:09");
+  EXPECT_EQ(timeText(DateTime{2001, 2, 1, 23, 59, 58}), "23:59:58");
+  EXPECT_EQ(monthAbbreviation(1), "Jan");
+  EXPECT_EQ(monthAbbreviation(12), "Dec");
+}
+
+TEST(DateRoutines, AgeInDaysCountsCalendarDays) {
+  const DateTime today{1997, 1, 5, 0, 1, 0};
+  EXPECT_EQ(ageInDays(today, packStamp(DateTime{1997, 1, 4, 23, 59, 0})), 1);
+  EXPECT_EQ(ageInDays(today, packStamp(DateTime{1997, 1, 5, 23, 59, 0})), 0);
+  EXPECT_EQ(ageInDays(today, packStamp(DateTime{1997, 1, 6, 0, 0, 0})), -1);
+  EXPECT_EQ(ageInDays(today, packStamp(DateTime{1996, 1, 5})), 366);  // 1996 is a leap year
+  EXPECT_EQ(ageInDays(DateTime{2000, 3, 1}, packStamp(DateTime{2000, 2, 28})), 2);
+  EXPECT_EQ(ageInDays(DateTime{2100, 3, 1}, packStamp(DateTime{2100, 2, 28})), 1);
+}
+
+TEST(RandomNames, EightDigitsAtMostAndSeededOncePerRun) {
+  TempDir dir("korva-random");
+  FramePlatform host(dir.path());
+  host.random = ScriptedRandom({63999, 63999, 7, 12});
+  auto p = host.platform();
+  RunContext ctx(p);
+  EXPECT_EQ(randomFileName(ctx), "63999639");
+  EXPECT_EQ(randomFileName(ctx), "712");
+  EXPECT_EQ(host.random.seeds(), 1);
+}
+
+TEST(LoggedOpens, FailureLogsTheCodeAndSetsLastErrorCode) {
+  Board board;
+  FramePlatform host(board.hostRoot());
+  host.env.values["RA"] = "C:\\RA";
+  auto p = host.platform();
+  RunContext ctx(p);
+  ctx.startDirectory = "C:\\";
+  ctx.configuration.korvaLogFile.assign(board.generated().korvaLog);
+  ctx.activityLog.temporaryLogPath = "C:\\logtemp.1";
+  ctx.activityLog.open = true;
+  writeHostFile(board.hostRoot() / "logtemp.1", "");
+
+  EXPECT_FALSE(openTextLogged(ctx, "C:\\RA\\NOFILE.TXT", "! (TEST) Cannot open C:\\RA\\NOFILE.TXT"));
+  EXPECT_EQ(ctx.lastErrorCode, platform::dos::kFileNotFound);
+  EXPECT_FALSE(createTextLogged(ctx, "C:\\NODIR\\X.TXT", "! (TEST) Cannot create"));
+  EXPECT_EQ(ctx.lastErrorCode, platform::dos::kPathNotFound);
+  auto made = createTextLogged(ctx, "C:\\RA\\NEW.TXT", "! (TEST) Cannot create");
+  ASSERT_TRUE(made);
+  EXPECT_EQ(ctx.lastErrorCode, 0);
+  made->writeLine("one");
+  made->close();
+  auto more = appendTextLogged(ctx, "C:\\RA\\NEW.TXT", "! (TEST) Cannot append");
+  ASSERT_TRUE(more);
+  more->writeLine("two");
+  more->close();
+  EXPECT_EQ(readHostFile(board.hostRoot() / "RA" / "NEW.TXT"), "one\r\ntwo\r\n");
+
+  EXPECT_EQ(readHostFile(board.hostRoot() / "logtemp.1"),
+            "> 5-Jan 14:03:09 KORVA ! (TEST) Cannot open C:\\RA\\NOFILE.TXT - Error code 2\r\n"
+            "> 5-Jan 14:03:09 KORVA ! (TEST) Cannot create - Error code 3\r\n");
+}
+
+TEST(TextFiles, ReadsCrLfLfAndStopsAtCtrlZ) {
+  TempDir dir("korva-text");
+  FramePlatform host(dir.path());
+  writeHostFile(dir / "T.TXT", "one\r\ntwo\nthree\r\n" + std::string(300, 'x') +
+                                   "\r\nlast\x1A"
+                                   "after");
+  auto f = std::move(TextFile::openForReading(host.hostFiles(), "C:\\T.TXT")).orThrow("test");
+  std::vector<std::string> lines;
+  std::string line;
+  while (f.readLine(line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "one");
+  EXPECT_EQ(lines[1], "two");
+  EXPECT_EQ(lines[2], "three");
+  EXPECT_EQ(lines[3], std::string(255, 'x'));
+  EXPECT_EQ(lines[4], "last");
+}
+
+}  // namespace
+}  // namespace korva::test
