@@ -26,6 +26,8 @@ void checkSpec(const BoardSpec& spec) {
     throw std::runtime_error("marked, offline and missing percentages add up to more than 100");
   if (spec.orphanFilesPerArea > 26) throw std::runtime_error("at most 26 orphan files per area");
   if (spec.areas > 65535) throw std::runtime_error("at most 65535 file areas");
+  if (spec.filesRaTrailingBytes >= 168)
+    throw std::runtime_error("a partial FILES.RA record is below 168 bytes");
 }
 
 // Drive C: directories every board has.

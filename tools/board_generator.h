@@ -65,6 +65,10 @@ struct BoardSpec {
   bool excludeSysopFromRankings = true;  // CONFIG.RA offset 1490
   std::uint8_t logStyle = 0;             // CONFIG.RA offset 1547
 
+  // Damage for the bad-input tests of the readers.
+  std::uint16_t configRaVersion = 0x0200;  // another value: a CONFIG.RA of another version
+  std::uint32_t filesRaTrailingBytes = 0;  // bytes of a partial record behind FILES.RA's last
+
   bool writeKorvaConfig = true;
   // The texts a sysop writes for korva, in the system directory: KORVA.HDR,
   // COMMENT.TXT, UPLOADS.TXT, CARRIER.TXT, NEWUSER.TXT and the allfiles and

@@ -29,7 +29,7 @@ std::string upper(std::string s) {
 
 void writeConfigRa(const GeneratedBoard& board, const BoardSpec& spec) {
   auto r = std::make_unique<radata::ConfigRaRecord>();
-  r->version = radata::ConfigRaRecord::kVersion200;
+  r->version = spec.configRaVersion;
   r->messageBasePath.assign(board.messageBase);
   r->systemName.assign(spec.systemName.substr(0, 40));
   r->sysopName.assign(spec.sysopName.substr(0, 35));
@@ -61,6 +61,7 @@ void writeFilesRa(const GeneratedBoard& board, const std::vector<FileAreaPlan>& 
     r.encode(bytes);
     out.write(bytes);
   }
+  for (std::uint32_t i = 0; i < spec.filesRaTrailingBytes; ++i) out.put(static_cast<std::uint8_t>(i % 41));
   out.close();
 }
 

@@ -344,6 +344,18 @@ TEST(BoardGeneratorTest, RecordsWithoutFilesForLargeBoards) {
   }
 }
 
+TEST(BoardGeneratorTest, DamagedSystemFilesOnRequest) {
+  BoardSpec spec = Board::smallSpec();
+  spec.configRaVersion = 0x0110;
+  spec.filesRaTrailingBytes = 100;
+  const Board b(spec);
+  const auto config = readFileBytes(b.host(b.generated().configRa));
+  ASSERT_EQ(config.size(), 6331u);
+  EXPECT_EQ(config[0], 0x10);
+  EXPECT_EQ(config[1], 0x01);
+  EXPECT_EQ(fs::file_size(b.host(b.generated().filesRa)), 4u * 168 + 100);
+}
+
 TEST(BoardGeneratorTest, RefusesSpecsItCannotWrite) {
   test::TempDir dir;
   BoardSpec spec = Board::smallSpec();
@@ -355,6 +367,9 @@ TEST(BoardGeneratorTest, RefusesSpecsItCannotWrite) {
   EXPECT_THROW(generateBoard(dir.path(), spec), std::runtime_error);
   spec = Board::smallSpec();
   spec.today.year = 1980;
+  EXPECT_THROW(generateBoard(dir.path(), spec), std::runtime_error);
+  spec = Board::smallSpec();
+  spec.filesRaTrailingBytes = 168;
   EXPECT_THROW(generateBoard(dir.path(), spec), std::runtime_error);
   spec = Board::smallSpec();
   spec.enabledTasks = {"NOSUCHTASK"};
