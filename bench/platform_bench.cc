@@ -97,10 +97,17 @@ void BM_FindAllFiles(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-BENCHMARK(BM_OpenExactName)->Arg(200000);
-BENCHMARK(BM_OpenOtherCaseName)->Arg(200000);
-BENCHMARK(BM_OpenOtherCasePath)->Arg(200000);
-BENCHMARK(BM_FindOneName)->Arg(200000);
-BENCHMARK(BM_FindAllFiles)->Arg(200000)->Unit(benchmark::kMillisecond);
+// KORVA_BENCH_FILES=1000000 measures an area of a million files.
+int filesPerArea() {
+  const char* text = std::getenv("KORVA_BENCH_FILES");
+  int n = text ? std::atoi(text) : 0;
+  return n > 0 ? n : 200000;
+}
+
+BENCHMARK(BM_OpenExactName)->Arg(filesPerArea());
+BENCHMARK(BM_OpenOtherCaseName)->Arg(filesPerArea());
+BENCHMARK(BM_OpenOtherCasePath)->Arg(filesPerArea());
+BENCHMARK(BM_FindOneName)->Arg(filesPerArea());
+BENCHMARK(BM_FindAllFiles)->Arg(filesPerArea())->Unit(benchmark::kMillisecond);
 
 }  // namespace
