@@ -208,11 +208,13 @@ void MenuSession::handleEvent(Event& event) {
   if (event.type != Event::Type::kKey) return;
   const int k = event.key;
   event.clear();
+  // Esc closes a submenu back to its parent box; from a box of the bar, or
+  // the bar itself, it leaves the menu.
   if (k == key::kEscape) {
-    if (boxes_.empty()) {
-      finish(0);
-    } else {
+    if (boxes_.size() > 1) {
       boxes_.pop_back();
+    } else {
+      finish(0);
     }
     return;
   }

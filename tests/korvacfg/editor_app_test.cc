@@ -1,0 +1,247 @@
+// The frame of the editor: menu bar, status line hints, menu keys and the
+// mouse, the About and Product boxes, the DOS shell, Save and Exit.
+#include <gtest/gtest.h>
+
+#include "korvacfg/editor_harness.h"
+#include "platform/file_system_wrapper.h"
+
+namespace korva::test {
+namespace {
+
+using tui::key::alt;
+using tui::key::kDown;
+using tui::key::kEnter;
+using tui::key::kEscape;
+using tui::key::kRight;
+
+std::string hintOf(const tui::Screen& s) {
+  const std::string line = s.line(24);
+  const auto bar = line.find('\xB3');
+  if (bar == std::string::npos) return "";
+  std::string hint = line.substr(bar + 2);
+  while (!hint.empty() && hint.back() == ' ') hint.pop_back();
+  return hint;
+}
+
+TEST(EditorFrame, MenuBarAndStatusLineOnTheFirstScreen) {
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  h.backend.check([](const tui::Screen& s) {
+    EXPECT_EQ(s.line(0),
+              "  Information  Options  Paths  Manager  Compression  Other  Quit" + std::string(16, ' '));
+    EXPECT_EQ(s.at(2, 0).attr, 0x74);  // hotkey I
+    EXPECT_EQ(s.at(3, 0).attr, 0x70);
+    EXPECT_EQ(s.at(53, 0).attr, 0x70);  // "O~t~her": O is plain
+    EXPECT_EQ(s.at(54, 0).attr, 0x74);
+    EXPECT_EQ(s.line(24), " Alt-Z DOS Shell  F10 Menu" + std::string(54, ' '));
+    EXPECT_EQ(s.at(1, 24).attr, 0x74);
+    EXPECT_EQ(s.at(7, 24).attr, 0x70);
+    EXPECT_EQ(s.at(0, 5).ch, 0xB0);
+    EXPECT_EQ(s.at(0, 5).attr, 0x71);
+    EXPECT_EQ(hintOf(s), "");
+  });
+  h.backend.key(alt('X'));
+  EXPECT_EQ(h.run(), editor::EditorExit::kQuit);
+}
+
+TEST(EditorFrame, EveryMenuItemShowsItsHint) {
+  struct Menu {
+    char hotkey;
+    const char* hint;
+    std::vector<const char*> items;
+  };
+  const std::vector<Menu> menus = {
+      {'I', "Information", {"KORVACFG", "Product"}},
+      {'O',
+       "KORVA options",
+       {"Toggle file area options", "Toggle bulletin options - 1", "Toggle message/maintenance options",
+        "Toggle other options", "Define file areas to include (Page 1)",
+        "Define file areas to include (Page 2)"}},
+      {'P',
+       "Path configurations",
+       {"Define system related paths", "Define bulletins - 1", "Define bulletins - 2"}},
+      {'M',
+       "Allfiles/Newfiles/Logfiles set-up",
+       {"Define Allfiles listings", "Define Newfiles listings", "Define logfiles to archive"}},
+      {'C',
+       "Compression/Decompression configuration",
+       {"Define compression programs", "Define decompression programs", "Define parameters for compression",
+        "Define parameters for decompression"}},
+      {'T',
+       "Miscellaneous options",
+       {"Define archive formats for options", "Define miscellaneous information"}},
+      {'Q', "Exit KORVACFG", {"Exit and save configuration", "Exit without saving configuration"}},
+  };
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  std::vector<std::string> seen;
+  auto record = [&](const tui::Screen& s) { seen.push_back(hintOf(s)); };
+  std::vector<std::string> expected;
+  // F10 highlights the bar; Right walks the menus without opening them.
+  h.backend.key(tui::key::kF10).check(record);
+  for (std::size_t m = 1; m < menus.size(); ++m) h.backend.key(kRight).check(record);
+  h.backend.key(kEscape);
+  for (const Menu& m : menus) expected.push_back(m.hint);
+  for (const Menu& m : menus) {
+    h.backend.key(alt(m.hotkey)).check(record);
+    for (std::size_t i = 1; i < m.items.size(); ++i) h.backend.key(kDown).check(record);
+    h.backend.key(kEscape);
+    for (const char* item : m.items) expected.push_back(item);
+  }
+  // The submenus of page 1 and of the newfiles listings.
+  h.backend.key(alt('O')).type("1").check(record).key(kDown).check(record).key(tui::key::kEnd).check(record);
+  expected.insert(expected.end(),
+                  {"Add headers to file listings", "Alphabetize file listings", "Least popular files"});
+  h.backend.key(kEscape).key(kEscape).key(alt('O')).type("2").key(tui::key::kEnd).check(record);
+  expected.push_back("Fifth newfiles listing");
+  h.backend.key(kEscape).key(kEscape).key(alt('M')).type("n").check(record);
+  expected.push_back("");
+  h.backend.key(kEscape).key(kEscape).key(alt('X'));
+  h.run();
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(EditorFrame, OnlyTheLeftMouseButtonOpensAMenu) {
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  h.backend.click({16, 0}, 2).check([](const tui::Screen& s) { EXPECT_EQ(hintOf(s), ""); });
+  h.backend.click({16, 0}, 3).check([](const tui::Screen& s) { EXPECT_EQ(hintOf(s), ""); });
+  h.backend.click({16, 0}, 1).check([](const tui::Screen& s) {
+    EXPECT_EQ(hintOf(s), "Toggle file area options");
+    EXPECT_EQ(s.text(13, 1, 4), "\xDA\xC4\xC4\xC4");
+    EXPECT_EQ(s.text(14, 2, 19), "  File Area Options");
+    EXPECT_EQ(s.at(14, 2).attr, 0x20);  // highlighted item
+    EXPECT_EQ(s.at(16, 2).attr, 0x24);  // its hotkey
+    EXPECT_EQ(s.at(17, 2).attr, 0x20);
+    EXPECT_EQ(s.at(16, 3).attr, 0x74);  // the hotkey of an item not highlighted
+  });
+  // A click on an item of the box chooses it.
+  h.backend.click({16, 5}, 1).check([](const tui::Screen& s) {
+    EXPECT_NE(s.line(3).find(" Other Options "), std::string::npos);
+  });
+  h.backend.key(kEscape).key(alt('X'));
+  h.run();
+}
+
+TEST(EditorFrame, AboutAndProductBoxesAreCentredWithAnOkButton) {
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  h.backend.key(alt('I')).type("k").check([](const tui::Screen& s) {
+    // 40 by 11, centred on the 80 by 23 desktop: 20,6 to 60,17.
+    EXPECT_EQ(charAt(s, 20, 6), 0xC9);
+    EXPECT_EQ(charAt(s, 59, 16), 0xBC);
+    EXPECT_NE(textAt(s, 21, 6, 38).find(" KORVACFG "), std::string::npos);
+    EXPECT_EQ(textAt(s, 22, 8, 36), "    Korva Toolkit Configuration     ");
+    EXPECT_EQ(textAt(s, 22, 9, 36), std::string(36, ' '));
+    EXPECT_EQ(textAt(s, 22, 10, 36), "            Version 2.10            ");
+    EXPECT_EQ(textAt(s, 35, 14, 10), "   OK    \xDC");
+    EXPECT_EQ(attrAt(s, 36, 14), 0x2F);
+    EXPECT_EQ(hintOf(s), "");
+  });
+  h.backend.key(kEnter).check([](const tui::Screen& s) { EXPECT_EQ(charAt(s, 20, 6), 0xB0); });
+  h.backend.key(alt('I')).type("p").check([](const tui::Screen& s) {
+    EXPECT_EQ(charAt(s, 17, 6), 0xC9);  // 45 wide: 17 to 62
+    EXPECT_EQ(charAt(s, 61, 16), 0xBC);
+    EXPECT_NE(textAt(s, 18, 6, 43).find(" Product "), std::string::npos);
+    EXPECT_EQ(textAt(s, 32, 14, 10), "   OK    \xDC");
+  });
+  h.backend.key(kEnter).key(alt('X'));
+  h.run();
+}
+
+TEST(EditorFrame, DosShellLeavesTheScreenRunsTheShellAndRedraws) {
+  for (const char* comspec : {"", "/bin/bash", "C:\\COMMAND.COM"}) {
+    EditorHarness h;
+    if (*comspec) h.environment.values["COMSPEC"] = comspec;
+    ASSERT_TRUE(h.start());
+    int presentsBefore = 0;
+    h.backend.check([&](const tui::Screen&) { presentsBefore = h.backend.presents(); });
+    h.backend.key(alt('Z')).check([&](const tui::Screen& s) {
+      EXPECT_EQ(h.backend.resumes(), 1);
+      EXPECT_GT(h.backend.presents(), presentsBefore);
+      EXPECT_EQ(s.line(0).substr(0, 13), "  Information");
+    });
+    h.backend.key(alt('X'));
+    h.run();
+    EXPECT_EQ(h.backend.suspendMessage(), "Type EXIT to return to KORVACFG...");
+    const std::string expected = std::string(comspec) == "/bin/bash" ? "/bin/bash" : "/bin/sh";
+    EXPECT_EQ(h.runner.programs, std::vector<std::string>{expected}) << comspec;
+  }
+}
+
+TEST(EditorFrame, SaveWritesTheBuffersTheDerivedPathsAndReplacesTheFile) {
+  EditorHarness h;
+  // Reserved strings and an odd byte behind a length travel unchanged.
+  auto bytes = h.bytes(kConfig);
+  for (int i = 0; i < 172; ++i) bytes[4 + 4858 + i] = static_cast<std::uint8_t>(i * 7);
+  bytes[4 + 3998 + 85] = 0xAB;  // behind systemPath's text
+  writeFileBytes(h.hostPath(kConfig), bytes);
+  ASSERT_TRUE(h.start());
+  auto& allfiles = h.app->buffers().input(editor::InputDialog::kAllfileListings);
+  allfiles[0] = "";
+  allfiles[1] = " ";
+  allfiles[2] = "C:\\RA\\KORVA\\LISTS\\ALL3.LST";
+  h.app->buffers().logfiles[0][0] = "";
+  h.app->buffers().logfiles[1][2] = std::string(80, 'D');
+  h.backend.key(alt('Q')).type("s");
+  EXPECT_EQ(h.run(), editor::EditorExit::kSaved);
+  EXPECT_FALSE(h.exists(kWorkingCopy));
+  const auto saved = h.bytes(kConfig);
+  ASSERT_EQ(saved.size(), bytes.size());
+  EXPECT_TRUE(std::equal(bytes.begin() + 4 + 4858, bytes.begin() + 4 + 4858 + 172, saved.begin() + 4 + 4858));
+  EXPECT_EQ(saved[4 + 3998 + 85], 0xAB);
+  EXPECT_TRUE(std::equal(bytes.begin() + 7228, bytes.end(), saved.begin() + 7228));  // maps as copied
+  const ConfigurationRecord r = h.savedRecord();
+  EXPECT_EQ(r.allfilesListings[0].text(), "NOT USED");
+  EXPECT_EQ(r.allfilesListings[1].text(), "NOT USED");
+  EXPECT_EQ(r.allfilesListings[2].text(), "C:\\RA\\KORVA\\LISTS\\ALL3.LST");
+  EXPECT_EQ(r.runAllfiles[0], 0);
+  EXPECT_EQ(r.runAllfiles[1], 0);
+  EXPECT_EQ(r.runAllfiles[2], 1);
+  EXPECT_EQ(r.logfiles[0].path.text(), "NOT USED");
+  EXPECT_EQ(r.logfiles[1].directory.text(), std::string(70, 'D'));
+  EXPECT_EQ(r.runArcLog, 1);  // log file 2 is still in use
+}
+
+TEST(EditorFrame, ExitWithoutSavingLeavesTheFileAndErasesTheWorkingCopy) {
+  EditorHarness h;
+  const auto bytes = h.bytes(kConfig);
+  ASSERT_TRUE(h.start());
+  h.backend.key(alt('O')).type("f").key(tui::key::kTab).key(' ').key(kEnter);
+  h.backend.key(alt('O')).type("1a").key(' ').key(kEscape);
+  h.backend.key(alt('Q')).type("e");
+  EXPECT_EQ(h.run(), editor::EditorExit::kQuit);
+  EXPECT_EQ(h.bytes(kConfig), bytes);
+  EXPECT_FALSE(h.exists(kWorkingCopy));
+}
+
+// The working copy cannot take the configuration's place: the old file
+// stays and the editor says so and stays open.
+class RefusingRename : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  platform::DosStatus rename(std::string_view, std::string_view) override {
+    return platform::dos::kAccessDenied;
+  }
+};
+
+TEST(EditorFrame, AFailedSaveKeepsTheOldFileAndSaysSo) {
+  EditorHarness h;
+  const auto bytes = h.bytes(kConfig);
+  RefusingRename refusing(h.fs);
+  platform::Platform host{refusing, h.console, h.clock, h.random, h.environment, h.runner, h.stop};
+  const std::vector<std::string> args{kConfig};
+  auto files = editor::startEditor(host, args);
+  ASSERT_TRUE(files);
+  editor::EditorApp app(h.backend, host, *files);
+  app.buffers().input(editor::InputDialog::kArchiveTypes)[0] = "ARC";
+  h.backend.key(alt('Q')).type("s").check(
+      [](const tui::Screen& s) { EXPECT_NE(s.line(10).find("Save failed (error 5);"), std::string::npos); });
+  h.backend.key(kEnter).key(alt('X'));
+  EXPECT_EQ(app.runEditor(), editor::EditorExit::kQuit);
+  EXPECT_EQ(h.bytes(kConfig), bytes);
+  EXPECT_EQ(h.backend.bells(), 1);
+}
+
+}  // namespace
+}  // namespace korva::test
