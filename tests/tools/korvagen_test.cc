@@ -18,24 +18,26 @@ TEST(KorvagenTest, HelpAndUsageErrors) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.stdoutText.find("Usage: korvagen DIR"), std::string::npos);
   EXPECT_NE(help.stdoutText.find("--no-files"), std::string::npos);
+  test::TempDir dir;
+  const std::string x = (dir / "x").string();
   struct Case {
     std::vector<std::string> args;
     std::string message;
   };
   const std::vector<Case> cases = {
       {{}, "no directory given"},
-      {{"/tmp/x", "--areas"}, "bad or missing value for --areas"},
-      {{"/tmp/x", "--areas", "12x"}, "bad or missing value for --areas"},
-      {{"/tmp/x", "--marked", "101"}, "bad or missing value for --marked"},
-      {{"/tmp/x", "--today", "1996-13-01"}, "bad or missing value for --today"},
-      {{"/tmp/x", "--frobnicate"}, "unknown option --frobnicate"},
-      {{"/tmp/x", "/tmp/y"}, "more than one directory given"},
+      {{x, "--areas"}, "bad or missing value for --areas"},
+      {{x, "--areas", "12x"}, "bad or missing value for --areas"},
+      {{x, "--marked", "101"}, "bad or missing value for --marked"},
+      {{x, "--today", "1996-13-01"}, "bad or missing value for --today"},
+      {{x, "--frobnicate"}, "unknown option --frobnicate"},
+      {{x, (dir / "y").string()}, "more than one directory given"},
   };
   for (const Case& c : cases) {
     const auto r = test::runProgram(kKorvagen, c.args);
     EXPECT_EQ(r.exitCode, 2) << c.message;
     EXPECT_NE(r.stderrText.find(c.message), std::string::npos) << r.stderrText;
-    EXPECT_FALSE(fs::exists("/tmp/x/RA")) << c.message;
+    EXPECT_FALSE(fs::exists(dir / "x")) << c.message;
   }
 }
 
