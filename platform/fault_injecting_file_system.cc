@@ -13,7 +13,7 @@ const char* operationName(Operation op) {
   return kNames[static_cast<std::size_t>(op)];
 }
 
-SimulatedCrash::SimulatedCrash(std::uint64_t operation, std::string detail)
+SimulatedCrash::SimulatedCrash(std::uint64_t operation, const std::string& detail)
     : operation_(operation),
       message_("simulated crash at operation " + std::to_string(operation) + ": " + detail) {}
 

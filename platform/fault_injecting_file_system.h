@@ -51,7 +51,7 @@ inline constexpr std::size_t kOperationKinds = 12;
 
 class SimulatedCrash : public std::exception {
  public:
-  explicit SimulatedCrash(std::uint64_t operation, std::string detail);
+  explicit SimulatedCrash(std::uint64_t operation, const std::string& detail);
   [[nodiscard]] const char* what() const noexcept override { return message_.c_str(); }
   [[nodiscard]] std::uint64_t operation() const { return operation_; }
 
