@@ -77,13 +77,17 @@ void mergeLeftoverLogs(RunContext& ctx) {
     if (heldByLiveCopy(ctx.files(), path)) continue;
     const std::string lead = formatLogLine(ctx.configRa.logStyle, ctx.platform.clock.now(),
                                            "! Activity log of an interrupted run recovered from " + path);
-    if (appendToKorvaLog(ctx, path, lead)) (void)ctx.files().remove(path);
+    try {
+      if (appendToKorvaLog(ctx, path, lead)) (void)ctx.files().remove(path);
+    } catch (const platform::DosError&) {
+      // korvaLogFile cannot take it now: the leftover stays for a later run,
+      // and this run goes on.
+    }
   }
 }
 
 // Deletes the files matching directory + pattern that no live copy holds.
-void deleteUnheld(RunContext& ctx, std::string_view directory, std::string_view pattern,
-                  std::string_view keep = {}) {
+void deleteUnheld(RunContext& ctx, std::string_view directory, std::string_view pattern) {
   if (directory.empty()) return;
   const std::string dir = withBackslash(directory);
   auto found = ctx.files().find(dir + std::string(pattern), platform::attr::kArchive);
@@ -91,7 +95,7 @@ void deleteUnheld(RunContext& ctx, std::string_view directory, std::string_view 
   for (const auto& entry : *found) {
     if (entry.attributes & platform::attr::kDirectory) continue;
     const std::string path = dir + entry.name;
-    if (path == keep || heldByLiveCopy(ctx.files(), path)) continue;
+    if (heldByLiveCopy(ctx.files(), path)) continue;
     (void)ctx.files().remove(path);
   }
 }
@@ -181,12 +185,10 @@ void deleteTemporaryFiles(RunContext& ctx) {
   ctx.validAreaListHold.reset();
   const std::string systemPath = ctx.configuration.systemPath.text();
   const std::string workDirectory = ctx.configuration.workDirectory.text();
-  // A temporary log that a run left behind while this one ran is merged, not
-  // deleted.
+  // Temporary logs are never deleted unread: one that a run left behind
+  // while this one ran is merged now, and one that cannot be merged (this
+  // run's own included) stays for a later run.
   mergeLeftoverLogs(ctx);
-  // This run's own log is still there only when it could not be merged: it
-  // stays for the next run to merge.
-  deleteUnheld(ctx, ctx.startDirectory, "logtemp.*", ctx.activityLog.temporaryLogPath);
   deleteUnheld(ctx, systemPath, "korva*.swp");
   deleteUnheld(ctx, systemPath, "korva*.sem");
   deleteUnheld(ctx, systemPath, "korva*.bat");

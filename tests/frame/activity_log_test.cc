@@ -139,3 +139,33 @@ TEST(ActivityLog, TerminationRequestSkipsTheTasksAndEndsNormally) {
 
 }  // namespace
 }  // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+TEST(ActivityLog, UnwritableLogFileNeverCostsTheLinesOfARun) {
+  BoardRun r;
+  r.editConfiguration(
+      [](ConfigurationHeader&, ConfigurationRecord& c) { c.korvaLogFile.assign("C:\\NODIR\\KORVA.LOG"); });
+  writeHostFile(r.board.hostRoot() / "logtemp.77", "> 4-Jan 23:00:01 KORVA lost line\r\n");
+  // The tasks still run; the merge at the end fails through the error report.
+  EXPECT_EQ(r.run({"SWITCH"}), 0);
+  EXPECT_NE(readHostFile(r.board.hostRoot() / "KORVA.ERR").find("Error Code     : 3\r\n"), std::string::npos);
+  const auto left = r.rootFiles("logtemp.");
+  ASSERT_EQ(left.size(), 2u);
+  std::string ours;
+  for (const auto& name : left)
+    if (name != "logtemp.77") ours = readHostFile(r.board.hostRoot() / name);
+  EXPECT_NE(ours.find("! (SWITCH) Task not available in this build"), std::string::npos) << ours;
+
+  // With the log file's directory there, the next run merges both.
+  std::filesystem::create_directories(r.board.hostRoot() / "NODIR");
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  const std::string merged = readHostFile(r.board.hostRoot() / "NODIR" / "KORVA.LOG");
+  EXPECT_NE(merged.find("lost line"), std::string::npos);
+  EXPECT_NE(merged.find("! (SWITCH) Task not available in this build"), std::string::npos);
+  EXPECT_TRUE(r.rootFiles("logtemp.").empty());
+}
+
+}  // namespace
+}  // namespace korva::test

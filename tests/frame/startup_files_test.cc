@@ -1,0 +1,86 @@
+// The archiver table and the MENSCR.CTL check of start-up.
+#include <gtest/gtest.h>
+
+#include "frame/run_fixture.h"
+#include "korva/external/archiver_table.h"
+#include "korva/external/control_files_check.h"
+#include "korva/frame/run_context.h"
+
+namespace korva::test {
+namespace {
+
+TEST(ArchiverTable, SevenEntriesInExtensionOrderWithPaddedParameters) {
+  ConfigurationRecord c = defaultConfiguration();
+  c.archivers[3].compressParameters.assign("   -ao  ");
+  c.archivers[6].decompressParameters.assign("");
+  c.archivers[5].compressProgram.assign(" ARJ.EXE ");  // programs are not trimmed
+  c.virusScannerParameters.assign("  /a /d ");
+  const external::ArchiverTable t = external::buildArchiverTable(c);
+  const std::vector<std::string> extensions{".ARC", ".ARJ", ".LZH", ".PAK", ".ZIP", ".ZOO", ".SQZ"};
+  for (std::size_t j = 0; j < 7; ++j) EXPECT_EQ(t.entries()[j].extension, extensions[j]);
+  const auto* zip = t.find(".ZIP");
+  ASSERT_NE(zip, nullptr);
+  EXPECT_EQ(zip->addProgram, "PKZIP.EXE");
+  EXPECT_EQ(zip->addParameters, " -ao ");
+  EXPECT_EQ(zip->extractProgram, "PKUNZIP.EXE");
+  EXPECT_EQ(zip->extractParameters, " -o ");
+  EXPECT_EQ(t.find(".ARJ")->addProgram, " ARJ.EXE ");
+  EXPECT_EQ(t.find(".ARJ")->addParameters, " a -e -s -y ");
+  EXPECT_EQ(t.find(".LZH")->extractParameters, " e /cnm ");
+  EXPECT_EQ(t.find(".ZOO")->addParameters, " -add ");
+  EXPECT_EQ(t.find(".PAK")->extractParameters, " E /WA ");
+  EXPECT_EQ(t.find(".SQZ")->extractParameters, "  ");  // empty parameters: two blanks
+  EXPECT_EQ(t.find(".zip"), nullptr);
+  EXPECT_EQ(c.virusScannerParameters.text(), " /a /d ");
+  EXPECT_TRUE(external::isArchiveName(".SQZ"));
+  EXPECT_FALSE(external::isArchiveName(".zip"));
+  EXPECT_FALSE(external::isArchiveName("ZIP"));
+}
+
+TEST(ArchiverTable, LongParametersStayWithinTheirFields) {
+  ConfigurationRecord c = defaultConfiguration();
+  c.archivers[0].compressParameters.assign(std::string(40, 'p'));
+  const external::ArchiverTable t = external::buildArchiverTable(c);
+  EXPECT_EQ(t.find(".ARC")->addParameters, " " + std::string(39, 'p'));
+}
+
+class MenuControlFile : public ::testing::Test {
+ protected:
+  std::string check(const std::string& content) {
+    writeHostFile(menscr(), content);
+    auto p = r.host->platform();
+    frame::RunContext ctx(p);
+    ctx.startDirectory = "C:\\";
+    ctx.configuration.systemPath.assign("C:\\RA\\KORVA\\");
+    external::checkControlFiles(ctx);
+    EXPECT_FALSE(std::filesystem::exists(r.board.hostRoot() / "Korva.Tmp"));
+    return readHostFile(menscr());
+  }
+  std::filesystem::path menscr() const { return r.hostPath("C:\\RA\\KORVA") / "MENSCR.CTL"; }
+  BoardRun r;
+};
+
+TEST_F(MenuControlFile, DropsEmptyAndIndentedLinesAndEverythingAfterTheTerminator) {
+  EXPECT_EQ(check("C:\\RA\\MENUS\\MAIN\r\n\r\n  indented\r\nC:\\RA\\TXT\\WELCOME\r\n-\r\nafter\r\n-\r\n"),
+            "C:\\RA\\MENUS\\MAIN\r\nC:\\RA\\TXT\\WELCOME\r\n-\r\n");
+}
+
+TEST_F(MenuControlFile, GainsATerminatorWhenItHasNone) {
+  EXPECT_EQ(check("A\r\nB"), "A\r\nB\r\n-\r\n");
+  EXPECT_EQ(check(""), "-\r\n");
+}
+
+TEST_F(MenuControlFile, ShownAsAStartUpStep) {
+  check("-\r\n");
+  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "\xFE Checking Control Files... Done"));
+}
+
+TEST(MenuControlFileMissing, NothingIsCreated) {
+  BoardRun r;
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(r.hostPath("C:\\RA\\KORVA") / "MENSCR.CTL"));
+  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "Checking Control Files... Done"));
+}
+
+}  // namespace
+}  // namespace korva::test
