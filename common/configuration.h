@@ -277,8 +277,10 @@ void writeAreaMap(platform::FileSystem& fs, std::string_view path, std::size_t k
 void toggleArea(std::span<std::uint8_t> map, std::uint32_t n, std::uint32_t areaCount);
 
 // Applies the defaults over `record` (see applyConfigurationDefaults), then
-// creates or truncates the file and writes header {1, 1}, the record and 26
-// bytes 0xFF.  Returns the header written.  Failures throw DosError.
+// writes header {1, 1}, the record and 26 bytes 0xFF as the file, replacing
+// any file of that name (through a temporary file beside it, so that a failed
+// write leaves the old one as it was).  Returns the header written.  Failures
+// throw DosError.
 ConfigurationHeader writeNewConfiguration(platform::FileSystem& fs, std::string_view path,
                                           ConfigurationRecord& record);
 // Same, from a zeroed record; returns the record written.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/configuration.h"
+#include "common/text.h"
 
 namespace korva {
 namespace {
@@ -119,10 +120,20 @@ ConfigurationHeader writeNewConfiguration(FileSystem& fs, std::string_view path,
   std::vector<std::uint8_t> bytes = headerAndRecord(header, record);
   bytes.insert(bytes.end(), kAreaMapCount, 0xFF);
 
-  auto file = fs.create(path, kShared).orThrow(kTag);
-  file->writeAll(bytes, kTag);
-  file->flush().orThrow(kTag);
-  closeChecked(*file, kTag);
+  // Written beside the file and renamed over it: a failed write leaves the
+  // old file (perhaps the only copy of another revision's settings) intact.
+  std::string temporary = replaceExtension(path, ".$NC");
+  if (upperCase(temporary) == upperCase(path)) temporary = replaceExtension(path, ".$ND");
+  try {
+    auto file = fs.create(temporary, kShared).orThrow(kTag);
+    file->writeAll(bytes, kTag);
+    file->flush().orThrow(kTag);
+    closeChecked(*file, kTag);
+    fs.rename(temporary, path).orThrow(kTag);
+  } catch (const platform::DosError&) {
+    (void)fs.remove(temporary);
+    throw;
+  }
   return header;
 }
 

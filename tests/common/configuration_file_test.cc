@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
 #include "common/config_files.h"
 #include "common/configuration.h"
 #include "platform/dos_error.h"
+#include "platform/fault_injecting_file_system.h"
 
 namespace korva {
 namespace {
@@ -262,6 +264,36 @@ TEST(UnusedPath, IgnoresLetterCaseButNothingElse) {
   EXPECT_FALSE(isUnusedPath(""));
   EXPECT_FALSE(isPathSlotInUse(""));
   EXPECT_TRUE(isPathSlotInUse("C:\\A.LST"));
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+TEST(WriteNewConfiguration, ReplacesALongerFileWhole) {
+  DriveC drive;
+  drive.writeBytes("KORVA.CFG", configurationFile(3, 0));
+  (void)writeNewConfiguration(drive.fs(), "C:\\KORVA.CFG");
+  const auto file = drive.readBytes("KORVA.CFG");
+  ASSERT_EQ(file.size(), 7254u);
+  EXPECT_EQ(file[0], 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive.root()), {}), 1)
+      << "no temporary file left";
+}
+
+TEST(WriteNewConfiguration, FailedWriteLeavesTheOldFileAsItWas) {
+  DriveC drive;
+  const auto old = configurationFile(2, 0);
+  drive.writeBytes("KORVA.CFG", old);
+  platform::FaultInjectingFileSystem faulty(drive.fs());
+  faulty.failAt(1, platform::dos::kDiskWrite, platform::Operation::kWrite);
+  EXPECT_EQ(platformErrorCode([&] { (void)writeNewConfiguration(faulty, "C:\\KORVA.CFG"); }),
+            platform::dos::kDiskWrite);
+  EXPECT_EQ(drive.readBytes("KORVA.CFG"), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive.root()), {}), 1)
+      << "no temporary file left";
 }
 
 }  // namespace
