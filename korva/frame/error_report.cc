@@ -108,7 +108,11 @@ int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view add
     showLine(console, centreText("Runtime error occured.  Check " + reportPath + " for more information"));
     setColour(console, colour::kGrey);
 
+    // Appended to when it exists; created only when missing, so earlier
+    // reports are never emptied.
     auto appended = TextFile::openForAppending(ctx.files(), reportPath);
+    if (!appended && appended.code() != platform::dos::kFileNotFound)
+      platform::throwDosError(appended.code(), "frame/error_report:open", "opening " + reportPath);
     TextFile report =
         appended ? std::move(*appended)
                  : std::move(TextFile::create(ctx.files(), reportPath)).orThrow("frame/error_report:create");
