@@ -33,6 +33,17 @@ TEST(KeywordMode, RunsTheNamedTasksInTheOrderGiven) {
   EXPECT_EQ(tasksInLog(r.korvaLogLines()), (std::vector<std::string>{"SCANA", "BACKUP", "SWITCH"}));
 }
 
+TEST(KeywordMode, FileDatabaseKeywordsInTheOrderGivenWhateverTheFlags) {
+  BoardRun r;
+  EXPECT_EQ(r.run({"abc", "/pack", "-Rearc"}), 0);
+  EXPECT_EQ(tasksInLog(r.korvaLogLines()), (std::vector<std::string>{"ABC", "PACK", "REARC"}));
+  EXPECT_FALSE(anyLineHas(r.korvaLogLines(), "(SWITCH)"));  // the board's flags play no part
+
+  BoardRun twice;
+  EXPECT_EQ(twice.run({"ABC", "abc"}), 0);
+  EXPECT_EQ(countLinesWith(twice.korvaLogLines(), "KORVA (ABC) File listings alphabetized"), 2);
+}
+
 TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
   BoardRun r;
   EXPECT_EQ(r.run({"SWITCH", "--SWITCH", "importallfiles", "nonsense", "switch", "//scanb"}), 0);
