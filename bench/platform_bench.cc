@@ -62,6 +62,7 @@ AreaOnDisk& area(int files) {
 
 void openByName(benchmark::State& state, const char* dir, bool upper) {
   auto& a = area(static_cast<int>(state.range(0)));
+  (void)a.fs().open(std::string(dir) + AreaOnDisk::name(0, upper), {Access::kRead});  // reads the listing
   int i = 0;
   for (auto _ : state) {
     std::string path = std::string(dir) + AreaOnDisk::name(i, upper);
@@ -76,6 +77,25 @@ void openByName(benchmark::State& state, const char* dir, bool upper) {
 void BM_OpenExactName(benchmark::State& state) { openByName(state, "C:\\ra\\files\\", false); }
 void BM_OpenOtherCaseName(benchmark::State& state) { openByName(state, "C:\\ra\\files\\", true); }
 void BM_OpenOtherCasePath(benchmark::State& state) { openByName(state, "C:\\RA\\FILES\\", true); }
+
+// A task that adds files to the area while it looks names up in another
+// letter case: its own changes must not make every lookup read the
+// directory again.
+void BM_CreateThenOpenOtherCase(benchmark::State& state) {
+  auto& a = area(static_cast<int>(state.range(0)));
+  (void)a.fs().open("C:\\ra\\files\\" + AreaOnDisk::name(0, true), {Access::kRead});
+  int i = 0;
+  int made = 0;
+  for (auto _ : state) {
+    std::string fresh = "C:\\ra\\files\\N" + std::to_string(made++) + ".TMP";
+    if (!a.fs().create(fresh)) state.SkipWithError("create failed");
+    if (!a.fs().open("C:\\ra\\files\\" + AreaOnDisk::name(i, true), {Access::kRead}))
+      state.SkipWithError("open failed");
+    (void)a.fs().remove(fresh);
+    i = (i + 7919) % a.files();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
 
 void BM_FindOneName(benchmark::State& state) {
   auto& a = area(static_cast<int>(state.range(0)));
@@ -107,6 +127,7 @@ int filesPerArea() {
 BENCHMARK(BM_OpenExactName)->Arg(filesPerArea());
 BENCHMARK(BM_OpenOtherCaseName)->Arg(filesPerArea());
 BENCHMARK(BM_OpenOtherCasePath)->Arg(filesPerArea());
+BENCHMARK(BM_CreateThenOpenOtherCase)->Arg(filesPerArea());
 BENCHMARK(BM_FindOneName)->Arg(filesPerArea());
 BENCHMARK(BM_FindAllFiles)->Arg(filesPerArea())->Unit(benchmark::kMillisecond);
 

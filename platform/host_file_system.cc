@@ -185,7 +185,13 @@ DosResult<std::string> HostFileSystem::resolve(std::string_view path, bool lastM
   return resolve(*target, lastMayBeMissing);
 }
 
-void HostFileSystem::forgetParent(const std::string& host) { names_.forget(hostParent(host)); }
+void HostFileSystem::noteAdded(const std::string& host) {
+  names_.noteAdded(hostParent(host), hostBaseName(host));
+}
+
+void HostFileSystem::noteRemoved(const std::string& host) {
+  names_.noteRemoved(hostParent(host), hostBaseName(host));
+}
 
 void HostFileSystem::forgetDirectories() { directories_.clear(); }
 
@@ -231,7 +237,7 @@ DosResult<std::unique_ptr<File>> HostFileSystem::create(std::string_view path, O
   // process holds is not cut short by a create that then fails.
   auto file = openHost(*host, path, mode, O_CREAT);
   if (!file) return file;
-  forgetParent(*host);
+  noteAdded(*host);
   if (auto cut = (*file)->truncate(0); !cut) return DosStatus(cut.code());
   return file;
 }
@@ -244,7 +250,7 @@ DosResult<std::unique_ptr<File>> HostFileSystem::createNew(std::string_view path
   if (::stat(host->c_str(), &st) == 0) return DosStatus(dos::kFileExists);
   if (mode.access == Access::kRead) mode.access = Access::kReadWrite;
   auto file = openHost(*host, path, mode, O_CREAT | O_EXCL);
-  if (file) forgetParent(*host);
+  if (file) noteAdded(*host);
   return file;
 }
 
@@ -257,7 +263,7 @@ DosStatus HostFileSystem::remove(std::string_view path) {
   if (S_ISDIR(st.st_mode)) return dos::kAccessDenied;
   if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return dos::kAccessDenied;
   if (::unlink(host->c_str()) != 0) return dosCodeFromErrno(errno);
-  forgetParent(*host);
+  noteRemoved(*host);
   return {};
 }
 
@@ -275,8 +281,8 @@ DosStatus HostFileSystem::rename(std::string_view from, std::string_view to) {
   }
   if (::rename(source->c_str(), destination.c_str()) != 0) return dosCodeFromErrno(errno);
   forgetDirectories();
-  forgetParent(*source);
-  forgetParent(destination);
+  noteRemoved(*source);
+  noteAdded(destination);
   return {};
 }
 
@@ -287,7 +293,7 @@ DosStatus HostFileSystem::makeDirectory(std::string_view path) {
   if (::stat(host->c_str(), &st) == 0) return dos::kAccessDenied;
   if (::mkdir(host->c_str(), 0777) != 0) return dosCodeFromErrno(errno);
   forgetDirectories();
-  forgetParent(*host);
+  noteAdded(*host);
   return {};
 }
 
@@ -303,7 +309,8 @@ DosStatus HostFileSystem::removeDirectory(std::string_view path) {
     return (err == ENOTEMPTY || err == EEXIST) ? dos::kAccessDenied : dosCodeFromErrno(err);
   }
   forgetDirectories();
-  forgetParent(*host);
+  noteRemoved(*host);
+  names_.forget(*host);
   return {};
 }
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/dos_path.h"
@@ -13,6 +14,11 @@ namespace {
 constexpr time_t kTrustMargin = 2;  // seconds between last change and listing
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+void insertSorted(std::vector<std::string>& names, std::string_view name) {
+  auto at = std::lower_bound(names.begin(), names.end(), name);
+  if (at == names.end() || *at != name) names.insert(at, std::string(name));
+}
 
 }  // namespace
 
@@ -25,8 +31,7 @@ bool NameCache::rescan(const std::string& hostDirectory, Listing& listing) {
   while (dirent* entry = ::readdir(dir.get())) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    auto [it, inserted] = listing.byUpperName.try_emplace(dosUpper(name), name);
-    if (!inserted && name < it->second) it->second = name;
+    insertSorted(listing.byUpperName[dosUpper(name)], name);
   }
   listing.modified = st.st_mtim;
   ::clock_gettime(CLOCK_REALTIME, &listing.scanned);
@@ -42,7 +47,7 @@ std::optional<std::string> NameCache::find(const std::string& hostDirectory, std
   auto it = listings_.find(hostDirectory);
   bool fresh = false;
   if (it == listings_.end() || !sameTime(it->second.modified, st.st_mtim)) {
-    if (listings_.size() >= kMaxDirectories) listings_.clear();
+    if (it == listings_.end() && listings_.size() >= kMaxDirectories) listings_.clear();
     Listing& listing = listings_[hostDirectory];
     if (!rescan(hostDirectory, listing)) {
       listings_.erase(hostDirectory);
@@ -53,13 +58,42 @@ std::optional<std::string> NameCache::find(const std::string& hostDirectory, std
   }
   std::string key = dosUpper(name);
   auto hit = it->second.byUpperName.find(key);
-  if (hit != it->second.byUpperName.end()) return hit->second;
+  if (hit != it->second.byUpperName.end() && !hit->second.empty()) return hit->second.front();
   if (!fresh && it->second.modified.tv_sec + kTrustMargin > it->second.scanned.tv_sec) {
     if (!rescan(hostDirectory, it->second)) return std::nullopt;
     hit = it->second.byUpperName.find(key);
-    if (hit != it->second.byUpperName.end()) return hit->second;
+    if (hit != it->second.byUpperName.end() && !hit->second.empty()) return hit->second.front();
   }
   return std::nullopt;
+}
+
+void NameCache::touched(const std::string& hostDirectory, Listing& listing) {
+  struct stat st {};
+  if (::stat(hostDirectory.c_str(), &st) != 0) {
+    listings_.erase(hostDirectory);
+    return;
+  }
+  listing.modified = st.st_mtim;
+  listing.scanned = st.st_mtim;
+}
+
+void NameCache::noteAdded(const std::string& hostDirectory, std::string_view name) {
+  auto it = listings_.find(hostDirectory);
+  if (it == listings_.end()) return;
+  insertSorted(it->second.byUpperName[dosUpper(name)], name);
+  touched(hostDirectory, it->second);
+}
+
+void NameCache::noteRemoved(const std::string& hostDirectory, std::string_view name) {
+  auto it = listings_.find(hostDirectory);
+  if (it == listings_.end()) return;
+  auto names = it->second.byUpperName.find(dosUpper(name));
+  if (names != it->second.byUpperName.end()) {
+    auto& list = names->second;
+    list.erase(std::remove(list.begin(), list.end(), name), list.end());
+    if (list.empty()) it->second.byUpperName.erase(names);
+  }
+  touched(hostDirectory, it->second);
 }
 
 void NameCache::forget(const std::string& hostDirectory) { listings_.erase(hostDirectory); }

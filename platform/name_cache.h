@@ -6,7 +6,9 @@
 // unchanged.  A name missing from a listing is trusted only when the
 // directory was last changed well before the listing was read; otherwise a
 // change in the same clock tick could hide a new name, and the directory is
-// read again.
+// read again.  Changes this process makes are applied to a cached listing
+// directly, so a task that adds or removes files one by one in a large
+// directory does not make every later lookup read it again.
 #pragma once
 
 #include <ctime>
@@ -14,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace korva::platform {
 
@@ -24,18 +27,26 @@ class NameCache {
   // order ("FILE" before "File" before "file").
   [[nodiscard]] std::optional<std::string> find(const std::string& hostDirectory, std::string_view name);
 
-  // Forgets a directory (after this process changed it).
+  // This process made or removed the entry `name` in hostDirectory.
+  void noteAdded(const std::string& hostDirectory, std::string_view name);
+  void noteRemoved(const std::string& hostDirectory, std::string_view name);
+
+  // Forgets a directory.
   void forget(const std::string& hostDirectory);
 
  private:
   struct Listing {
-    std::unordered_map<std::string, std::string> byUpperName;
+    // Upper-case name -> the host names with it, smallest first.
+    std::unordered_map<std::string, std::vector<std::string>> byUpperName;
     timespec modified{};
     timespec scanned{};
   };
   static constexpr std::size_t kMaxDirectories = 256;
 
   bool rescan(const std::string& hostDirectory, Listing& listing);
+  // After a change of our own: the listing is current as of the directory's
+  // new time, but a miss is not trusted until it is read again.
+  void touched(const std::string& hostDirectory, Listing& listing);
 
   std::unordered_map<std::string, Listing> listings_;
 };

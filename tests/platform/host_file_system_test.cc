@@ -120,6 +120,30 @@ TEST_F(HostFileSystemTest, CaseInsensitiveLookupSeesFilesMadeAfterAnEarlierMiss)
   EXPECT_FALSE(fs->exists("C:\\RA\\FILES\\late.txt"));
 }
 
+TEST_F(HostFileSystemTest, OwnChangesKeepTheCaseInsensitiveListingCurrent) {
+  tmp.writeFile("c/RA/a.txt", "a");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\A.TXT"), tmp / "c/RA/a.txt");  // the listing is read here
+  ASSERT_TRUE(fs->create("C:\\RA\\New.Dat").ok());
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\NEW.DAT"), tmp / "c/RA/New.Dat");
+  ASSERT_TRUE(fs->remove("C:\\RA\\A.TXT").ok());
+  EXPECT_FALSE(tmp.exists("c/RA/a.txt"));
+  EXPECT_EQ(fs->stat("C:\\RA\\A.TXT").code(), dos::kFileNotFound);
+  ASSERT_TRUE(fs->rename("C:\\RA\\NEW.DAT", "C:\\RA\\moved.dat").ok());
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\MOVED.DAT"), tmp / "c/RA/moved.dat");
+  EXPECT_EQ(fs->stat("C:\\RA\\NEW.DAT").code(), dos::kFileNotFound);
+  // Changes by other programs right after ours are still seen.
+  tmp.writeFile("c/RA/ext.txt", "e");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\EXT.TXT"), tmp / "c/RA/ext.txt");
+  std::filesystem::remove(tmp / "c/RA/moved.dat");
+  EXPECT_EQ(fs->stat("C:\\RA\\MOVED.DAT").code(), dos::kFileNotFound);
+  // Of two case variants, removing the first leaves the other found.
+  tmp.writeFile("c/RA/DUP.TXT", "1");
+  tmp.writeFile("c/RA/dup.txt", "2");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\Dup.Txt"), tmp / "c/RA/DUP.TXT");
+  ASSERT_TRUE(fs->remove("C:\\RA\\DUP.TXT").ok());
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\Dup.Txt"), tmp / "c/RA/dup.txt");
+}
+
 TEST_F(HostFileSystemTest, DirectoriesFoundEarlierAreCheckedAgainBeforeUse) {
   tmp.writeFile("c/RA/FILES/X.TXT", "first");
   EXPECT_EQ(*fs->hostPath("c:\\ra\\files\\x.txt"), tmp / "c/RA/FILES/X.TXT");
