@@ -28,6 +28,10 @@ const ArchiverTableEntry* ArchiverTable::find(std::string_view extension) const 
   return nullptr;
 }
 
+const ArchiverTableEntry* ArchiverTable::findType(std::string_view typeName) const {
+  return find("." + std::string(typeName));
+}
+
 ArchiverTable buildArchiverTable(ConfigurationRecord& configuration) {
   ArchiverTable table;
   for (std::size_t j = 0; j < ArchiverTable::kEntries; ++j) {
@@ -35,6 +39,7 @@ ArchiverTable buildArchiverTable(ConfigurationRecord& configuration) {
     const korva::ArchiverEntry& configured = configuration.archivers[slot.configurationEntry];
     ArchiverTableEntry& entry = table.entries()[j];
     entry.extension = std::string(slot.extension);
+    entry.typeName = entry.extension.substr(1);
     entry.addProgram = configured.compressProgram.text();
     entry.addParameters = cut(paddedParameters(configured.compressParameters.text()));
     entry.extractProgram = configured.decompressProgram.text();

@@ -17,6 +17,7 @@ struct ConfigurationRecord;
 namespace korva::external {
 
 struct ArchiverTableEntry {
+  std::string typeName;       // "ARC", "ARJ", ... as the archive type settings name it
   std::string extension;      // ".ARC", ".ARJ", ... (capitals, with the dot)
   std::string addProgram;     // as configured, not trimmed
   std::string addParameters;  // " " + trimmed parameters + " "
@@ -31,6 +32,8 @@ class ArchiverTable {
   // The entry whose extension equals `extension` exactly (".ZIP" matches,
   // ".zip" does not), or nothing.
   [[nodiscard]] const ArchiverTableEntry* find(std::string_view extension) const;
+  // The entry of an archive type setting ("ZIP" selects ".ZIP"), or nothing.
+  [[nodiscard]] const ArchiverTableEntry* findType(std::string_view typeName) const;
 
   [[nodiscard]] const std::array<ArchiverTableEntry, kEntries>& entries() const { return entries_; }
   std::array<ArchiverTableEntry, kEntries>& entries() { return entries_; }

@@ -31,6 +31,9 @@ TEST(ArchiverTable, SevenEntriesInExtensionOrderWithPaddedParameters) {
   EXPECT_EQ(t.find(".PAK")->extractParameters, " E /WA ");
   EXPECT_EQ(t.find(".SQZ")->extractParameters, "  ");  // empty parameters: two blanks
   EXPECT_EQ(t.find(".zip"), nullptr);
+  EXPECT_EQ(t.findType("LZH"), t.find(".LZH"));
+  EXPECT_EQ(t.findType("LZH")->typeName, "LZH");
+  EXPECT_EQ(t.findType("zip"), nullptr);
   EXPECT_EQ(c.virusScannerParameters.text(), " /a /d ");
   EXPECT_TRUE(external::isArchiveName(".SQZ"));
   EXPECT_FALSE(external::isArchiveName(".zip"));
