@@ -61,5 +61,23 @@ TEST(BoardWithKorvaTest, DownloadCountersFindTheLoggedFiles) {
   })) << expected;
 }
 
+TEST(BoardWithKorvaTest, RequestCountersFindTheMailersFiles) {
+  const test::Board b;
+  const auto r = b.korva({"FREQCOUNT"});
+  ASSERT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
+  // Requested files are the "Sent <path>" lines after a "FREQ" line, the
+  // "-SEND" and the "Sent-" lines; the bundle sent outside a request is not.
+  unsigned sent = 0;
+  for (const std::string& line : test::readLines(b.host(b.generated().mailerLog)))
+    sent += line.find("Sent C:\\") != std::string::npos || line.find("-SEND") != std::string::npos ||
+            line.find("Sent-") != std::string::npos;
+  ASSERT_GT(sent, 0u);
+  const auto log = test::readLines(b.host(b.generated().korvaLog));
+  const std::string expected = "(FREQCOUNT) " + std::to_string(sent) + " download counters updated";
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+    return l.ends_with(expected);
+  })) << expected;
+}
+
 }  // namespace
 }  // namespace korva::fixture
