@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "common/configuration.h"
-#include "common/text.h"
+#include "common/whole_file.h"
 
 namespace korva {
 namespace {
@@ -122,18 +122,7 @@ ConfigurationHeader writeNewConfiguration(FileSystem& fs, std::string_view path,
 
   // Written beside the file and renamed over it: a failed write leaves the
   // old file (perhaps the only copy of another revision's settings) intact.
-  std::string temporary = replaceExtension(path, ".$NC");
-  if (upperCase(temporary) == upperCase(path)) temporary = replaceExtension(path, ".$ND");
-  try {
-    auto file = fs.create(temporary, kShared).orThrow(kTag);
-    file->writeAll(bytes, kTag);
-    file->flush().orThrow(kTag);
-    closeChecked(*file, kTag);
-    fs.rename(temporary, path).orThrow(kTag);
-  } catch (const platform::DosError&) {
-    (void)fs.remove(temporary);
-    throw;
-  }
+  writeFileWhole(fs, path, bytes, ".$NC", kTag);
   return header;
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/whole_file.h"
 #include "korvaupg/old_configuration.h"
 #include "platform/dos_error.h"
 
@@ -76,24 +77,6 @@ std::vector<std::uint8_t> readOldRecord(FileSystem& fs, std::string_view path) {
   return bytes;
 }
 
-// Writes the new file under a temporary name beside it and renames it into
-// place, so that a failed write leaves neither a partial file nor a damaged
-// earlier one of that name.
-void writeConverted(FileSystem& fs, std::string_view temporary, std::string_view target,
-                    std::span<const std::uint8_t> bytes) {
-  constexpr std::string_view kTag = "korvaupg:write";
-  try {
-    auto file = fs.create(temporary, OpenMode{Access::kReadWrite, Share::kDenyNone}).orThrow(kTag);
-    file->writeAll(bytes, kTag);
-    file->flush().orThrow(kTag);
-    file->close().orThrow(kTag);
-    fs.rename(temporary, target).orThrow(kTag);
-  } catch (const platform::DosError&) {
-    (void)fs.remove(temporary);
-    throw;
-  }
-}
-
 int convert(FileSystem& fs, Console& console, const std::string& oldPath) {
   startStep(console, "Reading", oldPath);
   const std::vector<std::uint8_t> old = readOldRecord(fs, oldPath);
@@ -101,7 +84,10 @@ int convert(FileSystem& fs, Console& console, const std::string& oldPath) {
   line(console, "Done");
 
   const std::string newPath = convertedFileName(oldPath);
-  const std::string temporary = replaceExtension(oldPath, ".$NW");
+  // The new file is written under a temporary name beside it and renamed
+  // into place, so that a failed write leaves neither a partial file nor a
+  // damaged earlier one of that name.
+  const std::string temporary = temporaryNameFor(newPath, ".$NW");
   if (sameFile(fs, oldPath, newPath) || sameFile(fs, oldPath, temporary)) {
     // Writing would replace the only copy of the old configuration.
     console.newLine();
@@ -112,7 +98,7 @@ int convert(FileSystem& fs, Console& console, const std::string& oldPath) {
     return kUsageError;
   }
   startStep(console, "Writing", newPath);
-  writeConverted(fs, temporary, newPath, convertedFile(record));
+  writeFileWhole(fs, newPath, convertedFile(record), ".$NW", "korvaupg:write");
   line(console, "Done");
   console.newLine();
   line(console, "!!! Run KORVACFG to fix some fields that could not be converted !!!");
