@@ -223,11 +223,13 @@ void MenuSession::handleEvent(Event& event) {
     return;
   }
   if (k == key::kLeft || k == key::kRight) {
-    if (boxes_.size() > 1 && k == key::kLeft) {
-      boxes_.pop_back();
-    } else if (boxes_.size() > 1 && k == key::kRight &&
-               !(*boxes_.back().items)[static_cast<std::size_t>(boxes_.back().selected)].submenu.empty()) {
+    const bool onSubmenu =
+        !boxes_.empty() &&
+        !(*boxes_.back().items)[static_cast<std::size_t>(boxes_.back().selected)].submenu.empty();
+    if (k == key::kRight && onSubmenu) {
       openBox();
+    } else if (k == key::kLeft && boxes_.size() > 1) {
+      boxes_.pop_back();
     } else {
       switchMenu(menu_ + (k == key::kLeft ? -1 : 1), !boxes_.empty());
     }
