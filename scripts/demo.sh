@@ -9,7 +9,7 @@ build=${KORVA_BUILD_DIR:-build}
 build=$(cd "$build" && pwd)
 root=$PWD/demo/board
 rm -rf "$root"
-tasks=BAK,CLEAN,XDAYS,ABC,DLCOUNT,FREQCOUNT,FILERPT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,PACK
+tasks=BAK,CLEAN,ABC,DLCOUNT,FREQCOUNT,FILERPT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,PACK
 "$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --enable "$tasks"
 
 export KORVA_DRIVE_C=$root
