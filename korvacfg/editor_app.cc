@@ -213,7 +213,9 @@ void showBox(tui::Application& app, int width, const std::string& title, const s
   const int left = (d.x - width) / 2;
   const int top = (d.y - kHeight) / 2;
   tui::Dialog box({left, top, left + width, top + kHeight}, title);
-  box.insert(std::make_unique<tui::StaticText>(tui::Rect{2, 2, width - 2, kHeight - 4}, text));
+  // The text fills the frame less one column and line on each side and less
+  // the three bottom lines, which hold the button.
+  box.insert(std::make_unique<tui::StaticText>(tui::Rect{1, 1, width - 1, kHeight - 4}, text));
   auto* ok = box.insert(std::make_unique<tui::Button>(tui::Rect{15, 8, 25, 10}, "O~K~", tui::cmd::kOk, true));
   box.setCurrent(ok);
   app.execDialog(box);

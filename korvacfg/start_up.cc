@@ -69,7 +69,12 @@ std::string workingCopyNameFor(std::string_view configPath) {
   const auto separator = configPath.find_last_of("\\/:");
   const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
   const auto dot = configPath.find('.', nameStart);
-  return std::string(dot == std::string_view::npos ? configPath : configPath.substr(0, dot)) + ".$$$";
+  std::string copy =
+      std::string(dot == std::string_view::npos ? configPath : configPath.substr(0, dot)) + ".$$$";
+  // A configuration that itself ends in .$$$ must never be its own working
+  // copy (making the copy would empty it).
+  if (upperCased(copy) == upperCased(configPath)) copy += ".$$$";
+  return copy;
 }
 
 std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const std::string> args) {

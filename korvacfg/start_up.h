@@ -29,7 +29,8 @@ struct EditorFiles {
 };
 
 // The working copy's name: the extension of the last path component (if
-// any) replaced by ".$$$"; dots in directory names stay.
+// any) replaced by ".$$$"; dots in directory names stay.  A name that
+// already ends in .$$$ gets a second .$$$, so that the copy is another file.
 [[nodiscard]] std::string workingCopyNameFor(std::string_view configPath);
 
 // Runs the console phase.  Returns the files when the editor may start, or

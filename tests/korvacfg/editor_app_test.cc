@@ -131,9 +131,12 @@ TEST(EditorFrame, AboutAndProductBoxesAreCentredWithAnOkButton) {
     EXPECT_EQ(charAt(s, 20, 6), 0xC9);
     EXPECT_EQ(charAt(s, 59, 16), 0xBC);
     EXPECT_NE(textAt(s, 21, 6, 38).find(" KORVACFG "), std::string::npos);
-    EXPECT_EQ(textAt(s, 22, 8, 36), "    Korva Toolkit Configuration     ");
-    EXPECT_EQ(textAt(s, 22, 9, 36), std::string(36, ' '));
-    EXPECT_EQ(textAt(s, 22, 10, 36), "            Version 2.10            ");
+    // The text from 1,1 to 39,7 of the box, its lines centred in 38.
+    EXPECT_EQ(textAt(s, 21, 7, 38), "     Korva Toolkit Configuration      ");
+    EXPECT_EQ(textAt(s, 21, 8, 38), std::string(38, ' '));
+    EXPECT_EQ(textAt(s, 21, 9, 38), "             Version 2.10             ");
+    EXPECT_EQ(textAt(s, 21, 10, 38), std::string(38, ' '));
+    EXPECT_NE(textAt(s, 21, 11, 38), std::string(38, ' '));
     EXPECT_EQ(textAt(s, 35, 14, 10), "   OK    \xDC");
     EXPECT_EQ(attrAt(s, 36, 14), 0x2F);
     EXPECT_EQ(hintOf(s), "");

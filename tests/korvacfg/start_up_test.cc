@@ -123,10 +123,12 @@ TEST(StartUp, WorkingCopyNameReplacesOnlyTheLastExtension) {
     const char* config;
     const char* copy;
   };
-  for (const Case& c : {Case{"C:\\RA\\KORVA\\KORVA.CFG", "C:\\RA\\KORVA\\KORVA.$$$"},
-                        Case{"C:\\RA.DIR\\KORVA.CFG", "C:\\RA.DIR\\KORVA.$$$"},
-                        Case{"C:\\RA.DIR\\KORVA", "C:\\RA.DIR\\KORVA.$$$"},
-                        Case{"korva.cfg.old", "korva.$$$"}, Case{"korva", "korva.$$$"}}) {
+  for (const Case& c :
+       {Case{"C:\\RA\\KORVA\\KORVA.CFG", "C:\\RA\\KORVA\\KORVA.$$$"},
+        Case{"C:\\RA.DIR\\KORVA.CFG", "C:\\RA.DIR\\KORVA.$$$"},
+        Case{"C:\\RA.DIR\\KORVA", "C:\\RA.DIR\\KORVA.$$$"}, Case{"korva.cfg.old", "korva.$$$"},
+        Case{"korva", "korva.$$$"}, Case{"C:\\CFG\\KORVA.$$$", "C:\\CFG\\KORVA.$$$.$$$"},
+        Case{"korva.$$$", "korva.$$$.$$$"}}) {
     EXPECT_EQ(workingCopyNameFor(c.config), c.copy) << c.config;
   }
 }
