@@ -95,9 +95,26 @@ LogFacts writeRaLog(const GeneratedBoard& board, const BoardSpec& spec, const st
         const PickedFile f = pickFile(board, rng);
         line("Upload [Zmodem] " + f.dosPath + f.name);
       } else if (kind < 9) {
-        line(std::to_string(1 + rng.below(80)) + " messages downloaded");
+        // Offline readers report in several forms.
+        const std::string count = std::to_string(1 + rng.below(80));
+        switch (rng.below(4)) {
+          case 0:
+            line(count + " messages downloaded");
+            break;
+          case 1:
+            line("**DOWNLOAD** Downloaded " + count + " messages in a QWK packet");
+            break;
+          case 2:
+            line("MkQwk sent " + count + " messages");
+            break;
+          default:
+            line("Requested bundling of " + count + " messages");
+        }
       } else {
-        line(std::to_string(1 + rng.below(9)) + " messages uploaded");
+        if (rng.percent(50))
+          line(std::to_string(1 + rng.below(9)) + " messages uploaded");
+        else
+          line("**UPLOAD** REP packet received");
       }
     }
     if (rng.percent(15))
