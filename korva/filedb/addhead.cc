@@ -79,7 +79,15 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
     log("(ADDHEAD) ! Error opening header file - " + source.templatePath);
     return AddHeadResult::kNoTemplate;
   }
-  frame::TextFile templateFile = std::move(opened.value());
+  // The template is read whole and closed before the new files exist, so
+  // that nothing of it is open while the area is rebuilt.
+  std::vector<std::string> templateLines;
+  {
+    frame::TextFile templateFile = std::move(opened.value());
+    std::string line;
+    while (templateFile.readLine(line)) templateLines.push_back(line);
+    templateFile.close();
+  }
 
   bulletins::MacroContext macros;
   macros.sysopName = source.sysopName;
@@ -92,12 +100,10 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
 
   radata::AreaRebuild rebuild(site.files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kRewritten,
                               radata::IndexRule::kByName);
-  std::string line;
-  while (templateFile.readLine(line)) {
+  for (const std::string& line : templateLines) {
     const std::string text = " " + trimRight(trimLeft(bulletins::expandMacros(line, macros)));
     rebuild.addRecord(newHeaderLine(rebuild.addDescription(bytesOf(text))));
   }
-  templateFile.close();
   rebuild.addRecord(newHeaderLine(rebuild.addDescription({})));  // the blank line below the block
 
   header->seek(0).orThrow("filedb/addhead:seek");
