@@ -185,6 +185,8 @@ DosResult<std::string> HostFileSystem::resolve(std::string_view path, bool lastM
   return resolve(*target, lastMayBeMissing);
 }
 
+void HostFileSystem::beforeChange(const std::string& host) { names_.beforeChange(hostParent(host)); }
+
 void HostFileSystem::noteAdded(const std::string& host) {
   names_.noteAdded(hostParent(host), hostBaseName(host));
 }
@@ -235,6 +237,7 @@ DosResult<std::unique_ptr<File>> HostFileSystem::create(std::string_view path, O
   if (mode.access == Access::kRead) mode.access = Access::kReadWrite;
   // Emptied only after the sharing lock is held, so that a file another
   // process holds is not cut short by a create that then fails.
+  beforeChange(*host);
   auto file = openHost(*host, path, mode, O_CREAT);
   if (!file) return file;
   noteAdded(*host);
@@ -249,6 +252,7 @@ DosResult<std::unique_ptr<File>> HostFileSystem::createNew(std::string_view path
   struct stat st {};
   if (::stat(host->c_str(), &st) == 0) return DosStatus(dos::kFileExists);
   if (mode.access == Access::kRead) mode.access = Access::kReadWrite;
+  beforeChange(*host);
   auto file = openHost(*host, path, mode, O_CREAT | O_EXCL);
   if (file) noteAdded(*host);
   return file;
@@ -262,6 +266,7 @@ DosStatus HostFileSystem::remove(std::string_view path) {
   if (::lstat(host->c_str(), &st) != 0) return dosCodeFromErrno(errno);
   if (S_ISDIR(st.st_mode)) return dos::kAccessDenied;
   if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return dos::kAccessDenied;
+  beforeChange(*host);
   if (::unlink(host->c_str()) != 0) return dosCodeFromErrno(errno);
   noteRemoved(*host);
   return {};
@@ -279,6 +284,8 @@ DosStatus HostFileSystem::rename(std::string_view from, std::string_view to) {
   } else if (isDirectory(destination)) {
     return dos::kAccessDenied;
   }
+  beforeChange(*source);
+  beforeChange(destination);
   if (::rename(source->c_str(), destination.c_str()) != 0) return dosCodeFromErrno(errno);
   forgetDirectories();
   noteRemoved(*source);
@@ -291,6 +298,7 @@ DosStatus HostFileSystem::makeDirectory(std::string_view path) {
   if (!host) return host.code();
   struct stat st {};
   if (::stat(host->c_str(), &st) == 0) return dos::kAccessDenied;
+  beforeChange(*host);
   if (::mkdir(host->c_str(), 0777) != 0) return dosCodeFromErrno(errno);
   forgetDirectories();
   noteAdded(*host);
@@ -304,6 +312,7 @@ DosStatus HostFileSystem::removeDirectory(std::string_view path) {
   std::error_code ec;
   auto here = std::filesystem::current_path(ec);
   if (!ec && std::filesystem::equivalent(here, *host, ec)) return dos::kCurrentDirectory;
+  beforeChange(*host);
   if (::rmdir(host->c_str()) != 0) {
     int err = errno;
     return (err == ENOTEMPTY || err == EEXIST) ? dos::kAccessDenied : dosCodeFromErrno(err);

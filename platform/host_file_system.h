@@ -65,7 +65,8 @@ class HostFileSystem final : public FileSystem {
   [[nodiscard]] DosResult<std::string> resolve(std::string_view path, bool lastMayBeMissing);
   [[nodiscard]] DosResult<std::unique_ptr<File>> openHost(const std::string& host, std::string_view dosPath,
                                                           OpenMode mode, int createFlags);
-  // Keep the name cache in step with a change this process made.
+  // Keep the name cache in step with a change this process makes.
+  void beforeChange(const std::string& host);
   void noteAdded(const std::string& host);
   void noteRemoved(const std::string& host);
   void forgetDirectories();

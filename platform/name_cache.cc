@@ -11,7 +11,14 @@
 namespace korva::platform {
 namespace {
 
-constexpr time_t kTrustMargin = 2;  // seconds between last change and listing
+// Time between a directory's last change and the reading of its listing
+// after which a name missing from the listing is really missing: far above
+// the clock tick of any file system's time stamps.
+constexpr long long kTrustMarginNs = 1'000'000'000;
+
+long long nanoseconds(const timespec& t) {
+  return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
 bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
@@ -34,7 +41,9 @@ bool NameCache::rescan(const std::string& hostDirectory, Listing& listing) {
     insertSorted(listing.byUpperName[dosUpper(name)], name);
   }
   listing.modified = st.st_mtim;
-  ::clock_gettime(CLOCK_REALTIME, &listing.scanned);
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  listing.missesTrusted = nanoseconds(now) - nanoseconds(st.st_mtim) > kTrustMarginNs;
   return true;
 }
 
@@ -59,7 +68,7 @@ std::optional<std::string> NameCache::find(const std::string& hostDirectory, std
   std::string key = dosUpper(name);
   auto hit = it->second.byUpperName.find(key);
   if (hit != it->second.byUpperName.end() && !hit->second.empty()) return hit->second.front();
-  if (!fresh && it->second.modified.tv_sec + kTrustMargin > it->second.scanned.tv_sec) {
+  if (!fresh && !it->second.missesTrusted) {
     if (!rescan(hostDirectory, it->second)) return std::nullopt;
     hit = it->second.byUpperName.find(key);
     if (hit != it->second.byUpperName.end() && !hit->second.empty()) return hit->second.front();
@@ -74,7 +83,14 @@ void NameCache::touched(const std::string& hostDirectory, Listing& listing) {
     return;
   }
   listing.modified = st.st_mtim;
-  listing.scanned = st.st_mtim;
+}
+
+void NameCache::beforeChange(const std::string& hostDirectory) {
+  auto it = listings_.find(hostDirectory);
+  if (it == listings_.end()) return;
+  struct stat st {};
+  if (::stat(hostDirectory.c_str(), &st) != 0 || !sameTime(st.st_mtim, it->second.modified))
+    listings_.erase(it);
 }
 
 void NameCache::noteAdded(const std::string& hostDirectory, std::string_view name) {

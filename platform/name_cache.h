@@ -4,11 +4,14 @@
 //
 // A cached listing is used while the directory's modification time is
 // unchanged.  A name missing from a listing is trusted only when the
-// directory was last changed well before the listing was read; otherwise a
-// change in the same clock tick could hide a new name, and the directory is
-// read again.  Changes this process makes are applied to a cached listing
-// directly, so a task that adds or removes files one by one in a large
-// directory does not make every later lookup read it again.
+// listing was read well after the directory's last change (a change in the
+// same clock tick as an earlier one leaves the time unchanged); until then a
+// miss reads the directory again.  Changes this process makes are applied to
+// the cached listing directly (when it was current just before), so a task
+// that adds or removes files one by one in a large directory does not make
+// later lookups read it again.  Left open: another program's change within
+// the microseconds of one of ours, or within the same clock tick right after
+// it, is seen only after the directory changes again.
 #pragma once
 
 #include <ctime>
@@ -27,6 +30,9 @@ class NameCache {
   // order ("FILE" before "File" before "file").
   [[nodiscard]] std::optional<std::string> find(const std::string& hostDirectory, std::string_view name);
 
+  // Called just before this process changes hostDirectory: a listing that
+  // is no longer current is dropped.
+  void beforeChange(const std::string& hostDirectory);
   // This process made or removed the entry `name` in hostDirectory.
   void noteAdded(const std::string& hostDirectory, std::string_view name);
   void noteRemoved(const std::string& hostDirectory, std::string_view name);
@@ -39,13 +45,13 @@ class NameCache {
     // Upper-case name -> the host names with it, smallest first.
     std::unordered_map<std::string, std::vector<std::string>> byUpperName;
     timespec modified{};
-    timespec scanned{};
+    bool missesTrusted = false;
   };
   static constexpr std::size_t kMaxDirectories = 256;
 
   bool rescan(const std::string& hostDirectory, Listing& listing);
   // After a change of our own: the listing is current as of the directory's
-  // new time, but a miss is not trusted until it is read again.
+  // new time.
   void touched(const std::string& hostDirectory, Listing& listing);
 
   std::unordered_map<std::string, Listing> listings_;
