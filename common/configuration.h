@@ -290,12 +290,14 @@ ConfigurationRecord writeNewConfiguration(platform::FileSystem& fs, std::string_
 // `target`, an existing file that already holds a copy of header and record,
 // each map resized to newAreaMapBytes (new bytes 0xFF: new areas are included
 // everywhere).  The target is cut to 7228 + 26*newN bytes and its header gets
-// areaMapBytes = newN with the source's revision.  Failures throw DosError.
+// areaMapBytes = newN with the source's revision.  The target is not synced
+// here (it is a working copy; saveConfiguration syncs it before it replaces
+// anything).  Failures throw DosError.
 void adjustAreaMaps(platform::FileSystem& fs, std::string_view sourcePath, std::string_view targetPath,
                     std::uint16_t newAreaMapBytes);
 
 // Writes header and record at offset 0 of an existing file, leaving the maps
-// behind them as they are.  Failures throw DosError.
+// behind them as they are, and syncs the file.  Failures throw DosError.
 void saveConfiguration(platform::FileSystem& fs, std::string_view targetPath,
                        const ConfigurationHeader& header, const ConfigurationRecord& record);
 

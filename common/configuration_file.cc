@@ -165,7 +165,6 @@ void adjustAreaMaps(FileSystem& fs, std::string_view sourcePath, std::string_vie
   encodeConfigurationHeader(ConfigurationHeader{newAreaMapBytes, sourceHeader.revision}, newHeader);
   target->seek(0).orThrow(kTag);
   target->writeAll(newHeader, kTag);
-  target->flush().orThrow(kTag);
   closeChecked(*target, kTag);
 }
 
