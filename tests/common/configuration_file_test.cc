@@ -10,6 +10,7 @@
 #include "common/configuration.h"
 #include "platform/dos_error.h"
 #include "platform/fault_injecting_file_system.h"
+#include "platform/file_system_wrapper.h"
 
 namespace korva {
 namespace {
@@ -294,6 +295,47 @@ TEST(WriteNewConfiguration, FailedWriteLeavesTheOldFileAsItWas) {
   EXPECT_EQ(drive.readBytes("KORVA.CFG"), old);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive.root()), {}), 1)
       << "no temporary file left";
+}
+
+}  // namespace
+}  // namespace korva
+
+namespace korva {
+namespace {
+
+// A file system on which files may be read but not opened for writing, as a
+// configuration on a read-only mount.
+class ReadOnlyFiles final : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  platform::DosResult<std::unique_ptr<platform::File>> open(std::string_view path,
+                                                            platform::OpenMode mode) override {
+    if (mode.access != platform::Access::kRead) return platform::DosStatus(platform::dos::kAccessDenied);
+    return FileSystemWrapper::open(path, mode);
+  }
+};
+
+TEST(ReadOnlyConfiguration, IsStillReadButNeverWritten) {
+  DriveC drive;
+  const auto file = configurationFile(1, 1);
+  drive.writeBytes("KORVA.CFG", file);
+  ReadOnlyFiles readOnly(drive.fs());
+  auto loaded = loadConfiguration(readOnly, "C:\\KORVA.CFG");
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(readAreaMap(readOnly, "C:\\KORVA.CFG", 3, 1), (std::vector<std::uint8_t>{28}));
+  EXPECT_EQ(platformErrorCode(
+                [&] { saveConfiguration(readOnly, "C:\\KORVA.CFG", loaded->header, loaded->record); }),
+            platform::dos::kAccessDenied);
+  EXPECT_EQ(drive.readBytes("KORVA.CFG"), file);
+}
+
+TEST(SharedConfiguration, LoadsWhileAnotherProgramHoldsTheFileOpen) {
+  DriveC drive;
+  drive.writeBytes("KORVA.CFG", configurationFile(1, 1));
+  auto holder = drive.fs().open("C:\\KORVA.CFG", {platform::Access::kReadWrite, platform::Share::kDenyNone});
+  ASSERT_TRUE(holder.ok());
+  EXPECT_TRUE(loadConfiguration(drive.fs(), "C:\\KORVA.CFG").ok());
+  EXPECT_EQ(readAreaMap(drive.fs(), "C:\\KORVA.CFG", 0, 1), (std::vector<std::uint8_t>{1}));
 }
 
 }  // namespace
