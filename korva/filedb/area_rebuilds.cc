@@ -1,10 +1,12 @@
 #include "korva/filedb/area_rebuilds.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "korva/filedb/listing_order.h"
 #include "korva/radata/area_rebuild.h"
+#include "korva/radata/file_index_record.h"
 #include "korva/radata/record_stream.h"
 
 namespace korva::filedb {
@@ -43,7 +45,9 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   auto header = openHeaderFile(site, area, "ABC", log, size);
   if (!header) return AreaResult::kDamaged;
 
-  std::vector<std::uint8_t> records(size);
+  // The whole area in memory, read in one go (not zero-filled first).
+  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size ? size : 1);
+  const std::span<std::uint8_t> records(buffer.get(), size);
   if (size) header->readExact(records, "filedb/abc:read");
   header->close().orThrow("filedb/abc:close");
   const std::size_t count = size / kRecord;
@@ -51,23 +55,42 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
     return std::span<const std::uint8_t>(records).subspan(i * kRecord, kRecord);
   };
 
-  AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
-                      radata::IndexRule::kAlways);
+  // The index records in listing order first (a sequential pass), so that
+  // the sorted output only gathers bytes.
+  constexpr std::size_t kIndex = radata::FileIndexRecord::kSize;
+  auto indexBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(count * kIndex + 1);
+  const std::span<std::uint8_t> indexes(indexBuffer.get(), count * kIndex);
   std::vector<CountedString<12>> names;
   std::vector<std::size_t> positions;
+  AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
+                      radata::IndexRule::kAlways);
+  auto emit = [&](std::size_t i) {
+    rebuild.addEncodedRecord(recordAt(i), indexes.subspan(i * kIndex, kIndex));
+  };
   auto flushGroup = [&] {
     const auto order = listingOrder(names);
-    for (std::uint32_t k : order) rebuild.addEncodedRecords(recordAt(positions[k]));
+    // The records are gathered from all over the area: fetch ahead.
+    constexpr std::size_t kAhead = 32;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      if (k + kAhead < order.size()) {
+        const std::size_t ahead = positions[order[k + kAhead]];
+        for (std::size_t line = 0; line < kRecord; line += 64)
+          __builtin_prefetch(records.data() + ahead * kRecord + line);
+        __builtin_prefetch(indexes.data() + ahead * kIndex);
+      }
+      emit(positions[order[k]]);
+    }
     names.clear();
     positions.clear();
   };
   for (std::size_t i = 0; i < count; ++i) {
-    const auto name = CountedString<12>::decode(recordAt(i), 0);
-    if (name.empty()) {
+    const auto record = FileHeaderRecord::decode(recordAt(i));
+    radata::makeIndexRecord(record, radata::IndexRule::kAlways).encode(indexes.subspan(i * kIndex, kIndex));
+    if (record.name.empty()) {
       flushGroup();
-      rebuild.addEncodedRecords(recordAt(i));
+      emit(i);
     } else {
-      names.push_back(name);
+      names.push_back(record.name);
       positions.push_back(i);
     }
   }

@@ -1,6 +1,7 @@
 #include "korva/filedb/listing_order.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <numeric>
 
@@ -14,7 +15,36 @@ int compareNames(const CountedString<12>& a, const CountedString<12>& b) {
   return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
-void shellSortRun(std::span<std::uint32_t> order, std::span<const CountedString<12>> names) {
+namespace {
+
+// A name as two integers and its length that compare as compareNames does:
+// the characters big-endian, padded with zero bytes, then the length.  A
+// zero byte behind the shorter name's end equals the padding, so ties over
+// the shorter length are settled by the length, as they must be.
+struct NameKey {
+  std::uint64_t high = 0;
+  std::uint32_t low = 0;
+  std::uint32_t length = 0;
+  friend bool operator<(const NameKey& a, const NameKey& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return a.length < b.length;
+  }
+};
+
+NameKey keyOf(const CountedString<12>& name) {
+  std::array<std::uint8_t, 12> bytes{};
+  const std::size_t n = name.length();
+  std::copy_n(name.raw().begin() + 1, n, bytes.begin());
+  NameKey key;
+  for (std::size_t i = 0; i < 8; ++i) key.high = key.high << 8 | bytes[i];
+  for (std::size_t i = 8; i < 12; ++i) key.low = key.low << 8 | bytes[i];
+  key.length = static_cast<std::uint32_t>(n);
+  return key;
+}
+
+template <class Greater>
+void shellSort(std::span<std::uint32_t> order, Greater greater) {
   const std::size_t c = order.size();
   if (c < 2) return;
   std::size_t h = 1;
@@ -25,7 +55,7 @@ void shellSortRun(std::span<std::uint32_t> order, std::span<const CountedString<
     for (std::size_t i = h + 1; i <= c; ++i) {
       const std::uint32_t t = order[i - 1];
       std::size_t j = i;
-      while (j > h && compareNames(names[order[j - h - 1]], names[t]) > 0) {
+      while (j > h && greater(order[j - h - 1], t)) {
         order[j - 1] = order[j - h - 1];
         j -= h;
       }
@@ -34,15 +64,34 @@ void shellSortRun(std::span<std::uint32_t> order, std::span<const CountedString<
   } while (h != 1);
 }
 
+}  // namespace
+
+void shellSortRun(std::span<std::uint32_t> order, std::span<const CountedString<12>> names) {
+  shellSort(order, [&](std::uint32_t a, std::uint32_t b) { return compareNames(names[a], names[b]) > 0; });
+}
+
 std::vector<std::uint32_t> listingOrder(std::span<const CountedString<12>> names) {
-  std::vector<std::uint32_t> order(names.size());
-  std::iota(order.begin(), order.end(), 0u);
-  for (std::size_t start = 0; start < order.size(); start += kSortRunSize) {
-    const std::size_t n = std::min(kSortRunSize, order.size() - start);
-    shellSortRun(std::span(order).subspan(start, n), names);
+  // Keys and positions side by side, sorted by value: no indirection.
+  struct Item {
+    NameKey key;
+    std::uint32_t position;
+  };
+  std::vector<Item> items(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) items[i] = {keyOf(names[i]), static_cast<std::uint32_t>(i)};
+  // Each run of 50 in the Shell sort's order (on positions within the run).
+  std::array<std::uint32_t, kSortRunSize> run{};
+  std::array<Item, kSortRunSize> sorted{};
+  for (std::size_t start = 0; start < items.size(); start += kSortRunSize) {
+    const std::size_t n = std::min(kSortRunSize, items.size() - start);
+    std::iota(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n), static_cast<std::uint32_t>(start));
+    shellSort(std::span(run).first(n),
+              [&](std::uint32_t a, std::uint32_t b) { return items[b].key < items[a].key; });
+    for (std::size_t k = 0; k < n; ++k) sorted[k] = items[run[k]];
+    std::copy_n(sorted.begin(), n, items.begin() + static_cast<std::ptrdiff_t>(start));
   }
-  std::stable_sort(order.begin(), order.end(),
-                   [&](std::uint32_t a, std::uint32_t b) { return compareNames(names[a], names[b]) < 0; });
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+  std::vector<std::uint32_t> order(items.size());
+  for (std::size_t k = 0; k < items.size(); ++k) order[k] = items[k].position;
   return order;
 }
 

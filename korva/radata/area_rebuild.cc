@@ -154,8 +154,21 @@ void AreaRebuild::addRecord(const FileHeaderRecord& record) {
 }
 
 void AreaRebuild::addEncodedRecords(std::span<const std::uint8_t> records) {
-  for (std::size_t at = 0; at + FileHeaderRecord::kSize <= records.size(); at += FileHeaderRecord::kSize)
-    addRecord(FileHeaderRecord::decode(records.subspan(at, FileHeaderRecord::kSize)));
+  // The header bytes go out as they are; only the index needs the fields.
+  for (std::size_t at = 0; at + FileHeaderRecord::kSize <= records.size(); at += FileHeaderRecord::kSize) {
+    const auto bytes = records.subspan(at, FileHeaderRecord::kSize);
+    header_->writer->write(bytes);
+    const auto index = makeIndexRecord(FileHeaderRecord::decode(bytes), rule_).encode();
+    index_->writer->write(index);
+    ++records_;
+  }
+}
+
+void AreaRebuild::addEncodedRecord(std::span<const std::uint8_t> header,
+                                   std::span<const std::uint8_t> index) {
+  header_->writer->write(header);
+  index_->writer->write(index);
+  ++records_;
 }
 
 void AreaRebuild::appendRaw(FdbFile kind, std::span<const std::uint8_t> bytes) {

@@ -68,6 +68,10 @@ class AreaRebuild {
   void addRecord(const FileHeaderRecord& record);
   // Appends already encoded header records (a multiple of 194 bytes).
   void addEncodedRecords(std::span<const std::uint8_t> records);
+  // Appends one encoded header record with its encoded index record, which
+  // the caller made with makeIndexRecord(record, rule) (for tasks that
+  // compute the index records in another order than they write them).
+  void addEncodedRecord(std::span<const std::uint8_t> header, std::span<const std::uint8_t> index);
 
   // Appends bytes as they are to one of the new files, for a rebuild that
   // copies whole files (RESTORE from the backups).  With
