@@ -58,6 +58,17 @@ int Application::execView(View& modal, Group& where) {
   modal.focus();
   modal.resetEndState();
   modal_.push_back(&modal);
+  // However the loop is left (an exception included), the modal view is
+  // taken out of the tree before its owner may destroy it.
+  struct Leave {
+    Application& app;
+    View& modal;
+    Group& where;
+    ~Leave() {
+      app.modal_.pop_back();
+      where.remove(modal);
+    }
+  } leave{*this, modal, where};
   while (modal.endState() == 0) {
     redraw();
     Event event = backend_.nextEvent();
@@ -70,10 +81,7 @@ int Application::execView(View& modal, Group& where) {
     }
     modal.handleEvent(event);
   }
-  modal_.pop_back();
-  const int result = modal.endState();
-  where.remove(modal);
-  return result;
+  return modal.endState();
 }
 
 int Application::run() {
@@ -112,7 +120,13 @@ void Application::handleEvent(Event& event) {
 void Application::runMenu(int menu, bool open) {
   auto session = std::make_unique<MenuSession>(Rect{0, 0, size().x, size().y}, *menuBar_, menu, open);
   session_ = session.get();
-  execView(*session, *this);
+  try {
+    execView(*session, *this);
+  } catch (...) {
+    session_ = nullptr;
+    menuBar_->highlighted = -1;
+    throw;
+  }
   const int chosen = session->chosen();
   session_ = nullptr;
   menuBar_->highlighted = -1;

@@ -262,3 +262,24 @@ TEST(Headless, AnExhaustedScriptThrows) {
 
 }  // namespace
 }  // namespace korva::tui
+
+namespace korva::tui {
+namespace {
+
+TEST(Modal, AnExceptionInsideADialogTakesItOutOfTheTree) {
+  HeadlessBackend backend;
+  Application app(backend, numberedPalette(), {{"~F~ile", 0, "", {{"~O~pen", 200, "", {}}}}}, {});
+  {
+    Dialog dialog({0, 0, 20, 6}, "Gone");
+    backend.type("x");  // then the script runs out inside the dialog
+    EXPECT_THROW(app.execDialog(dialog), ScriptExhausted);
+  }
+  EXPECT_TRUE(app.desktop().children().empty());
+  Dialog next({5, 5, 25, 11}, "Next");
+  next.insert(std::make_unique<Button>(Rect{2, 2, 12, 4}, "O~K~", cmd::kOk, true));
+  backend.check([](const Screen& s) { EXPECT_EQ(s.at(5, 6).ch, 0xC9); }).key(key::kEnter);
+  EXPECT_EQ(app.execDialog(next), cmd::kOk);
+}
+
+}  // namespace
+}  // namespace korva::tui
