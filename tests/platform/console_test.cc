@@ -151,6 +151,38 @@ TEST(HostConsole, TerminalOutputUsesAnsiColoursRelativeMovesAndUtf8) {
   EXPECT_EQ(drain(out.fd[0]), "\x1b[H\x1b[2J");
 }
 
+TEST(HostConsole, LinesOfEightyColumnsWrapTheSameWayOnScreenAndInPlainOutput) {
+  Pipe plainOut, termOut;
+  HostConsole plain(plainOut.fd[1], plainOut.fd[0]);
+  HostConsole term(termOut.fd[1], termOut.fd[0], HostConsole::Mode::kTerminal);
+  for (Console* c : {static_cast<Console*>(&plain), static_cast<Console*>(&term)}) {
+    c->write(std::string(79, '=') + "\xBB" + "next");
+    EXPECT_EQ(c->cursorRow(), 2);
+    EXPECT_EQ(c->cursorColumn(), 5);
+  }
+  EXPECT_EQ(drain(plainOut.fd[0]), std::string(79, '=') + "\xE2\x95\x97\n");
+  std::string shown = drain(termOut.fd[0]);
+  // The terminal is told about the wrap at once, whatever its own width.
+  EXPECT_NE(shown.find("\xE2\x95\x97\r\nnext"), std::string::npos) << shown;
+}
+
+TEST(HostConsole, RestoringTheScreenRepaintsItAndPutsTheCursorBack) {
+  Pipe out;
+  HostConsole c(out.fd[1], out.fd[0], HostConsole::Mode::kTerminal);
+  c.write("saved text");
+  std::vector<Cell> saved(c.cells().begin(), c.cells().end());
+  c.clear();
+  c.write("box");
+  (void)drain(out.fd[0]);
+  c.restoreCells(saved);
+  c.moveCursor(11, 1);
+  std::string shown = drain(out.fd[0]);
+  EXPECT_EQ(shown.find("\x1b[1;1H"), 0u) << shown;
+  EXPECT_NE(shown.find("saved text"), std::string::npos);
+  EXPECT_NE(shown.find("\x1b[25;1H"), std::string::npos);
+  EXPECT_EQ(c.rowText(1), "saved text");
+}
+
 TEST(HostConsole, RealTerminalIsDetectedAndKeysAreRead) {
   int master = ::posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(master, 0);
