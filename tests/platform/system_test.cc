@@ -9,6 +9,7 @@
 #include "platform/fixed_system.h"
 #include "platform/host_file_system.h"
 #include "platform/host_system.h"
+#include "platform/platform.h"
 #include "temp_directory.h"
 
 namespace korva::platform {
@@ -72,6 +73,22 @@ TEST(HostStopSignal, InterruptIsIgnoredAndTerminateSetsTheFlag) {
   HostProcessRunner runner;
   auto r = runner.run("/bin/sh", {"-c", "kill -INT $$; sleep 5"});
   EXPECT_EQ(r.exitCode, 256 + SIGINT);
+}
+
+TEST(HostPlatform, DrivesComeFromTheEnvironmentAndTheStartDirectoryFromTheProcess) {
+  testing::CurrentDirectoryGuard guard;
+  testing::TempDirectory tmp;
+  tmp.makeDirectory("board/RA");
+  ::setenv("KORVA_DRIVE_C", (tmp / "board").c_str(), 1);
+  std::filesystem::current_path(tmp / "board/RA");
+  auto host = makeHostPlatform();
+  ::unsetenv("KORVA_DRIVE_C");
+  Platform& p = host->platform();
+  EXPECT_EQ(p.files.currentDirectory(), "C:\\RA");
+  EXPECT_EQ(*p.files.hostPath("C:\\RA\\CONFIG.RA"), tmp / "board/RA/CONFIG.RA");
+  EXPECT_EQ(p.environment.operatingSystem(), HostEnvironment().operatingSystem());
+  DateTime now = p.clock.now();
+  EXPECT_GE(now.year, 2020);
 }
 
 TEST(HostRandom, SeedGivesARepeatableSequenceWithinRange) {
