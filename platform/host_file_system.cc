@@ -107,7 +107,6 @@ DosResult<HostFileSystem::Target> HostFileSystem::locate(std::string_view path) 
   path = path.substr(0, path.find('\0'));
   DosPathParts parts = splitDosPath(path);
   Target t;
-  std::vector<std::string> base;
   if (parts.hostPath) {
     auto loc = drives_.locate(normaliseHostPath(path));
     if (!loc) return DosStatus(dos::kPathNotFound);
