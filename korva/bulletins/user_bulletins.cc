@@ -34,6 +34,12 @@ UserBulletinSettings settingsOf(RunContext& ctx, RankOrder order, UserRankField 
   return {"Files", &c.topUploadersBulletin};
 }
 
+// The characters of a counted string, without a copy.
+template <std::size_t N>
+std::string_view textView(const CountedString<N>& s) {
+  return {reinterpret_cast<const char*>(s.raw().data() + 1), s.length()};
+}
+
 std::int32_t rankedValue(const radata::UserRecord& user, UserRankField field) {
   switch (field) {
     case UserRankField::kUploads:
@@ -79,7 +85,7 @@ void runUserBulletin(RunContext& ctx, RankOrder order, UserRankField field, std:
   if (ctx.configRa.excludeSysopFromRankings != 0) users->seekRecord(1);
   radata::UserRecord user;
   while (users->readNext(user))
-    table.insert(ranking, useHandles ? user.handle.text() : user.name.text(), rankedValue(user, field));
+    table.insert(ranking, useHandles ? textView(user.handle) : textView(user.name), rankedValue(user, field));
   users->close();
 
   showAtMark(ctx, mark, "  Sorting Users     ");
