@@ -248,3 +248,28 @@ TEST(EditorFrame, AFailedSaveKeepsTheOldFileAndSaysSo) {
 
 }  // namespace
 }  // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+TEST(EditorFrame, SavingUnderATypedNameInSmallLettersReplacesTheOneFile) {
+  EditorHarness h;
+  ASSERT_TRUE(h.start({"c:\\ra\\korva\\korva.cfg"}));
+  h.app->buffers().input(editor::InputDialog::kArchiveTypes)[0] = "ARC";
+  h.backend.key(tui::key::alt('Q')).type("s");
+  EXPECT_EQ(h.run(), editor::EditorExit::kSaved);
+  // One configuration file, under its name on disk; no second one in small
+  // letters beside it, no working copy left.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(h.board.host("C:\\RA\\KORVA"))) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".cfg") != std::string::npos || name.find(".CFG") != std::string::npos ||
+        name.find("$$$") != std::string::npos)
+      names.push_back(name);
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"KORVA.CFG"});
+  EXPECT_EQ(h.savedRecord().allfilesArchiveType.text(), "ARC");
+}
+
+}  // namespace
+}  // namespace korva::test
