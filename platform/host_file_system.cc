@@ -206,15 +206,21 @@ DosResult<std::unique_ptr<File>> HostFileSystem::openHost(const std::string& hos
   // allows; the access asked for is enforced by HostFile.
   int preferred = (wantWrite || exclusive) ? O_RDWR : O_RDONLY;
   int fallback = wantWrite ? (wantRead ? -1 : O_WRONLY) : O_RDONLY;
-  int fd = ::open(host.c_str(), preferred | O_CLOEXEC | createFlags, 0666);
+  // O_NONBLOCK: a named pipe lying where a file should be must not hang
+  // the run in open(2); it is refused below.
+  int flags = O_CLOEXEC | O_NONBLOCK | createFlags;
+  int fd = ::open(host.c_str(), preferred | flags, 0666);
   if (fd < 0 && fallback >= 0 && fallback != preferred &&
       (errno == EACCES || errno == EROFS || errno == EPERM))
-    fd = ::open(host.c_str(), fallback | O_CLOEXEC | createFlags, 0666);
-  if (fd < 0) return DosStatus(dosCodeFromErrno(errno));
+    fd = ::open(host.c_str(), fallback | flags, 0666);
+  if (fd < 0) return DosStatus(errno == ENXIO ? dos::kAccessDenied : dosCodeFromErrno(errno));
   auto file = std::make_unique<HostFile>(fd, std::string(dosPath), wantRead, wantWrite);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return DosStatus(dosCodeFromErrno(errno));
-  if (S_ISDIR(st.st_mode)) return DosStatus(dos::kAccessDenied);
+  // Files, and character devices such as /dev/null; not directories, pipes,
+  // sockets or disks.
+  if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) return DosStatus(dos::kAccessDenied);
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // The read-only attribute is the missing owner write permission; DOS
   // refuses to write such a file even for the superuser.
   if (wantWrite && (st.st_mode & S_IWUSR) == 0) return DosStatus(dos::kAccessDenied);
@@ -240,7 +246,10 @@ DosResult<std::unique_ptr<File>> HostFileSystem::create(std::string_view path, O
   auto file = openHost(*host, path, mode, O_CREAT);
   if (!file) return file;
   noteAdded(*host);
-  if (auto cut = (*file)->truncate(0); !cut) return DosStatus(cut.code());
+  // Devices (/dev/null) have no length to cut.
+  if (auto length = (*file)->size(); !length || *length != 0) {
+    if (auto cut = (*file)->truncate(0); !cut) return DosStatus(cut.code());
+  }
   return file;
 }
 

@@ -243,6 +243,13 @@ TEST_F(HostFileSystemTest, AttributesAndMasks) {
   EXPECT_TRUE(fs->open("C:\\RA\\FILES\\RO.TXT", {Access::kRead}).ok());
   EXPECT_EQ(fs->remove("C:\\RA\\FILES\\RO.TXT").code(), dos::kAccessDenied);
   EXPECT_TRUE(tmp.exists("c/RA/FILES/RO.TXT"));
+  // A named pipe where a file should be is refused at once, not waited on.
+  ASSERT_EQ(::mkfifo((tmp / "c/RA/FILES/PIPE.TXT").c_str(), 0644), 0);
+  EXPECT_EQ(fs->open("C:\\RA\\FILES\\PIPE.TXT", {Access::kRead}).code(), dos::kAccessDenied);
+  EXPECT_EQ(fs->open("C:\\RA\\FILES\\PIPE.TXT", {Access::kReadWrite}).code(), dos::kAccessDenied);
+  EXPECT_EQ(fs->create("C:\\RA\\FILES\\PIPE.TXT").code(), dos::kAccessDenied);
+  EXPECT_TRUE(fs->open("/dev/null", {Access::kReadWrite}).ok());
+  EXPECT_TRUE(fs->create("/dev/null").ok());
   // A directory is not a file.
   EXPECT_EQ(fs->open("C:\\RA\\FILES\\DIR").code(), dos::kAccessDenied);
   EXPECT_EQ(fs->remove("C:\\RA\\FILES\\DIR").code(), dos::kAccessDenied);
