@@ -1,5 +1,6 @@
 // Sharing between processes and between open file descriptions: the
 // in-use test of an area's description file and region locks.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -105,6 +106,25 @@ TEST_F(SharingTest, CompatibilityOpenFailsWhileAnotherProcessHoldsTheFileDenyNon
   ASSERT_TRUE((*test)->close().ok());
   Holder after([&] { return fs->open("C:\\TXT\\FDB1.TXT", kShared).ok(); });
   EXPECT_TRUE(after.held());
+}
+
+TEST_F(SharingTest, OtherNodeSoftwareMayUseClassicRecordLocksOnTheSentinel) {
+  // Another program that knows only classic fcntl locks follows the
+  // protocol by read-locking the sentinel byte while it has the file open.
+  Holder node([&] {
+    int fd = ::open((tmp / "c/TXT/FDB1.TXT").c_str(), O_RDWR);
+    flock lock{};
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(kShareSentinelOffset);
+    lock.l_len = 1;
+    return fd >= 0 && ::fcntl(fd, F_SETLK, &lock) == 0;
+  });
+  ASSERT_TRUE(node.held());
+  EXPECT_EQ(fs->open("C:\\TXT\\FDB1.TXT", kCompat).code(), dos::kSharingViolation);
+  EXPECT_TRUE(fs->open("C:\\TXT\\FDB1.TXT", kShared).ok());
+  node.letGo();
+  EXPECT_TRUE(fs->open("C:\\TXT\\FDB1.TXT", kCompat).ok());
 }
 
 TEST_F(SharingTest, SecondOpenFileDescriptionInOneProcessAlsoCounts) {
