@@ -19,7 +19,7 @@ int runEditor(korva::platform::Platform& host, const std::vector<std::string>& a
   if (!files) return kRefused;
   if (!tui::terminalAvailable()) {
     (void)host.files.remove(files->workingCopyName);
-    host.console.write("KORVACFG needs a terminal");
+    host.console.write("KORVACFG needs a full-screen terminal (check TERM)");
     host.console.newLine();
     return kRefused;
   }

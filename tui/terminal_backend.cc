@@ -80,8 +80,6 @@ int translateKey(int ch) {
 
 }  // namespace
 
-bool terminalAvailable() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
-
 TerminalBackend::TerminalBackend() {
   std::setlocale(LC_ALL, "");
   start();

@@ -38,7 +38,8 @@ class TerminalBackend : public Backend {
   void* input_ = nullptr;  // the ncurses pad that keys are read from
 };
 
-// Whether standard input and output are a terminal the back-end can use.
+// Whether standard input and output are a terminal that the back-end can
+// drive: known to terminfo and able to move the cursor.
 [[nodiscard]] bool terminalAvailable();
 
 }  // namespace korva::tui
