@@ -38,6 +38,44 @@ class FaultInjectionTest : public ::testing::Test {
   std::unique_ptr<HostFileSystem> host;
 };
 
+// A test seam that overrides one call: this file has vanished.
+class VanishedFile final : public FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  DosResult<std::unique_ptr<File>> open(std::string_view path, OpenMode mode) override {
+    if (path == "C:\\GONE.DAT") return DosStatus(dos::kFileNotFound);
+    return FileSystemWrapper::open(path, mode);
+  }
+};
+
+TEST_F(FaultInjectionTest, WrapperForwardsEveryCallButTheOverriddenOne) {
+  tmp.writeFile("GONE.DAT", "here");
+  tmp.writeFile("KEPT.DAT", "here");
+  VanishedFile fs(*host);
+  EXPECT_EQ(fs.open("C:\\GONE.DAT", {}).code(), dos::kFileNotFound);
+  EXPECT_TRUE(fs.exists("C:\\GONE.DAT"));
+  EXPECT_TRUE(fs.open("C:\\KEPT.DAT", {}).ok());
+  ASSERT_TRUE(fs.makeDirectory("C:\\SUB").ok());
+  ASSERT_TRUE(fs.changeDirectory("C:\\SUB").ok());
+  EXPECT_EQ(fs.currentDirectory(), "C:\\SUB");
+  ASSERT_TRUE(fs.changeDirectory("C:\\").ok());
+  ASSERT_TRUE(fs.rename("C:\\KEPT.DAT", "C:\\SUB\\KEPT.DAT").ok());
+  EXPECT_TRUE(tmp.exists("SUB/KEPT.DAT"));
+  EXPECT_TRUE(fs.syncDirectory("C:\\SUB").ok());
+  EXPECT_TRUE(fs.setFileStamp("C:\\SUB\\KEPT.DAT", 0x1A960000).ok());
+  EXPECT_EQ(fs.stat("C:\\SUB\\KEPT.DAT")->stamp, 0x1A960000u);
+  EXPECT_EQ(fs.find("C:\\SUB\\*.DAT", 0)->size(), 1u);
+  EXPECT_TRUE(fs.freeSpace("C:\\").ok());
+  EXPECT_EQ(*fs.hostPath("C:\\SUB"), tmp / "SUB");
+  EXPECT_EQ(*fs.dosPathOf(tmp / "SUB"), "C:\\SUB");
+  ASSERT_TRUE(fs.remove("C:\\SUB\\KEPT.DAT").ok());
+  EXPECT_TRUE(fs.removeDirectory("C:\\SUB").ok());
+  auto made = fs.createNew("C:\\NEW.DAT");
+  ASSERT_TRUE(made.ok());
+  EXPECT_EQ(fs.createNew("C:\\NEW.DAT").code(), dos::kFileExists);
+  EXPECT_TRUE(fs.create("C:\\NEW2.DAT").ok());
+}
+
 TEST_F(FaultInjectionTest, FailsTheNthWriteWithTheChosenCode) {
   FaultInjectingFileSystem fs(*host);
   fs.failAt(3, dos::kDiskWrite, Operation::kWrite);
