@@ -38,7 +38,6 @@ class Screen {
 
   // Where the text cursor stands, or x < 0 when it is hidden.
   Point cursor{-1, -1};
-  bool insertCursor = true;
 
  private:
   int width_ = 0;

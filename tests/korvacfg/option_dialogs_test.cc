@@ -146,3 +146,20 @@ TEST(OptionDialogs, MessageMaintenanceAndBulletinOptionsMapTheirFields) {
 
 }  // namespace
 }  // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+TEST(OptionDialogs, AClickTogglesTheItemUnderIt) {
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  const std::uint16_t before = h.app->buffers().option(editor::OptionDialog::kMessageMaintenance);
+  // Message/Maintenance Options at 12,4: its boxes from 2,2; "Perform Daily
+  // Maintenance" (bit 3) on screen line 1 + 4 + 2 + 3.
+  h.backend.key(tui::key::alt('O')).type("m").click({20, 10}).key(tui::key::kEnter).key(tui::key::alt('X'));
+  h.run();
+  EXPECT_EQ(h.app->buffers().option(editor::OptionDialog::kMessageMaintenance), before ^ (1u << 3));
+}
+
+}  // namespace
+}  // namespace korva::test
