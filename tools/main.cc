@@ -48,6 +48,7 @@ constexpr std::string_view kUsage =
     "  --no-sysop-files      do not write KORVA.HDR, COMMENT.TXT, UPLOADS.TXT, ...\n"
     "  --quiet               print nothing but errors\n"
     "  --help                show this text\n"
+    "  --version             show the version\n"
     "\n"
     "Afterwards run korva with the printed environment, for example:\n"
     "  KORVA_DRIVE_C=DIR RA='C:\\RA' korva 'C:\\RA\\KORVA\\KORVA.CFG'\n";
@@ -95,6 +96,10 @@ int main(int argc, char** argv) {
     const std::string_view a = args[i];
     if (a == "--help" || a == "-h") {
       std::cout << kUsage;
+      return 0;
+    }
+    if (a == "--version") {
+      std::cout << "korvagen 2.10 (synthetic RemoteAccess 2.00 boards)\n";
       return 0;
     }
     auto value = [&](std::string_view& v) {

@@ -18,6 +18,9 @@ TEST(KorvagenTest, HelpAndUsageErrors) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_NE(help.stdoutText.find("Usage: korvagen DIR"), std::string::npos);
   EXPECT_NE(help.stdoutText.find("--no-files"), std::string::npos);
+  const auto version = test::runProgram(kKorvagen, {"--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_TRUE(version.stdoutText.starts_with("korvagen 2.10")) << version.stdoutText;
   test::TempDir dir;
   const std::string x = (dir / "x").string();
   struct Case {
