@@ -108,7 +108,9 @@ class FileSystem {
 
   // Find-first/next: every entry matching the DOS pattern (wildcards in the
   // last component only) whose attributes fit the mask, in a deterministic
-  // order.  No match is 18 (or 2/3 for a missing directory).
+  // order.  No match is 18 (or 2/3 for a missing directory).  Below the
+  // root of a drive, with kDirectory in the mask, "." and ".." come first,
+  // as on DOS: code that walks directories skips them.
   virtual DosResult<std::vector<DirEntry>> find(std::string_view pattern, std::uint8_t attributeMask) = 0;
   virtual DosResult<DirEntry> stat(std::string_view path) = 0;
   [[nodiscard]] bool exists(std::string_view path) { return stat(path).ok(); }
