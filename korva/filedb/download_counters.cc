@@ -46,6 +46,40 @@ struct Pending {
   std::uint32_t area = kNoArea;  // by directory: the area; by name: once found
 };
 
+// Fingerprints of the names looked for, in a flat table that every index
+// record is checked against; only names that may be looked for go on to the
+// hash maps.  (Most records of a board are never named in a log.)
+class NameFilter {
+ public:
+  explicit NameFilter(std::size_t names) {
+    std::size_t size = 1024;
+    while (size < names * 4) size *= 2;
+    slots_.assign(size, 0);
+    mask_ = size - 1;
+  }
+  void insert(std::string_view name) {
+    const std::uint64_t f = fingerprint(name);
+    std::size_t at = f & mask_;
+    while (slots_[at] != 0 && slots_[at] != f) at = (at + 1) & mask_;
+    slots_[at] = f;
+  }
+  [[nodiscard]] bool mayHold(std::string_view name) const {
+    const std::uint64_t f = fingerprint(name);
+    for (std::size_t at = f & mask_; slots_[at] != 0; at = (at + 1) & mask_)
+      if (slots_[at] == f) return true;
+    return false;
+  }
+
+ private:
+  static std::uint64_t fingerprint(std::string_view name) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (char c : name) h = (h ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
+    return h | 1;
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_ = 0;
+};
+
 std::string countFilePath(RunContext& ctx) { return frame::withBackslash(ctx.startDirectory) + "KORVA.CNT"; }
 
 std::array<std::uint32_t, 2> readFullCounts(RunContext& ctx) {
@@ -150,7 +184,12 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
 
   // Every index file once, in area order.
   std::unordered_set<std::string> wanted;
-  for (const Pending& p : pending) wanted.insert(p.file.name);
+  NameFilter filter(pending.size() * 2);
+  for (const Pending& p : pending) {
+    wanted.insert(p.file.name);
+    filter.insert(p.file.name);
+  }
+  for (const auto& [upper, lines] : byName) filter.insert(upper);
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> raises;  // (area, record) -> count
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
     if (!areaPath[n] || (byDirectory[n].empty() && byName.empty())) continue;
@@ -159,11 +198,14 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
     auto index = ctx.files()
                      .open(site.liveName(FdbFile::kIndex, n), radata::kSharedReadWrite)
                      .orThrow("filedb/dlcount:open-index");
-    radata::BlockReader reader(*index, 1 << 20, "filedb/dlcount:read-index");
+    radata::BlockReader reader(*index, 1 << 16, "filedb/dlcount:read-index");
     for (std::uint32_t i = 0;; ++i) {
       const auto bytes = reader.next(radata::FileIndexRecord::kSize);
       if (bytes.size() < radata::FileIndexRecord::kSize) break;
-      const std::string name = CountedString<12>::decode(bytes, 0).text();
+      const std::string_view raw(reinterpret_cast<const char*>(bytes.data()) + 1,
+                                 std::min<std::size_t>(bytes[0], 12));
+      if (!filter.mayHold(raw)) continue;
+      const std::string name(raw);
       if (wanted.count(name)) firstRecord.try_emplace(name, i);
       if (auto it = byName.find(name); it != byName.end()) {
         foundHere.insert(foundHere.end(), it->second.begin(), it->second.end());
@@ -202,8 +244,9 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
       header->seek(at).orThrow("filedb/dlcount:seek");
       header->writeAll(record.encode(), "filedb/dlcount:write-header");
       count += it->second;
-      countArea(ctx, n);
     }
+    // The same number would be shown once per raise; once per area shows it.
+    countArea(ctx, n);
     header->close().orThrow("filedb/dlcount:close");
   }
 
