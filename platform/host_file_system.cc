@@ -393,7 +393,9 @@ DosResult<std::vector<DirEntry>> HostFileSystem::find(std::string_view pattern, 
     }
     std::string_view actual = hostBaseName(host);
     DirEntry e = entryOf(actual, st);
-    if (!isDosName(actual) || !fitsMask(e.attributes, mask)) return DosStatus(dos::kNoMoreFiles);
+    // The caller named this entry: it is reported whatever its form (a
+    // configuration file given on the command line may have a long name).
+    if (!fitsMask(e.attributes, mask)) return DosStatus(dos::kNoMoreFiles);
     found.push_back(std::move(e));
     return found;
   }

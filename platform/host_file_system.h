@@ -6,7 +6,8 @@
 // current drive; others start at the current directory of their drive.
 // Components are matched exactly first, then without regard to letter case
 // (the smallest name in byte order when several match); new files get the
-// name as given.  Find reports only names that fit the 8.3 form.
+// name as given.  A wildcard search reports only names that fit the 8.3
+// form; a search for one exact name reports it whatever its form.
 //
 // The current directory is kept per drive, as DOS keeps it, and the
 // process's own current directory follows the current drive's, so that

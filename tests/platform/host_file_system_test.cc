@@ -212,7 +212,10 @@ TEST_F(HostFileSystemTest, FindReportsOnlyDosNamesInOrder) {
   EXPECT_EQ(names("C:\\RA\\FILES\\b.TXT"), (std::vector<std::string>{"b.txt"}));
   EXPECT_EQ(fs->find("C:\\RA\\FILES\\*.ZIP", attr::kAny).code(), dos::kNoMoreFiles);
   EXPECT_EQ(fs->find("C:\\RA\\NODIR\\*.*", attr::kAny).code(), dos::kPathNotFound);
-  EXPECT_EQ(fs->find("C:\\RA\\FILES\\long_filename.txt", attr::kAny).code(), dos::kNoMoreFiles);
+  // A name asked for without wildcards is found whatever its form.
+  EXPECT_EQ(names("C:\\RA\\FILES\\LONG_FILENAME.TXT"), (std::vector<std::string>{"long_filename.txt"}));
+  EXPECT_EQ(names("C:\\RA\\FILES\\SUB"), std::vector<std::string>{});  // a directory needs its bit
+  EXPECT_EQ(names("C:\\RA\\FILES\\SUB", attr::kDirectory), (std::vector<std::string>{"SUB"}));
   // The root of a drive has no "." entries.
   EXPECT_EQ(names("D:\\*.*", attr::kAny), std::vector<std::string>{});
   // An empty directory below the root still has its "." entries.
