@@ -190,6 +190,30 @@ TEST(UserBulletins, PlainFileThatCannotBeCreatedLeavesTheColourFileEmpty) {
   EXPECT_EQ(std::filesystem::file_size(colour), 0u);
 }
 
+TEST(UserBulletins, AMissingBulletinDirectoryFallsBackToTheSystemDirectory) {
+  BoardRun run;
+  writeUsers(run, fourUsers());
+  std::filesystem::remove_all(run.hostPath(run.board.generated().bulletinDirectory));
+  ASSERT_EQ(run.run({"TOPUL"}), 0);
+  const auto log = run.korvaLogLines();
+  EXPECT_TRUE(anyLineHas(log, "! Invalid Top Uploaders bulletin, using C:\\RA\\KORVA\\TOPUL instead"));
+  EXPECT_TRUE(anyLineHas(log, "(TOPUL) Top Uploaders bulletin created"));
+  const auto plain = test::readHostFile(run.hostPath("C:\\RA\\KORVA\\TOPUL.asc"));
+  EXPECT_EQ(rankedNames(plain), (std::vector<std::string>{"Bob", "Cy", "Ann"}));
+  EXPECT_TRUE(run.hostExists("C:\\RA\\KORVA\\TOPUL.ans"));
+}
+
+TEST(UserBulletins, APathWithAnExtensionGetsTheBulletinExtensionBehindIt) {
+  BoardRun run;
+  writeUsers(run, fourUsers());
+  const std::string base = run.board.generated().bulletinDirectory + "TOPUL.TXT";
+  run.editConfiguration([&](auto&, auto& r) { r.topUploadersBulletin.assign(base); });
+  ASSERT_EQ(run.run({"TOPUL"}), 0);
+  EXPECT_EQ(rankedNames(test::readHostFile(run.hostPath(base + ".asc"))),
+            (std::vector<std::string>{"Bob", "Cy", "Ann"}));
+  EXPECT_TRUE(run.hostExists(base + ".ans"));
+}
+
 TEST(UserBulletins, RunFlagsRunTheTasksInConfiguredMode) {
   auto spec = test::Board::smallSpec();
   spec.enabledTasks = {"TOPUL", "LOWCALL", "TOPFILE", "FILERPT"};
