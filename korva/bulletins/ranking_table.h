@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "common/counted_string.h"
 #include "korva/bulletins/bulletin_writer.h"

@@ -101,6 +101,40 @@ TEST(RankingTable, SortsOfAFullTableWithManyTiesFollowTheExchangeProcedure) {
   }
 }
 
+// The insert rule as the bulletins define it, searching all 100 entries on
+// every insert.
+void referenceInsert(std::vector<std::pair<std::string, std::int32_t>>& e, std::size_t& count,
+                     const std::string& name, std::int32_t value, bool top) {
+  if (count++ < 100) {
+    e[count - 1] = {name, value};
+    return;
+  }
+  std::size_t k = 0;
+  for (std::size_t i = 1; i < 100; ++i)
+    if (top ? e[i].second < e[k].second : e[i].second > e[k].second) k = i;
+  if (top ? value > e[k].second : value < e[k].second) e[k] = {name, value};
+}
+
+TEST(RankingTable, ManyInsertsKeepExactlyWhatTheFullSearchKeeps) {
+  for (bool top : {true, false}) {
+    RankingTable t;
+    std::vector<std::pair<std::string, std::int32_t>> reference(100, {"", 0});
+    std::size_t count = 0;
+    std::uint32_t seed = 12345;
+    for (int i = 0; i < 20000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const auto value = static_cast<std::int32_t>((seed >> 16) % 500) - 250;  // many ties
+      const std::string name = "N" + std::to_string(i);
+      t.insert(top ? Ranking::kTop : Ranking::kLow, name, value);
+      referenceInsert(reference, count, name, value, top);
+    }
+    std::vector<std::pair<std::string, std::int32_t>> held;
+    for (std::size_t i = 0; i < RankingTable::kEntries; ++i)
+      held.emplace_back(t.entry(i).name.text(), t.entry(i).value);
+    EXPECT_EQ(held, reference) << (top ? "top" : "low");
+  }
+}
+
 TEST(RankingTable, LowSortPutsEmptyEntriesFirstButPrintsOnlyFilledOnes) {
   RankingTable t;
   t.insertLow("Nine", 9);
