@@ -145,3 +145,50 @@ TEST(AreaSelection, ScrollingDoesNotReadFilesRaAgainButEachToggleDoes) {
 
 }  // namespace
 }  // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+TEST(AreaSelection, EveryPageItemEditsTheMapOfItsTask) {
+  struct Item {
+    char page;
+    char letter;
+    const char* task;
+    std::size_t map;
+  };
+  const std::vector<Item> items = {
+      {'1', 'a', "ADDHEAD", 18}, {'1', 'b', "ABC", 19},       {'1', 'c', "PACK", 20},
+      {'1', 'd', "DLCOUNT", 21}, {'1', 'e', "FREQCOUNT", 22}, {'1', 'f', "REARC", 11},
+      {'1', 'g', "KILLORP", 23}, {'1', 'h', "ADDMSNG", 24},   {'1', 'i', "XDAYS", 14},
+      {'1', 'j', "XDAYSDL", 15}, {'1', 'k', "FILERPT", 12},   {'1', 'l', "TOPFILE", 16},
+      {'1', 'm', "LOWFILE", 17}, {'2', 'a', "COMMENT", 13},   {'2', 'b', "SCANA", 10},
+      {'2', 'c', "ALLFILE1", 0}, {'2', 'd', "ALLFILE2", 1},   {'2', 'e', "ALLFILE3", 2},
+      {'2', 'f', "ALLFILE4", 3}, {'2', 'g', "ALLFILE5", 4},   {'2', 'h', "NEWFILE1", 5},
+      {'2', 'i', "NEWFILE2", 6}, {'2', 'j', "NEWFILE3", 7},   {'2', 'k', "NEWFILE4", 8},
+      {'2', 'l', "NEWFILE5", 9},
+  };
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  std::vector<std::uint8_t> maps(26);
+  for (std::size_t k = 0; k < 26; ++k) maps[k] = readAreaMap(h.fs, kWorkingCopy, k, 1)[0];
+  for (const Item& item : items) {
+    h.backend.key(tui::key::alt('O')).key(item.page).key(item.letter);
+    h.backend.check([&, item](const tui::Screen& s) {
+      EXPECT_NE(textAt(s, 11, 1, 58).find(std::string(" ") + item.task + " Area Selection "),
+                std::string::npos)
+          << item.task;
+    });
+    h.backend.key(' ').key(kEscape);
+    h.backend.check([&, item](const tui::Screen&) {
+      maps[item.map] ^= 0x01;
+      for (std::size_t k = 0; k < 26; ++k)
+        EXPECT_EQ(readAreaMap(h.fs, kWorkingCopy, k, 1)[0], maps[k]) << item.task << " map " << k;
+    });
+  }
+  h.backend.key(tui::key::alt('X'));
+  h.run();
+  EXPECT_TRUE(h.backend.scriptDone());  // every check above ran; BAK's map (25) was never touched
+}
+
+}  // namespace
+}  // namespace korva::test
