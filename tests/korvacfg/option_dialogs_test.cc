@@ -118,6 +118,13 @@ TEST(OptionDialogs, SaveStoresFlagsAsOneAndYesNoAsLetters) {
   EXPECT_EQ(r.moveInsteadOfKill, 'Y');
   EXPECT_EQ(r.useHandlesInBulletins, 'N');
   EXPECT_FALSE(h.exists("C:\\RA\\KORVA\\NEW.$$$"));
+  // The same bytes at their file offsets.
+  const auto bytes = h.bytes("C:\\RA\\KORVA\\NEW.CFG");
+  EXPECT_EQ(bytes[5146], 1);    // runAbc
+  EXPECT_EQ(bytes[5153], 1);    // runClean
+  EXPECT_EQ(bytes[5147], 0);    // runPack
+  EXPECT_EQ(bytes[5124], 'N');  // importDescriptionFiles
+  EXPECT_EQ(bytes[5123], 'Y');  // moveInsteadOfKill
 }
 
 TEST(OptionDialogs, ALetterThatMarksTwoItemsTogglesTheFirst) {
