@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 namespace korva::platform::cp437 {
@@ -71,6 +72,18 @@ TEST(Cp437, ReverseLookupReportsMissingCharacters) {
   EXPECT_EQ(byte, 0x01);
   EXPECT_TRUE(fromUnicode(0x000A, byte));
   EXPECT_EQ(byte, 0x0A);
+}
+
+TEST(Cp437, ArbitraryBytesNeverGrowOrBreakTheDecoder) {
+  std::mt19937 random(437);
+  for (int round = 0; round < 2000; ++round) {
+    std::string input(random() % 24, '\0');
+    for (char& c : input) c = static_cast<char>(random());
+    std::string cp = fromUtf8(input);
+    EXPECT_LE(cp.size(), input.size());
+    // Whatever came out is CP437 again and survives another round trip.
+    EXPECT_EQ(fromUtf8(toUtf8(cp, Table::kText)), cp);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/dos_path.h"
 
 namespace korva::platform {
@@ -46,6 +48,30 @@ TEST(DosName, WildcardMatchingFollowsDosFieldRules) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(matchesDosPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+}
+
+TEST(DosName, EveryDosNameMatchesItselfInAnyCaseAndStarDotStar) {
+  std::mt19937 random(83);
+  const std::string chars = "ABCXYZabcxyz0189_-$~!";
+  for (int round = 0; round < 3000; ++round) {
+    std::string name(1 + random() % 8, 'A');
+    for (char& c : name) c = chars[random() % chars.size()];
+    if (random() % 2) {
+      name += '.';
+      for (std::size_t n = 1 + random() % 3; n > 0; --n) name += chars[random() % chars.size()];
+    }
+    ASSERT_TRUE(isDosName(name)) << name;
+    EXPECT_TRUE(matchesDosPattern(name, "*.*")) << name;
+    EXPECT_TRUE(matchesDosPattern(name, dosUpper(name))) << name;
+    EXPECT_TRUE(matchesDosPattern(dosUpper(name), name)) << name;
+    // A name never matches a pattern one character longer than it.
+    std::string longer = name;
+    auto dot = longer.find('.');
+    if (dot == std::string::npos ? longer.size() < 8 : dot < 8) {
+      longer.insert(dot == std::string::npos ? longer.size() : dot, "Q");
+      EXPECT_FALSE(matchesDosPattern(name, longer)) << name << " ~ " << longer;
+    }
+  }
 }
 
 TEST(DosName, EightDotThreeFilter) {
