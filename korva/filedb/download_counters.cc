@@ -13,7 +13,9 @@
 // KORVA.DAT written by another copy of the program wins.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -182,19 +184,28 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
     if (p.area != kNoArea) byDirectory[p.area].push_back(k);
   }
 
-  // Every index file once, in area order.
-  std::unordered_set<std::string> wanted;
-  NameFilter filter(pending.size() * 2);
-  for (const Pending& p : pending) {
-    wanted.insert(p.file.name);
-    filter.insert(p.file.name);
-  }
-  for (const auto& [upper, lines] : byName) filter.insert(upper);
+  // Every index file once, in area order.  A record is looked up among the
+  // names wanted in its own area (the by-directory lines that point there)
+  // and among the by-name lines not yet placed; the fingerprint table of the
+  // latter is made anew as they get placed.
+  std::unique_ptr<NameFilter> byNameFilter;
+  std::size_t filterBuiltFor = 0;
+  auto rebuildFilter = [&] {
+    byNameFilter = std::make_unique<NameFilter>(byName.size());
+    for (const auto& [upper, lines] : byName) byNameFilter->insert(upper);
+    filterBuiltFor = byName.size();
+  };
+  rebuildFilter();
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> raises;  // (area, record) -> count
+  std::vector<std::string> areaNames;
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
     if (!areaPath[n] || (byDirectory[n].empty() && byName.empty())) continue;
-    std::unordered_map<std::string, std::uint32_t> firstRecord;
+    if (byName.size() * 2 < filterBuiltFor) rebuildFilter();
+    std::unordered_map<std::string, std::uint32_t> firstRecord;  // of the names wanted here
+    for (std::size_t k : byDirectory[n]) firstRecord.try_emplace(pending[k].file.name, UINT32_MAX);
+    const NameFilter& filter = *byNameFilter;
     std::vector<std::size_t> foundHere;
+    areaNames.clear();
     auto index = ctx.files()
                      .open(site.liveName(FdbFile::kIndex, n), radata::kSharedReadWrite)
                      .orThrow("filedb/dlcount:open-index");
@@ -204,19 +215,33 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
       if (bytes.size() < radata::FileIndexRecord::kSize) break;
       const std::string_view raw(reinterpret_cast<const char*>(bytes.data()) + 1,
                                  std::min<std::size_t>(bytes[0], 12));
-      if (!filter.mayHold(raw)) continue;
-      const std::string name(raw);
-      if (wanted.count(name)) firstRecord.try_emplace(name, i);
-      if (auto it = byName.find(name); it != byName.end()) {
-        foundHere.insert(foundHere.end(), it->second.begin(), it->second.end());
-        byName.erase(it);
+      if (!byName.empty()) areaNames.emplace_back(raw);
+      if (!firstRecord.empty()) {
+        if (auto it = firstRecord.find(std::string(raw)); it != firstRecord.end() && it->second == UINT32_MAX)
+          it->second = i;
+      }
+      if (!byName.empty() && filter.mayHold(raw)) {
+        if (auto it = byName.find(std::string(raw)); it != byName.end()) {
+          foundHere.insert(foundHere.end(), it->second.begin(), it->second.end());
+          byName.erase(it);
+        }
       }
     }
-    for (std::size_t k : foundHere) pending[k].area = n;
+    for (std::size_t k : foundHere) {
+      pending[k].area = n;
+      // The record raised is the first whose name is the line's name as
+      // written (letter case included), which may come before the match.
+      if (firstRecord.count(pending[k].file.name)) continue;
+      const auto at = std::find(areaNames.begin(), areaNames.end(), pending[k].file.name);
+      firstRecord.emplace(pending[k].file.name, at == areaNames.end()
+                                                    ? UINT32_MAX
+                                                    : static_cast<std::uint32_t>(at - areaNames.begin()));
+    }
     if (!mapIncludes(ctx, map, n)) continue;
     for (const auto* lines : {&byDirectory[n], &foundHere})
       for (std::size_t k : *lines)
-        if (auto it = firstRecord.find(pending[k].file.name); it != firstRecord.end())
+        if (auto it = firstRecord.find(pending[k].file.name);
+            it != firstRecord.end() && it->second != UINT32_MAX)
           ++raises[{n, it->second}];
   }
 
