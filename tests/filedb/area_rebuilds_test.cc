@@ -1,5 +1,5 @@
-// ABC, PACK and KILLHEAD on areas written to disk, and the crash harness that
-// kills each rebuild at every disk operation in turn.
+// ABC, PACK, KILLHEAD and RESTORE on areas written to disk, and the crash harness
+// that kills each rebuild at every disk operation in turn.
 #include "korva/filedb/area_rebuilds.h"
 
 #include <gmock/gmock.h>
@@ -10,6 +10,7 @@
 
 #include "area_fixture.h"
 #include "crashing_file_system.h"
+#include "korva/filedb/area_backups.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/crc.h"
 
@@ -228,7 +229,7 @@ TEST(Rebuilds, MissingIndexFileOfAValidAreaIsFatal) {
 
 // --- Crash harness ------------------------------------------------------------
 
-enum class Task { kAbc, kPack, kKillHead };
+enum class Task { kAbc, kPack, kKillHead, kRestore };
 
 AreaResult runTask(Task task, const radata::FileDatabaseSite& site) {
   radata::DescriptionWindow window(site.files);
@@ -239,6 +240,9 @@ AreaResult runTask(Task task, const radata::FileDatabaseSite& site) {
       return packArea(site, 1, PackFilter::kDropMarked, window, Log().sink());
     case Task::kKillHead:
       return packArea(site, 1, PackFilter::kDropHeaderLines, window, Log().sink());
+    case Task::kRestore:
+      restoreAreaFiles(site, 1, Log().sink());
+      return AreaResult::kRebuilt;
   }
   return AreaResult::kDamaged;
 }
@@ -259,10 +263,27 @@ TEST_P(CrashDuringRebuild, AreaIsWhollyOldOrWhollyNewAfterRecovery) {
   for (auto& e : entries)
     if (!e.name.empty() && seen[e.name]++) e.name = "D" + std::to_string(seen.size()) + e.name.substr(1, 6);
 
+  // RESTORE puts back backups made of another generation of the area.
+  testing::AreaFiles backups;
+  {
+    AreaFixture other;
+    other.writeArea(1, entries, true);
+    radata::DescriptionWindow window(other.files());
+    ASSERT_EQ(packArea(other.site(), 1, PackFilter::kDropHeaderLines, window, Log().sink()),
+              AreaResult::kRebuilt);
+    backups = other.snapshot(1);
+  }
+  auto prepare = [&](AreaFixture& board) {
+    board.writeArea(1, entries, true);
+    if (GetParam() != Task::kRestore) return;
+    board.writeFile(board.site().fileName(FdbFile::kHeader, 1, ".BAK"), backups.header);
+    board.writeFile(board.site().fileName(FdbFile::kIndex, 1, ".BAK"), backups.index);
+    board.writeFile(board.site().fileName(FdbFile::kText, 1, ".BAK"), backups.text);
+  };
   testing::AreaFiles oldFiles, newFiles;
   {
     AreaFixture clean;
-    clean.writeArea(1, entries, true);
+    prepare(clean);
     oldFiles = clean.snapshot(1);
     ASSERT_EQ(runTask(GetParam(), clean.site()), AreaResult::kRebuilt);
     newFiles = clean.snapshot(1);
@@ -272,7 +293,7 @@ TEST_P(CrashDuringRebuild, AreaIsWhollyOldOrWhollyNewAfterRecovery) {
   int crashes = 0, rolledForward = 0;
   for (std::uint64_t crashAt = 1;; ++crashAt) {
     AreaFixture board;
-    board.writeArea(1, entries, true);
+    prepare(board);
     testing::CrashingFileSystem crashing(board.files(), crashAt);
     radata::FileDatabaseSite site{crashing, board.site().fileBasePath, board.site().filesRaPath,
                                   board.site().validAreaListPath};
@@ -303,7 +324,7 @@ TEST_P(CrashDuringRebuild, AreaIsWhollyOldOrWhollyNewAfterRecovery) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRebuildTask, CrashDuringRebuild,
-                         ::testing::Values(Task::kAbc, Task::kPack, Task::kKillHead));
+                         ::testing::Values(Task::kAbc, Task::kPack, Task::kKillHead, Task::kRestore));
 
 }  // namespace
 }  // namespace korva::filedb
