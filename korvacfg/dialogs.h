@@ -41,7 +41,7 @@ struct AreaFiles {
 
 class AreaSelectionDialog : public tui::Dialog {
  public:
-  AreaSelectionDialog(const AreaFiles& where, std::string taskName, std::vector<std::uint8_t> map);
+  AreaSelectionDialog(const AreaFiles& where, const std::string& taskName, std::vector<std::uint8_t> map);
   void handleEvent(tui::Event& event) override;
   [[nodiscard]] const std::vector<std::uint8_t>& map() const { return map_; }
   [[nodiscard]] tui::ListBox& list() { return *list_; }

@@ -19,9 +19,11 @@ std::uint8_t View::colour(std::uint8_t index) const {
 }
 
 void View::focus() {
-  for (View* v = this; v->owner_ != nullptr; v = v->owner_) {
-    v->owner_->setCurrent(v);
-    if (dynamic_cast<Application*>(v->owner_) != nullptr) break;
+  View* v = this;
+  while (Group* owner = v->owner_) {
+    owner->setCurrent(v);
+    if (dynamic_cast<Application*>(owner) != nullptr) break;
+    v = owner;
   }
 }
 
