@@ -80,7 +80,7 @@ std::vector<std::string> areaItems(const AreaFiles& where, std::span<const std::
   return items;
 }
 
-AreaSelectionDialog::AreaSelectionDialog(const AreaFiles& where, std::string taskName,
+AreaSelectionDialog::AreaSelectionDialog(const AreaFiles& where, const std::string& taskName,
                                          std::vector<std::uint8_t> map)
     : Dialog({10, 1, 70, 22}, taskName + " Area Selection"), where_(where), map_(std::move(map)) {
   auto* bar = insert(std::make_unique<tui::ScrollBar>(tui::Rect{59, 1, 60, 20}));
