@@ -192,6 +192,23 @@ Event TerminalBackend::nextEvent() {
       return Event::mouse({m.x, m.y}, buttons, (m.bstate & BUTTON1_DOUBLE_CLICKED) != 0);
     }
     if (ch == KEY_F(10)) return Event::keyPress(key::kF10);
+    if (ch >= 0xC0 && ch <= 0xF7) {
+      // A character typed in UTF-8 arrives byte by byte; the editor works in
+      // CP437, so it is taken when CP437 has it.
+      std::string utf8(1, static_cast<char>(ch));
+      const std::size_t length = ch >= 0xF0 ? 4 : ch >= 0xE0 ? 3 : 2;
+      wtimeout(pad(input_), 30);
+      while (utf8.size() < length) {
+        const int next = wgetch(pad(input_));
+        if (next == ERR || (next & 0xC0) != 0x80) break;
+        utf8.push_back(static_cast<char>(next));
+      }
+      wtimeout(pad(input_), -1);
+      const std::string cp437 = platform::cp437::fromUtf8(utf8);
+      if (cp437.size() == 1 && cp437 != "?" && key::isPrintable(static_cast<unsigned char>(cp437[0])))
+        return Event::keyPress(static_cast<unsigned char>(cp437[0]));
+      continue;
+    }
     if (const int k = translateKey(ch); k != 0) return Event::keyPress(k);
   }
 }

@@ -83,7 +83,9 @@ TEST(Terminal, ChangeAFieldAndSave) {
   const std::string dialog = t.screen();
   EXPECT_NE(dialog.find("\u2554"), std::string::npos) << "the frame is drawn with CP437 glyphs as Unicode";
   EXPECT_NE(dialog.find("Virus Paramters"), std::string::npos);
-  t.keys({"M-r", "123", "Enter"});
+  t.keys({"M-r", "123", "M-m"});
+  t.keys({"-l", "Fehlt \u00e4"});  // typed as UTF-8, stored in CP437
+  t.keys({"Enter"});
   ASSERT_TRUE(t.waitFor("Information  Options")) << t.screen();
   t.keys({"M-q"});
   ASSERT_TRUE(t.waitFor("Save C:\\RA\\KORVA\\KORVA.CFG")) << t.screen();
@@ -92,6 +94,8 @@ TEST(Terminal, ChangeAFieldAndSave) {
   const auto bytes = readFileBytes(board.host("C:\\RA\\KORVA\\KORVA.CFG"));
   ASSERT_GE(bytes.size(), 7228u);
   EXPECT_EQ(decodeU16(bytes, 4 + 1230), 123);  // postArea
+  const std::string missing(bytes.begin() + 4 + 2561 + 1, bytes.begin() + 4 + 2561 + 1 + bytes[4 + 2561]);
+  EXPECT_EQ(missing, "Fehlt \x84");  // missingDescription
   EXPECT_FALSE(std::filesystem::exists(board.host("C:\\RA\\KORVA\\KORVA.CFG").parent_path() / "KORVA.$$$"));
 }
 
