@@ -13,6 +13,7 @@
 #include "korva/filedb/area_backups.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/crc.h"
+#include "platform/file_system_wrapper.h"
 
 namespace korva::filedb {
 namespace {
@@ -169,6 +170,35 @@ TEST(Pack, AreaInUseIsLoggedAndLeftAlone) {
   EXPECT_EQ(board.snapshot(12), before);
   held.value().reset();
   EXPECT_FALSE(radata::isAreaInUse(board.site(), 12));
+}
+
+TEST(Pack, AreaThatBecomesInUseHalfWayIsLeftWhole) {
+  AreaFixture board;
+  // Descriptions far apart, so that the window is loaded more than once.
+  std::vector<Entry> entries;
+  for (int i = 0; i < 8; ++i)
+    entries.push_back({"F" + std::to_string(i) + ".ZIP", std::string(6000, 'a' + i)});
+  board.writeArea(1, entries);
+  const auto before = board.snapshot(1);
+  // A node opens the description file after the task's first look at it.
+  struct OpenedLater : platform::FileSystemWrapper {
+    using FileSystemWrapper::FileSystemWrapper;
+    int compatibilityOpens = 0;
+    platform::DosResult<std::unique_ptr<platform::File>> open(std::string_view path,
+                                                              platform::OpenMode mode) override {
+      if (mode.share == platform::Share::kCompatibility && ++compatibilityOpens > 1)
+        return platform::DosStatus(platform::dos::kSharingViolation);
+      return inner().open(path, mode);
+    }
+  } later(board.files());
+  radata::FileDatabaseSite site{later, board.site().fileBasePath, board.site().filesRaPath,
+                                board.site().validAreaListPath};
+  Log log;
+  radata::DescriptionWindow window(later);
+  EXPECT_EQ(packArea(site, 1, PackFilter::kDropMarked, window, log.sink()), AreaResult::kInUse);
+  EXPECT_THAT(log.lines, ElementsAre("(PACK) Area #1 is in use, skipping"));
+  EXPECT_EQ(board.snapshot(1), before);
+  EXPECT_FALSE(board.exists(board.site().fileName(FdbFile::kText, 1, ".TMP")));
 }
 
 TEST(Pack, LongDescriptionsAreCopiedWhole) {
