@@ -49,6 +49,7 @@ void Application::redraw() {
   if (session_ == nullptr && !modal_.empty() && modal_.back() != this) {
     View* top = modal_.back();
     if (auto c = top->caret()) screen_.cursor = top->toGlobal(*c);
+    screen_.blockCursor = top->blockCaret();
   }
   backend_.present(screen_);
 }

@@ -30,6 +30,7 @@ class InputLine : public View {
   void handleEvent(Event& event) override;
   [[nodiscard]] bool valid(int command) override;
   [[nodiscard]] std::optional<Point> caret() const override { return Point{cursor_ - first_ + 1, 0}; }
+  [[nodiscard]] bool blockCaret() const override { return !insert_; }
   void becameCurrent() override { selectAll(); }
 
  private:

@@ -38,6 +38,7 @@ class Screen {
 
   // Where the text cursor stands, or x < 0 when it is hidden.
   Point cursor{-1, -1};
+  bool blockCursor = false;  // overwrite mode; a line cursor otherwise
 
  private:
   int width_ = 0;

@@ -108,7 +108,7 @@ void TerminalBackend::start() {
 
 void TerminalBackend::stop() {
   if (!active_) return;
-  write("\x1b[0m\x1b[?25h");
+  write("\x1b[0m\x1b[0 q\x1b[?25h");
   if (input_ != nullptr) delwin(pad(input_));
   input_ = nullptr;
   endwin();
@@ -158,6 +158,7 @@ void TerminalBackend::present(const Screen& screen) {
   if (screen.cursor.x >= 0) {
     out += "\x1b[" + std::to_string(screen.cursor.y + 1) + ';' + std::to_string(screen.cursor.x + 1) +
            "H\x1b[?25h";
+    out += screen.blockCursor ? "\x1b[2 q" : "\x1b[4 q";
   }
   write(out);
 }

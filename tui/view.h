@@ -42,6 +42,9 @@ class View {
   [[nodiscard]] virtual std::string_view palette() const { return {}; }
   // The text cursor, in local coordinates, while the view has the focus.
   [[nodiscard]] virtual std::optional<Point> caret() const { return std::nullopt; }
+  // Whether the text cursor shows as a block (typing overwrites) rather than
+  // a line (typing inserts).
+  [[nodiscard]] virtual bool blockCaret() const { return false; }
   // Called when the view gains or loses the focus.
   virtual void setFocused(bool focused) { focused_ = focused; }
   // Called when the view becomes the current one of its group (Tab, a
@@ -111,6 +114,7 @@ class Group : public View {
   // gets the focus and the answer is no.
   [[nodiscard]] bool valid(int command) override;
   [[nodiscard]] std::optional<Point> caret() const override;
+  [[nodiscard]] bool blockCaret() const override { return current_ != nullptr && current_->blockCaret(); }
   void setFocused(bool focused) override;
 
   void setCurrent(View* child);

@@ -283,3 +283,21 @@ TEST(Modal, AnExceptionInsideADialogTakesItOutOfTheTree) {
 
 }  // namespace
 }  // namespace korva::tui
+
+namespace korva::tui {
+namespace {
+
+TEST(InputLine, TheCursorIsABlockWhileTypingOverwrites) {
+  HeadlessBackend backend;
+  Application app(backend, numberedPalette(), {{"~F~ile", 0, "", {{"~O~pen", 200, "", {}}}}}, {});
+  Dialog dialog({0, 0, 30, 6}, "I");
+  auto* line = dialog.insert(std::make_unique<InputLine>(Rect{2, 2, 20, 3}, 10));
+  dialog.setCurrent(line);
+  backend.check([](const Screen& s) { EXPECT_FALSE(s.blockCursor); });
+  backend.key(key::kInsert).check([](const Screen& s) { EXPECT_TRUE(s.blockCursor); });
+  backend.key(key::kEscape);
+  app.execDialog(dialog);
+}
+
+}  // namespace
+}  // namespace korva::tui
