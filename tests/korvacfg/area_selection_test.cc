@@ -192,3 +192,25 @@ TEST(AreaSelection, EveryPageItemEditsTheMapOfItsTask) {
 
 }  // namespace
 }  // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+TEST(AreaSelection, AnEmptyFilesRaGivesEmptyMapsAndAnEmptyList) {
+  EditorHarness h;
+  writeFileBytes(h.hostPath("C:\\RA\\FILES.RA"), std::vector<std::uint8_t>{});
+  ASSERT_TRUE(h.start());
+  EXPECT_EQ(h.files->areaCount, 0u);
+  EXPECT_EQ(h.bytes(kWorkingCopy).size(), 7228u);
+  h.backend.key(tui::key::alt('O')).type("1b").key(' ').key(kDown).check([](const tui::Screen& s) {
+    EXPECT_EQ(textAt(s, 12, 2, 20), std::string(20, ' '));
+  });
+  h.backend.key(kEscape).key(tui::key::alt('Q')).type("s");
+  EXPECT_EQ(h.run(), editor::EditorExit::kSaved);
+  const auto saved = h.bytes(kConfig);
+  EXPECT_EQ(saved.size(), 7228u);
+  EXPECT_EQ(saved[0], 0);
+}
+
+}  // namespace
+}  // namespace korva::test
