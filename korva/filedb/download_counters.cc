@@ -132,10 +132,8 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
   auto fullCounts = readFullCounts(ctx);
   std::uint32_t& full = fullCounts[fileRequests ? 1 : 0];
   std::uint32_t alreadyRead = std::min<std::uint32_t>(full, 0xFFFF) == storedLines ? full : storedLines;
-  if (storedFirst.text() != CountedString<255>(recognition).text()) {
-    storedFirst.assign(recognition);
-    alreadyRead = 0;
-  }
+  const bool newLog = storedFirst.text() != CountedString<255>(recognition).text();
+  if (newLog) alreadyRead = 0;
 
   // Pass 1: the lines added since the last run.
   std::vector<Pending> pending;
@@ -275,6 +273,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
     header->close().orThrow("filedb/dlcount:close");
   }
 
+  if (newLog) storedFirst.assign(recognition);
   full = lineNumber;
   storedLines = static_cast<std::uint16_t>(std::min<std::uint32_t>(lineNumber, 0xFFFF));
   writeFullCounts(ctx, fullCounts);

@@ -124,6 +124,14 @@ std::unique_ptr<AreaRebuild::Output> AreaRebuild::open(FdbFile kind) {
 }
 
 void AreaRebuild::abandon() noexcept {
+  if (journalStarted_) {
+    // A journal that never became whole would only make the next start say
+    // that it undid a switch.
+    try {
+      (void)files_.remove(rebuildJournalName(fileBasePath_, area_));
+    } catch (...) {
+    }
+  }
   for (auto* out : {&header_, &index_, &text_}) {
     if (!*out) continue;
     try {
@@ -189,14 +197,16 @@ void AreaRebuild::commit() {
   }
   const std::string journalPath = rebuildJournalName(fileBasePath_, area_);
   {
+    journalStarted_ = true;
     auto file = files_.create(journalPath, kSharedReadWrite).orThrow("radata/rebuild:journal");
     file->writeAll(encodeJournal(journal), "radata/rebuild:journal");
     file->flush().orThrow("radata/rebuild:journal");
     file->close().orThrow("radata/rebuild:journal");
   }
-  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader)).orThrow("radata/rebuild:sync");
-  // From here on the switch is decided: a failure leaves it to recovery.
+  // From here on the switch is decided: the journal is whole, and a failure
+  // leaves the rest to recovery (the new files must stay).
   committed_ = true;
+  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader)).orThrow("radata/rebuild:sync");
   for (FdbFile kind : {FdbFile::kIndex, FdbFile::kHeader, FdbFile::kText}) {
     if (!(journal.flags & flagOf(kind))) continue;
     files_

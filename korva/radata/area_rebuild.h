@@ -98,6 +98,7 @@ class AreaRebuild {
   std::unique_ptr<Output> index_;
   std::unique_ptr<Output> text_;
   std::uint64_t records_ = 0;
+  bool journalStarted_ = false;
   bool committed_ = false;
 };
 
