@@ -8,10 +8,12 @@ namespace {
 
 using R = ConfigurationRecord;
 
+// `access` is a generic lambda that names the field of a record, const or
+// not: [](auto& r) -> auto& { return r.systemPath; }.
 template <class Access>
 InputRow textRow(std::string label, int maxLength, CheckKind check, Access access, int inputRight = 0) {
   InputRow row{std::move(label), maxLength, check, inputRight, {}, {}};
-  row.load = [access](const R& r) { return access(const_cast<R&>(r)).text(); };
+  row.load = [access](const R& r) { return access(r).text(); };
   row.store = [access](R& r, const std::string& text) { access(r).assign(text); };
   return row;
 }
@@ -19,7 +21,7 @@ InputRow textRow(std::string label, int maxLength, CheckKind check, Access acces
 template <class Access>
 InputRow wordRow(std::string label, int maxLength, CheckKind check, Access access, int inputRight = 0) {
   InputRow row{std::move(label), maxLength, check, inputRight, {}, {}};
-  row.load = [access](const R& r) { return std::to_string(access(const_cast<R&>(r))); };
+  row.load = [access](const R& r) { return std::to_string(access(r)); };
   row.store = [access](R& r, const std::string& text) {
     // Only digits reach here (accepted texts passed their check, others are
     // the loaded value); anything else leaves the field alone.
@@ -28,18 +30,19 @@ InputRow wordRow(std::string label, int maxLength, CheckKind check, Access acces
   return row;
 }
 
-#define FIELD(expr) \
-  [](R & r) -> auto& { return r.expr; }
+// Names a field of the record for textRow and wordRow.
+#define FIELD(name) \
+  [](auto& r) -> auto& { return r.name; }  // NOLINT(bugprone-macro-parentheses)
 
 // Bounds of the two buttons of the path, bulletin and listing dialogs.
 tui::Rect acceptAt(int line) { return {13, line, 23, line + 2}; }
 tui::Rect discardAt(int line) { return {36, line, 46, line + 2}; }
 
-OptionItem flag(std::string text, std::function<std::uint8_t&(R&)> field) {
-  return {std::move(text), OptionItem::Kind::kFlag, std::move(field)};
+OptionItem flag(std::string text, std::uint8_t R::*field) {
+  return {std::move(text), OptionItem::Kind::kFlag, field};
 }
-OptionItem yesNo(std::string text, std::function<std::uint8_t&(R&)> field) {
-  return {std::move(text), OptionItem::Kind::kYesNo, std::move(field)};
+OptionItem yesNo(std::string text, std::uint8_t R::*field) {
+  return {std::move(text), OptionItem::Kind::kYesNo, field};
 }
 
 // Sub-items read as indented parts of the item above them.
@@ -53,21 +56,21 @@ std::vector<OptionDialogTable> buildOptionTables() {
                {10, 18, 20, 20},
                {30, 18, 40, 20},
                {
-                   flag("~A~lphabetize file listings", FIELD(runAbc)),
-                   flag("Pack file ~d~atabase", FIELD(runPack)),
-                   flag("~U~pdate Counters For Downloads", FIELD(runDlCount)),
-                   flag("U~p~date Counters For FREQS", FIELD(runFreqCount)),
-                   flag("Add ~H~eaders To File Listings", FIELD(runAddHead)),
-                   flag("~R~emove Orphan Descriptions", FIELD(runKillOrp)),
-                   flag("Add ~M~issing Files To Listings", FIELD(runAddMsng)),
-                   yesNo(kSub + "Import FILE_ID.DI~Z~/DESC.SDI if available", FIELD(importDescriptionFiles)),
-                   flag("Ma~k~e Backups Of File Database", FIELD(runBak)),
-                   flag("R~e~archive Files", FIELD(runRearc)),
-                   flag("Add ~C~omments To Files", FIELD(runComment)),
-                   flag("K~i~ll Old Files When .TICs Arrive", FIELD(runKillOld)),
-                   flag("Kill Files After ~X~ Days", FIELD(runXdays)),
-                   flag("Kill Files After X Days and ~N~o D/L", FIELD(runXdaysDl)),
-                   yesNo(kSub + "Mo~v~e Files Instead Of Killing Them", FIELD(moveInsteadOfKill)),
+                   flag("~A~lphabetize file listings", &R::runAbc),
+                   flag("Pack file ~d~atabase", &R::runPack),
+                   flag("~U~pdate Counters For Downloads", &R::runDlCount),
+                   flag("U~p~date Counters For FREQS", &R::runFreqCount),
+                   flag("Add ~H~eaders To File Listings", &R::runAddHead),
+                   flag("~R~emove Orphan Descriptions", &R::runKillOrp),
+                   flag("Add ~M~issing Files To Listings", &R::runAddMsng),
+                   yesNo(kSub + "Import FILE_ID.DI~Z~/DESC.SDI if available", &R::importDescriptionFiles),
+                   flag("Ma~k~e Backups Of File Database", &R::runBak),
+                   flag("R~e~archive Files", &R::runRearc),
+                   flag("Add ~C~omments To Files", &R::runComment),
+                   flag("K~i~ll Old Files When .TICs Arrive", &R::runKillOld),
+                   flag("Kill Files After ~X~ Days", &R::runXdays),
+                   flag("Kill Files After X Days and ~N~o D/L", &R::runXdaysDl),
+                   yesNo(kSub + "Mo~v~e Files Instead Of Killing Them", &R::moveInsteadOfKill),
                }});
   t.push_back({"Bulletin Options",
                {13, 1, 66, 21},
@@ -75,20 +78,20 @@ std::vector<OptionDialogTable> buildOptionTables() {
                {10, 17, 20, 19},
                {34, 17, 44, 19},
                {
-                   flag("Create Report Of Daily ~D~ownloads", FIELD(runDlReport)),
-                   flag("Create Report Of Daily ~U~ploads", FIELD(runUlReport)),
-                   flag("Create Report Of ~M~essage Base Usage", FIELD(runMsgAct)),
-                   flag("Create Report Of ~F~ile Areas", FIELD(runFileReport)),
-                   flag("Create Top U~p~loaders Bulletin", FIELD(runTopUl)),
-                   flag("Create Top D~o~wnloaders Bulletin", FIELD(runTopDl)),
-                   flag("Create Top Ca~l~lers Bulletin", FIELD(runTopCall)),
-                   flag("Create Top M~e~ssage Posters Bulletin", FIELD(runTopPost)),
-                   flag("Create Low Uploade~r~s Bulletin", FIELD(runLowUl)),
-                   flag("Create Low Do~w~nloaders Bulletin", FIELD(runLowDl)),
-                   flag("Create Low Messa~g~e Posters Bulletin", FIELD(runLowPost)),
-                   flag("Create Low Caller~s~ Bulletin", FIELD(runLowCall)),
-                   flag("Create Most Popular F~i~les Bulletin", FIELD(runTopFile)),
-                   flag("Create Least Popul~a~r Files Bulletin", FIELD(runLowFile)),
+                   flag("Create Report Of Daily ~D~ownloads", &R::runDlReport),
+                   flag("Create Report Of Daily ~U~ploads", &R::runUlReport),
+                   flag("Create Report Of ~M~essage Base Usage", &R::runMsgAct),
+                   flag("Create Report Of ~F~ile Areas", &R::runFileReport),
+                   flag("Create Top U~p~loaders Bulletin", &R::runTopUl),
+                   flag("Create Top D~o~wnloaders Bulletin", &R::runTopDl),
+                   flag("Create Top Ca~l~lers Bulletin", &R::runTopCall),
+                   flag("Create Top M~e~ssage Posters Bulletin", &R::runTopPost),
+                   flag("Create Low Uploade~r~s Bulletin", &R::runLowUl),
+                   flag("Create Low Do~w~nloaders Bulletin", &R::runLowDl),
+                   flag("Create Low Messa~g~e Posters Bulletin", &R::runLowPost),
+                   flag("Create Low Caller~s~ Bulletin", &R::runLowCall),
+                   flag("Create Most Popular F~i~les Bulletin", &R::runTopFile),
+                   flag("Create Least Popul~a~r Files Bulletin", &R::runLowFile),
                }});
   t.push_back({"Message/Maintenance Options",
                {12, 4, 65, 16},
@@ -96,12 +99,12 @@ std::vector<OptionDialogTable> buildOptionTables() {
                {10, 9, 20, 11},
                {30, 9, 40, 11},
                {
-                   flag("Send Message To Users Who ~U~pload", FIELD(runUploadNotice)),
-                   flag("Send Message To Users Who Drop ~C~arrier", FIELD(runCarrierNotice)),
-                   flag("Send Message To ~N~ew Users", FIELD(runNewUserNotice)),
-                   flag("Perform ~D~aily Maintenance", FIELD(runDaily)),
-                   flag("Perform ~W~eekly Maintenance", FIELD(runWeekly)),
-                   flag("Perform ~M~onthly Maintenance", FIELD(runMonthly)),
+                   flag("Send Message To Users Who ~U~pload", &R::runUploadNotice),
+                   flag("Send Message To Users Who Drop ~C~arrier", &R::runCarrierNotice),
+                   flag("Send Message To ~N~ew Users", &R::runNewUserNotice),
+                   flag("Perform ~D~aily Maintenance", &R::runDaily),
+                   flag("Perform ~W~eekly Maintenance", &R::runWeekly),
+                   flag("Perform ~M~onthly Maintenance", &R::runMonthly),
                }});
   t.push_back({"Other Options",
                {13, 2, 65, 21},
@@ -109,19 +112,19 @@ std::vector<OptionDialogTable> buildOptionTables() {
                {10, 16, 20, 18},
                {30, 16, 40, 18},
                {
-                   flag("~C~lean Up User File", FIELD(runClean)),
-                   flag("Scan Files For Viruses (~A~)", FIELD(runScanA)),
-                   flag("Scan Files For Viruses (~B~)", FIELD(runScanB)),
-                   flag("Back Up User F~i~les", FIELD(runBackup)),
-                   flag("Pick ~R~andom Menus/Screens", FIELD(runSwitch)),
-                   yesNo("Dele~t~e Allfiles Text After Archived", FIELD(deleteAllfilesAfterArchive)),
-                   yesNo("Delete ~N~ewfiles Text After Archived", FIELD(deleteNewfilesAfterArchive)),
-                   yesNo("Delete Lo~g~files After Archived", FIELD(deleteLogfilesAfterArchive)),
-                   yesNo("Use ~h~andles in bulletins", FIELD(useHandlesInBulletins)),
-                   flag("Add daily log archives to ~m~onthly archive", FIELD(monthlyLogArchive)),
-                   yesNo(kSub + "~D~elete daily logfile archives", FIELD(deleteDailyLogArchives)),
-                   flag("Add user file archives to mon~t~hly archive", FIELD(monthlyUserFileArchive)),
-                   yesNo(kSub + "D~e~lete daily user file archives", FIELD(deleteDailyUserFileArchives)),
+                   flag("~C~lean Up User File", &R::runClean),
+                   flag("Scan Files For Viruses (~A~)", &R::runScanA),
+                   flag("Scan Files For Viruses (~B~)", &R::runScanB),
+                   flag("Back Up User F~i~les", &R::runBackup),
+                   flag("Pick ~R~andom Menus/Screens", &R::runSwitch),
+                   yesNo("Dele~t~e Allfiles Text After Archived", &R::deleteAllfilesAfterArchive),
+                   yesNo("Delete ~N~ewfiles Text After Archived", &R::deleteNewfilesAfterArchive),
+                   yesNo("Delete Lo~g~files After Archived", &R::deleteLogfilesAfterArchive),
+                   yesNo("Use ~h~andles in bulletins", &R::useHandlesInBulletins),
+                   flag("Add daily log archives to ~m~onthly archive", &R::monthlyLogArchive),
+                   yesNo(kSub + "~D~elete daily logfile archives", &R::deleteDailyLogArchives),
+                   flag("Add user file archives to mon~t~hly archive", &R::monthlyUserFileArchive),
+                   yesNo(kSub + "D~e~lete daily user file archives", &R::deleteDailyUserFileArchives),
                }});
   return t;
 }
@@ -187,7 +190,7 @@ std::vector<InputDialogTable> buildInputTables() {
                                                            "~5~th Allfiles List"};
     for (std::size_t i = 0; i < kListingCount; ++i) {
       allfiles.rows.push_back(textRow(
-          kLabels[i], 85, C::kFileName, [i](R & r) -> auto& { return r.allfilesListings[i]; }));
+          kLabels[i], 85, C::kFileName, [i](auto& r) -> auto& { return r.allfilesListings[i]; }));
     }
     t.push_back(std::move(allfiles));
   }
@@ -239,10 +242,11 @@ std::vector<InputDialogTable> buildNewfileTables() {
          {
              textRow(
                  "~P~ath/Filename", 85,
-                 CheckKind::kFileName, [i](R & r) -> auto& { return r.newfilesListings[i].path; }),
+                 CheckKind::kFileName, [i](auto& r) -> auto& { return r.newfilesListings[i].path; }),
              wordRow(
                  "~A~ge To Include", 5,
-                 CheckKind::kNumber64000, [i](R & r) -> auto& { return r.newfilesListings[i].ageDays; }, 30),
+                 CheckKind::kNumber64000, [i](auto& r) -> auto& { return r.newfilesListings[i].ageDays; },
+                 30),
          }});
   }
   return t;
@@ -262,13 +266,13 @@ std::vector<InputDialogTable> buildLogfileTables() {
          {
              textRow(
                  "~P~ath/Filename", 85,
-                 CheckKind::kFileName, [i](R & r) -> auto& { return r.logfiles[i].path; }),
+                 CheckKind::kFileName, [i](auto& r) -> auto& { return r.logfiles[i].path; }),
              textRow(
                  "~F~irst 2 Letters", 2,
-                 CheckKind::kNone, [i](R & r) -> auto& { return r.logfiles[i].prefix; }, 26),
+                 CheckKind::kNone, [i](auto& r) -> auto& { return r.logfiles[i].prefix; }, 26),
              textRow(
                  "~D~irectory", 85,
-                 CheckKind::kExistingDirectory, [i](R & r) -> auto& { return r.logfiles[i].directory; }),
+                 CheckKind::kExistingDirectory, [i](auto& r) -> auto& { return r.logfiles[i].directory; }),
          }});
   }
   return t;
@@ -301,8 +305,8 @@ std::vector<InputDialogTable> buildArchiverTables() {
                            {}};
     for (const RowOf& row : kRows) {
       const std::size_t a = row.entry;
-      auto access = [a, column](R& r) -> CountedString<40>& {
-        ArchiverEntry& e = r.archivers[a];
+      auto access = [ a, column ](auto& r) -> auto& {
+        auto& e = r.archivers[a];
         switch (column) {
           case 0:
             return e.compressProgram;

@@ -40,7 +40,7 @@ struct InputDialogTable {
 struct OptionItem {
   std::string text;
   enum class Kind { kFlag, kYesNo } kind = Kind::kFlag;
-  std::function<std::uint8_t&(ConfigurationRecord&)> field;
+  std::uint8_t ConfigurationRecord::*field = nullptr;
 };
 
 struct OptionDialogTable {

@@ -22,11 +22,10 @@ void storeTexts(const InputDialogTable& table, const TextBuffer& texts, Configur
 }
 
 std::uint16_t loadWord(const OptionDialogTable& table, const ConfigurationRecord& record) {
-  auto& r = const_cast<ConfigurationRecord&>(record);
   std::uint16_t word = 0;
   for (std::size_t j = 0; j < table.items.size(); ++j) {
     const OptionItem& item = table.items[j];
-    const std::uint8_t byte = item.field(r);
+    const std::uint8_t byte = record.*item.field;
     const bool set = item.kind == OptionItem::Kind::kFlag ? byte != 0 : isYes(byte);
     if (set) word = static_cast<std::uint16_t>(word | (1U << j));
   }
@@ -37,7 +36,7 @@ void storeWord(const OptionDialogTable& table, std::uint16_t word, Configuration
   for (std::size_t j = 0; j < table.items.size(); ++j) {
     const OptionItem& item = table.items[j];
     const bool set = (word >> j) & 1U;
-    item.field(record) = item.kind == OptionItem::Kind::kFlag ? (set ? 1 : 0) : yesNo(set);
+    record.*item.field = item.kind == OptionItem::Kind::kFlag ? (set ? 1 : 0) : yesNo(set);
   }
 }
 
