@@ -13,7 +13,9 @@ namespace {
 
 std::string twoDigitText(int v) { return twoDigits(std::to_string(v)); }
 
-std::size_t lastSeparator(std::string_view p) { return p.find_last_of("\\:"); }
+// "\" and "/" both separate the components of a path, and a drive's ":"
+// ends the drive part.
+std::size_t lastSeparator(std::string_view p) { return p.find_last_of("\\/:"); }
 
 }  // namespace
 

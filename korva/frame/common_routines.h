@@ -25,10 +25,10 @@ struct RunContext;
 [[nodiscard]] std::string withoutBackslash(std::string_view p);
 // directory and name joined by exactly one backslash.
 [[nodiscard]] std::string joinPath(std::string_view directory, std::string_view name);
-// The directory part of p: everything up to and including its last "\" or
-// ":" (empty when there is none).
+// The directory part of p: everything up to and including its last "\",
+// "/" or ":" (empty when there is none).
 [[nodiscard]] std::string directoryPart(std::string_view p);
-// The last component of p (behind its last "\" or ":").
+// The last component of p (behind its last "\", "/" or ":").
 [[nodiscard]] std::string fileNamePart(std::string_view p);
 
 // True when the directory part of p (after leading blanks are removed) holds

@@ -5,6 +5,7 @@
 #include "frame/run_fixture.h"
 #include "korva/frame/run_context.h"
 #include "platform/fault_injecting_file_system.h"
+#include "platform/file_system_wrapper.h"
 #include "support/temp_dir.h"
 
 namespace korva::test {
@@ -25,6 +26,10 @@ TEST(PathRoutines, BackslashesAndParts) {
   EXPECT_EQ(directoryPart("C:TOPUL"), "C:");
   EXPECT_EQ(directoryPart("TOPUL"), "");
   EXPECT_EQ(fileNamePart("C:\\RA\\DAILY.CTL"), "DAILY.CTL");
+  // "/" separates components too (host paths, and DOS paths written with it).
+  EXPECT_EQ(directoryPart("/srv/bbs/TOPUL"), "/srv/bbs/");
+  EXPECT_EQ(directoryPart("C:\\RA/TXTFILES/TOPUL"), "C:\\RA/TXTFILES/");
+  EXPECT_EQ(fileNamePart("/srv/bbs/DAILY.CTL"), "DAILY.CTL");
 }
 
 class OnDisk : public ::testing::Test {
@@ -52,6 +57,12 @@ TEST_F(OnDisk, ValidDirectoryIsJudgedByTheDirectoryPart) {
       {"C:", false},
       {"", false},
       {"Q:\\UNMAPPED\\", false},
+      // Paths written with "/" are judged by their own directory, not by
+      // the current directory of the drive.
+      {"C:/RA/TXTFILES/TOPUL", true},
+      {"C:/NOWHERE/TOPUL", false},
+      {(dir.path() / "RA" / "TXTFILES" / "TOPUL").string(), true},
+      {(dir.path() / "NOWHERE" / "TOPUL").string(), false},
   };
   for (const Case& c : cases) EXPECT_EQ(isValidDirectory(fs(), c.path), c.valid) << c.path;
 }
@@ -83,6 +94,38 @@ TEST_F(OnDisk, CopyFileCopiesAndMovesInBlocks) {
   writeHostFile(dir / "RA" / "K.BIN", std::string(1024, 'k'));
   EXPECT_EQ(copyFile(fs(), "C:\\RA\\K.BIN", "C:\\RA\\K2.BIN", false), 0);
   EXPECT_EQ(readHostFile(dir / "RA" / "K2.BIN"), std::string(1024, 'k'));
+}
+
+// Records where files are created, so a test can see where a copy was
+// written before it was renamed into place.
+class CreationRecorder : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  platform::DosResult<std::unique_ptr<platform::File>> createNew(std::string_view path,
+                                                                 platform::OpenMode mode) override {
+    created.emplace_back(path);
+    return FileSystemWrapper::createNew(path, mode);
+  }
+  std::vector<std::string> created;
+};
+
+TEST_F(OnDisk, CopyToAHostPathIsWrittenBesideTheTarget) {
+  writeHostFile(dir / "RA" / "SRC.BIN", "content");
+  writeHostFile(dir / "EMPTY" / "DST.BIN", "old");
+  CreationRecorder recorder(fs());
+  const std::string targetDirectory = (dir.path() / "EMPTY").string() + "/";
+  EXPECT_EQ(copyFile(recorder, "C:\\RA\\SRC.BIN", targetDirectory + "DST.BIN", true), 0);
+  EXPECT_EQ(readHostFile(dir / "EMPTY" / "DST.BIN"), "content");
+  EXPECT_FALSE(std::filesystem::exists(dir / "RA" / "SRC.BIN"));
+  ASSERT_EQ(recorder.created.size(), 1u);
+  EXPECT_EQ(recorder.created[0].rfind(targetDirectory, 0), 0u) << recorder.created[0];
+  // Nothing is left behind, here or in the directory of the process.
+  std::size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "EMPTY")) {
+    (void)e;
+    ++entries;
+  }
+  EXPECT_EQ(entries, 1u);
 }
 
 TEST_F(OnDisk, CopyFileFromAMissingSourceLeavesTheTargetAlone) {
