@@ -20,8 +20,10 @@ struct DateTime {
 
 [[nodiscard]] inline std::uint32_t packStamp(const DateTime& t) {
   return (static_cast<std::uint32_t>(t.year - 1980) & 0x7F) << 25 |
-         (static_cast<std::uint32_t>(t.month) & 0x0F) << 21 | (static_cast<std::uint32_t>(t.day) & 0x1F) << 16 |
-         (static_cast<std::uint32_t>(t.hour) & 0x1F) << 11 | (static_cast<std::uint32_t>(t.minute) & 0x3F) << 5 |
+         (static_cast<std::uint32_t>(t.month) & 0x0F) << 21 |
+         (static_cast<std::uint32_t>(t.day) & 0x1F) << 16 |
+         (static_cast<std::uint32_t>(t.hour) & 0x1F) << 11 |
+         (static_cast<std::uint32_t>(t.minute) & 0x3F) << 5 |
          (static_cast<std::uint32_t>(t.second / 2) & 0x1F);
 }
 
