@@ -94,48 +94,76 @@ std::string_view errorKindWord(std::uint16_t code) {
   return " DOS";
 }
 
+namespace {
+
+// Writes the report into KORVA.ERR (appended to when it exists; created only
+// when missing, so earlier reports are never emptied) and logs where it is.
+void writeReport(RunContext& ctx, std::uint16_t code, std::string_view address, const std::string& reportPath,
+                 bool& logged) {
+  auto appended = TextFile::openForAppending(ctx.files(), reportPath);
+  if (!appended && appended.code() != platform::dos::kFileNotFound)
+    platform::throwDosError(appended.code(), "frame/error_report:open", "opening " + reportPath);
+  TextFile report =
+      appended ? std::move(*appended)
+               : std::move(TextFile::create(ctx.files(), reportPath)).orThrow("frame/error_report:create");
+  report.writeLine("");
+  report.writeLine("At " + timeText(ctx) + " On " + dateText(ctx) + " KORVA 2.10 Encountered a" +
+                   std::string(errorKindWord(code)) + " Error");
+  logLine(ctx, "! Runtime error encountered.  Check " + reportPath + " for more information");
+  logged = true;
+  report.writeLine("Error Code     : " + std::to_string(code));
+  report.writeLine("Address        : " + std::string(address.empty() ? "NIL" : address));
+  report.writeLine("Error Message  : " + std::string(errorMessage(code)));
+  report.close();
+}
+
+}  // namespace
+
 int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view address) {
   platform::Console& console = ctx.console();
   console.showCursor(true);
+  // The report names the file by its full path; in a root directory there
+  // is one backslash between drive and name.
+  const std::string reportPath = joinPath(ctx.startDirectory, "KORVA.ERR");
+
+  showLine(console, "");
+  showLine(console, "");
+  setColour(console, colour::kYellow);
+  showLine(console, centreText("Runtime error occured.  Check " + reportPath + " for more information"));
+  setColour(console, colour::kGrey);
+
+  bool logged = false;
   try {
-    // The report names the file by its full path; in a root directory there
-    // is one backslash between drive and name.
-    const std::string reportPath = joinPath(ctx.startDirectory, "KORVA.ERR");
-
-    showLine(console, "");
-    showLine(console, "");
-    setColour(console, colour::kYellow);
-    showLine(console, centreText("Runtime error occured.  Check " + reportPath + " for more information"));
-    setColour(console, colour::kGrey);
-
-    // Appended to when it exists; created only when missing, so earlier
-    // reports are never emptied.
-    auto appended = TextFile::openForAppending(ctx.files(), reportPath);
-    if (!appended && appended.code() != platform::dos::kFileNotFound)
-      platform::throwDosError(appended.code(), "frame/error_report:open", "opening " + reportPath);
-    TextFile report =
-        appended ? std::move(*appended)
-                 : std::move(TextFile::create(ctx.files(), reportPath)).orThrow("frame/error_report:create");
-    report.writeLine("");
-    report.writeLine("At " + timeText(ctx) + " On " + dateText(ctx) + " KORVA 2.10 Encountered a" +
-                     std::string(errorKindWord(code)) + " Error");
-    logLine(ctx, "! Runtime error encountered.  Check " + reportPath + " for more information");
-    report.writeLine("Error Code     : " + std::to_string(code));
-    report.writeLine("Address        : " + std::string(address.empty() ? "NIL" : address));
-    report.writeLine("Error Message  : " + std::string(errorMessage(code)));
-
-    if (const std::string_view line = errorConsoleLine(code); !line.empty()) {
-      showLine(console, "");
-      setColour(console, colour::kBlinkingWhite);
-      showLine(console, line);
-      setColour(console, colour::kGrey);
+    writeReport(ctx, code, address, reportPath, logged);
+  } catch (const std::exception&) {
+    // KORVA.ERR cannot be written: no further report.  The log still says
+    // that the run ended on an error.
+  }
+  if (!logged) {
+    try {
+      logLine(ctx, "! Runtime error encountered.  Check " + reportPath + " for more information");
+    } catch (const std::exception&) {
     }
-    report.close();
+  }
 
+  if (const std::string_view line = errorConsoleLine(code); !line.empty()) {
+    showLine(console, "");
+    setColour(console, colour::kBlinkingWhite);
+    showLine(console, line);
+    setColour(console, colour::kGrey);
+  }
+
+  // The state file and the log are saved whatever became of the report: a
+  // run that ends on an error must not cost the download counters their
+  // place in the logs, nor the sysop the lines of the run.
+  try {
     if (ctx.korvaDatLoaded) saveKorvaDat(ctx);
+  } catch (const std::exception&) {
+  }
+  try {
     closeActivityLog(ctx);
   } catch (const std::exception&) {
-    // The report itself failed: the run ends without a further report.
+    // The temporary log stays where it is and is merged by the next run.
   }
   endCriticalSection();
   return 0;

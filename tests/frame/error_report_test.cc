@@ -91,6 +91,27 @@ TEST(RuntimeErrorReport, DiskFullDuringATaskWritesTheReportSavesStateAndMergesTh
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
 }
 
+TEST(RuntimeErrorReport, ReportThatCannotBeWrittenStillSavesStateAndMergesTheLog) {
+  const std::uint64_t failing = writeOfLogLine(kTaskLine);
+  ASSERT_GT(failing, 0u);
+
+  BoardRun r;
+  // A directory where KORVA.ERR should go: the report can be neither
+  // appended to nor created.
+  std::filesystem::create_directories(r.board.hostRoot() / "KORVA.ERR");
+  platform::FaultInjectingFileSystem disk(r.host->hostFiles());
+  disk.failAt(failing, platform::dos::kDiskWrite);
+  EXPECT_EQ(r.runWords({r.configPath(), "SWITCH"}, disk), 0);
+
+  EXPECT_TRUE(std::filesystem::is_directory(r.board.hostRoot() / "KORVA.ERR"));
+  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "Fatal error - Disk full"));
+  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
+  const auto log = r.korvaLogLines();
+  EXPECT_TRUE(anyLineHas(log, "! Runtime error encountered.  Check C:\\KORVA.ERR for more information"));
+  EXPECT_TRUE(anyLineHas(log, "Down On 01-05-97 At 14:03:09"));
+  EXPECT_TRUE(r.rootFiles("logtemp.").empty());
+}
+
 TEST(RuntimeErrorReport, TwoFailuresLeaveTwoReportsEachAfterAnEmptyLine) {
   BoardRun r;
   auto p = r.host->platform();
