@@ -45,11 +45,9 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   auto header = openHeaderFile(site, area, "ABC", log, size);
   if (!header) return AreaResult::kDamaged;
 
-  // The whole area in memory, read in one go (not zero-filled first).
+  // The whole area in memory (not zero-filled first).
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size ? size : 1);
   const std::span<std::uint8_t> records(buffer.get(), size);
-  if (size) header->readExact(records, "filedb/abc:read");
-  header->close().orThrow("filedb/abc:close");
   const std::size_t count = size / kRecord;
   auto recordAt = [&](std::size_t i) {
     return std::span<const std::uint8_t>(records).subspan(i * kRecord, kRecord);
@@ -83,7 +81,15 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
     names.clear();
     positions.clear();
   };
+  names.reserve(count);
+  positions.reserve(count);
+  // Read in blocks, each taken apart while it is still in the cache.
+  constexpr std::size_t kBlockRecords = 4096;
   for (std::size_t i = 0; i < count; ++i) {
+    if (i % kBlockRecords == 0) {
+      const std::size_t n = std::min(kBlockRecords, count - i);
+      header->readExact(records.subspan(i * kRecord, n * kRecord), "filedb/abc:read");
+    }
     const auto record = FileHeaderRecord::decode(recordAt(i));
     radata::makeIndexRecord(record, radata::IndexRule::kAlways).encode(indexes.subspan(i * kIndex, kIndex));
     if (record.name.empty()) {
@@ -94,6 +100,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
       positions.push_back(i);
     }
   }
+  header->close().orThrow("filedb/abc:close");
   flushGroup();
   rebuild.commit();
   return AreaResult::kRebuilt;

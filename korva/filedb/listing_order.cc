@@ -24,7 +24,7 @@ namespace {
 struct NameKey {
   std::uint64_t high = 0;
   std::uint32_t low = 0;
-  std::uint32_t length = 0;
+  std::uint64_t length = 0;  // the length; listingOrder puts a place above it
   friend bool operator<(const NameKey& a, const NameKey& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
@@ -39,12 +39,12 @@ NameKey keyOf(const CountedString<12>& name) {
   NameKey key;
   for (std::size_t i = 0; i < 8; ++i) key.high = key.high << 8 | bytes[i];
   for (std::size_t i = 8; i < 12; ++i) key.low = key.low << 8 | bytes[i];
-  key.length = static_cast<std::uint32_t>(n);
+  key.length = n;
   return key;
 }
 
-template <class Greater>
-void shellSort(std::span<std::uint32_t> order, Greater greater) {
+template <class T, class Greater>
+void shellSort(std::span<T> order, Greater greater) {
   const std::size_t c = order.size();
   if (c < 2) return;
   std::size_t h = 1;
@@ -53,7 +53,7 @@ void shellSort(std::span<std::uint32_t> order, Greater greater) {
     h /= 3;
     // 1-based i and j as in the run's buffers; order[j - 1] is buffer j.
     for (std::size_t i = h + 1; i <= c; ++i) {
-      const std::uint32_t t = order[i - 1];
+      const T t = order[i - 1];
       std::size_t j = i;
       while (j > h && greater(order[j - h - 1], t)) {
         order[j - 1] = order[j - h - 1];
@@ -78,18 +78,15 @@ std::vector<std::uint32_t> listingOrder(std::span<const CountedString<12>> names
   };
   std::vector<Item> items(names.size());
   for (std::size_t i = 0; i < names.size(); ++i) items[i] = {keyOf(names[i]), static_cast<std::uint32_t>(i)};
-  // Each run of 50 in the Shell sort's order (on positions within the run).
-  std::array<std::uint32_t, kSortRunSize> run{};
-  std::array<Item, kSortRunSize> sorted{};
+  // Each run of 50 in the Shell sort's order.
   for (std::size_t start = 0; start < items.size(); start += kSortRunSize) {
     const std::size_t n = std::min(kSortRunSize, items.size() - start);
-    std::iota(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(n), static_cast<std::uint32_t>(start));
-    shellSort(std::span(run).first(n),
-              [&](std::uint32_t a, std::uint32_t b) { return items[b].key < items[a].key; });
-    for (std::size_t k = 0; k < n; ++k) sorted[k] = items[run[k]];
-    std::copy_n(sorted.begin(), n, items.begin() + static_cast<std::ptrdiff_t>(start));
+    shellSort(std::span(items).subspan(start, n), [](const Item& a, const Item& b) { return b.key < a.key; });
   }
-  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
+  // The stable sort of this sequence, done as an ordinary sort whose last
+  // key is the place in the sequence (faster than a merge sort).
+  for (std::size_t k = 0; k < items.size(); ++k) items[k].key.length |= static_cast<std::uint64_t>(k) << 8;
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
   std::vector<std::uint32_t> order(items.size());
   for (std::size_t k = 0; k < items.size(); ++k) order[k] = items[k].position;
   return order;
