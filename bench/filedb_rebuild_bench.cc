@@ -83,8 +83,8 @@ void BM_CopyThreeFilesWithCp(benchmark::State& state) {
   const fs::path out = a.root / "cpcopy";
   fs::create_directories(out);
   for (auto _ : state)
-    shell("cp '" + a.live("HDR").string() + "' '" + a.live("IDX").string() + "' '" + a.live("TXT").string() + "' '" +
-          out.string() + "'");
+    shell("cp '" + a.live("HDR").string() + "' '" + a.live("IDX").string() + "' '" + a.live("TXT").string() +
+          "' '" + out.string() + "'");
 }
 BENCHMARK(BM_CopyThreeFilesWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
