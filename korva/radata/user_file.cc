@@ -1,6 +1,7 @@
 #include "korva/radata/user_file.h"
 
 #include <array>
+#include <stdexcept>
 #include <utility>
 
 namespace korva::radata {
@@ -60,22 +61,14 @@ void UserFile::write(std::uint64_t n, const UserRecord& record) {
   file_->writeAll(bytes, "radata/users_bbs:write");
 }
 
-void UserFile::writeChanges(std::uint64_t n, const UserRecord& original, const UserRecord& updated) {
+void UserFile::writeRange(std::uint64_t n, const UserRecord& record, std::size_t offset, std::size_t length) {
+  if (offset > UserRecord::kSize || length > UserRecord::kSize - offset)
+    throw std::out_of_range("user record range beyond 1016 bytes");
+  if (length == 0) return;
   reader_.reset();
-  const auto before = original.encode();
-  const auto after = updated.encode();
-  std::size_t i = 0;
-  while (i < UserRecord::kSize) {
-    if (before[i] == after[i]) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < UserRecord::kSize && before[end] != after[end]) ++end;
-    file_->seek(n * UserRecord::kSize + i).orThrow("radata/users_bbs:seek");
-    file_->writeAll(std::span(after).subspan(i, end - i), "radata/users_bbs:write");
-    i = end;
-  }
+  const auto bytes = record.encode();
+  file_->seek(n * UserRecord::kSize + offset).orThrow("radata/users_bbs:seek");
+  file_->writeAll(std::span(bytes).subspan(offset, length), "radata/users_bbs:write");
 }
 
 void UserFile::close() {

@@ -4,6 +4,7 @@
 // count: the bytes of an incomplete last record are never read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,10 +39,13 @@ class UserFile {
   [[nodiscard]] UserRecord read(std::uint64_t n);
   // Writes all 1016 bytes of record n.
   void write(std::uint64_t n, const UserRecord& record);
-  // Writes only the bytes in which `updated` differs from `original` (the
-  // record as read), each run of changed bytes in one write, so that what a
-  // running node changed meanwhile in other fields stays.
-  void writeChanges(std::uint64_t n, const UserRecord& original, const UserRecord& updated);
+  // Writes bytes [offset, offset + length) of the record's 1016 bytes at
+  // their place in record n, in one write: a task that changes one field
+  // puts back that whole field and nothing else, so what a running node
+  // wrote meanwhile to the other fields stays, and the field itself is
+  // never left half one version and half the other.  Precondition:
+  // offset + length <= 1016 (std::out_of_range otherwise).
+  void writeRange(std::uint64_t n, const UserRecord& record, std::size_t offset, std::size_t length);
 
   // Closes the file; a failure is fatal.
   void close();

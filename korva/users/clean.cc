@@ -1,7 +1,10 @@
 // CLEAN: every user's location in a uniform letter case, and the byte at
 // record offset 422 set to ":".  RemoteAccess may be running meanwhile, so
-// each record gets back only the bytes this task changed; whatever a node
-// wrote to the record's other fields stays.
+// each record gets back only the fields this task changed, each whole in one
+// write: whatever a node wrote to the record's other fields stays, and a
+// location that a node rewrote meanwhile ends as one version or the other,
+// never as a mixture of both.
+#include <cstddef>
 #include <string>
 
 #include "korva/frame/activity_log.h"
@@ -12,6 +15,14 @@
 #include "korva/users/location_case.h"
 
 namespace korva::users {
+namespace {
+
+// Where the fields that the clean-up writes lie in a 1016-byte user record.
+constexpr std::size_t kLocationAt = 36;
+constexpr std::size_t kLocationBytes = 26;  // counted string of 25
+constexpr std::size_t kCleanedMarkAt = 422;
+
+}  // namespace
 
 void runClean(RunContext& ctx) {
   frame::showStep(ctx, "Cleaning User Records");
@@ -27,7 +38,9 @@ void runClean(RunContext& ctx) {
     radata::UserRecord cleaned = record;
     cleaned.location.assign(tidyLocation(record.location.text()));
     cleaned.cleanedMark = radata::UserRecord::kCleanedMarkValue;
-    users.writeChanges(i, record, cleaned);
+    if (cleaned.location.text() != record.location.text())
+      users.writeRange(i, cleaned, kLocationAt, kLocationBytes);
+    if (cleaned.cleanedMark != record.cleanedMark) users.writeRange(i, cleaned, kCleanedMarkAt, 1);
   }
   users.close();
   frame::logLine(ctx, "(CLEAN) User records cleaned");

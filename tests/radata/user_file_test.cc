@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "platform/host_file_system.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -83,7 +86,7 @@ TEST_F(UserFileTest, DirectReadAndWriteAtARecordNumber) {
   EXPECT_EQ(bytes.size(), 3 * UserRecord::kSize);
 }
 
-TEST_F(UserFileTest, WriteChangesTouchesOnlyTheBytesThatDiffer) {
+TEST_F(UserFileTest, WriteRangePutsBackOneFieldWholeAndNothingElse) {
   writeFile({user("Ann", 1), user("Bob", 2)});
   auto file = UserFile::open(*fs, "C:\\USERS.BBS");
   ASSERT_TRUE(file.ok());
@@ -91,16 +94,23 @@ TEST_F(UserFileTest, WriteChangesTouchesOnlyTheBytesThatDiffer) {
   // Another program changes the record after it was read ...
   auto changed = test::readFileBytes(dir / "USERS.BBS");
   changed[UserRecord::kSize + 456] = 0x44;
+  changed[UserRecord::kSize + 2] = 'X';  // inside the name field
   test::writeFileBytes(dir / "USERS.BBS", changed);
-  // ... and only the name goes back.
+  // ... and only the name field (36 bytes at offset 0) goes back, whole.
   UserRecord updated = original;
   updated.name.assign("Bea");
-  file->writeChanges(1, original, updated);
+  file->writeRange(1, updated, 0, 36);
+  EXPECT_THROW(file->writeRange(1, updated, 1000, 17), std::out_of_range);
   file->close();
   const auto bytes = test::readFileBytes(dir / "USERS.BBS");
+  ASSERT_EQ(bytes.size(), 2 * UserRecord::kSize);
   const auto record = UserRecord::decode(std::span(bytes).subspan(UserRecord::kSize, UserRecord::kSize));
   EXPECT_EQ(record.name.text(), "Bea");
   EXPECT_EQ(bytes[UserRecord::kSize + 456], 0x44);
+  for (std::size_t k = 36; k < UserRecord::kSize; ++k) {
+    EXPECT_EQ(bytes[UserRecord::kSize + k], changed[UserRecord::kSize + k]) << k;
+  }
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + UserRecord::kSize, changed.begin()));
 }
 
 TEST_F(UserFileTest, OpenIsSharedWithOtherProgramsAndAMissingFileIsItsDosCode) {

@@ -103,42 +103,51 @@ TEST(Clean, AnEmptyUserFileStaysEmptyAndTheTaskStillLogs) {
   EXPECT_EQ(std::filesystem::file_size(users), 0u);
 }
 
-// Plays a RemoteAccess node that records a call in each user record just
-// after the clean-up has read it.
+// Plays a RemoteAccess node that writes `patch` at `offset` of each user
+// record just after the clean-up has read it.
 class NodeWritingFileSystem final : public platform::FileSystemWrapper {
  public:
-  NodeWritingFileSystem(platform::FileSystem& inner, std::filesystem::path hostUsers)
-      : FileSystemWrapper(inner), hostUsers_(std::move(hostUsers)) {}
+  NodeWritingFileSystem(platform::FileSystem& inner, std::filesystem::path hostUsers, std::size_t offset,
+                        std::string patch)
+      : FileSystemWrapper(inner),
+        hostUsers_(std::move(hostUsers)),
+        offset_(offset),
+        patch_(std::move(patch)) {}
 
   platform::DosResult<std::unique_ptr<platform::File>> open(std::string_view path,
                                                             platform::OpenMode mode) override {
     auto opened = inner().open(path, mode);
     if (!opened || path.find("USERS.BBS") == std::string_view::npos) return opened;
-    return std::unique_ptr<platform::File>(std::make_unique<NodeFile>(std::move(opened.value()), hostUsers_));
+    return std::unique_ptr<platform::File>(
+        std::make_unique<NodeFile>(std::move(opened.value()), hostUsers_, offset_, patch_));
   }
 
  private:
   class NodeFile final : public platform::FileWrapper {
    public:
-    NodeFile(std::unique_ptr<platform::File> inner, std::filesystem::path host)
-        : FileWrapper(std::move(inner)), host_(std::move(host)) {}
+    NodeFile(std::unique_ptr<platform::File> inner, std::filesystem::path host, std::size_t offset,
+             std::string patch)
+        : FileWrapper(std::move(inner)), host_(std::move(host)), offset_(offset), patch_(std::move(patch)) {}
     platform::DosResult<std::size_t> read(std::span<std::uint8_t> buf) override {
       const auto at = position();
       auto n = FileWrapper::read(buf);
       if (n && at && *n == kRecord && at.value() % kRecord == 0) {
         std::fstream node(host_, std::ios::in | std::ios::out | std::ios::binary);
-        node.seekp(static_cast<std::streamoff>(at.value() + kCalls));
-        const char calls[4] = {'\x39', '\x30', 0, 0};  // 12345
-        node.write(calls, 4);
+        node.seekp(static_cast<std::streamoff>(at.value() + offset_));
+        node.write(patch_.data(), static_cast<std::streamsize>(patch_.size()));
       }
       return n;
     }
 
    private:
     std::filesystem::path host_;
+    std::size_t offset_;
+    std::string patch_;
   };
 
   std::filesystem::path hostUsers_;
+  std::size_t offset_;
+  std::string patch_;
 };
 
 TEST(Clean, ChangesThatANodeMakesMeanwhileToOtherFieldsSurvive) {
@@ -146,7 +155,7 @@ TEST(Clean, ChangesThatANodeMakesMeanwhileToOtherFieldsSurvive) {
   const auto users = run.hostPath(run.board.generated().usersBbs);
   const std::vector<std::string> locations = {"BOSTON", "paris", "OSLO, NORWAY"};
   test::writeFileBytes(users, randomUserFile(locations, 0));
-  NodeWritingFileSystem node(run.host->hostFiles(), users);
+  NodeWritingFileSystem node(run.host->hostFiles(), users, kCalls, std::string("\x39\x30\0\0", 4));  // 12345
   ASSERT_EQ(run.runWords({run.configPath(), "CLEAN"}, node), 0);
 
   const auto records = test::readRecords<radata::UserRecord>(users);
@@ -156,6 +165,40 @@ TEST(Clean, ChangesThatANodeMakesMeanwhileToOtherFieldsSurvive) {
     EXPECT_EQ(records[i].location.text(), tidyLocation(locations[i]));
     EXPECT_EQ(records[i].cleanedMark, ':');
   }
+}
+
+TEST(Clean, ALocationThatANodeRewritesMeanwhileIsNeverLeftHalfAndHalf) {
+  BoardRun run;
+  const auto users = run.hostPath(run.board.generated().usersBbs);
+  const std::vector<std::string> locations = {"BOSTON", "MIAMI BEACH"};
+  test::writeFileBytes(users, randomUserFile(locations, 0));
+  // The node moves every user to PARIS (length 5) after the record was read.
+  NodeWritingFileSystem node(run.host->hostFiles(), users, kLocationFirst, std::string("\x05PARIS", 6));
+  ASSERT_EQ(run.runWords({run.configPath(), "CLEAN"}, node), 0);
+
+  const auto records = test::readRecords<radata::UserRecord>(users);
+  ASSERT_EQ(records.size(), 2u);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const std::string location = records[i].location.text();
+    EXPECT_TRUE(location == "PARIS" || location == tidyLocation(locations[i]))
+        << "record " << i << " ends with the location '" << location << "'";
+    EXPECT_EQ(records[i].cleanedMark, ':');
+  }
+}
+
+TEST(Clean, ARecordAlreadyCleanIsNotWrittenAtAll) {
+  BoardRun run;
+  const auto users = run.hostPath(run.board.generated().usersBbs);
+  auto bytes = randomUserFile({"Boston", "Paris"}, 0);
+  for (std::size_t i = 0; i < 2; ++i) bytes[i * kRecord + kMark] = ':';
+  test::writeFileBytes(users, bytes);
+  // A node that rewrites the location after each read: with nothing to tidy,
+  // the node's location stays.
+  NodeWritingFileSystem node(run.host->hostFiles(), users, kLocationFirst, std::string("\x04Oslo", 5));
+  ASSERT_EQ(run.runWords({run.configPath(), "CLEAN"}, node), 0);
+  for (const auto& record : test::readRecords<radata::UserRecord>(users))
+    EXPECT_EQ(record.location.text(), "Oslo");
+  EXPECT_TRUE(anyLineHas(run.korvaLogLines(), "(CLEAN) User records cleaned"));
 }
 
 }  // namespace
