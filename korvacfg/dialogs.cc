@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "korva/radata/file_area_record.h"
 #include "tui/check_boxes.h"
 #include "tui/controls.h"
 #include "tui/input_line.h"
@@ -11,7 +12,6 @@ namespace korva::editor {
 namespace {
 constexpr std::uint8_t kIncludedMark = 0xFE;
 constexpr std::size_t kNameWidth = 40;
-constexpr std::size_t kAreaNameOffset = 4;  // the counted string of 40 in a FILES.RA record
 }  // namespace
 
 int runInputDialog(tui::Application& app, const InputDialogTable& table, TextBuffer& texts,
@@ -59,14 +59,15 @@ std::vector<std::string> areaItems(const AreaFiles& where, std::span<const std::
   auto file = where.files.open(where.filesRaPath, {platform::Access::kRead, platform::Share::kDenyNone})
                   .orThrow("korvacfg/area-list:open");
   const std::uint64_t size = file->size().orThrow("korvacfg/area-list:size");
-  const std::size_t count = static_cast<std::size_t>(size / kFilesRaRecordSize);
-  std::vector<std::uint8_t> bytes(count * kFilesRaRecordSize);
+  constexpr std::size_t kRecord = radata::FileAreaRecord::kSize;
+  const std::size_t count = static_cast<std::size_t>(size / kRecord);
+  std::vector<std::uint8_t> bytes(count * kRecord);
   file->readExact(bytes, "korvacfg/area-list:read");
   (void)file->close();
   items.reserve(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const std::span<const std::uint8_t> record(bytes.data() + i * kFilesRaRecordSize, kFilesRaRecordSize);
-    const std::string name = CountedString<40>::decode(record, kAreaNameOffset).text();
+    const std::span<const std::uint8_t> record(bytes.data() + i * kRecord, kRecord);
+    const std::string name = radata::FileAreaRecord::decode(record).areaName.text();
     if (name.empty()) continue;
     const auto n = static_cast<std::uint32_t>(i + 1);
     std::string text = std::to_string(n) + ". " + name.substr(0, kNameWidth);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/text.h"
 #include "korvacfg/input_checks.h"
 
 namespace korva::editor {
@@ -66,11 +67,7 @@ std::string withBackslash(std::string dir) {
 }  // namespace
 
 std::string workingCopyNameFor(std::string_view configPath) {
-  const auto separator = configPath.find_last_of("\\/:");
-  const std::size_t nameStart = separator == std::string_view::npos ? 0 : separator + 1;
-  const auto dot = configPath.find('.', nameStart);
-  std::string copy =
-      std::string(dot == std::string_view::npos ? configPath : configPath.substr(0, dot)) + ".$$$";
+  std::string copy = replaceExtension(configPath, ".$$$");
   // A configuration that itself ends in .$$$ must never be its own working
   // copy (making the copy would empty it).
   if (upperCased(copy) == upperCased(configPath)) copy += ".$$$";

@@ -128,7 +128,9 @@ TEST(StartUp, WorkingCopyNameReplacesOnlyTheLastExtension) {
         Case{"C:\\RA.DIR\\KORVA.CFG", "C:\\RA.DIR\\KORVA.$$$"},
         Case{"C:\\RA.DIR\\KORVA", "C:\\RA.DIR\\KORVA.$$$"}, Case{"korva.cfg.old", "korva.$$$"},
         Case{"korva", "korva.$$$"}, Case{"C:\\CFG\\KORVA.$$$", "C:\\CFG\\KORVA.$$$.$$$"},
-        Case{"korva.$$$", "korva.$$$.$$$"}}) {
+        Case{"korva.$$$", "korva.$$$.$$$"},
+        Case{"/home/sysop/.dosemu/korva.cfg", "/home/sysop/.dosemu/korva.$$$"},
+        Case{"/home/sysop/.korva", "/home/sysop/.korva.$$$"}, Case{"D:KORVA.CFG", "D:KORVA.$$$"}}) {
     EXPECT_EQ(workingCopyNameFor(c.config), c.copy) << c.config;
   }
 }
