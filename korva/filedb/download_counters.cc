@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -157,8 +156,9 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
   const auto site = siteOf(ctx);
   const auto map = taskAreaMap(ctx, fileRequests ? area_map::kFreqCount : area_map::kDlCount);
   std::vector<std::optional<std::string>> areaPath(ctx.areaCount + 1u);
+  const auto areas = radata::loadFileAreas(site, ctx.areaCount);
   for (unsigned n = 1; n <= ctx.areaCount; ++n)
-    if (auto area = radata::loadFileArea(site, n)) areaPath[n] = area->filePath.text();
+    if (areas[n]) areaPath[n] = areas[n]->filePath.text();
 
   // By directory: the first included area whose path ends with it.
   std::unordered_map<std::string, std::uint32_t> areaOfDirectory;
@@ -194,8 +194,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
     filterBuiltFor = byName.size();
   };
   rebuildFilter();
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> raises;  // (area, record) -> count
-  std::vector<std::string> areaNames;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> raised;  // (area, record), once per line
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
     if (!areaPath[n] || (byDirectory[n].empty() && byName.empty())) continue;
     if (byName.size() * 2 < filterBuiltFor) rebuildFilter();
@@ -203,7 +202,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
     for (std::size_t k : byDirectory[n]) firstRecord.try_emplace(pending[k].file.name, UINT32_MAX);
     const NameFilter& filter = *byNameFilter;
     std::vector<std::size_t> foundHere;
-    areaNames.clear();
+    bool otherCase = false;  // a by-name line found here names the file in other letters
     auto index = ctx.files()
                      .open(site.liveName(FdbFile::kIndex, n), radata::kSharedReadWrite)
                      .orThrow("filedb/dlcount:open-index");
@@ -213,60 +212,81 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
       if (bytes.size() < radata::FileIndexRecord::kSize) break;
       const std::string_view raw(reinterpret_cast<const char*>(bytes.data()) + 1,
                                  std::min<std::size_t>(bytes[0], 12));
-      if (!byName.empty()) areaNames.emplace_back(raw);
       if (!firstRecord.empty()) {
         if (auto it = firstRecord.find(std::string(raw)); it != firstRecord.end() && it->second == UINT32_MAX)
           it->second = i;
       }
       if (!byName.empty() && filter.mayHold(raw)) {
         if (auto it = byName.find(std::string(raw)); it != byName.end()) {
+          // The record raised is the first whose name is the line's name as
+          // written (letter case included): this one when it is written so.
+          for (std::size_t k : it->second) {
+            if (pending[k].file.name == raw)
+              firstRecord.try_emplace(pending[k].file.name, i);
+            else
+              otherCase = true;
+          }
           foundHere.insert(foundHere.end(), it->second.begin(), it->second.end());
           byName.erase(it);
         }
       }
     }
-    for (std::size_t k : foundHere) {
-      pending[k].area = n;
-      // The record raised is the first whose name is the line's name as
-      // written (letter case included), which may come before the match.
-      if (firstRecord.count(pending[k].file.name)) continue;
-      const auto at = std::find(areaNames.begin(), areaNames.end(), pending[k].file.name);
-      firstRecord.emplace(pending[k].file.name, at == areaNames.end()
-                                                    ? UINT32_MAX
-                                                    : static_cast<std::uint32_t>(at - areaNames.begin()));
+    for (std::size_t k : foundHere) pending[k].area = n;
+    if (otherCase) {
+      // Rare: look for those names as written, from the start of the area.
+      for (std::size_t k : foundHere) firstRecord.try_emplace(pending[k].file.name, UINT32_MAX);
+      index->seek(0).orThrow("filedb/dlcount:seek-index");
+      radata::BlockReader again(*index, 1 << 16, "filedb/dlcount:read-index");
+      for (std::uint32_t i = 0;; ++i) {
+        const auto bytes = again.next(radata::FileIndexRecord::kSize);
+        if (bytes.size() < radata::FileIndexRecord::kSize) break;
+        const std::string name(reinterpret_cast<const char*>(bytes.data()) + 1,
+                               std::min<std::size_t>(bytes[0], 12));
+        if (auto it = firstRecord.find(name); it != firstRecord.end() && it->second == UINT32_MAX)
+          it->second = i;
+      }
     }
     if (!mapIncludes(ctx, map, n)) continue;
     for (const auto* lines : {&byDirectory[n], &foundHere})
       for (std::size_t k : *lines)
         if (auto it = firstRecord.find(pending[k].file.name);
             it != firstRecord.end() && it->second != UINT32_MAX)
-          ++raises[{n, it->second}];
+          raised.emplace_back(n, it->second);
   }
 
-  // Raise the counters in place.
+  // Raise the counters in place: each area's header file is read once, and
+  // each raised record is written back by itself.
+  std::sort(raised.begin(), raised.end());
   std::uint32_t count = 0;
-  for (auto it = raises.begin(); it != raises.end();) {
-    const std::uint32_t n = it->first.first;
+  std::vector<std::uint8_t> headerBytes;
+  for (std::size_t at = 0; at < raised.size();) {
+    const std::uint32_t n = raised[at].first;
     const std::string headerPath = site.liveName(FdbFile::kHeader, n);
     auto header =
         ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/dlcount:open-header");
-    const std::uint64_t size = radata::fileSize(*header, "filedb/dlcount:size");
-    for (; it != raises.end() && it->first.first == n; ++it) {
-      const std::uint64_t at = static_cast<std::uint64_t>(it->first.second) * radata::FileHeaderRecord::kSize;
-      if (at + radata::FileHeaderRecord::kSize > size) {
-        frame::logLine(ctx, "! (" + keyword + ") Area #" + std::to_string(n) +
-                                ": header file shorter than its index file, counter not raised");
+    headerBytes.resize(radata::fileSize(*header, "filedb/dlcount:size"));
+    header->readExact(headerBytes, "filedb/dlcount:read-header");
+    bool warned = false;
+    while (at < raised.size() && raised[at].first == n) {
+      const std::uint32_t position = raised[at].second;
+      std::uint32_t times = 0;
+      for (; at < raised.size() && raised[at].first == n && raised[at].second == position; ++at) ++times;
+      const std::uint64_t offset = static_cast<std::uint64_t>(position) * radata::FileHeaderRecord::kSize;
+      if (offset + radata::FileHeaderRecord::kSize > headerBytes.size()) {
+        if (!warned)
+          frame::logLine(ctx, "! (" + keyword + ") Area #" + std::to_string(n) +
+                                  ": header file shorter than its index file, counter not raised");
+        warned = true;
         continue;
       }
-      std::array<std::uint8_t, radata::FileHeaderRecord::kSize> bytes{};
-      header->seek(at).orThrow("filedb/dlcount:seek");
-      header->readExact(bytes, "filedb/dlcount:read-header");
+      const auto bytes =
+          std::span<const std::uint8_t>(headerBytes).subspan(offset, radata::FileHeaderRecord::kSize);
       auto record = radata::FileHeaderRecord::decode(bytes);
       record.timesDownloaded =
-          static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFFu, record.timesDownloaded + it->second));
-      header->seek(at).orThrow("filedb/dlcount:seek");
+          static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFFu, record.timesDownloaded + times));
+      header->seek(offset).orThrow("filedb/dlcount:seek");
       header->writeAll(record.encode(), "filedb/dlcount:write-header");
-      count += it->second;
+      count += times;
     }
     // The same number would be shown once per raise; once per area shows it.
     countArea(ctx, n);

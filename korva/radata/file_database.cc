@@ -1,5 +1,6 @@
 #include "korva/radata/file_database.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -20,11 +21,12 @@ std::string joined(std::string_view base, std::string_view rest) {
 }
 
 // True when some line of the list, read as at most 5 characters, is n.
-bool listHolds(platform::FileSystem& files, const std::string& listPath, unsigned area) {
+// The numbers on the valid-area list, each line read as at most 5
+// characters; nothing when the list cannot be opened.
+std::optional<std::vector<std::string>> listLines(platform::FileSystem& files, const std::string& listPath) {
   auto opened = files.open(listPath, kSharedReadWrite);
-  if (!opened) return false;
+  if (!opened) return std::nullopt;
   platform::File& file = *opened.value();
-  const std::string wanted = std::to_string(area);
   std::string content;
   std::array<std::uint8_t, 4096> block{};
   for (;;) {
@@ -32,15 +34,30 @@ bool listHolds(platform::FileSystem& files, const std::string& listPath, unsigne
     if (!got || got.value() == 0) break;
     content.append(reinterpret_cast<const char*>(block.data()), got.value());
   }
+  std::vector<std::string> lines;
   std::size_t start = 0;
   while (start < content.size()) {
     std::size_t end = content.find_first_of("\r\n", start);
     if (end == std::string::npos) end = content.size();
-    if (std::string_view(content).substr(start, std::min<std::size_t>(end - start, 5)) == wanted) return true;
+    lines.push_back(content.substr(start, std::min<std::size_t>(end - start, 5)));
     start = end + 1;
     if (start < content.size() && content[start - 1] == '\r' && content[start] == '\n') ++start;
   }
-  return false;
+  return lines;
+}
+
+// True when some line of the list is n.
+bool listHolds(platform::FileSystem& files, const std::string& listPath, unsigned area) {
+  const auto lines = listLines(files, listPath);
+  if (!lines) return false;
+  const std::string wanted = std::to_string(area);
+  return std::find(lines->begin(), lines->end(), wanted) != lines->end();
+}
+
+FileAreaRecord withBackslashedPath(FileAreaRecord record) {
+  std::string path = record.filePath.text();
+  if (path.empty() || path.back() != '\\') record.filePath.assign(path + "\\");
+  return record;
 }
 
 }  // namespace
@@ -66,10 +83,31 @@ std::optional<FileAreaRecord> loadFileArea(const FileDatabaseSite& site, unsigne
   std::array<std::uint8_t, FileAreaRecord::kSize> bytes{};
   file->readExact(bytes, "radata/files_ra:read");
   file->close().orThrow("radata/files_ra:close");
-  FileAreaRecord record = FileAreaRecord::decode(bytes);
-  std::string path = record.filePath.text();
-  if (path.empty() || path.back() != '\\') record.filePath.assign(path + "\\");
-  return record;
+  return withBackslashedPath(FileAreaRecord::decode(bytes));
+}
+
+std::vector<std::optional<FileAreaRecord>> loadFileAreas(const FileDatabaseSite& site, unsigned areaCount) {
+  std::vector<std::optional<FileAreaRecord>> areas(areaCount + 1u);
+  const auto lines = listLines(site.files, site.validAreaListPath);
+  if (!lines) return areas;
+  std::vector<bool> listed(areaCount + 1u, false);
+  for (const auto& line : *lines) {
+    if (line.empty() || line.size() > 5 || line.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    if (line.front() == '0') continue;  // the list writes numbers without leading zeros
+    const unsigned n = static_cast<unsigned>(std::stoul(line));
+    if (n >= 1 && n <= areaCount) listed[n] = true;
+  }
+  auto file = site.files.open(site.filesRaPath, kSharedReadWrite).orThrow("radata/files_ra:open");
+  std::array<std::uint8_t, FileAreaRecord::kSize> bytes{};
+  for (unsigned n = 1; n <= areaCount; ++n) {
+    if (!listed[n]) continue;
+    file->seek(static_cast<std::uint64_t>(n - 1) * FileAreaRecord::kSize).orThrow("radata/files_ra:seek");
+    file->readExact(bytes, "radata/files_ra:read");
+    areas[n] = withBackslashedPath(FileAreaRecord::decode(bytes));
+  }
+  file->close().orThrow("radata/files_ra:close");
+  return areas;
 }
 
 bool isAreaInUse(const FileDatabaseSite& site, unsigned area) {

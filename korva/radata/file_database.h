@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "korva/radata/file_area_record.h"
 #include "korva/radata/file_header_record.h"
@@ -58,6 +59,12 @@ inline constexpr platform::OpenMode kSharedReadWrite{platform::Access::kReadWrit
 // backslash (cut to 40 characters).  A FILES.RA that lacks record n is
 // fatal (DosError), as the list promised the area.
 [[nodiscard]] std::optional<FileAreaRecord> loadFileArea(const FileDatabaseSite& site, unsigned area);
+
+// loadFileArea for every area from 1 to areaCount at once, reading the list
+// and FILES.RA once (index 0 unused): the same records loadFileArea gives,
+// for tasks that look at every area again and again.
+[[nodiscard]] std::vector<std::optional<FileAreaRecord>> loadFileAreas(const FileDatabaseSite& site,
+                                                                       unsigned areaCount);
 
 // True when TXT\FDB<n>.TXT cannot be opened in compatibility mode: another
 // program (a RemoteAccess node) has it open.  The file is closed at once.

@@ -40,6 +40,21 @@ TEST(LoadFileArea, OnlyAreasOnTheValidListAndPathGetsABackslash) {
   EXPECT_FALSE(loadFileArea(board.site(), 2));
 }
 
+TEST(LoadFileArea, AllAtOnceGivesTheSameAreas) {
+  AreaFixture board;
+  for (unsigned n : {1u, 3u, 4u, 9u}) board.writeArea(n, {{"A.ZIP", "a"}});
+  board.writeFile(board.site().validAreaListPath, "1\r\n03\r\n4 \r\n9\r\n12\r\n");
+  const auto all = loadFileAreas(board.site(), 10);
+  ASSERT_EQ(all.size(), 11u);
+  for (unsigned n = 1; n <= 10; ++n) {
+    const auto one = loadFileArea(board.site(), n);
+    ASSERT_EQ(all[n].has_value(), one.has_value()) << n;
+    if (one) EXPECT_EQ(*all[n], *one) << n;
+  }
+  EXPECT_TRUE(all[1] && all[9]);
+  EXPECT_FALSE(all[3] || all[4]);  // "03" and "4 " are not the numbers
+}
+
 TEST(InUse, DescriptionFileHeldOpenByAnotherProgram) {
   AreaFixture board;
   board.writeArea(1, {{"A.ZIP", "a"}});
