@@ -166,7 +166,10 @@ int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view add
     // The temporary log stays where it is and is merged by the next run.
   }
   endCriticalSection();
-  return 0;
+  // The error itself ends the run quietly (0).  A virus that the scanner
+  // reported earlier in the run still ends it with 1: a later failure must
+  // not turn the alarm into a success for the calling batch file.
+  return ctx.exitCode == 1 ? 1 : 0;
 }
 
 }  // namespace korva::frame

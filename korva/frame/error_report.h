@@ -25,7 +25,8 @@ inline constexpr std::uint16_t kHeapOverflow = 203;
 inline constexpr std::uint16_t kInvalidPointerOperation = 204;
 
 // Writes the report for a failure with `code` at `address` ("XXXX:XXXX" or
-// "NIL") and ends the run's files.  Returns the process exit code (0).  A
+// "NIL") and ends the run's files.  Returns the process exit code: 0, or 1
+// when a virus alarm had already set exitCode to 1.  A
 // failure while the report itself is written ends it without a further
 // report; KORVA.DAT is saved and the activity log merged all the same.
 [[nodiscard]] int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view address);

@@ -162,6 +162,20 @@ TEST(RuntimeErrorReport, KindWordsMessagesAndConsoleLines) {
   }
 }
 
+TEST(RuntimeErrorReport, EndsWithZeroUnlessAVirusWasReportedBefore) {
+  BoardRun r;
+  auto p = r.host->platform();
+  for (std::uint8_t before : {std::uint8_t{0}, std::uint8_t{1}}) {
+    frame::RunContext ctx(p);
+    ctx.startDirectory = "C:\\";
+    ctx.exitCode = before;
+    EXPECT_EQ(frame::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), before);
+  }
+  // Both reports were written all the same.
+  EXPECT_EQ(countLinesWith(textLines(readHostFile(r.board.hostRoot() / "KORVA.ERR")), "Error Code     : 101"),
+            2);
+}
+
 TEST(RuntimeErrorReport, ShortConfigurationFileEndsInAReportNotACrash) {
   BoardRun r;
   const auto cfg = r.hostPath(r.configPath());
