@@ -5,6 +5,7 @@
 
 #include "common/configuration.h"
 #include "common/text.h"
+#include "korva/bulletins/bulletin_writer.h"
 #include "korva/bulletins/macro_expander.h"
 #include "korva/filedb/task_support.h"
 #include "korva/frame/activity_log.h"
@@ -101,7 +102,10 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
   radata::AreaRebuild rebuild(site.files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kRewritten,
                               radata::IndexRule::kByName);
   for (const std::string& line : templateLines) {
-    const std::string text = " " + trimRight(trimLeft(bulletins::expandMacros(line, macros)));
+    // A header text is a counted string of 255: the blank in front may push
+    // the last character of a full line out.
+    const std::string text =
+        bulletins::cutToLine(" " + trimRight(trimLeft(bulletins::expandMacros(line, macros))));
     rebuild.addRecord(newHeaderLine(rebuild.addDescription(bytesOf(text))));
   }
   rebuild.addRecord(newHeaderLine(rebuild.addDescription({})));  // the blank line below the block

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+
 #include "filedb/area_fixture.h"
 #include "filedb/crashing_file_system.h"
 #include "frame/run_fixture.h"
@@ -233,6 +236,70 @@ TEST_F(AddHeadTest, ACrashAnywhereLeavesTheAreaWhollyOldOrWhollyNew) {
     ASSERT_TRUE(after == oldFiles || after == newFiles) << "mixed generations after a crash at " << crashAt;
   }
   EXPECT_GT(crashes, 5);
+}
+
+// The golden template and description file of tests/bulletins/golden,
+// written from the layout rules of the header lines.
+std::string goldenFile(const std::string& name) {
+  return test::readHostFile(std::filesystem::path(KORVA_SOURCE_DIR) / "tests/bulletins/golden" / name);
+}
+
+TEST_F(AddHeadTest, TheHeaderBlockMatchesTheGoldenDescriptionFile) {
+  fixture.writeArea(1, {{"", "Old heading"},
+                        {"A.ZIP", "Desc A", 0, 7},
+                        {"B.ZIP", "Desc B", 0, 5},
+                        {"C.ZIP", "Desc C", 0x01, 100},
+                        {"", "Trailer"}});
+  // Two listable files of 3,000,000,000 bytes each: 6,000,000,000 in all.
+  auto records = fixture.headers(1);
+  std::string bytes;
+  for (auto& r : records) {
+    if (r.name.text() == "A.ZIP" || r.name.text() == "B.ZIP") r.size = 3000000000u;
+    const auto b = r.encode();
+    bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+  }
+  fixture.writeFile(fixture.site().liveName(radata::FdbFile::kHeader, 1), bytes);
+  fixture.writeFile(kTemplatePath, goldenFile("ADDHEAD.HDR"));
+
+  const auto area = radata::loadFileArea(fixture.site(), 1);
+  ASSERT_TRUE(area.has_value());
+  HeaderTemplateSource source{kTemplatePath, "Sam Sysop", "Night Owl",
+                              DateTime{1996, 6, 15, 12, 30, 0, 0, 6}};
+  radata::DescriptionWindow window(fixture.files());
+  ASSERT_EQ(addHeadersToArea(fixture.site(), 1, *area, source, window, log.sink()), AddHeadResult::kRebuilt);
+
+  const std::string text = fixture.readFile(fixture.site().liveName(radata::FdbFile::kText, 1));
+  EXPECT_EQ(text, goldenFile("ADDHEAD.TXT"));
+  // Nine template lines and the blank line, then the records from the first
+  // file entry on, each pointing at its own text.
+  const auto after = fixture.headers(1);
+  ASSERT_EQ(after.size(), 14u);
+  std::uint32_t offset = 0;
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    EXPECT_EQ(after[i].descriptionOffset, offset) << "record " << i;
+    EXPECT_EQ(after[i].isHeaderLine(), i < 10 || i == 13) << "record " << i;
+    offset += static_cast<std::uint32_t>(std::strlen(text.c_str() + offset)) + 1;
+  }
+  EXPECT_EQ(offset, text.size());
+  EXPECT_TRUE(log.lines.empty());
+}
+
+TEST_F(AddHeadTest, StoredHeaderTextsStopAtTwoHundredFiftyFiveCharacters) {
+  fixture.writeArea(1, {{"A.ZIP", "Desc A"}});
+  const std::string full(255, 'y');
+  const std::string framedLong = " " + kBar + "%AREA" + std::string(247, '=') + kBar;  // 255 characters
+  writeTemplate({full, framedLong, full + "zzz"});
+  ASSERT_EQ(run(1), AddHeadResult::kRebuilt);
+  const auto texts = descriptions(1);
+  ASSERT_EQ(texts.size(), 5u);
+  // The blank put in front pushes the last character out.
+  EXPECT_EQ(texts[0], " " + std::string(254, 'y'));
+  EXPECT_EQ(texts[2], " " + std::string(254, 'y'));
+  EXPECT_EQ(texts[1].size(), 255u);
+  // A line of 70 characters or more is not centred: the frame character
+  // put back at column 2 replaces the second letter of the area's name.
+  EXPECT_EQ(texts[1].substr(0, 7), " A" + kBar + "ea 1");
+  for (const auto& t : texts) EXPECT_LE(t.size(), 255u);
 }
 
 // The task on a generated board.

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the golden bulletins of the bulletin tests, independently of the
-C++ writer: the texts below follow the layout rules of the bulletins (CP437
-box characters, CR LF, the colour sequences) for the boards that
-golden_bulletins_test.cc builds.  Run it from this directory."""
+"""Writes the golden files of the bulletin and ADDHEAD tests, independently
+of the C++ code: the texts below follow the layout rules of the bulletins
+and header lines (CP437 box characters, CR LF, the colour sequences, the
+macro steps) for the boards that golden_bulletins_test.cc and
+addhead_test.cc build.  The files are checked in; the tests only read them.
+Run it from this directory."""
 
 ESC = "\x1b["
 SEQ = {2: ESC + "0;32m", 7: ESC + "0m", 9: ESC + "1;34m", 13: ESC + "1;35m",
@@ -173,3 +175,61 @@ def top_files():
 
 file_report()
 top_files()
+
+
+# ADDHEAD: the template ADDHEAD.HDR and the description file ADDHEAD.TXT that
+# addhead_test.cc expects for area 1 ("Area 1", cost 0, no attribute bits) at
+# 12:30 on June 15, 1996, with two listable files of 3,000,000,000 bytes and
+# 7 + 5 downloads.  Texts are CP437 bytes held in latin-1 strings.
+BAR = "\xba"
+MACROS = {"%SYSOP": "Sam Sysop", "%BBS": "Night Owl", "%NUM": "2", "%BYTES": "6000000000",
+          "%AREA#": "1", "%AREA": "Area 1", "%LDATE": "June 15, 1996", "%SDATE": " 06-15-1996 ",
+          "%12TIME": "12:30pm", "%24TIME": "12:30", "%DLS": "12", "%COST": "0", "%MEDIA": "HARD DISK"}
+
+
+def expand(line):
+    """The expansion steps of one template line, one by one."""
+    line = line.rstrip(" ")[:255]
+    if not line:
+        return ""
+    L, f2, fl = len(line), line[1] if len(line) > 1 else " ", line[-1]
+    line = line[:-1] + " "
+    replaced = False
+    for macro, value in MACROS.items():  # in the order of the table
+        at = line.upper().find(macro) if macro == "%SYSOP" else line.find(macro)
+        if at < 0:
+            continue
+        line = (line[:at] + value + line[at + len(macro):])[:255]
+        replaced = True
+    if not replaced:
+        return line[:-1] + fl
+    line = line[:1] + " " + line[2:]
+    line = centre(line[:L - 1].strip(" "))
+    line = line.ljust(L)
+    line = line[:1] + f2 + line[2:]
+    return line[:L - 1] + fl + line[L:]
+
+
+def addhead():
+    framed = " " + BAR + " %BBS - %AREA"
+    framed = framed.ljust(74) + BAR
+    template = [
+        framed,
+        "   %sysop runs %NUM files of %BYTES bytes, %DLS downloads.",
+        "     ",
+        "%LDATE at %12TIME (%24TIME),%SDATE%COST %MEDIA!",
+        "Files: %NUM",
+        "   Plain line with blanks   ",
+        "%AREA#" + "=" * 249,
+        "y" * 255,
+        "%bbs and %Area stay as they are.",
+    ]
+    with open("ADDHEAD.HDR", "wb") as f:
+        f.write("".join(t + "\r\n" for t in template).encode("latin-1"))
+    texts = [(" " + expand(t).strip(" "))[:255] for t in template]
+    texts += ["", "Desc A", "Desc B", "Desc C", "Trailer"]
+    with open("ADDHEAD.TXT", "wb") as f:
+        f.write("".join(t + "\0" for t in texts).encode("latin-1"))
+
+
+addhead()
