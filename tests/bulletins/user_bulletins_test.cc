@@ -136,6 +136,42 @@ TEST(UserBulletins, AnIncompleteLastRecordIsNotRead) {
   EXPECT_EQ(rankedNames(readPair(run, "TOPUL").plain), (std::vector<std::string>{"Bob", "Cy", "Ann"}));
 }
 
+TEST(UserBulletins, FullAndDamagedNameFieldsShowAtMostThirtyFiveCharacters) {
+  BoardRun run;
+  writeUsers(run, {{"Sysop"}, {"Ann", "", 5}, {"Bob", "", 9}, {"Cy", "", 7}});
+  // Bob's name fills its field without padding, Cy's length byte claims 200.
+  const auto path = run.hostPath(run.board.generated().usersBbs);
+  auto bytes = test::readFileBytes(path);
+  const std::size_t bob = 2 * radata::UserRecord::kSize, cy = 3 * radata::UserRecord::kSize;
+  bytes[bob] = 35;
+  for (std::size_t k = 1; k <= 35; ++k) bytes[bob + k] = static_cast<std::uint8_t>('A' + k % 26);
+  bytes[cy] = 200;
+  for (std::size_t k = 1; k <= 35; ++k) bytes[cy + k] = 'c';
+  test::writeFileBytes(path, bytes);
+  ASSERT_EQ(run.run({"TOPUL"}), 0);
+  const auto lines = textLines(readPair(run, "TOPUL").plain);
+  ASSERT_EQ(lines.size(), 10u);
+  std::string bobName;
+  for (std::size_t k = 1; k <= 35; ++k) bobName += static_cast<char>('A' + k % 26);
+  EXPECT_EQ(lines[6], "     \xBA 1         \xBA " + bobName + " \xBA 9         \xBA");
+  EXPECT_EQ(lines[7], "     \xBA 2         \xBA " + std::string(35, 'c') + " \xBA 7         \xBA");
+  EXPECT_EQ(lines[8].substr(0, 23), "     \xBA 3         \xBA Ann ");
+  // The user file is only read.
+  EXPECT_EQ(test::readFileBytes(path), bytes);
+}
+
+TEST(UserBulletins, NegativeCountersRankBelowZeroAndPrintWithTheirSign) {
+  BoardRun run;
+  writeUsers(run,
+             {{"Sysop"}, {"Ann", "", 0, 0, 0, -5}, {"Bob", "", 0, 0, 0, 2}, {"Cy", "", 0, 0, 0, -999999999}});
+  ASSERT_EQ(run.run({"LOWCALL", "TOPCALL"}), 0);
+  EXPECT_EQ(rankedNames(readPair(run, "LOWCALL").plain), (std::vector<std::string>{"Cy", "Ann", "Bob"}));
+  EXPECT_EQ(rankedNames(readPair(run, "TOPCALL").plain), (std::vector<std::string>{"Bob", "Ann", "Cy"}));
+  const auto lines = textLines(readPair(run, "LOWCALL").plain);
+  EXPECT_NE(lines[6].find("\xBA -999999999\xBA"), std::string::npos) << lines[6];
+  EXPECT_NE(lines[7].find("\xBA -5        \xBA"), std::string::npos) << lines[7];
+}
+
 TEST(UserBulletins, AMissingUserFileIsLoggedAndNoBulletinIsWritten) {
   BoardRun run;
   std::filesystem::remove(run.hostPath(run.board.generated().usersBbs));
