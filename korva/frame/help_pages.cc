@@ -83,7 +83,7 @@ void showHelpPages(RunContext& ctx) {
 std::vector<std::string> usageText() {
   std::vector<std::string> lines{
       "Usage: korva CONFIG [KEYWORD...]",
-      "       korva CONFIG ?       show the two help pages",
+      "       korva ?              show the two help pages",
       "       korva --help | --version",
       "",
       "With CONFIG alone, runs every task the configuration enables, in a fixed order.",

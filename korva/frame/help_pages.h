@@ -1,4 +1,4 @@
-// The two help pages of "korva CONFIG ?" and the Linux-style --help and
+// The two help pages of "korva ?" and the Linux-style --help and
 // --version texts.
 #pragma once
 

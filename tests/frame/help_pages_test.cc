@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "frame/run_fixture.h"
 #include "korva/frame/screen.h"
 
@@ -65,6 +68,21 @@ TEST(LinuxUsage, HelpAndVersionGoToStandardOutputWithZero) {
     EXPECT_TRUE(anyLineHas(lines, k)) << k;
   EXPECT_FALSE(anyLineHas(lines, "Korva Toolkit 2.10 22-Apr-93 * For Use"));
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
+
+  // The command that the usage text gives for the help pages shows them.
+  auto helpLine = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("show the two help pages") != l.npos;
+  });
+  ASSERT_NE(helpLine, lines.end());
+  std::istringstream words(helpLine->substr(0, helpLine->find("show the two help pages")));
+  std::vector<std::string> command;
+  for (std::string w; words >> w;) command.push_back(w == "CONFIG" ? r.configPath() : w);
+  ASSERT_FALSE(command.empty());
+  EXPECT_EQ(command.front(), "korva");
+  BoardRun h;
+  EXPECT_EQ(h.runWords(std::vector<std::string>(command.begin() + 1, command.end())), 0);
+  EXPECT_TRUE(anyLineHas(h.host->console.lines(), frame::helpPageOne()[3])) << *helpLine;
+  EXPECT_TRUE(anyLineHas(h.host->console.lines(), frame::helpPageTwo()[19])) << *helpLine;
 
   BoardRun v;
   EXPECT_EQ(v.runWords({"--version"}), 0);
