@@ -4,6 +4,7 @@
 // touched.  Only the one file a record names is removed: the name is never
 // used as a pattern, and a move never overwrites a file in the storage
 // directory.
+#include <array>
 #include <string>
 
 #include "common/configuration.h"
@@ -77,6 +78,12 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
           }
         }
       }
+      // The record as it is now (a node may have changed it while the file
+      // was deleted or moved), with the offline bit set.
+      std::array<std::uint8_t, FileHeaderRecord::kSize> current{};
+      writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/xdays:seek");
+      writing->readExact(current, "filedb/xdays:read");
+      record = FileHeaderRecord::decode(current);
       record.attributes = setBit(record.attributes, 5);
       writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/xdays:seek");
       writing->writeAll(record.encode(), "filedb/xdays:write");
