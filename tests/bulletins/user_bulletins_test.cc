@@ -204,6 +204,31 @@ TEST(UserBulletins, AUserFileThatCannotBeOpenedIsLoggedWithItsErrorCode) {
   EXPECT_FALSE(pairExists(run, "TOPPOST"));
 }
 
+TEST(UserBulletins, ADiskFullWhileWritingEndsTheRunWithoutClaimingTheBulletin) {
+  // The first write to the plain file, found by a run without faults.
+  std::uint64_t at = 0;
+  {
+    BoardRun probe;
+    writeUsers(probe, fourUsers());
+    platform::FaultInjectingFileSystem counting(probe.host->hostFiles());
+    ASSERT_EQ(probe.runWords({probe.configPath(), "TOPUL"}, counting), 0);
+    for (const auto& line : counting.journal()) {
+      if (line.find(" write ") != std::string::npos && line.find("TOPUL.asc") != std::string::npos) {
+        at = std::stoull(line.substr(0, line.find(' ')));
+        break;
+      }
+    }
+  }
+  ASSERT_GT(at, 0u);
+  BoardRun run;
+  writeUsers(run, fourUsers());
+  platform::FaultInjectingFileSystem full(run.host->hostFiles());
+  full.failAt(at, platform::dos::kDiskWrite);
+  ASSERT_EQ(run.runWords({run.configPath(), "TOPUL"}, full), 0);
+  EXPECT_FALSE(anyLineHas(run.korvaLogLines(), "bulletin created"));
+  EXPECT_NE(test::readHostFile(run.board.hostRoot() / "KORVA.ERR").find("Disk full"), std::string::npos);
+}
+
 TEST(UserBulletins, ColourFileThatCannotBeCreatedEndsTheTaskBeforeThePlainFile) {
   BoardRun run;
   std::filesystem::create_directories(run.hostPath(run.board.generated().bulletinDirectory + "TOPUL.ans"));
