@@ -106,6 +106,27 @@ TEST(AgedFiles, XdaysDlSparesDownloadedFiles) {
   EXPECT_THAT(screen, ::testing::Contains(HasSubstr("Killing Files 30 Days Old If Not Downloaded")));
 }
 
+TEST(AgedFiles, CdRomAreasAreNeverTouched) {
+  auto s = spec(2);
+  s.cdromAreas = {1};
+  test::Board board(s);
+  testing::BoardRun run(board);
+  run.configure([](ConfigurationRecord& r) {
+    r.killDays = 30;
+    r.moveInsteadOfKill = kNo;
+  });
+  for (unsigned n : {1u, 2u}) {
+    testing::writeAreaDatabase(board.hostRoot(), kFileBase, n, {{"OLD.ZIP", "", 0, 0, daysAgo(40)}});
+    putFile(board, "C:\\FILES\\AREA" + std::to_string(n) + "\\OLD.ZIP", "old");
+  }
+  ASSERT_EQ(run.run({"XDAYS"}), 0);
+  EXPECT_TRUE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\OLD.ZIP")));
+  EXPECT_FALSE(offline(headers(board, 1)[0]));
+  EXPECT_FALSE(std::filesystem::exists(board.host("C:\\FILES\\AREA2\\OLD.ZIP")));
+  EXPECT_TRUE(offline(headers(board, 2)[0]));
+  EXPECT_THAT(run.logLinesWith("(XDAYS) 1 file(s) killed"), SizeIs(1));
+}
+
 TEST(AgedFiles, MovingNeverOverwritesTheStorageDirectory) {
   test::Board board(spec(1));
   testing::BoardRun run(board);
