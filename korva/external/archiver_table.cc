@@ -6,16 +6,6 @@
 
 namespace korva::external {
 
-namespace {
-// Programs and parameters are counted strings of 40 in the table too.
-constexpr std::size_t kFieldCapacity = 40;
-
-std::string cut(std::string text) {
-  if (text.size() > kFieldCapacity) text.resize(kFieldCapacity);
-  return text;
-}
-}  // namespace
-
 std::string paddedParameters(std::string_view text) {
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -41,9 +31,12 @@ ArchiverTable buildArchiverTable(ConfigurationRecord& configuration) {
     entry.extension = std::string(slot.extension);
     entry.typeName = entry.extension.substr(1);
     entry.addProgram = configured.compressProgram.text();
-    entry.addParameters = cut(paddedParameters(configured.compressParameters.text()));
+    // The parameters are kept whole with both blanks: cut to the 40
+    // characters of the configured field, the blank behind them would go and
+    // the archive name would run into the last parameter.
+    entry.addParameters = paddedParameters(configured.compressParameters.text());
     entry.extractProgram = configured.decompressProgram.text();
-    entry.extractParameters = cut(paddedParameters(configured.decompressParameters.text()));
+    entry.extractParameters = paddedParameters(configured.decompressParameters.text());
   }
   configuration.virusScannerParameters.assign(paddedParameters(configuration.virusScannerParameters.text()));
   return table;

@@ -20,7 +20,7 @@ struct ArchiverTableEntry {
   std::string typeName;       // "ARC", "ARJ", ... as the archive type settings name it
   std::string extension;      // ".ARC", ".ARJ", ... (capitals, with the dot)
   std::string addProgram;     // as configured, not trimmed
-  std::string addParameters;  // " " + trimmed parameters + " "
+  std::string addParameters;  // " " + trimmed parameters + " ", never cut
   std::string extractProgram;
   std::string extractParameters;  // " " + trimmed parameters + " "
 };

@@ -40,11 +40,17 @@ TEST(ArchiverTable, SevenEntriesInExtensionOrderWithPaddedParameters) {
   EXPECT_FALSE(external::isArchiveName("ZIP"));
 }
 
-TEST(ArchiverTable, LongParametersStayWithinTheirFields) {
-  ConfigurationRecord c = defaultConfiguration();
-  c.archivers[0].compressParameters.assign(std::string(40, 'p'));
-  const external::ArchiverTable t = external::buildArchiverTable(c);
-  EXPECT_EQ(t.find(".ARC")->addParameters, " " + std::string(39, 'p'));
+TEST(ArchiverTable, ParametersThatFillTheirFieldKeepBothBlanks) {
+  // A full field of parameters still ends in a blank, so that the archive
+  // name behind it is a word of its own.
+  for (std::size_t length : {std::size_t{38}, std::size_t{39}, std::size_t{40}}) {
+    ConfigurationRecord c = defaultConfiguration();
+    c.archivers[0].compressParameters.assign(std::string(length, 'p'));
+    c.archivers[5].decompressParameters.assign("  " + std::string(length - 2, 'e'));
+    const external::ArchiverTable t = external::buildArchiverTable(c);
+    EXPECT_EQ(t.find(".ARC")->addParameters, " " + std::string(length, 'p') + " ") << length;
+    EXPECT_EQ(t.find(".ARJ")->extractParameters, " " + std::string(length - 2, 'e') + " ") << length;
+  }
 }
 
 class MenuControlFile : public ::testing::Test {
