@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "common/text.h"
 #include "korva/radata/file_area_record.h"
 #include "tui/check_boxes.h"
 #include "tui/controls.h"
@@ -120,7 +121,7 @@ void AreaSelectionDialog::handleEvent(tui::Event& event) {
 void runAreaSelection(tui::Application& app, const AreaFiles& where, const std::string& taskName,
                       std::size_t k) {
   std::vector<std::uint8_t> map = readAreaMap(where.files, where.workingCopy, k, where.mapBytes);
-  AreaSelectionDialog dialog(where, upperCased(taskName), std::move(map));
+  AreaSelectionDialog dialog(where, upperCase(taskName), std::move(map));
   app.execDialog(dialog);
   writeAreaMap(where.files, where.workingCopy, k, dialog.map());
 }

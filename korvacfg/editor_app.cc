@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "korva/frame/common_routines.h"
 #include "korvacfg/editor_commands.h"
 #include "tui/controls.h"
 
@@ -258,9 +259,8 @@ void EditorApp::save() {
   // The rename replaces the old file in one step: there is no moment
   // without a configuration file.
   fs.rename(files_.workingCopyName, files_.typedName).orThrow("korvacfg/save:rename");
-  const auto separator = files_.typedName.find_last_of("\\:");
-  std::string directory =
-      separator == std::string::npos ? fs.currentDirectory() : files_.typedName.substr(0, separator + 1);
+  std::string directory = frame::directoryPart(files_.typedName);
+  if (directory.empty()) directory = fs.currentDirectory();
   (void)fs.syncDirectory(directory);
   files_.record = record;
   files_.header = header;

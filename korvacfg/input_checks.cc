@@ -3,26 +3,16 @@
 #include <algorithm>
 #include <array>
 
-namespace korva::editor {
+#include "common/text.h"
 
-std::string upperCased(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
+namespace korva::editor {
 
 std::string withoutTrailingBackslash(std::string_view text) {
   if (!text.empty() && text.back() == '\\') text.remove_suffix(1);
   return std::string(text);
 }
 
-std::string withoutExtension(std::string_view path) {
-  const auto lastSeparator = path.find_last_of("\\:");
-  const std::size_t nameStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
-  const auto dot = path.find('.', nameStart);
-  return std::string(dot == std::string_view::npos ? path : path.substr(0, dot));
-}
+std::string withoutExtension(std::string_view path) { return replaceExtension(path, ""); }
 
 bool isNumberInRange(std::string_view text, unsigned low, unsigned high) {
   if (text.empty()) return false;
@@ -42,8 +32,10 @@ class ExistingDirectoryCheck : public tui::Validator {
   explicit ExistingDirectoryCheck(DirectoryProbe* probe) : probe_(probe) {}
   bool check(std::string& text) override {
     // An empty field would become a lone backslash, the root of whatever
-    // drive is current; it is refused instead and left empty.
-    if (text.empty()) return false;
+    // drive is current; it is refused instead, left empty and not worded
+    // as a missing path.
+    refusedEmpty_ = text.empty();
+    if (refusedEmpty_) return false;
     bool exists = false;
     if (probe_ != nullptr) {
       std::string target = withoutTrailingBackslash(text);
@@ -53,20 +45,21 @@ class ExistingDirectoryCheck : public tui::Validator {
       probe_->files.changeDirectory(probe_->startDirectory).orThrow("korvacfg/path-check:return");
     }
     if (text.back() != '\\') text += '\\';
-    text = upperCased(text);
+    text = upperCase(text);
     return exists;
   }
-  std::string message() const override { return "Path not found"; }
+  std::string message() const override { return refusedEmpty_ ? std::string() : "Path not found"; }
 
  private:
   DirectoryProbe* probe_;
+  bool refusedEmpty_ = false;
 };
 
 class FileNameCheck : public tui::Validator {
  public:
   explicit FileNameCheck(bool keepCase) : keepCase_(keepCase) {}
   bool check(std::string& text) override {
-    if (!keepCase_) text = upperCased(text);
+    if (!keepCase_) text = upperCase(text);
     text = withoutTrailingBackslash(text);
     return true;
   }
@@ -78,7 +71,7 @@ class FileNameCheck : public tui::Validator {
 class BulletinNameCheck : public tui::Validator {
  public:
   bool check(std::string& text) override {
-    text = upperCased(withoutExtension(withoutTrailingBackslash(text)));
+    text = upperCase(withoutExtension(withoutTrailingBackslash(text)));
     return true;
   }
 };
@@ -103,7 +96,7 @@ class NumberCheck : public tui::Validator {
 class ArchiveTypeCheck : public tui::Validator {
  public:
   bool check(std::string& text) override {
-    text = upperCased(text);
+    text = upperCase(text);
     static constexpr std::array<std::string_view, 7> kTypes = {"ARC", "ARJ", "ZIP", "LZH",
                                                                "PAK", "ZOO", "SQZ"};
     return std::find(kTypes.begin(), kTypes.end(), text) != kTypes.end();

@@ -33,10 +33,10 @@ struct DirectoryProbe {
 [[nodiscard]] std::unique_ptr<tui::Validator> makeCheck(CheckKind kind, DirectoryProbe* probe);
 
 // The rewrites on their own, for the checks above and for tests.
-[[nodiscard]] std::string upperCased(std::string_view text);
 [[nodiscard]] std::string withoutTrailingBackslash(std::string_view text);
 // Drops the extension of the last path component ("C:\RA.DIR\TOPUL.ASC" ->
-// "C:\RA.DIR\TOPUL"); dots in directory names stay.
+// "C:\RA.DIR\TOPUL"); dots in directory names stay, and "/" ends a directory
+// part as "\" does.
 [[nodiscard]] std::string withoutExtension(std::string_view path);
 // A whole number of decimal digits from low to high; nothing else passes.
 [[nodiscard]] bool isNumberInRange(std::string_view text, unsigned low, unsigned high);

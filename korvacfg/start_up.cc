@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/text.h"
+#include "korva/frame/common_routines.h"
 #include "korvacfg/input_checks.h"
 
 namespace korva::editor {
@@ -59,18 +60,13 @@ void copyFile(platform::FileSystem& fs, const std::string& from, const std::stri
   (void)source->close();
 }
 
-std::string withBackslash(std::string dir) {
-  if (dir.empty() || dir.back() != '\\') dir += '\\';
-  return dir;
-}
-
 }  // namespace
 
 std::string workingCopyNameFor(std::string_view configPath) {
   std::string copy = replaceExtension(configPath, ".$$$");
   // A configuration that itself ends in .$$$ must never be its own working
   // copy (making the copy would empty it).
-  if (upperCased(copy) == upperCased(configPath)) copy += ".$$$";
+  if (upperCase(copy) == upperCase(configPath)) copy += ".$$$";
   return copy;
 }
 
@@ -84,7 +80,7 @@ std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const
     return std::nullopt;
   }
   files.typedName = args.front();
-  files.configName = upperCased(files.typedName).substr(0, kNameLimit);
+  files.configName = upperCase(files.typedName).substr(0, kNameLimit);
 
   auto loaded = loadConfiguration(fs, files.typedName);
   if (!loaded) {
@@ -106,9 +102,9 @@ std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const
   }
 
   // FILES.RA: in the RemoteAccess directory, else in the current one.
-  files.raDirectory = withBackslash(host.environment.get("RA").value_or(""));
+  files.raDirectory = frame::withBackslash(host.environment.get("RA").value_or(""));
   if (!fs.exists(files.filesRaPath())) {
-    const std::string here = withBackslash(fs.currentDirectory());
+    const std::string here = frame::withBackslash(fs.currentDirectory());
     if (!fs.exists(here + "FILES.RA")) {
       console.setColour(kLightRed);
       line(console, "Error - Could not open FILES.RA");

@@ -168,7 +168,9 @@ bool InputLine::valid(int command) {
   }
   if (Application* app = application()) {
     app->bell();
-    app->messageBox(validator_->message());
+    // A check without words (an empty directory field) keeps the dialog
+    // open on its line without an empty error box.
+    if (const std::string message = validator_->message(); !message.empty()) app->messageBox(message);
   }
   return false;
 }

@@ -48,7 +48,14 @@ TEST_F(InputChecks, ExistingDirectoryAppendsABackslashAndUpperCasesWhetherOrNotI
       // An empty field is refused and stays empty.
       {CheckKind::kExistingDirectory, "", false, ""},
   });
-  EXPECT_EQ(editor::makeCheck(CheckKind::kExistingDirectory, &probe)->message(), "Path not found");
+  auto check = editor::makeCheck(CheckKind::kExistingDirectory, &probe);
+  std::string missing = "c:\\nowhere";
+  EXPECT_FALSE(check->check(missing));
+  EXPECT_EQ(check->message(), "Path not found");
+  // An empty field is refused without words.
+  std::string empty;
+  EXPECT_FALSE(check->check(empty));
+  EXPECT_EQ(check->message(), "");
 }
 
 TEST_F(InputChecks, FileAndBulletinNamesAlwaysPassAndAreRewritten) {
@@ -60,6 +67,8 @@ TEST_F(InputChecks, FileAndBulletinNamesAlwaysPassAndAreRewritten) {
       {CheckKind::kBulletinName, "C:\\BULL\\", true, "C:\\BULL"},
       {CheckKind::kBulletinName, "c:\\bull.x\\", true, "C:\\BULL"},
       {CheckKind::kBulletinName, "c:\\ra.dir\\topdl.ans", true, "C:\\RA.DIR\\TOPDL"},
+      {CheckKind::kBulletinName, "c:/ra.dir/topdl.ans", true, "C:/RA.DIR/TOPDL"},
+      {CheckKind::kBulletinName, "c:\\bull\\top.ul.asc", true, "C:\\BULL\\TOP"},
       // Programs and parameters keep their letter case.
       {CheckKind::kProgramName, "a -e -s -y", true, "a -e -s -y"},
       {CheckKind::kProgramName, "/usr/bin/zip\\", true, "/usr/bin/zip"},

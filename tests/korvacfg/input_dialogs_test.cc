@@ -55,6 +55,25 @@ TEST(InputDialogs, AcceptRewritesAnExistingDirectory) {
   EXPECT_EQ(h.backend.bells(), 0);
 }
 
+TEST(InputDialogs, AnEmptyDirectoryIsRefusedWithoutAnEmptyErrorBox) {
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  // Alt-E selects "T~e~mp Directory", Delete empties it, Enter accepts.
+  h.backend.key(alt('P')).type("s").key(alt('E')).key(tui::key::kDelete).key(kEnter);
+  h.backend.check([](const tui::Screen& s) {
+    for (int line = 0; line < 25; ++line)
+      EXPECT_EQ(s.line(line).find(" Error "), std::string::npos) << "no error box, line " << line;
+    EXPECT_NE(s.line(1).find(" System Paths "), std::string::npos);  // still open
+    EXPECT_EQ(s.cursor.y, 17);                                       // on Temp Directory
+    EXPECT_EQ(attrAt(s, 15, 16), 0x7F);                              // its label lit
+    EXPECT_EQ(textAt(s, 33, 16, 4), "    ");                         // left empty
+  });
+  h.backend.type("c:\\ra\\korva\\temp").key(kEnter).key(alt('X'));
+  h.run();
+  EXPECT_EQ(h.backend.bells(), 1);
+  EXPECT_EQ(buffer(h, InputDialog::kSystemPaths)[7], "C:\\RA\\KORVA\\TEMP\\");
+}
+
 TEST(InputDialogs, ChecksRunFromTheBottomUpAndStopAtTheFirstRefusal) {
   EditorHarness h;
   ASSERT_TRUE(h.start());
