@@ -17,6 +17,9 @@ TEST(KeywordCrc, IsTheRemoteAccessFormOverCapitals) {
       {"abc", 0x5C7CFCB7u},
       {"aBc", 0x5C7CFCB7u},
       {"", 0xFFFFFFFFu},
+      // Longer than one 8-byte step of the table lookup.
+      {"abcdefghijklmno", 0xCD83DC83u},
+      {"ZIPfile-2.10", 0xB0378A2Du},
   };
   for (const auto& c : cases) EXPECT_EQ(keywordCrc(c.keyword), c.crc) << c.keyword;
 }
