@@ -69,6 +69,17 @@ TEST(InUse, DescriptionFileHeldOpenByAnotherProgram) {
   EXPECT_FALSE(isAreaInUse(board.site(), 1));
 }
 
+TEST(FileCrc, StandardCrcOfTheWholeFileInBlocks) {
+  AreaFixture board;
+  board.writeFile("C:\\FILES\\CHECK.TXT", "123456789");
+  EXPECT_EQ(fileCrc(board.files(), "C:\\FILES\\CHECK.TXT"), 0xCBF43926u);
+  std::string big(100000, '\0');
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7 + 3) & 0xFF);
+  board.writeFile("C:\\FILES\\BIG.BIN", big);  // more than one 32768-byte block
+  EXPECT_EQ(fileCrc(board.files(), "C:\\FILES\\BIG.BIN"), 0xF730CAA8u);
+  EXPECT_EQ(fileCrc(board.files(), "C:\\FILES\\NONE.BIN"), 0xFFFFFFFFu);
+}
+
 TEST(Listable, NameAndNoHidingBits) {
   FileHeaderRecord r;
   EXPECT_FALSE(isListable(r));  // header line
