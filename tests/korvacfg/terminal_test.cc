@@ -1,10 +1,14 @@
 // korvacfg in a real terminal: tmux runs it in a detached 80 by 25 pane,
 // keys are sent with send-keys and the screen read back with capture-pane.
+// Every wait is a bounded poll of the screen or of the exit code file, so a
+// slow machine only makes the tests slower, never wrong.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "common/bytes.h"
@@ -15,12 +19,46 @@
 namespace korva::test {
 namespace {
 
-constexpr const char* kTmux = "/usr/bin/tmux";
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(30);
+constexpr auto kPollEvery = std::chrono::milliseconds(50);
+
+// tmux as found on PATH (or in /usr/bin), or nothing when it is not installed.
+std::optional<std::filesystem::path> findTmux() {
+  std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  path += ":/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find(':', start), path.size());
+    const std::filesystem::path candidate = std::filesystem::path(path.substr(start, end - start)) / "tmux";
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+// Polls `ready` until it holds or the patience runs out.
+template <class Ready>
+bool waitUntil(Ready ready) {
+  const auto deadline = Clock::now() + kPatience;
+  for (;;) {
+    if (ready()) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(kPollEvery);
+  }
+}
+
+#define SKIP_WITHOUT_TMUX()                                                       \
+  const std::optional<std::filesystem::path> tmuxProgram = findTmux();            \
+  if (!tmuxProgram)                                                               \
+  GTEST_SKIP() << "tmux is not installed (scripts/install-deps.sh installs it); " \
+                  "the real-terminal tests need it"
 
 class TerminalSession {
  public:
-  explicit TerminalSession(const Board& board)
-      : socket_("korvacfg-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)),
+  TerminalSession(std::filesystem::path tmuxProgram, const Board& board)
+      : tmux_(std::move(tmuxProgram)),
+        socket_("korvacfg-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)),
         exitFile_(board.hostRoot() / "exit-code") {
     const std::string command =
         "cd '" + board.hostRoot().string() + "' && KORVA_DRIVE_C='" + board.hostRoot().string() +
@@ -34,7 +72,8 @@ class TerminalSession {
 
   ProgramResult tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {"-L", socket_, "-f", "/dev/null"});
-    return runProgram(kTmux, args, {{"LANG", "C.UTF-8"}, {"TERM", "xterm"}});
+    return runProgram(tmux_.string(), args, {{"LANG", "C.UTF-8"}, {"TERM", "xterm"}}, {}, {},
+                      std::chrono::seconds(30));
   }
   void keys(const std::vector<std::string>& keys) {
     std::vector<std::string> args = {"send-keys", "-t", "editor"};
@@ -42,36 +81,38 @@ class TerminalSession {
     (void)tmux(args);
   }
   std::string screen() { return tmux({"capture-pane", "-p", "-t", "editor"}).stdoutText; }
-  // Waits until the screen shows `text`; true when it did within 10 s.
+  // Waits until the screen shows `text`; false when it did not in time.
   bool waitFor(const std::string& text) {
-    for (int i = 0; i < 200; ++i) {
-      if (screen().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
+    return waitUntil([&] { return screen().find(text) != std::string::npos; });
   }
-  // The program's exit code, once it has ended.
+  // Waits until `text` has left the screen (a dialog has closed).
+  bool waitUntilGone(const std::string& text) {
+    return waitUntil([&] { return screen().find(text) == std::string::npos; });
+  }
+  // The program's exit code once it has ended, or -1 when it did not end.
   int exitCode() {
-    for (int i = 0; i < 200; ++i) {
-      if (std::filesystem::exists(exitFile_) && std::filesystem::file_size(exitFile_) > 0)
-        return std::stoi(readFileText(exitFile_));
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
+    std::string text;
+    const bool ended = waitUntil([&] {
+      if (!std::filesystem::exists(exitFile_)) return false;
+      text = readFileText(exitFile_);
+      return text.find('\n') != std::string::npos;  // the whole line is written
+    });
+    return ended ? std::stoi(text) : -1;
   }
   [[nodiscard]] bool started() const { return started_; }
 
  private:
   static inline int counter_ = 0;
+  std::filesystem::path tmux_;
   std::string socket_;
   std::filesystem::path exitFile_;
   bool started_ = false;
 };
 
 TEST(Terminal, ChangeAFieldAndSave) {
-  ASSERT_TRUE(std::filesystem::exists(kTmux)) << "tmux is needed for the terminal tests";
+  SKIP_WITHOUT_TMUX();
   Board board;
-  TerminalSession t(board);
+  TerminalSession t(*tmuxProgram, board);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("Information  Options  Paths")) << t.screen();
   EXPECT_NE(t.screen().find("Alt-Z DOS Shell  F10 Menu"), std::string::npos);
@@ -86,7 +127,7 @@ TEST(Terminal, ChangeAFieldAndSave) {
   t.keys({"M-r", "123", "M-m"});
   t.keys({"-l", "Fehlt \u00e4"});  // typed as UTF-8, stored in CP437
   t.keys({"Enter"});
-  ASSERT_TRUE(t.waitFor("Information  Options")) << t.screen();
+  ASSERT_TRUE(t.waitUntilGone("Other Information")) << t.screen();
   t.keys({"M-q"});
   ASSERT_TRUE(t.waitFor("Save C:\\RA\\KORVA\\KORVA.CFG")) << t.screen();
   t.keys({"s"});
@@ -100,16 +141,16 @@ TEST(Terminal, ChangeAFieldAndSave) {
 }
 
 TEST(Terminal, AltXLeavesTheFileUnchanged) {
-  ASSERT_TRUE(std::filesystem::exists(kTmux)) << "tmux is needed for the terminal tests";
+  SKIP_WITHOUT_TMUX();
   Board board;
   const auto before = readFileBytes(board.host("C:\\RA\\KORVA\\KORVA.CFG"));
-  TerminalSession t(board);
+  TerminalSession t(*tmuxProgram, board);
   ASSERT_TRUE(t.started());
   ASSERT_TRUE(t.waitFor("Information  Options  Paths")) << t.screen();
   t.keys({"M-o", "f"});
   ASSERT_TRUE(t.waitFor("File Area Options")) << t.screen();
   t.keys({"Tab", "Space", "Enter"});
-  ASSERT_TRUE(t.waitFor("Information")) << t.screen();
+  ASSERT_TRUE(t.waitUntilGone("File Area Options")) << t.screen();
   t.keys({"M-x"});
   EXPECT_EQ(t.exitCode(), 0);
   EXPECT_EQ(readFileBytes(board.host("C:\\RA\\KORVA\\KORVA.CFG")), before);
