@@ -165,8 +165,10 @@ void closeActivityLog(RunContext& ctx) {
   appendRawLine(ctx, "");
   ctx.activityLog.open = false;
 
+  // The log stays held until it is merged and removed: a copy that starts
+  // meanwhile must not take it for the leftover of a dead run and merge it
+  // a second time.
   const std::string path = ctx.activityLog.temporaryLogPath;
-  ctx.activityLog.temporaryLogHold.reset();
   if (appendToKorvaLog(ctx, path, "")) {
     (void)ctx.files().remove(path);
   } else {
@@ -174,6 +176,7 @@ void closeActivityLog(RunContext& ctx) {
     TextFile out = openKorvaLog(ctx);
     out.close();
   }
+  ctx.activityLog.temporaryLogHold.reset();
 
   deleteTemporaryFiles(ctx);
 

@@ -4,6 +4,7 @@
 
 #include "common/text.h"
 #include "frame/run_fixture.h"
+#include "platform/file_system_wrapper.h"
 
 namespace korva::test {
 namespace {
@@ -105,6 +106,32 @@ TEST(ActivityLog, TemporaryLogOfALiveCopyIsLeftAlone) {
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "other copy"));
   EXPECT_FALSE(std::filesystem::exists(r.board.hostRoot() / "logtemp.55"));
+}
+
+// While the run merges its own temporary log into korvaLogFile and removes
+// it, a copy that starts at that moment probes the file under the sharing
+// protocol; it must find it still held, or it would take it for the log of
+// a dead run and merge the same lines a second time.
+class ProbeBeforeRemoval : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  platform::DosStatus remove(std::string_view path) override {
+    if (upperCase(path).find("\\LOGTEMP.") != std::string::npos) {
+      auto probe = inner().open(path, {platform::Access::kRead, platform::Share::kCompatibility});
+      probes.push_back(probe.ok() ? "free" : "held");
+    }
+    return FileSystemWrapper::remove(path);
+  }
+  std::vector<std::string> probes;
+};
+
+TEST(ActivityLog, OwnLogStaysHeldUntilItIsMergedAndRemoved) {
+  BoardRun r;
+  ProbeBeforeRemoval files(r.host->hostFiles());
+  EXPECT_EQ(r.runWords({r.configPath(), "NOTHING"}, files), 0);
+  EXPECT_EQ(files.probes, std::vector<std::string>{"held"});
+  EXPECT_TRUE(r.rootFiles("logtemp.").empty());
+  EXPECT_EQ(countLinesWith(r.korvaLogLines(), "Active On 01-05-97 At 14:03:09"), 1);
 }
 
 TEST(ActivityLog, CleanUpRemovesLeftoversButNotFilesHeldByALiveCopy) {
