@@ -103,6 +103,16 @@ TEST(Clean, AnEmptyUserFileStaysEmptyAndTheTaskStillLogs) {
   EXPECT_EQ(std::filesystem::file_size(users), 0u);
 }
 
+TEST(Clean, AMissingUserFileEndsTheRunThroughTheErrorReport) {
+  BoardRun run;
+  std::filesystem::remove(run.hostPath(run.board.generated().usersBbs));
+  ASSERT_EQ(run.run({"CLEAN"}), 0);
+  EXPECT_FALSE(anyLineHas(run.korvaLogLines(), "(CLEAN) User records cleaned"));
+  const std::string report = test::readHostFile(run.board.hostRoot() / "KORVA.ERR");
+  EXPECT_NE(report.find("Error Code     : 2\r\n"), std::string::npos) << report;
+  EXPECT_FALSE(run.hostExists(run.board.generated().usersBbs));
+}
+
 // Plays a RemoteAccess node that writes `patch` at `offset` of each user
 // record just after the clean-up has read it.
 class NodeWritingFileSystem final : public platform::FileSystemWrapper {
