@@ -3,6 +3,7 @@
 // files' failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "bulletins/bulletin_fixture.h"
@@ -275,17 +276,31 @@ TEST(UserBulletins, APathWithAnExtensionGetsTheBulletinExtensionBehindIt) {
   EXPECT_TRUE(run.hostExists(base + ".ans"));
 }
 
-TEST(UserBulletins, RunFlagsRunTheTasksInConfiguredMode) {
+TEST(UserBulletins, RunFlagsRunTheTasksInTheFixedOrderOfConfiguredMode) {
   auto spec = test::Board::smallSpec();
-  spec.enabledTasks = {"TOPUL", "LOWCALL", "TOPFILE", "FILERPT"};
+  spec.enabledTasks = {"TOPFILE", "LOWCALL", "TOPUL", "FILERPT", "ADDHEAD", "CLEAN"};
   BoardRun run(spec);
   ASSERT_EQ(run.run(), 0);
   const auto log = run.korvaLogLines();
-  EXPECT_TRUE(anyLineHas(log, "(TOPUL) Top Uploaders bulletin created"));
-  EXPECT_TRUE(anyLineHas(log, "(LOWCALL) Low Callers bulletin created"));
-  EXPECT_TRUE(anyLineHas(log, "(TOPFILES) Top Files bulletin created"));
-  EXPECT_TRUE(anyLineHas(log, "(FILERPT) Report of file areas generated"));
+  // CLEAN, ADDHEAD, FILERPT, the user bulletins, the file bulletins.
+  const std::vector<std::string> order = {"(CLEAN) User records cleaned",
+                                          "(ADDHEAD) Headers added to file listings",
+                                          "(FILERPT) Report of file areas generated",
+                                          "(TOPUL) Top Uploaders bulletin created",
+                                          "(LOWCALL) Low Callers bulletin created",
+                                          "(TOPFILES) Top Files bulletin created"};
+  std::size_t previous = 0;
+  for (const auto& text : order) {
+    const auto at = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+    ASSERT_NE(at, log.end()) << text;
+    const auto index = static_cast<std::size_t>(at - log.begin());
+    EXPECT_GT(index, previous) << text << " is out of order";
+    previous = index;
+  }
   EXPECT_FALSE(anyLineHas(log, "(TOPDL)"));
+  EXPECT_FALSE(anyLineHas(log, "(LOWFILES)"));
   EXPECT_FALSE(anyLineHas(log, "not available"));
 }
 
