@@ -164,9 +164,24 @@ void TerminalBackend::present(const Screen& screen) {
 }
 
 Event TerminalBackend::nextEvent() {
+  int failures = 0;
   for (;;) {
+    if (lost_) {
+      // The terminal has gone (its line hung up, its input ended): every
+      // open view is left with Esc, which never accepts anything, and the
+      // application with a quit, which keeps the configuration file as it
+      // is.  Nothing waits for keys that cannot come.
+      escapeNext_ = !escapeNext_;
+      return escapeNext_ ? Event::keyPress(key::kEscape) : Event::commandEvent(cmd::kQuit);
+    }
     const int ch = wgetch(pad(input_));
-    if (ch == ERR) continue;
+    if (ch == ERR) {
+      // A blocking read fails only when interrupted; one that keeps failing
+      // reads from a terminal that is no longer there.
+      if (++failures >= kLostAfterFailures) lost_ = true;
+      continue;
+    }
+    failures = 0;
     if (ch == 27) {
       // Escape followed at once by another key is Alt with that key.
       wtimeout(pad(input_), 30);

@@ -36,6 +36,9 @@ class TerminalBackend : public Backend {
   int shownWidth_ = 0;
   int shownHeight_ = 0;
   void* input_ = nullptr;  // the ncurses pad that keys are read from
+  static constexpr int kLostAfterFailures = 64;
+  bool lost_ = false;  // the terminal's input has ended
+  bool escapeNext_ = false;
 };
 
 // Whether standard input and output are a terminal that the back-end can

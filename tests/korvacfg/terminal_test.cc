@@ -3,6 +3,7 @@
 // Every wait is a bounded poll of the screen or of the exit code file, so a
 // slow machine only makes the tests slower, never wrong.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -56,19 +57,41 @@ bool waitUntil(Ready ready) {
 
 class TerminalSession {
  public:
-  TerminalSession(std::filesystem::path tmuxProgram, const Board& board)
+  // With `hangupIgnored` the editor runs as under nohup: closing its
+  // terminal does not kill it, so it must notice by itself.
+  TerminalSession(std::filesystem::path tmuxProgram, const Board& board, bool hangupIgnored = false)
       : tmux_(std::move(tmuxProgram)),
         socket_("korvacfg-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)),
-        exitFile_(board.hostRoot() / "exit-code") {
-    const std::string command =
-        "cd '" + board.hostRoot().string() + "' && KORVA_DRIVE_C='" + board.hostRoot().string() +
-        "' RA='C:\\RA' '" KORVA_BINARY_DIR "/korvacfg' 'C:\\RA\\KORVA\\KORVA.CFG'; echo $? > '" +
-        exitFile_.string() + "'; sleep 60";
-    auto r = tmux({"new-session", "-d", "-s", "editor", "-x", "80", "-y", "25", command});
+        exitFile_(board.hostRoot() / "exit-code"),
+        pidFile_(board.hostRoot() / "editor-pid") {
+    const std::string root = board.hostRoot().string();
+    const std::filesystem::path script = board.hostRoot() / "run-editor.sh";
+    writeFileText(script, std::string(hangupIgnored ? "trap '' HUP\n" : "") + "cd '" + root +
+                              "' || exit 99\n"
+                              "sh -c 'echo $$ > \"$0\"; exec \"$@\"' '" +
+                              pidFile_.string() + "' env KORVA_DRIVE_C='" + root +
+                              "' RA='C:\\RA' '" KORVA_BINARY_DIR
+                              "/korvacfg' 'C:\\RA\\KORVA\\KORVA.CFG'\n"
+                              "echo $? > '" +
+                              exitFile_.string() + "'\nsleep 60\n");
+    auto r =
+        tmux({"new-session", "-d", "-s", "editor", "-x", "80", "-y", "25", "sh '" + script.string() + "'"});
     started_ = r.exitCode == 0;
     EXPECT_TRUE(started_) << r.stderrText;
   }
-  ~TerminalSession() { (void)tmux({"kill-server"}); }
+  ~TerminalSession() {
+    (void)tmux({"kill-server"});
+    // An editor that outlived its terminal is not left running.
+    if (!std::filesystem::exists(exitFile_)) {
+      if (const pid_t pid = editorPid(); pid > 0) ::kill(pid, SIGKILL);
+    }
+  }
+  // The editor's process id, once it has started.
+  pid_t editorPid() {
+    if (!std::filesystem::exists(pidFile_)) return 0;
+    const std::string text = readFileText(pidFile_);
+    return text.find('\n') == std::string::npos ? 0 : static_cast<pid_t>(std::stol(text));
+  }
 
   ProgramResult tmux(std::vector<std::string> args) {
     args.insert(args.begin(), {"-L", socket_, "-f", "/dev/null"});
@@ -106,6 +129,7 @@ class TerminalSession {
   std::filesystem::path tmux_;
   std::string socket_;
   std::filesystem::path exitFile_;
+  std::filesystem::path pidFile_;
   bool started_ = false;
 };
 
@@ -153,6 +177,23 @@ TEST(Terminal, AltXLeavesTheFileUnchanged) {
   ASSERT_TRUE(t.waitUntilGone("File Area Options")) << t.screen();
   t.keys({"M-x"});
   EXPECT_EQ(t.exitCode(), 0);
+  EXPECT_EQ(readFileBytes(board.host("C:\\RA\\KORVA\\KORVA.CFG")), before);
+  EXPECT_FALSE(std::filesystem::exists(board.host("C:\\RA\\KORVA\\KORVA.CFG").parent_path() / "KORVA.$$$"));
+}
+
+TEST(Terminal, ALostTerminalEndsTheEditorWithoutSaving) {
+  SKIP_WITHOUT_TMUX();
+  Board board;
+  const auto before = readFileBytes(board.host("C:\\RA\\KORVA\\KORVA.CFG"));
+  TerminalSession t(*tmuxProgram, board, /*hangupIgnored=*/true);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("Information  Options  Paths")) << t.screen();
+  t.keys({"M-o", "f"});
+  ASSERT_TRUE(t.waitFor("File Area Options")) << t.screen();
+  t.keys({"Tab", "Space"});
+  // The terminal goes away with a dialog open and a box toggled.
+  (void)t.tmux({"kill-server"});
+  EXPECT_EQ(t.exitCode(), 0) << "the editor kept waiting for a terminal that is gone";
   EXPECT_EQ(readFileBytes(board.host("C:\\RA\\KORVA\\KORVA.CFG")), before);
   EXPECT_FALSE(std::filesystem::exists(board.host("C:\\RA\\KORVA\\KORVA.CFG").parent_path() / "KORVA.$$$"));
 }
