@@ -50,22 +50,31 @@ TextFile openKorvaLog(RunContext& ctx) {
   return log;
 }
 
+// Appends the lines read from `in` to korvaLogFile, after `leadLine` when
+// it is not empty.
+void appendLinesToKorvaLog(RunContext& ctx, TextFile& in, std::string_view leadLine) {
+  TextFile out = openKorvaLog(ctx);
+  if (!leadLine.empty()) out.writeLine(leadLine);
+  std::string line;
+  while (in.readLine(line, kMergedLineCapacity)) out.writeLine(line);
+  out.close();
+}
+
 // Appends the lines of a temporary log to korvaLogFile.  False (and nothing
 // written) when the temporary log cannot be read.
 bool appendToKorvaLog(RunContext& ctx, const std::string& temporaryLog, std::string_view leadLine) {
   auto in = TextFile::openForReading(ctx.files(), temporaryLog);
   if (!in) return false;
-  TextFile out = openKorvaLog(ctx);
-  if (!leadLine.empty()) out.writeLine(leadLine);
-  std::string line;
-  while (in->readLine(line, kMergedLineCapacity)) out.writeLine(line);
+  appendLinesToKorvaLog(ctx, *in, leadLine);
   in->close();
-  out.close();
   return true;
 }
 
 // Leftover temporary logs of runs that died are merged into korvaLogFile,
-// after a line saying so, and removed; those of live copies stay.
+// after a line saying so, and removed; those of live copies stay.  A
+// leftover is claimed by a compatibility-mode open, which a live copy's hold
+// refuses, and read through that handle until it is removed: another copy
+// that starts meanwhile finds it held and does not merge it a second time.
 void mergeLeftoverLogs(RunContext& ctx) {
   const std::string directory = withBackslash(ctx.startDirectory);
   auto found = ctx.files().find(directory + "logtemp.*", platform::attr::kArchive);
@@ -74,11 +83,14 @@ void mergeLeftoverLogs(RunContext& ctx) {
     if (entry.attributes & platform::attr::kDirectory) continue;
     const std::string path = directory + entry.name;
     if (path == ctx.activityLog.temporaryLogPath) continue;
-    if (heldByLiveCopy(ctx.files(), path)) continue;
+    auto claim = ctx.files().open(path, {platform::Access::kRead, platform::Share::kCompatibility});
+    if (!claim) continue;  // held by a copy that runs now, or unreadable: it stays
+    TextFile in = TextFile::forReading(std::move(*claim), path);
     const std::string lead = formatLogLine(ctx.configRa.logStyle, ctx.platform.clock.now(),
                                            "! Activity log of an interrupted run recovered from " + path);
     try {
-      if (appendToKorvaLog(ctx, path, lead)) (void)ctx.files().remove(path);
+      appendLinesToKorvaLog(ctx, in, lead);
+      (void)ctx.files().remove(path);
     } catch (const platform::DosError&) {
       // korvaLogFile cannot take it now: the leftover stays for a later run,
       // and this run goes on.

@@ -30,6 +30,10 @@ DosResult<TextFile> TextFile::openForReading(platform::FileSystem& fs, std::stri
   return t;
 }
 
+TextFile TextFile::forReading(std::unique_ptr<platform::File> file, std::string_view path) {
+  return TextFile(std::move(file), std::string(path));
+}
+
 DosResult<TextFile> TextFile::create(platform::FileSystem& fs, std::string_view path) {
   auto f = fs.create(path, {platform::Access::kReadWrite, platform::Share::kDenyNone});
   if (!f) return platform::DosStatus(f.code());

@@ -23,6 +23,9 @@ class TextFile {
                                                                     std::string_view path);
   // Creates the file or empties an existing one, for writing.
   [[nodiscard]] static platform::DosResult<TextFile> create(platform::FileSystem& fs, std::string_view path);
+  // Reads through a file that the caller has already opened (in whatever
+  // sharing mode it needs to hold it in).
+  [[nodiscard]] static TextFile forReading(std::unique_ptr<platform::File> file, std::string_view path);
   // Opens an existing file for writing at its end.  A Ctrl-Z at the very end
   // is overwritten, as DOS does when appending.
   [[nodiscard]] static platform::DosResult<TextFile> openForAppending(platform::FileSystem& fs,

@@ -134,6 +134,19 @@ TEST(ActivityLog, OwnLogStaysHeldUntilItIsMergedAndRemoved) {
   EXPECT_EQ(countLinesWith(r.korvaLogLines(), "Active On 01-05-97 At 14:03:09"), 1);
 }
 
+TEST(ActivityLog, LeftoverLogStaysClaimedUntilItIsMergedAndRemoved) {
+  BoardRun r;
+  writeHostFile(r.board.hostRoot() / "logtemp.77", "> 4-Jan 23:00:00 KORVA dead run's line\r\n");
+  ProbeBeforeRemoval files(r.host->hostFiles());
+  EXPECT_EQ(r.runWords({r.configPath(), "NOTHING"}, files), 0);
+  // The leftover at start, then the run's own log at its end.
+  EXPECT_EQ(files.probes, (std::vector<std::string>{"held", "held"}));
+  const auto log = r.korvaLogLines();
+  EXPECT_EQ(countLinesWith(log, "dead run's line"), 1);
+  EXPECT_TRUE(anyLineHas(log, "! Activity log of an interrupted run recovered from C:\\logtemp.77"));
+  EXPECT_TRUE(r.rootFiles("logtemp.").empty());
+}
+
 TEST(ActivityLog, CleanUpRemovesLeftoversButNotFilesHeldByALiveCopy) {
   BoardRun r;
   const auto sys = r.hostPath("C:\\RA\\KORVA");
