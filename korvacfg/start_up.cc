@@ -83,6 +83,17 @@ std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const
   files.configName = upperCase(files.typedName).substr(0, kNameLimit);
 
   auto loaded = loadConfiguration(fs, files.typedName);
+  if (!loaded && loaded.code() != platform::dos::kFileNotFound &&
+      loaded.code() != platform::dos::kPathNotFound) {
+    // The file is there but cannot be opened (held by another program, a
+    // directory, no access): offering to create it would replace the
+    // sysop's settings with the defaults.
+    console.setColour(kLightRed);
+    line(console,
+         "Error - Could not open " + files.configName + " - Error code " + std::to_string(loaded.code()));
+    console.setColour(kLightGrey);
+    return std::nullopt;
+  }
   if (!loaded) {
     if (!askYes(console, "File Not Found: " + files.configName, "Create? [Y/n] ")) return std::nullopt;
     (void)writeNewConfiguration(fs, files.typedName);

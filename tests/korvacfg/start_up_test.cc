@@ -2,7 +2,9 @@
 // FILES.RA search, the working copy and the resizing of its area maps.
 #include <gtest/gtest.h>
 
+#include "common/text.h"
 #include "korvacfg/editor_harness.h"
+#include "platform/file_system_wrapper.h"
 
 namespace korva::test {
 namespace {
@@ -35,6 +37,53 @@ TEST(StartUp, MissingFileDeclinedWithAnyOtherKeyCreatesNothing) {
               (std::vector<std::string>{"File Not Found: C:\\RA\\KORVA\\NEW.CFG", "Create? [Y/n]"}));
     EXPECT_FALSE(h.exists("C:\\RA\\KORVA\\NEW.CFG"));
     EXPECT_FALSE(h.exists("C:\\RA\\KORVA\\NEW.$$$"));
+  }
+}
+
+// Opens of one path fail with a DOS code, as when another program holds
+// the file with a sharing mode that denies it.
+class RefusingOpen : public platform::FileSystemWrapper {
+ public:
+  RefusingOpen(platform::FileSystem& inner, std::string path, std::uint16_t code)
+      : FileSystemWrapper(inner), path_(std::move(path)), code_(code) {}
+  platform::DosResult<std::unique_ptr<platform::File>> open(std::string_view path,
+                                                            platform::OpenMode mode) override {
+    if (upperCase(path) == path_) return platform::DosStatus(code_);
+    return FileSystemWrapper::open(path, mode);
+  }
+
+ private:
+  std::string path_;
+  std::uint16_t code_;
+};
+
+TEST(StartUp, AFileThatExistsButCannotBeOpenedIsNeverReplaced) {
+  struct Case {
+    const char* name;
+    const char* path;
+    std::uint16_t refusal;  // 0: the real file system refuses by itself
+    const char* shown;
+  };
+  for (const Case& c :
+       {Case{"held by another program", "C:\\RA\\KORVA\\KORVA.CFG", platform::dos::kSharingViolation,
+             "Error - Could not open C:\\RA\\KORVA\\KORVA.CFG - Error code 32"},
+        Case{"access denied", "C:\\RA\\KORVA\\KORVA.CFG", platform::dos::kAccessDenied,
+             "Error - Could not open C:\\RA\\KORVA\\KORVA.CFG - Error code 5"},
+        Case{"a directory", "C:\\RA\\KORVA", 0, "Error - Could not open C:\\RA\\KORVA - Error code "}}) {
+    EditorHarness h;
+    const auto before = h.bytes(kConfig);
+    RefusingOpen refusing(h.fs, c.path, c.refusal);
+    platform::FileSystem& fs = c.refusal != 0 ? static_cast<platform::FileSystem&>(refusing) : h.fs;
+    platform::Platform host{fs, h.console, h.clock, h.random, h.environment, h.runner, h.stop};
+    h.console.pushKey('\r');  // would say yes to a creation prompt
+    EXPECT_FALSE(editor::startEditor(host, std::vector<std::string>{c.path})) << c.name;
+    const auto shown = lines(h.console);
+    ASSERT_EQ(shown.size(), 1u) << c.name;
+    EXPECT_EQ(shown[0].substr(0, std::string(c.shown).size()), c.shown) << c.name;
+    EXPECT_EQ(h.console.transcript()[0].colours.front(), 0x0C) << c.name;
+    EXPECT_EQ(h.console.colour(), 0x07) << c.name;
+    EXPECT_EQ(h.bytes(kConfig), before) << c.name;
+    EXPECT_FALSE(h.exists(kWorkingCopy)) << c.name;
   }
 }
 
