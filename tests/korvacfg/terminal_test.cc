@@ -198,5 +198,29 @@ TEST(Terminal, ALostTerminalEndsTheEditorWithoutSaving) {
   EXPECT_FALSE(std::filesystem::exists(board.host("C:\\RA\\KORVA\\KORVA.CFG").parent_path() / "KORVA.$$$"));
 }
 
+TEST(Terminal, DosShellLeavesTheTerminalToTheShellAndComesBack) {
+  SKIP_WITHOUT_TMUX();
+  Board board;
+  TerminalSession t(*tmuxProgram, board);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("Information  Options  Paths")) << t.screen();
+  t.keys({"M-z"});
+  ASSERT_TRUE(t.waitFor("Type EXIT to return to KORVACFG...")) << t.screen();
+  // The shell owns the terminal: it reads what is typed and answers.
+  t.keys({"echo shell-$((6*7))", "Enter"});
+  ASSERT_TRUE(t.waitFor("shell-42")) << t.screen();
+  t.keys({"exit", "Enter"});
+  ASSERT_TRUE(t.waitUntilGone("shell-42")) << t.screen();
+  ASSERT_TRUE(t.waitFor("Information  Options  Paths")) << t.screen();
+  EXPECT_NE(t.screen().find("Alt-Z DOS Shell  F10 Menu"), std::string::npos);
+  // And the keyboard is the editor's again.
+  t.keys({"M-o", "f"});
+  ASSERT_TRUE(t.waitFor("File Area Options")) << t.screen();
+  t.keys({"Escape"});
+  ASSERT_TRUE(t.waitUntilGone("File Area Options")) << t.screen();
+  t.keys({"M-x"});
+  EXPECT_EQ(t.exitCode(), 0);
+}
+
 }  // namespace
 }  // namespace korva::test
