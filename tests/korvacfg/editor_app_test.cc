@@ -101,6 +101,69 @@ TEST(EditorFrame, EveryMenuItemShowsItsHint) {
   EXPECT_EQ(seen, expected);
 }
 
+TEST(EditorFrame, EveryAreaPageItemHasItsNameAndHint) {
+  struct Item {
+    const char* name;  // as shown, without the tildes
+    const char* hint;
+  };
+  const std::vector<std::pair<char, std::vector<Item>>> pages = {
+      {'1',
+       {{"A ADDHEAD", "Add headers to file listings"},
+        {"B ABC", "Alphabetize file listings"},
+        {"C PACK", "Pack the file database"},
+        {"D DLCOUNT", "Update counters for downloads"},
+        {"E FREQCOUNT", "Update counters for f'reqs"},
+        {"F REARC", "Re-archive files"},
+        {"G KILLORP", "Remove orphaned descriptions"},
+        {"H ADDMSNG", "Add orphaned files"},
+        {"I XDAYS", "Kill/Move files after X days"},
+        {"J XDAYSDL", "Kill/Move files after X days and no d/l"},
+        {"K FILERPT", "Create file area overview"},
+        {"L TOPFILE", "Most popular files"},
+        {"M LOWFILE", "Least popular files"}}},
+      {'2',
+       {{"A COMMENT", "Add comments to ARJ/ZIP files"},
+        {"B SCANA", "Scan for viruses - Method A"},
+        {"C ALLFILE1", "First allfiles listing"},
+        {"D ALLFILE2", "Second allfiles listing"},
+        {"E ALLFILE3", "Third allfiles listing"},
+        {"F ALLFILE4", "Fourth allfiles listing"},
+        {"G ALLFILE5", "Fifth allfiles listing"},
+        {"H NEWFILE1", "First newfiles listing"},
+        {"I NEWFILE2", "Second newfiles listing"},
+        {"J NEWFILE3", "Third newfiles listing"},
+        {"K NEWFILE4", "Fourth newfiles listing"},
+        {"L NEWFILE5", "Fifth newfiles listing"}}},
+  };
+  EditorHarness h;
+  ASSERT_TRUE(h.start());
+  int checks = 0;
+  for (const auto& [page, items] : pages) {
+    h.backend.key(alt('O')).key(page);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) h.backend.key(kDown);
+      h.backend.check([&, item = items[i], page = page](const tui::Screen& s) {
+        ++checks;
+        EXPECT_EQ(hintOf(s), item.hint) << "page " << page << ": " << item.name;
+        // The highlighted row of the submenu box shows the item, its hotkey
+        // letter in the highlighted shortcut colour.
+        bool shown = false;
+        for (int y = 1; y < 24 && !shown; ++y) {
+          const std::string line = s.line(y);
+          const auto x = line.find(std::string("  ") + item.name + " ");
+          if (x == std::string::npos || s.at(static_cast<int>(x) + 2, y).attr != 0x24) continue;
+          shown = s.at(static_cast<int>(x) + 4, y).attr == 0x20;
+        }
+        EXPECT_TRUE(shown) << "page " << page << ": " << item.name;
+      });
+    }
+    h.backend.key(kEscape).key(kEscape);
+  }
+  h.backend.key(alt('X'));
+  h.run();
+  EXPECT_EQ(checks, 25);
+}
+
 TEST(EditorFrame, OnlyTheLeftMouseButtonOpensAMenu) {
   EditorHarness h;
   ASSERT_TRUE(h.start());
