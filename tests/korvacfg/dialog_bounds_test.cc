@@ -85,6 +85,12 @@ const std::vector<DialogCase>& cases() {
        {36, 16}},
       {keysOf('C', "d"), "Decompression Programs", {13, 3, 70, 22}, {"1 ARC", "2 ARJ"}, {13, 16}, {36, 16}},
       {keysOf('C', "e"), "Decompression Parameters", {13, 3, 70, 22}, {"1 ARC"}, {13, 16}, {36, 16}},
+      {keysOf('C', "o"),
+       "Compression Parameters",
+       {13, 3, 70, 22},
+       {"1 ARC", "2 ARJ", "3 LZH", "4 PAK", "5 ZIP", "6 ZOO", "7 SQZ"},
+       {13, 16},
+       {36, 16}},
       {keysOf('T', "a"),
        "Archive Types",
        {23, 3, 57, 18},
@@ -149,6 +155,65 @@ TEST(DialogBounds, TabWalksTheRowsThenAcceptAndDiscardAndWrapsAround) {
     expected.push_back(expected.front());
     expected.push_back(-1);  // back to Discard
     EXPECT_EQ(cursorLines, expected) << c.title;
+  }
+}
+
+// Alt with a label's marked letter moves the focus to its input line; where
+// two labels mark the same letter, the upper one takes it.
+TEST(DialogBounds, LabelHotkeysFocusTheirInputLines) {
+  struct Labels {
+    std::vector<int> keys;
+    int top;  // desktop line of the frame
+    std::vector<std::string> marked;
+  };
+  const std::vector<Labels> dialogs = {
+      {keysOf('P', "s"),
+       0,
+       {"~K~ORVA System Path", "KOR~V~A Logfile", "R~A~ Logfile", "~M~ailer Logfile", "~U~ser File Backups",
+        ".~T~IC Files", "T~I~C Configuration", "T~e~mp Directory", "~W~ork Directory"}},
+      {keysOf('P', "1"),
+       1,
+       {"~M~essage Base", "~F~ile Area", "~D~aily Uploads", "D~a~ily Downloads", "Most ~P~opular Files",
+        "~L~east Popular Files"}},
+      {keysOf('P', "2"),
+       1,
+       {"Low ~U~ploaders", "Low ~D~ownloaders", "Low ~M~essage Posters", "Low ~C~allers", "Top ~U~ploaders",
+        "Top ~D~ownloaders", "Top ~C~allers", "Top ~P~osters"}},
+      {keysOf('M', "a"),
+       5,
+       {"~1~st Allfiles List", "~2~nd Allfiles List", "~3~rd Allfiles List", "~4~th Allfiles List",
+        "~5~th Allfiles List"}},
+      {keysOf('M', "n1"), 5, {"~P~ath/Filename", "~A~ge To Include"}},
+      {keysOf('M', "l1"), 5, {"~P~ath/Filename", "~F~irst 2 Letters", "~D~irectory"}},
+      {keysOf('T', "m"),
+       1,
+       {"D~a~ys Delete", "Da~y~s Delete No D/L", "~M~issing Desc.", "A~r~ea To Post", "~V~irus Scanner",
+        "V~i~rus Paramters", "~T~op/Least Users", "Top/~L~east Files"}},
+      {keysOf('C', "c"), 3, {"~1~ ARC", "~2~ ARJ", "~3~ LZH", "~4~ PAK", "~5~ ZIP", "~6~ ZOO", "~7~ SQZ"}},
+      {keysOf('T', "a"),
+       3,
+       {"~A~llfiles Archive Type", "~N~ewfiles Archive Type", "~L~ogfile Archive Type",
+        "~B~ackup Archive Type", "~R~e-Archive Type"}},
+  };
+  for (const Labels& d : dialogs) {
+    EditorHarness h;
+    ASSERT_TRUE(h.start());
+    for (int k : d.keys) h.backend.key(k);
+    std::vector<int> expected;
+    std::vector<int> seen;
+    // From the last row up, so that every press moves the focus.
+    for (std::size_t r = d.marked.size(); r-- > 0;) {
+      const std::string& label = d.marked[r];
+      const char letter = label[label.find('~') + 1];
+      std::size_t first = r;
+      for (std::size_t q = 0; q < r; ++q)
+        if (d.marked[q][d.marked[q].find('~') + 1] == letter) first = std::min(first, q);
+      h.backend.key(alt(letter)).check([&seen](const tui::Screen& s) { seen.push_back(s.cursor.y - 1); });
+      expected.push_back(d.top + 2 + 2 * static_cast<int>(first));
+    }
+    h.backend.key(tui::key::kEscape).key(alt('X'));
+    h.run();
+    EXPECT_EQ(seen, expected) << d.marked.front();
   }
 }
 
