@@ -30,23 +30,48 @@ bool heldByLiveCopy(platform::FileSystem& fs, const std::string& path) {
          probe.code() == platform::dos::kAccessDenied;
 }
 
-// Opens korvaLogFile for appending; a missing file is created with its
-// header line.  An existing file is never emptied.
-TextFile openKorvaLog(RunContext& ctx) {
-  const std::string path = korvaLogFile(ctx);
-  auto appended = TextFile::openForAppending(ctx.files(), path);
-  if (appended) return std::move(*appended);
-  auto created = ctx.files().createNew(path);
-  if (!created) {
-    const std::uint16_t code =
-        created.code() == platform::dos::kFileExists ? appended.code() : created.code();
-    platform::throwDosError(code, "frame/activity_log:open-korva-log", "opening " + path);
+// Takes the merge lock of korvaLogFile, waiting while another copy holds it
+// (each attempt waits out the platform's sharing retries).  A copy that
+// still holds it after that long has hung in the middle of its merge: the
+// run then ends through the run-time error report, and its own lines wait
+// in its temporary log for a later run.
+void takeMergeLock(platform::File& log, const std::string& path) {
+  constexpr int kAttempts = 2000;
+  std::uint16_t code = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    code = log.lockRegion(kKorvaLogMergeLockOffset, 1).code();
+    if (code != platform::dos::kLockViolation) break;
   }
-  (void)(*created)->close();
-  TextFile log =
-      std::move(TextFile::openForAppending(ctx.files(), path)).orThrow("frame/activity_log:open-korva-log");
-  log.writeLine(centreText("Korva Toolkit 2.10 LogFile Created On " + dateText(ctx)));
-  log.writeLine("");
+  if (code != 0) platform::throwDosError(code, "frame/activity_log:merge-lock", "locking " + path);
+}
+
+// Opens korvaLogFile for appending with the merge lock held, so that copies
+// of korva that end at the same moment append one after the other instead
+// of writing over each other's lines.  A missing file is created; a file
+// that is empty when the lock is taken gets the header line first.  An
+// existing file is never emptied.
+TextFile openKorvaLog(RunContext& ctx) {
+  constexpr std::string_view kTag = "frame/activity_log:open-korva-log";
+  const std::string path = korvaLogFile(ctx);
+  platform::FileSystem& fs = ctx.files();
+  auto file = fs.open(path, {platform::Access::kReadWrite, platform::Share::kDenyNone});
+  if (!file) {
+    const std::uint16_t appendCode = file.code();
+    file = fs.createNew(path, {platform::Access::kReadWrite, platform::Share::kDenyNone});
+    if (!file && file.code() == platform::dos::kFileExists) {
+      // Another copy has just made it, or it exists and cannot be opened.
+      file = fs.open(path, {platform::Access::kReadWrite, platform::Share::kDenyNone});
+      if (!file) platform::throwDosError(appendCode, kTag, "opening " + path);
+    }
+    if (!file) platform::throwDosError(file.code(), kTag, "creating " + path);
+  }
+  takeMergeLock(**file, path);
+  const std::uint64_t size = std::move((*file)->size()).orThrow(kTag);
+  TextFile log = std::move(TextFile::forAppending(std::move(*file), path)).orThrow(kTag);
+  if (size == 0) {
+    log.writeLine(centreText("Korva Toolkit 2.10 LogFile Created On " + dateText(ctx)));
+    log.writeLine("");
+  }
   return log;
 }
 
@@ -85,6 +110,10 @@ void mergeLeftoverLogs(RunContext& ctx) {
     if (path == ctx.activityLog.temporaryLogPath) continue;
     auto claim = ctx.files().open(path, {platform::Access::kRead, platform::Share::kCompatibility});
     if (!claim) continue;  // held by a copy that runs now, or unreadable: it stays
+    // The open waits out the sharing retries; a copy that held the file
+    // meanwhile has merged and removed it before letting go.  What the
+    // handle reads then is a file that is no longer there.
+    if (!ctx.files().exists(path)) continue;
     TextFile in = TextFile::forReading(std::move(*claim), path);
     const std::string lead = formatLogLine(ctx.configRa.logStyle, ctx.platform.clock.now(),
                                            "! Activity log of an interrupted run recovered from " + path);

@@ -13,6 +13,12 @@ namespace korva::frame {
 
 struct RunContext;
 
+// Copies of korva that merge their temporary logs into the same korvaLogFile
+// take turns: each holds a region lock on this byte of korvaLogFile (far
+// beyond any data a DOS program writes, below the platform's sharing
+// sentinel) while it appends.
+inline constexpr std::uint64_t kKorvaLogMergeLockOffset = 0x2000000000000000ull;
+
 // The line as written for `message` at time `now`: with form byte 0
 // "> 5-Jan 14:03:09 KORVA " + message, otherwise "> 14:03:09 " + message.
 [[nodiscard]] std::string formatLogLine(std::uint8_t form, const DateTime& now, std::string_view message);

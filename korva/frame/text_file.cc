@@ -45,7 +45,11 @@ DosResult<TextFile> TextFile::create(platform::FileSystem& fs, std::string_view 
 DosResult<TextFile> TextFile::openForAppending(platform::FileSystem& fs, std::string_view path) {
   auto f = fs.open(path, {platform::Access::kReadWrite, platform::Share::kDenyNone});
   if (!f) return platform::DosStatus(f.code());
-  platform::File& file = **f;
+  return forAppending(std::move(*f), path);
+}
+
+DosResult<TextFile> TextFile::forAppending(std::unique_ptr<platform::File> f, std::string_view path) {
+  platform::File& file = *f;
   auto size = file.size();
   if (!size) return platform::DosStatus(size.code());
   std::uint64_t end = *size;
@@ -57,7 +61,7 @@ DosResult<TextFile> TextFile::openForAppending(platform::FileSystem& fs, std::st
     if (*n == 1 && last == kCtrlZ) --end;
   }
   if (auto s = file.seek(end); !s) return s;
-  TextFile t(std::move(*f), std::string(path));
+  TextFile t(std::move(f), std::string(path));
   t.writing_ = true;
   return t;
 }

@@ -30,6 +30,10 @@ class TextFile {
   // is overwritten, as DOS does when appending.
   [[nodiscard]] static platform::DosResult<TextFile> openForAppending(platform::FileSystem& fs,
                                                                       std::string_view path);
+  // The same on a file the caller has already opened for writing (with a
+  // lock it needs taken first, so that the end is found under that lock).
+  [[nodiscard]] static platform::DosResult<TextFile> forAppending(std::unique_ptr<platform::File> file,
+                                                                  std::string_view path);
 
   TextFile(TextFile&&) noexcept = default;
   TextFile& operator=(TextFile&&) noexcept = default;

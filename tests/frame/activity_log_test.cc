@@ -147,6 +147,80 @@ TEST(ActivityLog, LeftoverLogStaysClaimedUntilItIsMergedAndRemoved) {
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
 }
 
+// Another copy of korva that ends at the same moment and wants to append
+// its own lines to korvaLogFile: it may only do so while it holds the merge
+// lock.  The wrapper lets it try just before the run writes its first bytes
+// into korvaLogFile.
+class CopyEndingMeanwhile : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+
+  class LogFile : public platform::FileWrapper {
+   public:
+    LogFile(std::unique_ptr<platform::File> inner, CopyEndingMeanwhile& owner)
+        : FileWrapper(std::move(inner)), owner_(owner) {}
+    platform::DosStatus write(std::span<const std::uint8_t> buf) override {
+      if (!owner_.tried) owner_.otherCopyAppends();
+      return FileWrapper::write(buf);
+    }
+
+   private:
+    CopyEndingMeanwhile& owner_;
+  };
+
+  platform::DosResult<std::unique_ptr<platform::File>> open(std::string_view path,
+                                                            platform::OpenMode mode) override {
+    auto file = FileSystemWrapper::open(path, mode);
+    if (file && upperCase(path) == kLog)
+      return std::unique_ptr<platform::File>(std::make_unique<LogFile>(std::move(*file), *this));
+    return file;
+  }
+
+  void otherCopyAppends() {
+    tried = true;
+    auto other = std::move(inner().open(kLog)).orThrow("test");
+    if (!other->lockRegion(frame::kKorvaLogMergeLockOffset, 1)) return;  // it waits its turn
+    appended = true;
+    const std::string line = "> 5-Jan 14:03:09 KORVA (OTHER) line of another copy\r\n";
+    (void)other->seek(std::move(other->size()).orThrow("test"));
+    (void)other->write(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
+  }
+
+  static constexpr std::string_view kLog = "C:\\RA\\KORVA\\KORVA.LOG";
+  bool tried = false;
+  bool appended = false;
+};
+
+TEST(ActivityLog, CopiesEndingTogetherAppendToTheLogFileInTurn) {
+  BoardRun r;
+  ASSERT_EQ(r.run({"NOTHING"}), 0);
+  const std::string before = r.korvaLog();
+  CopyEndingMeanwhile files(r.host->hostFiles());
+  EXPECT_EQ(r.runWords({r.configPath(), "NOTHING"}, files), 0);
+  ASSERT_TRUE(files.tried);
+  EXPECT_FALSE(files.appended) << "another copy appended while this run was merging";
+  // Whatever the other copy did, the run's lines follow the old ones whole.
+  const std::string after = r.korvaLog();
+  ASSERT_EQ(after.rfind(before, 0), 0u);
+  const auto added = textLines(after.substr(before.size()));
+  ASSERT_GE(added.size(), 4u);
+  EXPECT_EQ(added.front(), "* Korva Toolkit 2.10 22-Apr-93 Active On 01-05-97 At 14:03:09");
+  EXPECT_EQ(countLinesWith(added, "Down On 01-05-97 At 14:03:09"), 1);
+  if (files.appended) EXPECT_TRUE(anyLineHas(added, "(OTHER) line of another copy"));
+}
+
+TEST(ActivityLog, EmptyLogFileGetsItsHeaderLineFirst) {
+  BoardRun r;
+  writeHostFile(r.hostPath(r.board.generated().korvaLog), "");
+  ASSERT_EQ(r.run({"NOTHING"}), 0);
+  const auto log = r.korvaLogLines();
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[0], centreText("Korva Toolkit 2.10 LogFile Created On 01-05-97"));
+  EXPECT_EQ(log[1], "");
+  EXPECT_EQ(log[2], "* Korva Toolkit 2.10 22-Apr-93 Active On 01-05-97 At 14:03:09");
+}
+
 TEST(ActivityLog, CleanUpRemovesLeftoversButNotFilesHeldByALiveCopy) {
   BoardRun r;
   const auto sys = r.hostPath("C:\\RA\\KORVA");
