@@ -168,5 +168,82 @@ TEST(OptionDialogs, AClickTogglesTheItemUnderIt) {
   EXPECT_EQ(h.app->buffers().option(editor::OptionDialog::kMessageMaintenance), before ^ (1u << 3));
 }
 
+// Each item's marked letter toggles that item; a letter that marks two
+// items toggles the upper one.
+TEST(OptionDialogs, EveryItemsHotkeyTogglesItsBit) {
+  struct Dialog {
+    char item;  // in the Options menu
+    editor::OptionDialog which;
+    std::vector<std::string> marked;
+  };
+  const std::string sub = "\xC0\xC4";
+  const std::vector<Dialog> dialogs = {
+      {'f',
+       editor::OptionDialog::kFileArea,
+       {"~A~lphabetize file listings", "Pack file ~d~atabase", "~U~pdate Counters For Downloads",
+        "U~p~date Counters For FREQS", "Add ~H~eaders To File Listings", "~R~emove Orphan Descriptions",
+        "Add ~M~issing Files To Listings", sub + "Import FILE_ID.DI~Z~/DESC.SDI if available",
+        "Ma~k~e Backups Of File Database", "R~e~archive Files", "Add ~C~omments To Files",
+        "K~i~ll Old Files When .TICs Arrive", "Kill Files After ~X~ Days",
+        "Kill Files After X Days and ~N~o D/L", sub + "Mo~v~e Files Instead Of Killing Them"}},
+      {'b',
+       editor::OptionDialog::kBulletin,
+       {"Create Report Of Daily ~D~ownloads", "Create Report Of Daily ~U~ploads",
+        "Create Report Of ~M~essage Base Usage", "Create Report Of ~F~ile Areas",
+        "Create Top U~p~loaders Bulletin", "Create Top D~o~wnloaders Bulletin",
+        "Create Top Ca~l~lers Bulletin", "Create Top M~e~ssage Posters Bulletin",
+        "Create Low Uploade~r~s Bulletin", "Create Low Do~w~nloaders Bulletin",
+        "Create Low Messa~g~e Posters Bulletin", "Create Low Caller~s~ Bulletin",
+        "Create Most Popular F~i~les Bulletin", "Create Least Popul~a~r Files Bulletin"}},
+      {'m',
+       editor::OptionDialog::kMessageMaintenance,
+       {"Send Message To Users Who ~U~pload", "Send Message To Users Who Drop ~C~arrier",
+        "Send Message To ~N~ew Users", "Perform ~D~aily Maintenance", "Perform ~W~eekly Maintenance",
+        "Perform ~M~onthly Maintenance"}},
+      {'o',
+       editor::OptionDialog::kOther,
+       {"~C~lean Up User File", "Scan Files For Viruses (~A~)", "Scan Files For Viruses (~B~)",
+        "Back Up User F~i~les", "Pick ~R~andom Menus/Screens", "Dele~t~e Allfiles Text After Archived",
+        "Delete ~N~ewfiles Text After Archived", "Delete Lo~g~files After Archived",
+        "Use ~h~andles in bulletins", "Add daily log archives to ~m~onthly archive",
+        sub + "~D~elete daily logfile archives", "Add user file archives to mon~t~hly archive",
+        sub + "D~e~lete daily user file archives"}},
+  };
+  for (const Dialog& d : dialogs) {
+    EditorHarness h;
+    ASSERT_TRUE(h.start());
+    const std::uint16_t before = h.app->buffers().option(d.which);
+    std::uint16_t toggled = 0;
+    std::string typed;
+    // The item texts on the screen, without the tildes, one per line.
+    h.backend.key(alt('O')).type(std::string(1, d.item)).check([&](const tui::Screen& s) {
+      const int left = d.which == editor::OptionDialog::kMessageMaintenance ? 12 : 13;
+      const int top = d.which == editor::OptionDialog::kMessageMaintenance ? 4
+                      : d.which == editor::OptionDialog::kOther            ? 2
+                                                                           : 1;
+      for (std::size_t j = 0; j < d.marked.size(); ++j) {
+        std::string plain = d.marked[j];
+        plain.erase(plain.find('~'), 1);
+        plain.erase(plain.find('~'), 1);
+        const int line = top + 2 + static_cast<int>(j);
+        EXPECT_EQ(textAt(s, left + 2 + 5, line, static_cast<int>(plain.size())), plain) << plain;
+        // The marked letter in the shortcut colour.
+        const int at = static_cast<int>(d.marked[j].find('~'));
+        EXPECT_EQ(attrAt(s, left + 2 + 5 + at, line), 0x3E) << plain;
+      }
+    });
+    h.backend.key(kTab);
+    for (std::size_t j = 0; j < d.marked.size(); ++j) {
+      const char letter = static_cast<char>(std::tolower(d.marked[j][d.marked[j].find('~') + 1]));
+      if (typed.find(letter) != std::string::npos) continue;  // marks an item above too
+      typed += letter;
+      toggled = static_cast<std::uint16_t>(toggled | (1U << j));
+    }
+    h.backend.type(typed).key(kEnter).key(alt('X'));
+    h.run();
+    EXPECT_EQ(h.app->buffers().option(d.which), before ^ toggled) << d.marked.front();
+  }
+}
+
 }  // namespace
 }  // namespace korva::test
