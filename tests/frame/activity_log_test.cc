@@ -221,6 +221,34 @@ TEST(ActivityLog, EmptyLogFileGetsItsHeaderLineFirst) {
   EXPECT_EQ(log[2], "* Korva Toolkit 2.10 22-Apr-93 Active On 01-05-97 At 14:03:09");
 }
 
+// The copy that owned a temporary log merges and removes it while this run's
+// claim waits out the sharing retries: the claim then succeeds on a file
+// that is no longer there, whose lines are already in korvaLogFile.
+class OwnerMergesWhileClaimWaits : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  platform::DosResult<std::unique_ptr<platform::File>> open(std::string_view path,
+                                                            platform::OpenMode mode) override {
+    auto file = FileSystemWrapper::open(path, mode);
+    if (file && mode.share == platform::Share::kCompatibility && upperCase(path) == "C:\\LOGTEMP.88") {
+      (void)inner().remove(path);
+      ownerRemoved = true;
+    }
+    return file;
+  }
+  bool ownerRemoved = false;
+};
+
+TEST(ActivityLog, LeftoverRemovedByItsOwnerMeanwhileIsNotMergedAgain) {
+  BoardRun r;
+  writeHostFile(r.board.hostRoot() / "logtemp.88", "> 5-Jan 14:00:00 KORVA already merged by its owner\r\n");
+  OwnerMergesWhileClaimWaits files(r.host->hostFiles());
+  EXPECT_EQ(r.runWords({r.configPath(), "NOTHING"}, files), 0);
+  ASSERT_TRUE(files.ownerRemoved);
+  EXPECT_FALSE(anyLineHas(r.korvaLogLines(), "already merged by its owner"));
+  EXPECT_FALSE(anyLineHas(r.korvaLogLines(), "recovered from C:\\logtemp.88"));
+}
+
 TEST(ActivityLog, CleanUpRemovesLeftoversButNotFilesHeldByALiveCopy) {
   BoardRun r;
   const auto sys = r.hostPath("C:\\RA\\KORVA");
