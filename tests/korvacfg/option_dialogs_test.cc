@@ -2,6 +2,8 @@
 // Tab order, hotkeys, Accept and Discard, and what a save stores.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "korvacfg/editor_harness.h"
 
 namespace korva::test {
