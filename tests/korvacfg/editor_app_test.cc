@@ -291,6 +291,39 @@ class RefusingRename : public platform::FileSystemWrapper {
   }
 };
 
+// Notes the directories that are synced after a rename.
+class RecordingSync : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  platform::DosStatus syncDirectory(std::string_view path) override {
+    synced.emplace_back(path);
+    return FileSystemWrapper::syncDirectory(path);
+  }
+  std::vector<std::string> synced;
+};
+
+TEST(EditorFrame, SaveSyncsTheDirectoryThatHoldsTheFile) {
+  struct Case {
+    const char* typed;
+    const char* directory;
+  };
+  for (const Case& c : {Case{"C:\\RA\\KORVA\\KORVA.CFG", "C:\\RA\\KORVA\\"},
+                        Case{"C:/RA/KORVA/KORVA.CFG", "C:/RA/KORVA/"}, Case{"KORVA.CFG", "C:\\RA\\KORVA"}}) {
+    EditorHarness h;
+    (void)h.fs.changeDirectory("C:\\RA\\KORVA");
+    RecordingSync recording(h.fs);
+    platform::Platform host{recording, h.console, h.clock, h.random, h.environment, h.runner, h.stop};
+    const std::vector<std::string> args{c.typed};
+    auto files = editor::startEditor(host, args);
+    ASSERT_TRUE(files) << c.typed;
+    editor::EditorApp app(h.backend, host, *files);
+    h.backend.key(alt('Q')).type("s");
+    EXPECT_EQ(app.runEditor(), editor::EditorExit::kSaved) << c.typed;
+    EXPECT_EQ(recording.synced, std::vector<std::string>{c.directory}) << c.typed;
+    EXPECT_FALSE(h.exists(kWorkingCopy)) << c.typed;
+  }
+}
+
 TEST(EditorFrame, AFailedSaveKeepsTheOldFileAndSaysSo) {
   EditorHarness h;
   const auto bytes = h.bytes(kConfig);
