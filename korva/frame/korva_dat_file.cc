@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/text.h"
 #include "korva/frame/activity_log.h"
 #include "korva/frame/common_routines.h"
 #include "korva/frame/run_context.h"
@@ -11,19 +12,29 @@ namespace korva::frame {
 
 namespace {
 
-std::string temporaryPath(const RunContext& ctx) {
-  return withBackslash(ctx.startDirectory) + "KORVADAT.$$$";
-}
-
-// Writes the record under a temporary name and renames it into place.
+// Writes the record under a temporary name of its own beside KORVA.DAT and
+// renames it into place.  The name is new for every save, so two copies
+// started from one directory that end together never write into each
+// other's temporary file (one of them would then rename a half-written or
+// emptied record into place).
 platform::DosStatus writeRecord(RunContext& ctx, const std::string& path) {
-  const std::string temporary = temporaryPath(ctx);
   const auto bytes = ctx.korvaDat.encode();
-  auto created = ctx.files().create(temporary);
-  if (!created) return platform::DosStatus(created.code());
-  platform::DosStatus status = (*created)->write(bytes);
-  if (status) status = (*created)->flush();
-  if (platform::DosStatus closed = (*created)->close(); status && !closed) status = closed;
+  std::string temporary;
+  std::unique_ptr<platform::File> file;
+  for (int attempt = 0; attempt < 100 && !file; ++attempt) {
+    temporary = withBackslash(ctx.startDirectory) + "KDAT" +
+                padLeft(std::to_string(drawNumber(ctx, 10000)), '0', 4) + ".$$$";
+    auto created = ctx.files().createNew(temporary);
+    if (created) {
+      file = std::move(*created);
+    } else if (created.code() != platform::dos::kFileExists) {
+      return platform::DosStatus(created.code());
+    }
+  }
+  if (!file) return platform::DosStatus(platform::dos::kFileExists);
+  platform::DosStatus status = file->write(bytes);
+  if (status) status = file->flush();
+  if (platform::DosStatus closed = file->close(); status && !closed) status = closed;
   if (status) status = ctx.files().rename(temporary, path);
   if (!status) {
     (void)ctx.files().remove(temporary);

@@ -15,8 +15,9 @@ struct RunContext;
 // console).  A failure to create it ends the run (DosError).
 void loadKorvaDat(RunContext& ctx);
 
-// Writes the record back: to a temporary file beside it, then renamed over
-// it, so a failure never leaves a damaged KORVA.DAT.  A failure is logged
+// Writes the record back: to a temporary file of its own beside it (a new
+// name for every save), then renamed over it, so neither a failure nor a
+// second copy saving at the same moment leaves a damaged KORVA.DAT.  A failure is logged
 // ("! Error occured while updating " + path); the old file then stays.
 void saveKorvaDat(RunContext& ctx);
 

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "frame/run_fixture.h"
+#include "korva/frame/korva_dat_file.h"
+#include "korva/frame/run_context.h"
 #include "platform/fault_injecting_file_system.h"
+#include "platform/file_system_wrapper.h"
 
 namespace korva::test {
 namespace {
 
 using frame::KorvaDatRecord;
+using frame::RunContext;
 
 TEST(KorvaDatRecord, FieldsSitAtTheirOffsets) {
   KorvaDatRecord r;
@@ -46,6 +52,15 @@ TEST(KorvaDatRecord, BytesBehindTheLengthsSurviveARoundTrip) {
   EXPECT_EQ(KorvaDatRecord::decode(bytes).encode(), bytes);
 }
 
+// Files of the start directory with the extension of the system's work
+// files: a save that is done leaves none behind.
+std::vector<std::string> temporaryFiles(const BoardRun& r) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(r.board.hostRoot()))
+    if (e.path().extension() == ".$$$") names.push_back(e.path().filename().string());
+  return names;
+}
+
 TEST(KorvaDatFile, CreatedOnFirstRunThenReadAndWrittenBack) {
   BoardRun r;
   EXPECT_EQ(r.run({"NOTHING"}), 0);
@@ -65,7 +80,7 @@ TEST(KorvaDatFile, CreatedOnFirstRunThenReadAndWrittenBack) {
   EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "KORVA Reading C:\\KORVA.DAT"));
   const std::string after = readHostFile(dat);
   EXPECT_EQ(after, std::string(bytes.begin(), bytes.end()));
-  EXPECT_FALSE(std::filesystem::exists(r.board.hostRoot() / "KORVADAT.$$$"));
+  EXPECT_EQ(temporaryFiles(r), std::vector<std::string>{});
 }
 
 TEST(KorvaDatFile, ShortFileIsTreatedAsMissingAndRecreatedEmpty) {
@@ -89,7 +104,63 @@ TEST(KorvaDatFile, FailedSaveIsLoggedAndKeepsTheOldFile) {
   EXPECT_EQ(r.runWords({r.configPath(), "NOTHING"}, faulty), 0);
   EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "KORVA ! Error occured while updating C:\\KORVA.DAT"));
   EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT"), std::string(bytes.begin(), bytes.end()));
-  EXPECT_FALSE(std::filesystem::exists(r.board.hostRoot() / "KORVADAT.$$$"));
+  EXPECT_EQ(temporaryFiles(r), std::vector<std::string>{});
+}
+
+// Another copy started from the same directory saves its record while this
+// run is in the middle of writing its own.
+class CopySavingMeanwhile : public platform::FileSystemWrapper {
+ public:
+  CopySavingMeanwhile(platform::FileSystem& inner, std::function<void()> otherSave)
+      : FileSystemWrapper(inner), otherSave_(std::move(otherSave)) {}
+  platform::DosResult<std::unique_ptr<platform::File>> createNew(std::string_view path,
+                                                                 platform::OpenMode mode) override {
+    return meanwhile(path, FileSystemWrapper::createNew(path, mode));
+  }
+  platform::DosResult<std::unique_ptr<platform::File>> create(std::string_view path,
+                                                              platform::OpenMode mode) override {
+    return meanwhile(path, FileSystemWrapper::create(path, mode));
+  }
+
+ private:
+  platform::DosResult<std::unique_ptr<platform::File>> meanwhile(
+      std::string_view path, platform::DosResult<std::unique_ptr<platform::File>> file) {
+    if (file && !done_ && path.find(".$$$") != std::string_view::npos) {
+      done_ = true;
+      otherSave_();
+    }
+    return file;
+  }
+
+  std::function<void()> otherSave_;
+  bool done_ = false;
+};
+
+TEST(KorvaDatFile, TwoCopiesSavingTogetherEachPutAWholeRecordInPlace) {
+  BoardRun r;
+  auto p = r.host->platform();
+  RunContext other(p);
+  other.startDirectory = "C:\\";
+  other.korvaDat.requestLogLines = 2222;
+
+  CopySavingMeanwhile files(r.host->hostFiles(), [&] { saveKorvaDat(other); });
+  auto q = r.host->platform(files);
+  RunContext self(q);
+  self.startDirectory = "C:\\";
+  self.korvaDat.requestLogLines = 1111;
+  self.activityLog.temporaryLogPath = "C:\\logtemp.1";
+  self.activityLog.open = true;
+  writeHostFile(r.board.hostRoot() / "logtemp.1", "");
+  saveKorvaDat(self);
+  EXPECT_EQ(readHostFile(r.board.hostRoot() / "logtemp.1"), "") << "the save failed";
+
+  // The last save wins, whole; neither copy lost its file under the other.
+  const std::string dat = readHostFile(r.board.hostRoot() / "KORVA.DAT");
+  ASSERT_EQ(dat.size(), 1284u);
+  EXPECT_EQ(KorvaDatRecord::decode(std::span(reinterpret_cast<const std::uint8_t*>(dat.data()), dat.size()))
+                .requestLogLines,
+            1111);
+  EXPECT_EQ(temporaryFiles(r), std::vector<std::string>{});
 }
 
 }  // namespace
