@@ -19,25 +19,50 @@ void checkControlFiles(RunContext& ctx) {
   const std::string controlFile = frame::withBackslash(ctx.configuration.systemPath.text()) + "MENSCR.CTL";
   if (fs.exists(controlFile)) {
     const std::string temporary = frame::joinPath(ctx.startDirectory, "Korva.Tmp");
-    {
-      TextFile out = std::move(TextFile::create(fs, temporary)).orThrow("external/control_files:create-tmp");
-      TextFile in =
-          std::move(TextFile::openForReading(fs, controlFile)).orThrow("external/control_files:open");
-      std::string line;
-      bool terminated = false;
-      while (!terminated && in.readLine(line)) {
-        if (line.empty() || line.front() == ' ') continue;
-        out.writeLine(line);
-        terminated = line == "-";
+    // Korva.Tmp is held open while this copy writes it and puts it in
+    // place.  Another copy started from the same directory that is doing
+    // the same just now holds it: MENSCR.CTL is then left to that copy
+    // rather than rewritten from a file it is still writing.  One that no
+    // copy holds is a dead run's leftover and is written anew.
+    auto hold = fs.createNew(temporary);
+    bool heldByAnotherCopy = false;
+    if (!hold && hold.code() == platform::dos::kFileExists) {
+      auto claim = fs.open(temporary, {platform::Access::kRead, platform::Share::kCompatibility});
+      heldByAnotherCopy = !claim;
+      if (claim) {
+        (void)(*claim)->close();
+        hold = fs.open(temporary);
+        // Gone meanwhile: the copy that held it has just finished the job.
+        if (!hold && hold.code() == platform::dos::kFileNotFound) heldByAnotherCopy = true;
       }
-      if (!terminated) out.writeLine("-");
-      in.close();
-      out.close();
     }
-    // The copy goes beside MENSCR.CTL and is renamed over it, so the file is
-    // never missing, also when the two directories lie on different drives.
-    if (const std::uint16_t code = frame::copyFile(fs, temporary, controlFile, true); code != 0)
-      platform::throwDosError(code, "external/control_files:replace", "replacing " + controlFile);
+    if (heldByAnotherCopy) {
+      // That copy puts MENSCR.CTL in order.
+    } else if (hold) {
+      {
+        TextFile out =
+            std::move(TextFile::create(fs, temporary)).orThrow("external/control_files:create-tmp");
+        TextFile in =
+            std::move(TextFile::openForReading(fs, controlFile)).orThrow("external/control_files:open");
+        std::string line;
+        bool terminated = false;
+        while (!terminated && in.readLine(line)) {
+          if (line.empty() || line.front() == ' ') continue;
+          out.writeLine(line);
+          terminated = line == "-";
+        }
+        if (!terminated) out.writeLine("-");
+        in.close();
+        out.close();
+      }
+      // The copy goes beside MENSCR.CTL and is renamed over it, so the file
+      // is never missing, also when the two directories lie on different
+      // drives.
+      if (const std::uint16_t code = frame::copyFile(fs, temporary, controlFile, true); code != 0)
+        platform::throwDosError(code, "external/control_files:replace", "replacing " + controlFile);
+    } else {
+      platform::throwDosError(hold.code(), "external/control_files:create-tmp", "creating " + temporary);
+    }
   }
 
   frame::showDone(ctx);

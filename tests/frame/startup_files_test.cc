@@ -84,6 +84,26 @@ TEST_F(MenuControlFile, ShownAsAStartUpStep) {
   EXPECT_TRUE(anyLineHas(r.host->console.lines(), "\xFE Checking Control Files... Done"));
 }
 
+TEST_F(MenuControlFile, TemporaryFileOfACopyWorkingNowIsLeftToIt) {
+  // Another copy started from the same directory is writing Korva.Tmp.
+  writeHostFile(r.board.hostRoot() / "Korva.Tmp", "C:\\RA\\MENUS\\HALF");
+  auto held = std::move(r.host->hostFiles().open("C:\\Korva.Tmp")).orThrow("test");
+  writeHostFile(menscr(), "A\r\n\r\nB\r\n");
+  auto p = r.host->platform();
+  frame::RunContext ctx(p);
+  ctx.startDirectory = "C:\\";
+  ctx.configuration.systemPath.assign("C:\\RA\\KORVA\\");
+  external::checkControlFiles(ctx);
+  EXPECT_EQ(readHostFile(r.board.hostRoot() / "Korva.Tmp"), "C:\\RA\\MENUS\\HALF");
+  EXPECT_EQ(readHostFile(menscr()), "A\r\n\r\nB\r\n");  // that copy puts it in order
+  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "Checking Control Files... Done"));
+}
+
+TEST_F(MenuControlFile, LeftoverTemporaryFileOfADeadRunIsWrittenAnew) {
+  writeHostFile(r.board.hostRoot() / "Korva.Tmp", "C:\\RA\\MENUS\\OLD\r\nleft over by a dead run\r\n");
+  EXPECT_EQ(check("A\r\nB\r\n"), "A\r\nB\r\n-\r\n");
+}
+
 TEST(MenuControlFileMissing, NothingIsCreated) {
   BoardRun r;
   EXPECT_EQ(r.run({"NOTHING"}), 0);
