@@ -44,7 +44,8 @@ class ExistingDirectoryCheck : public tui::Validator {
       exists = probe_->files.changeDirectory(target).ok();
       probe_->files.changeDirectory(probe_->startDirectory).orThrow("korvacfg/path-check:return");
     }
-    if (text.back() != '\\') text += '\\';
+    // A directory written with "/" already ends with a separator.
+    if (text.back() != '\\' && text.back() != '/') text += '\\';
     text = upperCase(text);
     return exists;
   }

@@ -14,7 +14,7 @@ namespace korva::editor {
 
 enum class CheckKind {
   kNone,
-  kExistingDirectory,  // "Path not found"; appends a backslash, upper-cases
+  kExistingDirectory,  // "Path not found"; appends a backslash (none after "/"), upper-cases
   kFileName,           // always passes; upper-cases, drops one trailing backslash
   kProgramName,        // as kFileName but keeps the letter case (programs, parameters)
   kBulletinName,       // always passes; drops a trailing backslash and the extension, upper-cases

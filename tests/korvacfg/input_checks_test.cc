@@ -42,6 +42,8 @@ TEST_F(InputChecks, ExistingDirectoryAppendsABackslashAndUpperCasesWhetherOrNotI
       {CheckKind::kExistingDirectory, "C:\\RA\\", true, "C:\\RA\\"},
       {CheckKind::kExistingDirectory, "C:\\", true, "C:\\"},
       {CheckKind::kExistingDirectory, "c:\\ra.dir", true, "C:\\RA.DIR\\"},
+      {CheckKind::kExistingDirectory, "c:/ra/korva/temp/", true, "C:/RA/KORVA/TEMP/"},
+      {CheckKind::kExistingDirectory, "c:/ra/korva/temp", true, "C:/RA/KORVA/TEMP\\"},
       {CheckKind::kExistingDirectory, "c:\\nowhere", false, "C:\\NOWHERE\\"},
       {CheckKind::kExistingDirectory, "Not Used", false, "NOT USED\\"},
       {CheckKind::kExistingDirectory, "C:\\RA\\FILES.RA", false, "C:\\RA\\FILES.RA\\"},
