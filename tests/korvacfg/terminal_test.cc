@@ -59,7 +59,8 @@ class TerminalSession {
  public:
   // With `hangupIgnored` the editor runs as under nohup: closing its
   // terminal does not kill it, so it must notice by itself.
-  TerminalSession(std::filesystem::path tmuxProgram, const Board& board, bool hangupIgnored = false)
+  TerminalSession(std::filesystem::path tmuxProgram, const Board& board, bool hangupIgnored = false,
+                  const std::string& config = "C:\\RA\\KORVA\\KORVA.CFG")
       : tmux_(std::move(tmuxProgram)),
         socket_("korvacfg-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)),
         exitFile_(board.hostRoot() / "exit-code"),
@@ -70,8 +71,8 @@ class TerminalSession {
                               "' || exit 99\n"
                               "sh -c 'echo $$ > \"$0\"; exec \"$@\"' '" +
                               pidFile_.string() + "' env KORVA_DRIVE_C='" + root +
-                              "' RA='C:\\RA' '" KORVA_BINARY_DIR
-                              "/korvacfg' 'C:\\RA\\KORVA\\KORVA.CFG'\n"
+                              "' RA='C:\\RA' '" KORVA_BINARY_DIR "/korvacfg' '" + config +
+                              "'\n"
                               "echo $? > '" +
                               exitFile_.string() + "'\nsleep 60\n");
     auto r =
@@ -220,6 +221,36 @@ TEST(Terminal, DosShellLeavesTheTerminalToTheShellAndComesBack) {
   ASSERT_TRUE(t.waitUntilGone("File Area Options")) << t.screen();
   t.keys({"M-x"});
   EXPECT_EQ(t.exitCode(), 0);
+}
+
+TEST(Terminal, TheCreationPromptTakesOneKeyWithoutEnter) {
+  SKIP_WITHOUT_TMUX();
+  struct Case {
+    const char* key;
+    bool created;
+  };
+  for (const Case& c : {Case{"n", false}, Case{"Enter", true}, Case{"y", true}}) {
+    Board board;
+    TerminalSession t(*tmuxProgram, board, false, "C:\\RA\\KORVA\\new.cfg");
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("File Not Found: C:\\RA\\KORVA\\NEW.CFG\nCreate? [Y/n]")) << t.screen();
+    t.keys({c.key});
+    if (c.created) {
+      ASSERT_TRUE(t.waitFor("Information  Options  Paths")) << c.key << "\n" << t.screen();
+      t.keys({"M-x"});
+      EXPECT_EQ(t.exitCode(), 0) << c.key;
+    } else {
+      EXPECT_EQ(t.exitCode(), 1) << c.key;
+    }
+    const auto created = board.host("C:\\RA\\KORVA\\KORVA.CFG").parent_path();
+    bool found = false;
+    for (const auto& entry : std::filesystem::directory_iterator(created)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_NE(name.substr(name.size() >= 4 ? name.size() - 4 : 0), ".$$$") << c.key << ": " << name;
+      if (name == "new.cfg" || name == "NEW.CFG") found = true;
+    }
+    EXPECT_EQ(found, c.created) << c.key;
+  }
 }
 
 }  // namespace
