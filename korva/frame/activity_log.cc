@@ -30,22 +30,7 @@ bool heldByLiveCopy(platform::FileSystem& fs, const std::string& path) {
          probe.code() == platform::dos::kAccessDenied;
 }
 
-// Takes the merge lock of korvaLogFile, waiting while another copy holds it
-// (each attempt waits out the platform's sharing retries).  A copy that
-// still holds it after that long has hung in the middle of its merge: the
-// run then ends through the run-time error report, and its own lines wait
-// in its temporary log for a later run.
-void takeMergeLock(platform::File& log, const std::string& path) {
-  constexpr int kAttempts = 2000;
-  std::uint16_t code = 0;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    code = log.lockRegion(kKorvaLogMergeLockOffset, 1).code();
-    if (code != platform::dos::kLockViolation) break;
-  }
-  if (code != 0) platform::throwDosError(code, "frame/activity_log:merge-lock", "locking " + path);
-}
-
-// Opens korvaLogFile for appending with the merge lock held, so that copies
+// Opens korvaLogFile for appending with the append-turn lock held, so that copies
 // of korva that end at the same moment append one after the other instead
 // of writing over each other's lines.  A missing file is created; a file
 // that is empty when the lock is taken gets the header line first.  An
@@ -65,7 +50,7 @@ TextFile openKorvaLog(RunContext& ctx) {
     }
     if (!file) platform::throwDosError(file.code(), kTag, "creating " + path);
   }
-  takeMergeLock(**file, path);
+  takeAppendTurn(**file, path);
   const std::uint64_t size = std::move((*file)->size()).orThrow(kTag);
   TextFile log = std::move(TextFile::forAppending(std::move(*file), path)).orThrow(kTag);
   if (size == 0) {
@@ -158,6 +143,16 @@ void appendRawLine(RunContext& ctx, std::string_view text) {
 }
 
 }  // namespace
+
+void takeAppendTurn(platform::File& file, const std::string& path) {
+  constexpr int kAttempts = 2000;
+  std::uint16_t code = 0;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    code = file.lockRegion(kAppendTurnLockOffset, 1).code();
+    if (code != platform::dos::kLockViolation) break;
+  }
+  if (code != 0) platform::throwDosError(code, "frame/activity_log:append-turn", "locking " + path);
+}
 
 std::string formatLogLine(std::uint8_t form, const DateTime& now, std::string_view message) {
   if (form == 0) {

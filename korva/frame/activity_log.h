@@ -8,16 +8,23 @@
 #include <string_view>
 
 #include "common/stamp.h"
+#include "platform/file_system.h"
 
 namespace korva::frame {
 
 struct RunContext;
 
-// Copies of korva that merge their temporary logs into the same korvaLogFile
-// take turns: each holds a region lock on this byte of korvaLogFile (far
-// beyond any data a DOS program writes, below the platform's sharing
-// sentinel) while it appends.
-inline constexpr std::uint64_t kKorvaLogMergeLockOffset = 0x2000000000000000ull;
+// Copies of korva that append to the same shared file (korvaLogFile when
+// they merge their temporary logs, KORVA.ERR) take turns: each holds a
+// region lock on this byte of the file (far beyond any data a DOS program
+// writes, below the platform's sharing sentinel) while it appends.
+inline constexpr std::uint64_t kAppendTurnLockOffset = 0x2000000000000000ull;
+
+// Takes the append-turn lock of an open file, waiting while another copy
+// holds it (each attempt waits out the platform's sharing retries).  A copy
+// that still holds it after some 30 seconds has hung in the middle of its
+// append: DosError 33 then.  The lock goes with the file's close.
+void takeAppendTurn(platform::File& file, const std::string& path);
 
 // The line as written for `message` at time `now`: with form byte 0
 // "> 5-Jan 14:03:09 KORVA " + message, otherwise "> 14:03:09 " + message.

@@ -100,12 +100,17 @@ namespace {
 // when missing, so earlier reports are never emptied) and logs where it is.
 void writeReport(RunContext& ctx, std::uint16_t code, std::string_view address, const std::string& reportPath,
                  bool& logged) {
-  auto appended = TextFile::openForAppending(ctx.files(), reportPath);
-  if (!appended && appended.code() != platform::dos::kFileNotFound)
-    platform::throwDosError(appended.code(), "frame/error_report:open", "opening " + reportPath);
+  // Copies that fail at the same moment append in turn (takeAppendTurn).
+  platform::FileSystem& fs = ctx.files();
+  auto file = fs.open(reportPath);
+  if (!file && file.code() == platform::dos::kFileNotFound) {
+    file = fs.createNew(reportPath);
+    if (!file && file.code() == platform::dos::kFileExists) file = fs.open(reportPath);
+  }
+  if (!file) platform::throwDosError(file.code(), "frame/error_report:open", "opening " + reportPath);
+  takeAppendTurn(**file, reportPath);
   TextFile report =
-      appended ? std::move(*appended)
-               : std::move(TextFile::create(ctx.files(), reportPath)).orThrow("frame/error_report:create");
+      std::move(TextFile::forAppending(std::move(*file), reportPath)).orThrow("frame/error_report:open");
   report.writeLine("");
   report.writeLine("At " + timeText(ctx) + " On " + dateText(ctx) + " KORVA 2.10 Encountered a" +
                    std::string(errorKindWord(code)) + " Error");

@@ -4,6 +4,8 @@
 
 #include "common/text.h"
 #include "frame/run_fixture.h"
+#include "korva/frame/error_report.h"
+#include "korva/frame/run_context.h"
 #include "platform/file_system_wrapper.h"
 
 namespace korva::test {
@@ -153,7 +155,9 @@ TEST(ActivityLog, LeftoverLogStaysClaimedUntilItIsMergedAndRemoved) {
 // into korvaLogFile.
 class CopyEndingMeanwhile : public platform::FileSystemWrapper {
  public:
-  using FileSystemWrapper::FileSystemWrapper;
+  explicit CopyEndingMeanwhile(platform::FileSystem& inner,
+                               std::string sharedFile = "C:\\RA\\KORVA\\KORVA.LOG")
+      : FileSystemWrapper(inner), kLog(std::move(sharedFile)) {}
 
   class LogFile : public platform::FileWrapper {
    public:
@@ -179,7 +183,7 @@ class CopyEndingMeanwhile : public platform::FileSystemWrapper {
   void otherCopyAppends() {
     tried = true;
     auto other = std::move(inner().open(kLog)).orThrow("test");
-    if (!other->lockRegion(frame::kKorvaLogMergeLockOffset, 1)) return;  // it waits its turn
+    if (!other->lockRegion(frame::kAppendTurnLockOffset, 1)) return;  // it waits its turn
     appended = true;
     const std::string line = "> 5-Jan 14:03:09 KORVA (OTHER) line of another copy\r\n";
     (void)other->seek(std::move(other->size()).orThrow("test"));
@@ -187,7 +191,7 @@ class CopyEndingMeanwhile : public platform::FileSystemWrapper {
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
   }
 
-  static constexpr std::string_view kLog = "C:\\RA\\KORVA\\KORVA.LOG";
+  const std::string kLog;
   bool tried = false;
   bool appended = false;
 };
@@ -208,6 +212,24 @@ TEST(ActivityLog, CopiesEndingTogetherAppendToTheLogFileInTurn) {
   EXPECT_EQ(added.front(), "* Korva Toolkit 2.10 22-Apr-93 Active On 01-05-97 At 14:03:09");
   EXPECT_EQ(countLinesWith(added, "Down On 01-05-97 At 14:03:09"), 1);
   if (files.appended) EXPECT_TRUE(anyLineHas(added, "(OTHER) line of another copy"));
+}
+
+TEST(ActivityLog, CopiesFailingTogetherAppendTheirReportsInTurn) {
+  BoardRun r;
+  writeHostFile(r.board.hostRoot() / "KORVA.ERR", "\r\nAn earlier report\r\n");
+  CopyEndingMeanwhile files(r.host->hostFiles(), "C:\\KORVA.ERR");
+  auto p = r.host->platform(files);
+  frame::RunContext ctx(p);
+  ctx.startDirectory = "C:\\";
+  EXPECT_EQ(frame::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), 0);
+  ASSERT_TRUE(files.tried);
+  EXPECT_FALSE(files.appended) << "another copy appended while this report was written";
+  const std::string report = readHostFile(r.board.hostRoot() / "KORVA.ERR");
+  EXPECT_EQ(
+      report.rfind(
+          "\r\nAn earlier report\r\n\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered an I/O Error\r\n", 0),
+      0u)
+      << report;
 }
 
 TEST(ActivityLog, EmptyLogFileGetsItsHeaderLineFirst) {
