@@ -233,6 +233,8 @@ void deleteTemporaryFiles(RunContext& ctx) {
   deleteUnheld(ctx, systemPath, "korva*.bat");
   deleteUnheld(ctx, workDirectory, "top*.$$$");
   deleteUnheld(ctx, systemPath, "*.fil");
+  // Temporary copies of KORVA.DAT that a run which died while saving left.
+  deleteUnheld(ctx, ctx.startDirectory, "KDAT*.$$$");
 }
 
 }  // namespace korva::frame

@@ -83,6 +83,15 @@ TEST(KorvaDatFile, CreatedOnFirstRunThenReadAndWrittenBack) {
   EXPECT_EQ(temporaryFiles(r), std::vector<std::string>{});
 }
 
+TEST(KorvaDatFile, TemporaryCopyOfARunThatDiedWhileSavingIsCleanedUp) {
+  BoardRun r;
+  writeHostFile(r.board.hostRoot() / "KDAT0042.$$$", std::string(600, 'x'));
+  writeHostFile(r.board.hostRoot() / "OTHER.$$$", "not ours");
+  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  EXPECT_EQ(temporaryFiles(r), std::vector<std::string>{"OTHER.$$$"});
+  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
+}
+
 TEST(KorvaDatFile, ShortFileIsTreatedAsMissingAndRecreatedEmpty) {
   BoardRun r;
   writeHostFile(r.board.hostRoot() / "KORVA.DAT", std::string(100, 'x'));
