@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -46,6 +47,7 @@ constexpr std::string_view kUsage =
     "  --log-style N         CONFIG.RA log line form byte (default 0)\n"
     "  --no-config           do not write the korva configuration\n"
     "  --no-sysop-files      do not write KORVA.HDR, COMMENT.TXT, UPLOADS.TXT, ...\n"
+    "  --replace             write into DIR even when it already holds files\n"
     "  --quiet               print nothing but errors\n"
     "  --help                show this text\n"
     "  --version             show the version\n"
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
   spec.today = currentDate();
   std::string dir;
   bool quiet = false;
+  bool replace = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     if (a == "--help" || a == "-h") {
@@ -200,6 +203,8 @@ int main(int argc, char** argv) {
       spec.sysopFiles = false;
     else if (a == "--quiet")
       quiet = true;
+    else if (a == "--replace")
+      replace = true;
     else if (!a.empty() && a[0] == '-')
       return usageError("unknown option " + std::string(a));
     else if (dir.empty())
@@ -209,6 +214,20 @@ int main(int argc, char** argv) {
     if (!ok) return usageError("bad or missing value for " + std::string(a));
   }
   if (dir.empty()) return usageError("no directory given");
+
+  // The board's files replace any of the same names, so a directory that
+  // already holds files (a real board, mapped as a drive) is only written
+  // when that is asked for.
+  {
+    std::error_code ec;
+    const bool holdsFiles = std::filesystem::is_directory(dir, ec) && !std::filesystem::is_empty(dir, ec);
+    if ((holdsFiles || (std::filesystem::exists(dir, ec) && !std::filesystem::is_directory(dir, ec))) &&
+        !replace) {
+      std::cerr << "korvagen: " << dir
+                << " already holds files; give a new or empty directory, or --replace to write over them\n";
+      return 2;
+    }
+  }
 
   try {
     const korva::fixture::GeneratedBoard board = korva::fixture::generateBoard(dir, spec);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "support/board.h"
 #include "support/file_bytes.h"
@@ -42,6 +43,24 @@ TEST(KorvagenTest, HelpAndUsageErrors) {
     EXPECT_NE(r.stderrText.find(c.message), std::string::npos) << r.stderrText;
     EXPECT_FALSE(fs::exists(dir / "x")) << c.message;
   }
+}
+
+TEST(KorvagenTest, DirectoryThatHoldsFilesIsOnlyWrittenWithReplace) {
+  test::TempDir dir;
+  fs::create_directories(dir / "RA");
+  {
+    std::ofstream real(dir / "RA" / "CONFIG.RA", std::ios::binary);
+    real << "the sysop's own CONFIG.RA";
+  }
+  const auto refused = test::runProgram(kKorvagen, {dir.path().string(), "--quiet"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.stderrText.find("already holds files"), std::string::npos) << refused.stderrText;
+  EXPECT_EQ(fs::file_size(dir / "RA" / "CONFIG.RA"), std::string("the sysop's own CONFIG.RA").size());
+  EXPECT_FALSE(fs::exists(dir / "RA" / "FILES.RA"));
+
+  const auto replaced = test::runProgram(kKorvagen, {dir.path().string(), "--quiet", "--replace"});
+  EXPECT_EQ(replaced.exitCode, 0) << replaced.stderrText;
+  EXPECT_EQ(fs::file_size(dir / "RA" / "CONFIG.RA"), 6331u);
 }
 
 TEST(KorvagenTest, WritesTheSameBoardAsTheLibrary) {
