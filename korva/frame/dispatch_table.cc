@@ -28,7 +28,7 @@ void runNamedControlFile(RunContext& ctx, std::string_view heading, std::string_
   setColour(ctx, colour::kGrey);
   showLine(ctx, heading);
   endCriticalSection();
-  external::runControlFile(ctx, ctx.configuration.systemPath.text() + std::string(fileName));
+  external::runControlFile(ctx, withBackslash(ctx.configuration.systemPath.text()) + std::string(fileName));
 }
 
 #define KORVA_FLAG(field) [](const Config& c) { return c.field != 0; }

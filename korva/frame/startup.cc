@@ -268,7 +268,7 @@ void warnMissingPrograms(RunContext& ctx) {
 void validateWorkDirectory(RunContext& ctx) {
   ConfigurationRecord& c = ctx.configuration;
   if (!isValidDirectory(ctx.files(), c.workDirectory.text())) {
-    c.workDirectory.assign(c.systemPath.text());
+    c.workDirectory.assign(withBackslash(c.systemPath.text()));
     logLine(ctx, "! Invalid Work Directory specified, using KORVA System directory instead");
   }
 }
@@ -276,12 +276,15 @@ void validateWorkDirectory(RunContext& ctx) {
 StepOutcome validatePaths(RunContext& ctx) {
   ConfigurationRecord& c = ctx.configuration;
   platform::FileSystem& fs = ctx.files();
-  const std::string s = c.systemPath.text();
-  if (!isValidDirectory(fs, s)) {
+  if (!isValidDirectory(fs, c.systemPath.text())) {
     logLine(ctx, "! Invalid KORVA System path specified, KORVA halted");
     closeActivityLog(ctx);
     return 1;
   }
+  // The fall-backs lie in the system directory; a setting written without
+  // its trailing backslash must not make "C:\RA\KORVA" + "TOPUL" a file
+  // "KORVATOPUL" in C:\RA.
+  const std::string s = withBackslash(c.systemPath.text());
 
   if (!isValidDirectory(fs, c.userFileBackupPath.text())) {
     c.userFileBackupPath.assign(s.substr(0, 70));

@@ -82,6 +82,27 @@ TEST(ValidAreaList, PartialLastRecordOfFilesRaIsIgnoredWithAWarning) {
       anyLineHas(r.korvaLogLines(), "! FILES.RA ends in a partial record of 100 bytes, which is ignored"));
 }
 
+TEST(PathFallBacks, SystemPathWithoutItsBackslashStillGivesPathsInsideIt) {
+  BoardRun r;
+  r.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& c) {
+    c.systemPath.assign("C:\\RA\\KORVA");
+    c.workDirectory.assign("C:\\NOWHERE\\");
+    c.topCallersBulletin.assign("C:\\NOWHERE\\TOPCALL");
+    c.tempDirectory.assign("");
+  });
+  StartedRun s(r);
+  ASSERT_FALSE(frame::readRemoteAccessFiles(s.ctx));
+  frame::validateWorkDirectory(s.ctx);
+  ASSERT_FALSE(frame::validatePaths(s.ctx));
+  const ConfigurationRecord& c = s.ctx.configuration;
+  EXPECT_EQ(c.workDirectory.text(), "C:\\RA\\KORVA\\");
+  EXPECT_EQ(c.topCallersBulletin.text(), "C:\\RA\\KORVA\\TOPCALL");
+  EXPECT_EQ(c.tempDirectory.text(), "C:\\RA\\KORVA\\");
+  frame::closeActivityLog(s.ctx);
+  EXPECT_TRUE(
+      anyLineHas(r.korvaLogLines(), "! Invalid Top Callers bulletin, using C:\\RA\\KORVA\\TOPCALL instead"));
+}
+
 TEST(PathFallBacks, InvalidSettingsFallBackToTheSystemPathWithOneLineEach) {
   BoardRun r;
   r.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& c) {
