@@ -2,6 +2,7 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 #include "common/text.h"
 #include "korva/frame/activity_log.h"
@@ -96,9 +97,18 @@ std::string_view errorKindWord(std::uint16_t code) {
 
 namespace {
 
+// The lines of one report, behind the empty line that begins it.
+std::vector<std::string> reportLines(RunContext& ctx, std::uint16_t code, std::string_view address) {
+  return {"At " + timeText(ctx) + " On " + dateText(ctx) + " KORVA 2.10 Encountered a" +
+              std::string(errorKindWord(code)) + " Error",
+          "Error Code     : " + std::to_string(code),
+          "Address        : " + std::string(address.empty() ? "NIL" : address),
+          "Error Message  : " + std::string(errorMessage(code))};
+}
+
 // Writes the report into KORVA.ERR (appended to when it exists; created only
 // when missing, so earlier reports are never emptied) and logs where it is.
-void writeReport(RunContext& ctx, std::uint16_t code, std::string_view address, const std::string& reportPath,
+void writeReport(RunContext& ctx, const std::vector<std::string>& lines, const std::string& reportPath,
                  bool& logged) {
   // Copies that fail at the same moment append in turn (takeAppendTurn).
   platform::FileSystem& fs = ctx.files();
@@ -112,13 +122,10 @@ void writeReport(RunContext& ctx, std::uint16_t code, std::string_view address, 
   TextFile report =
       std::move(TextFile::forAppending(std::move(*file), reportPath)).orThrow("frame/error_report:open");
   report.writeLine("");
-  report.writeLine("At " + timeText(ctx) + " On " + dateText(ctx) + " KORVA 2.10 Encountered a" +
-                   std::string(errorKindWord(code)) + " Error");
+  report.writeLine(lines.front());
   logLine(ctx, "! Runtime error encountered.  Check " + reportPath + " for more information");
   logged = true;
-  report.writeLine("Error Code     : " + std::to_string(code));
-  report.writeLine("Address        : " + std::string(address.empty() ? "NIL" : address));
-  report.writeLine("Error Message  : " + std::string(errorMessage(code)));
+  for (std::size_t i = 1; i < lines.size(); ++i) report.writeLine(lines[i]);
   report.close();
 }
 
@@ -138,11 +145,16 @@ int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view add
   setColour(console, colour::kGrey);
 
   bool logged = false;
+  const std::vector<std::string> lines = reportLines(ctx, code, address);
   try {
-    writeReport(ctx, code, address, reportPath, logged);
+    writeReport(ctx, lines, reportPath, logged);
   } catch (const std::exception&) {
-    // KORVA.ERR cannot be written: no further report.  The log still says
-    // that the run ended on an error.
+    // KORVA.ERR cannot be written (a start directory the run may not write
+    // in, a full disk): the report goes to the console instead, which is
+    // what cron mails to the sysop.  The log still says that the run ended
+    // on an error.
+    showLine(console, "");
+    for (const std::string& line : lines) showLine(console, line);
   }
   if (!logged) {
     try {

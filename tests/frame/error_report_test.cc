@@ -105,6 +105,15 @@ TEST(RuntimeErrorReport, ReportThatCannotBeWrittenStillSavesStateAndMergesTheLog
 
   EXPECT_TRUE(std::filesystem::is_directory(r.board.hostRoot() / "KORVA.ERR"));
   EXPECT_TRUE(anyLineHas(r.host->console.lines(), "Fatal error - Disk full"));
+  // The report the file could not take is shown on the console.
+  const auto screen = r.host->console.lines();
+  auto first =
+      std::find(screen.begin(), screen.end(), "At 14:03:09 On 01-05-97 KORVA 2.10 Encountered an I/O Error");
+  ASSERT_NE(first, screen.end());
+  ASSERT_LE(first + 4, screen.end());
+  EXPECT_EQ(*(first + 1), "Error Code     : 101");
+  EXPECT_EQ(*(first + 2), "Address        : " + platform::codeAddress("frame/text_file:write"));
+  EXPECT_EQ(*(first + 3), "Error Message  : Disk Write Error - Disk full");
   EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
   const auto log = r.korvaLogLines();
   EXPECT_TRUE(anyLineHas(log, "! Runtime error encountered.  Check C:\\KORVA.ERR for more information"));
