@@ -261,8 +261,10 @@ struct LoadedConfiguration {
 [[nodiscard]] platform::DosResult<LoadedConfiguration> loadConfiguration(platform::FileSystem& fs,
                                                                          std::string_view path);
 
-// Reads the N bytes of map k.  Open failure or a file too short for the map
-// throws DosError.
+// Reads the N bytes of map k.  When the file's header holds another N (the
+// editor replaced the file during a korva run), the map is read as that
+// header lays the maps out and has the file's N bytes.  Open failure or a
+// file too short for the map throws DosError.
 [[nodiscard]] std::vector<std::uint8_t> readAreaMap(platform::FileSystem& fs, std::string_view path,
                                                     std::size_t k, std::uint16_t areaMapBytes);
 // Writes map k (map.size() is N) into an existing file; failures throw.

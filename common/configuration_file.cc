@@ -80,11 +80,18 @@ platform::DosResult<LoadedConfiguration> loadConfiguration(FileSystem& fs, std::
 std::vector<std::uint8_t> readAreaMap(FileSystem& fs, std::string_view path, std::size_t k,
                                       std::uint16_t areaMapBytes) {
   constexpr std::string_view kTag = "common/configuration:read-map";
-  std::vector<std::uint8_t> map(areaMapBytes, 0);
-  if (areaMapBytes == 0) return map;
   auto file = openShared(fs, path).orThrow(kTag);
-  file->seek(areaMapOffset(k, areaMapBytes)).orThrow(kTag);
-  file->readExact(map, kTag);
+  // The editor may have replaced the file since it was loaded, with maps of
+  // another size: the maps are read as the file's own header lays them out.
+  std::array<std::uint8_t, kConfigurationHeaderSize> headerBytes{};
+  file->readExact(headerBytes, kTag);
+  const std::uint16_t fileMapBytes = decodeConfigurationHeader(headerBytes).areaMapBytes;
+  if (fileMapBytes != areaMapBytes) areaMapBytes = fileMapBytes;
+  std::vector<std::uint8_t> map(areaMapBytes, 0);
+  if (areaMapBytes != 0) {
+    file->seek(areaMapOffset(k, areaMapBytes)).orThrow(kTag);
+    file->readExact(map, kTag);
+  }
   closeChecked(*file, kTag);
   return map;
 }

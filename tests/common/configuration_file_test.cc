@@ -129,11 +129,29 @@ TEST(AreaMaps, ReadAndWriteReachMapKAtItsOffset) {
 
 TEST(AreaMaps, MapBeyondTheEndOfTheFileIsAReadError) {
   DriveC drive;
-  drive.writeBytes("KORVA.CFG", configurationFile(1, 1));
-  // The header says 1, the caller asks for maps of 2 bytes: map 25 lies past the end.
+  auto file = configurationFile(2, 1);
+  file.resize(file.size() - 1);  // the header says 2, the last map is short
+  drive.writeBytes("KORVA.CFG", file);
   EXPECT_EQ(platformErrorCode([&] { (void)readAreaMap(drive.fs(), "C:\\KORVA.CFG", 25, 2); }),
             platform::dos::kDiskRead);
+  EXPECT_EQ(readAreaMap(drive.fs(), "C:\\KORVA.CFG", 24, 2), (std::vector<std::uint8_t>{217, 218}));
+  drive.writeBytes("SHORT.CFG", std::vector<std::uint8_t>{1, 0});
+  EXPECT_EQ(platformErrorCode([&] { (void)readAreaMap(drive.fs(), "C:\\SHORT.CFG", 0, 1); }),
+            platform::dos::kDiskRead);
   EXPECT_NE(platformErrorCode([&] { (void)readAreaMap(drive.fs(), "C:\\GONE.CFG", 0, 1); }), 0);
+}
+
+// The editor replaces the file while a korva run that loaded it with other
+// maps goes on: each map is read as the file's own header lays them out.
+TEST(AreaMaps, FileReplacedWithMapsOfAnotherSizeIsReadByItsOwnHeader) {
+  DriveC drive;
+  drive.writeBytes("KORVA.CFG", configurationFile(1, 1));  // shrunk from 2 to 1
+  EXPECT_EQ(readAreaMap(drive.fs(), "C:\\KORVA.CFG", 25, 2), (std::vector<std::uint8_t>{226}));
+  EXPECT_EQ(readAreaMap(drive.fs(), "C:\\KORVA.CFG", 3, 2), (std::vector<std::uint8_t>{28}));
+  drive.writeBytes("KORVA.CFG", configurationFile(3, 1));  // grown from 2 to 3
+  EXPECT_EQ(readAreaMap(drive.fs(), "C:\\KORVA.CFG", 1, 2), (std::vector<std::uint8_t>{10, 11, 12}));
+  drive.writeBytes("KORVA.CFG", configurationFile(0, 1));  // no areas any more
+  EXPECT_TRUE(readAreaMap(drive.fs(), "C:\\KORVA.CFG", 25, 2).empty());
 }
 
 TEST(AreaMaps, InclusionFollowsTheBitOfTheAreaWithinTheAreaCount) {
