@@ -66,6 +66,7 @@ struct Case {
   std::function<void(BoardRun&)> damage;
   std::vector<std::string> keywords;
   Outcome expected;
+  std::string configPath = "";  // empty: the board's configuration
 };
 
 TEST(BadInput, EachCaseIsNamedAndNothingOnTheBoardIsDamaged) {
@@ -89,7 +90,8 @@ TEST(BadInput, EachCaseIsNamedAndNothingOnTheBoardIsDamaged) {
       {"configuration on an unmapped drive",
        [](BoardRun&) {},
        {},
-       {1, "Error: Valid configuration file not passed on command line", ""}},
+       {1, "Error: Valid configuration file not passed on command line", ""},
+       "Q:\\KORVA\\KORVA.CFG"},
       {"CONFIG.RA of another version",
        [](BoardRun& r) {
          auto bytes = readHostFile(r.hostPath("C:\\RA\\CONFIG.RA"));
@@ -150,8 +152,7 @@ TEST(BadInput, EachCaseIsNamedAndNothingOnTheBoardIsDamaged) {
     ASSERT_GT(before.size(), 40u);  // the board's files, its databases and the area files
     const std::string korvaDatBefore = readHostFile(r.board.hostRoot() / "KORVA.DAT");
 
-    std::vector<std::string> words{c.name == "configuration on an unmapped drive" ? "Q:\\KORVA\\KORVA.CFG"
-                                                                                  : r.configPath()};
+    std::vector<std::string> words{c.configPath.empty() ? r.configPath() : c.configPath};
     words.insert(words.end(), c.keywords.begin(), c.keywords.end());
     EXPECT_EQ(r.runWords(words), c.expected.exitCode);
 
