@@ -14,16 +14,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "common/bytes.h"
 #include "common/configuration.h"
 #include "common/text.h"
+#include "korva/filedb/name_table.h"
 #include "korva/filedb/task_support.h"
 #include "korva/filedb/transfer_line.h"
 #include "korva/frame/activity_log.h"
@@ -47,40 +47,6 @@ struct Pending {
   std::uint32_t area = kNoArea;  // by directory: the area; by name: once found
 };
 
-// Fingerprints of the names looked for, in a flat table that every index
-// record is checked against; only names that may be looked for go on to the
-// hash maps.  (Most records of a board are never named in a log.)
-class NameFilter {
- public:
-  explicit NameFilter(std::size_t names) {
-    std::size_t size = 1024;
-    while (size < names * 4) size *= 2;
-    slots_.assign(size, 0);
-    mask_ = size - 1;
-  }
-  void insert(std::string_view name) {
-    const std::uint64_t f = fingerprint(name);
-    std::size_t at = f & mask_;
-    while (slots_[at] != 0 && slots_[at] != f) at = (at + 1) & mask_;
-    slots_[at] = f;
-  }
-  [[nodiscard]] bool mayHold(std::string_view name) const {
-    const std::uint64_t f = fingerprint(name);
-    for (std::size_t at = f & mask_; slots_[at] != 0; at = (at + 1) & mask_)
-      if (slots_[at] == f) return true;
-    return false;
-  }
-
- private:
-  static std::uint64_t fingerprint(std::string_view name) {
-    std::uint64_t h = 14695981039346656037ull;
-    for (char c : name) h = (h ^ static_cast<std::uint8_t>(c)) * 1099511628211ull;
-    return h | 1;
-  }
-  std::vector<std::uint64_t> slots_;
-  std::size_t mask_ = 0;
-};
-
 std::string countFilePath(RunContext& ctx) { return frame::withBackslash(ctx.startDirectory) + "KORVA.CNT"; }
 
 std::array<std::uint32_t, 2> readFullCounts(RunContext& ctx) {
@@ -101,6 +67,24 @@ void writeFullCounts(RunContext& ctx, const std::array<std::uint32_t, 2>& counts
       ctx.files().create(countFilePath(ctx), radata::kSharedReadWrite).orThrow("filedb/dlcount:create");
   file->writeAll(bytes, "filedb/dlcount:write");
   file->close().orThrow("filedb/dlcount:close");
+}
+
+// Writes the changed header records (positions ascending) of `bytes`, the
+// header file as read, back in place.  Two changed records at most
+// kJoinedRecords apart go out in one write with the records between them.
+constexpr std::uint32_t kJoinedRecords = 64;
+
+void writeChangedRecords(platform::File& header, std::span<const std::uint8_t> bytes,
+                         std::span<const std::uint32_t> changed) {
+  constexpr std::size_t kSize = radata::FileHeaderRecord::kSize;
+  for (std::size_t k = 0; k < changed.size();) {
+    const std::uint32_t first = changed[k];
+    std::uint32_t last = first;
+    for (++k; k < changed.size() && changed[k] - last <= kJoinedRecords; ++k) last = changed[k];
+    header.seek(std::uint64_t{first} * kSize).orThrow("filedb/dlcount:seek");
+    header.writeAll(bytes.subspan(std::size_t{first} * kSize, std::size_t{last - first + 1} * kSize),
+                    "filedb/dlcount:write-header");
+  }
 }
 
 }  // namespace
@@ -161,104 +145,121 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
     if (areas[n]) areaPath[n] = areas[n]->filePath.text();
 
   // By directory: the first included area whose path ends with it.
-  std::unordered_map<std::string, std::uint32_t> areaOfDirectory;
+  std::unordered_map<std::string_view, std::uint32_t> areaOfDirectory;
+  for (unsigned n = 1; n <= ctx.areaCount; ++n)
+    if (areaPath[n] && mapIncludes(ctx, map, n))
+      for (std::string_view ending : directoryEndings(*areaPath[n])) areaOfDirectory.try_emplace(ending, n);
   std::vector<std::vector<std::size_t>> byDirectory(ctx.areaCount + 1u);
-  std::unordered_map<std::string, std::vector<std::size_t>> byName;  // upper-case name -> lines
+  struct ByNameLines {
+    std::vector<std::size_t> lines;
+    bool inCapitals = true;  // every line writes the name as its upper-case form
+  };
+  NameTable byName(1024);  // upper-case names of the by-name lines
+  std::vector<ByNameLines> byNameLines;
   for (std::size_t k = 0; k < pending.size(); ++k) {
     Pending& p = pending[k];
     if (p.file.byName) {
-      byName[upperCase(p.file.name)].push_back(k);
+      std::string upper = upperCase(p.file.name);
+      const bool inCapitals = upper == p.file.name;
+      const std::uint32_t id = byName.insert(upper);
+      if (id == byNameLines.size()) byNameLines.emplace_back();
+      ByNameLines& entry = byNameLines[id];
+      entry.lines.push_back(k);
+      entry.inCapitals = entry.inCapitals && inCapitals;
       continue;
     }
-    auto [it, fresh] = areaOfDirectory.try_emplace(p.file.directory, kNoArea);
-    if (fresh)
-      for (unsigned n = 1; n <= ctx.areaCount; ++n)
-        if (mapIncludes(ctx, map, n) && areaPath[n] &&
-            pathEndsWithDirectory(*areaPath[n], p.file.directory)) {
-          it->second = n;
-          break;
-        }
-    p.area = it->second;
+    const auto it = areaOfDirectory.find(p.file.directory);
+    p.area = it == areaOfDirectory.end() ? kNoArea : it->second;
     if (p.area != kNoArea) byDirectory[p.area].push_back(k);
   }
 
   // Every index file once, in area order.  A record is looked up among the
   // names wanted in its own area (the by-directory lines that point there)
-  // and among the by-name lines not yet placed; the fingerprint table of the
-  // latter is made anew as they get placed.
-  std::unique_ptr<NameFilter> byNameFilter;
-  std::size_t filterBuiltFor = 0;
-  auto rebuildFilter = [&] {
-    byNameFilter = std::make_unique<NameFilter>(byName.size());
-    for (const auto& [upper, lines] : byName) byNameFilter->insert(upper);
-    filterBuiltFor = byName.size();
-  };
-  rebuildFilter();
+  // and among the by-name lines not yet placed, which leave the table as
+  // they get placed.
   std::vector<std::pair<std::uint32_t, std::uint32_t>> raised;  // (area, record), once per line
+  std::vector<std::uint8_t> indexBytes;
+  constexpr std::uint32_t kNotSeen = UINT32_MAX;
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
     if (!areaPath[n] || (byDirectory[n].empty() && byName.empty())) continue;
-    if (byName.size() * 2 < filterBuiltFor) rebuildFilter();
-    std::unordered_map<std::string, std::uint32_t> firstRecord;  // of the names wanted here
-    for (std::size_t k : byDirectory[n]) firstRecord.try_emplace(pending[k].file.name, UINT32_MAX);
-    const NameFilter& filter = *byNameFilter;
+    // The names wanted here, each with the first record that holds it.
+    NameTable wanted(byDirectory[n].size());
+    std::vector<std::uint32_t> firstRecord;
+    auto want = [&](std::string_view name) {
+      const std::uint32_t id = wanted.insert(name);
+      if (id == firstRecord.size()) firstRecord.push_back(kNotSeen);
+      return id;
+    };
+    for (std::size_t k : byDirectory[n]) want(pending[k].file.name);
     std::vector<std::size_t> foundHere;
     bool otherCase = false;  // a by-name line found here names the file in other letters
     auto index = ctx.files()
                      .open(site.liveName(FdbFile::kIndex, n), radata::kSharedReadWrite)
                      .orThrow("filedb/dlcount:open-index");
-    radata::BlockReader reader(*index, 1 << 16, "filedb/dlcount:read-index");
-    for (std::uint32_t i = 0;; ++i) {
-      const auto bytes = reader.next(radata::FileIndexRecord::kSize);
-      if (bytes.size() < radata::FileIndexRecord::kSize) break;
-      const std::string_view raw(reinterpret_cast<const char*>(bytes.data()) + 1,
-                                 std::min<std::size_t>(bytes[0], 12));
-      if (!firstRecord.empty()) {
-        if (auto it = firstRecord.find(std::string(raw)); it != firstRecord.end() && it->second == UINT32_MAX)
-          it->second = i;
+    // One area's index file in one read: 41 bytes a record.
+    indexBytes.resize(radata::fileSize(*index, "filedb/dlcount:size-index"));
+    index->readExact(indexBytes, "filedb/dlcount:read-index");
+    index->close().orThrow("filedb/dlcount:close-index");
+    const std::uint32_t records =
+        static_cast<std::uint32_t>(indexBytes.size() / radata::FileIndexRecord::kSize);
+    auto nameAt = [&](std::uint32_t i) {
+      const std::uint8_t* record = indexBytes.data() + std::size_t{i} * radata::FileIndexRecord::kSize;
+      return std::string_view(reinterpret_cast<const char*>(record) + 1,
+                              std::min<std::size_t>(record[0], 12));
+    };
+    for (std::uint32_t i = 0; i < records; ++i) {
+      const std::string_view raw = nameAt(i);
+      const std::uint64_t hash = NameTable::hashOf(raw);
+      if (!wanted.empty()) {
+        if (const std::uint32_t id = wanted.find(hash, raw);
+            id != NameTable::kAbsent && firstRecord[id] == kNotSeen)
+          firstRecord[id] = i;
       }
-      if (!byName.empty() && filter.mayHold(raw)) {
-        if (auto it = byName.find(std::string(raw)); it != byName.end()) {
-          // The record raised is the first whose name is the line's name as
-          // written (letter case included): this one when it is written so.
-          for (std::size_t k : it->second) {
-            if (pending[k].file.name == raw)
-              firstRecord.try_emplace(pending[k].file.name, i);
-            else
-              otherCase = true;
+      if (byName.empty()) continue;
+      const std::uint32_t id = byName.find(hash, raw);
+      if (id == NameTable::kAbsent) continue;
+      // The record raised is the first whose name is the line's name as
+      // written (letter case included): this one when it is written so.
+      const ByNameLines& entry = byNameLines[id];
+      if (entry.inCapitals) {
+        if (const std::uint32_t w = want(raw); firstRecord[w] == kNotSeen) firstRecord[w] = i;
+      } else {
+        for (std::size_t k : entry.lines) {
+          if (pending[k].file.name != raw) {
+            otherCase = true;
+          } else if (const std::uint32_t w = want(raw); firstRecord[w] == kNotSeen) {
+            firstRecord[w] = i;
           }
-          foundHere.insert(foundHere.end(), it->second.begin(), it->second.end());
-          byName.erase(it);
         }
       }
+      foundHere.insert(foundHere.end(), entry.lines.begin(), entry.lines.end());
+      byName.erase(raw);
     }
     for (std::size_t k : foundHere) pending[k].area = n;
     if (otherCase) {
       // Rare: look for those names as written, from the start of the area.
-      for (std::size_t k : foundHere) firstRecord.try_emplace(pending[k].file.name, UINT32_MAX);
-      index->seek(0).orThrow("filedb/dlcount:seek-index");
-      radata::BlockReader again(*index, 1 << 16, "filedb/dlcount:read-index");
-      for (std::uint32_t i = 0;; ++i) {
-        const auto bytes = again.next(radata::FileIndexRecord::kSize);
-        if (bytes.size() < radata::FileIndexRecord::kSize) break;
-        const std::string name(reinterpret_cast<const char*>(bytes.data()) + 1,
-                               std::min<std::size_t>(bytes[0], 12));
-        if (auto it = firstRecord.find(name); it != firstRecord.end() && it->second == UINT32_MAX)
-          it->second = i;
-      }
+      for (std::size_t k : foundHere) want(pending[k].file.name);
+      for (std::uint32_t i = 0; i < records; ++i)
+        if (const std::uint32_t id = wanted.find(nameAt(i));
+            id != NameTable::kAbsent && firstRecord[id] == kNotSeen)
+          firstRecord[id] = i;
     }
     if (!mapIncludes(ctx, map, n)) continue;
     for (const auto* lines : {&byDirectory[n], &foundHere})
       for (std::size_t k : *lines)
-        if (auto it = firstRecord.find(pending[k].file.name);
-            it != firstRecord.end() && it->second != UINT32_MAX)
-          raised.emplace_back(n, it->second);
+        if (const std::uint32_t id = wanted.find(pending[k].file.name);
+            id != NameTable::kAbsent && firstRecord[id] != kNotSeen)
+          raised.emplace_back(n, firstRecord[id]);
   }
 
-  // Raise the counters in place: each area's header file is read once, and
-  // each raised record is written back by itself.
+  // Raise the counters in place.  Each area's header file is read in one
+  // block and the changed records are written back in a few writes: records
+  // lying close together go out in one write together with the few records
+  // between them, which are written back exactly as they were just read.
   std::sort(raised.begin(), raised.end());
   std::uint32_t count = 0;
   std::vector<std::uint8_t> headerBytes;
+  std::vector<std::uint32_t> changed;  // record positions, ascending
   for (std::size_t at = 0; at < raised.size();) {
     const std::uint32_t n = raised[at].first;
     const std::string headerPath = site.liveName(FdbFile::kHeader, n);
@@ -266,30 +267,34 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
         ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/dlcount:open-header");
     headerBytes.resize(radata::fileSize(*header, "filedb/dlcount:size"));
     header->readExact(headerBytes, "filedb/dlcount:read-header");
+    const std::uint64_t records = headerBytes.size() / radata::FileHeaderRecord::kSize;
+    changed.clear();
     bool warned = false;
     while (at < raised.size() && raised[at].first == n) {
       const std::uint32_t position = raised[at].second;
       std::uint32_t times = 0;
       for (; at < raised.size() && raised[at].first == n && raised[at].second == position; ++at) ++times;
-      const std::uint64_t offset = static_cast<std::uint64_t>(position) * radata::FileHeaderRecord::kSize;
-      if (offset + radata::FileHeaderRecord::kSize > headerBytes.size()) {
+      if (position >= records) {
         if (!warned)
           frame::logLine(ctx, "! (" + keyword + ") Area #" + std::to_string(n) +
                                   ": header file shorter than its index file, counter not raised");
         warned = true;
         continue;
       }
-      const auto bytes =
-          std::span<const std::uint8_t>(headerBytes).subspan(offset, radata::FileHeaderRecord::kSize);
+      const auto bytes = std::span<std::uint8_t>(headerBytes)
+                             .subspan(std::size_t{position} * radata::FileHeaderRecord::kSize,
+                                      radata::FileHeaderRecord::kSize);
       auto record = radata::FileHeaderRecord::decode(bytes);
       record.timesDownloaded =
           static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFFu, record.timesDownloaded + times));
-      header->seek(offset).orThrow("filedb/dlcount:seek");
-      header->writeAll(record.encode(), "filedb/dlcount:write-header");
+      const auto encoded = record.encode();
+      std::copy(encoded.begin(), encoded.end(), bytes.begin());
+      changed.push_back(position);
       count += times;
     }
+    writeChangedRecords(*header, headerBytes, changed);
     // The same number would be shown once per raise; once per area shows it.
-    countArea(ctx, n);
+    if (!changed.empty()) countArea(ctx, n);
     header->close().orThrow("filedb/dlcount:close");
   }
 

@@ -5,19 +5,19 @@ namespace {
 
 bool contains(std::string_view s, std::string_view p) { return s.find(p) != std::string_view::npos; }
 
-std::string trimBlanks(std::string_view s, bool left, bool right) {
+std::string_view trimBlanks(std::string_view s, bool left, bool right) {
   std::size_t a = 0, b = s.size();
   if (left)
     while (a < b && s[a] == ' ') ++a;
   if (right)
     while (b > a && s[b - 1] == ' ') --b;
-  return std::string(s.substr(a, b - a));
+  return s.substr(a, b - a);
 }
 
 // Everything up to and including the first `p` removed ("" when p is absent).
-std::string after(std::string_view s, std::string_view p) {
+std::string_view after(std::string_view s, std::string_view p) {
   const auto at = s.find(p);
-  return at == std::string_view::npos ? std::string() : std::string(s.substr(at + p.size()));
+  return at == std::string_view::npos ? std::string_view() : s.substr(at + p.size());
 }
 
 }  // namespace
@@ -30,19 +30,21 @@ void updateRequestFlag(std::string_view line, bool& flag) {
 }
 
 std::optional<SentFile> parseTransferLine(std::string_view line, bool fileRequests, bool requestFlag) {
-  std::string text(line);
+  // Every step cuts a piece of the line; only the result is copied.
+  std::string_view text = line;
   bool matched = false;
   bool byName = false;
   if (!fileRequests && contains(text, "Download [")) {
     const auto close = text.find(']');
-    text = close == std::string::npos || close + 2 > text.size() ? std::string() : text.substr(close + 2);
+    text = close == std::string_view::npos || close + 2 > text.size() ? std::string_view()
+                                                                      : text.substr(close + 2);
     text = trimBlanks(text, false, true);
     matched = true;
   } else if (fileRequests) {
     if (contains(text, "Sent ") && requestFlag) {
       text = after(text, "Sent ");
       const auto semicolon = text.find(';');
-      if (semicolon != std::string::npos) text.resize(semicolon);
+      if (semicolon != std::string_view::npos) text = text.substr(0, semicolon);
       matched = true;
     }
     if (contains(text, "-DRIVE\\")) text = after(text, "-DRIVE\\");
@@ -52,7 +54,7 @@ std::optional<SentFile> parseTransferLine(std::string_view line, bool fileReques
     text = text.substr(text.find("-SEND") + 1);
     text = after(text, ":");
     const auto comma = text.find(',');
-    if (comma != std::string::npos) text.resize(comma);
+    if (comma != std::string_view::npos) text = text.substr(0, comma);
     text = trimBlanks(text, true, true);
     matched = true;
     byName = true;
@@ -67,13 +69,14 @@ std::optional<SentFile> parseTransferLine(std::string_view line, bool fileReques
   SentFile sent;
   sent.byName = byName;
   const auto slash = text.find_last_of("\\:");
-  std::string directory = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
-  sent.name = slash == std::string::npos ? text : text.substr(slash + 1);
+  std::string_view directory =
+      slash == std::string_view::npos ? std::string_view() : text.substr(0, slash + 1);
+  sent.name = slash == std::string_view::npos ? text : text.substr(slash + 1);
   if (sent.name.size() > 12) sent.name.resize(12);
-  if (directory.size() > 50) directory.resize(50);
+  directory = directory.substr(0, 50);
   const auto colon = directory.find(':');
-  if (colon != std::string::npos)
-    directory = colon + 2 <= directory.size() ? directory.substr(colon + 2) : "";
+  if (colon != std::string_view::npos)
+    directory = colon + 2 <= directory.size() ? directory.substr(colon + 2) : std::string_view();
   sent.directory = directory;
   return sent;
 }
@@ -83,6 +86,14 @@ bool pathEndsWithDirectory(std::string_view areaPath, std::string_view directory
   if (areaPath.substr(areaPath.size() - directory.size()) != directory) return false;
   const std::size_t at = areaPath.size() - directory.size();
   return at == 0 || areaPath[at - 1] == '\\' || areaPath[at - 1] == ':' || directory.front() == '\\';
+}
+
+std::vector<std::string_view> directoryEndings(std::string_view areaPath) {
+  std::vector<std::string_view> endings;
+  for (std::size_t at = 0; at < areaPath.size(); ++at)
+    if (at == 0 || areaPath[at] == '\\' || areaPath[at - 1] == '\\' || areaPath[at - 1] == ':')
+      endings.push_back(areaPath.substr(at));
+  return endings;
 }
 
 }  // namespace korva::filedb

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korva::filedb {
 
@@ -27,5 +28,9 @@ void updateRequestFlag(std::string_view line, bool& flag);
 // component boundary: FILES\UTIL\ is in C:\FILES\UTIL\ but not in
 // C:\BBSFILES\UTIL\.  An empty directory matches nothing.
 [[nodiscard]] bool pathEndsWithDirectory(std::string_view areaPath, std::string_view directory);
+
+// Every directory for which pathEndsWithDirectory(areaPath, directory) holds,
+// longest first, so a board's areas can be found by directory in one look-up.
+[[nodiscard]] std::vector<std::string_view> directoryEndings(std::string_view areaPath);
 
 }  // namespace korva::filedb

@@ -1,7 +1,9 @@
 #include "korva/filedb/transfer_line.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace korva::filedb {
@@ -68,6 +70,22 @@ TEST(TransferLine, DirectoryMatchesAtAComponentBoundary) {
   EXPECT_FALSE(pathEndsWithDirectory("C:\\FILES\\UTIL\\OLD\\", "FILES\\UTIL\\"));
   EXPECT_FALSE(pathEndsWithDirectory("C:\\FILES\\UTIL\\", ""));
   EXPECT_FALSE(pathEndsWithDirectory("C:\\FILES\\UTIL\\", "files\\util\\"));
+}
+
+// The endings listed for a path are exactly the suffixes the match accepts.
+TEST(TransferLine, DirectoryEndingsAreTheSuffixesThatMatch) {
+  for (std::string_view path :
+       {"C:\\FILES\\UTIL\\", "FILES\\UTIL\\", "D:UTIL\\", "\\", "C:\\A\\\\B\\", "X"}) {
+    const auto endings = directoryEndings(path);
+    for (std::size_t at = 0; at < path.size(); ++at) {
+      const std::string_view suffix = path.substr(at);
+      const bool listed = std::find(endings.begin(), endings.end(), suffix) != endings.end();
+      EXPECT_EQ(listed, pathEndsWithDirectory(path, suffix)) << path << " / " << suffix;
+    }
+  }
+  EXPECT_THAT(directoryEndings("C:\\FILES\\UTIL\\"),
+              ::testing::ElementsAre("C:\\FILES\\UTIL\\", "\\FILES\\UTIL\\", "FILES\\UTIL\\", "\\UTIL\\",
+                                     "UTIL\\", "\\"));
 }
 
 }  // namespace
