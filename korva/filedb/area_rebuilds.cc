@@ -58,31 +58,28 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   constexpr std::size_t kIndex = radata::FileIndexRecord::kSize;
   auto indexBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(count * kIndex + 1);
   const std::span<std::uint8_t> indexes(indexBuffer.get(), count * kIndex);
-  std::vector<CountedString<12>> names;
-  std::vector<std::size_t> positions;
+  GroupOrder group;
+  group.reserve(count);
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
                       radata::IndexRule::kAlways);
   auto emit = [&](std::size_t i) {
     rebuild.addEncodedRecord(recordAt(i), indexes.subspan(i * kIndex, kIndex));
   };
   auto flushGroup = [&] {
-    const auto order = listingOrder(names);
+    if (group.empty()) return;
+    const auto order = group.take();
     // The records are gathered from all over the area: fetch ahead.
     constexpr std::size_t kAhead = 32;
     for (std::size_t k = 0; k < order.size(); ++k) {
       if (k + kAhead < order.size()) {
-        const std::size_t ahead = positions[order[k + kAhead]];
+        const std::size_t ahead = order[k + kAhead];
         for (std::size_t line = 0; line < kRecord; line += 64)
           __builtin_prefetch(records.data() + ahead * kRecord + line);
         __builtin_prefetch(indexes.data() + ahead * kIndex);
       }
-      emit(positions[order[k]]);
+      emit(order[k]);
     }
-    names.clear();
-    positions.clear();
   };
-  names.reserve(count);
-  positions.reserve(count);
   // Read in blocks, each taken apart while it is still in the cache.
   constexpr std::size_t kBlockRecords = 4096;
   for (std::size_t i = 0; i < count; ++i) {
@@ -96,8 +93,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
       flushGroup();
       emit(i);
     } else {
-      names.push_back(record.name);
-      positions.push_back(i);
+      group.add(record.name, static_cast<std::uint32_t>(i));
     }
   }
   header->close().orThrow("filedb/abc:close");

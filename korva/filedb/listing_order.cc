@@ -17,32 +17,6 @@ int compareNames(const CountedString<12>& a, const CountedString<12>& b) {
 
 namespace {
 
-// A name as two integers and its length that compare as compareNames does:
-// the characters big-endian, padded with zero bytes, then the length.  A
-// zero byte behind the shorter name's end equals the padding, so ties over
-// the shorter length are settled by the length, as they must be.
-struct NameKey {
-  std::uint64_t high = 0;
-  std::uint32_t low = 0;
-  std::uint64_t length = 0;  // the length; listingOrder puts a place above it
-  friend bool operator<(const NameKey& a, const NameKey& b) {
-    if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    return a.length < b.length;
-  }
-};
-
-NameKey keyOf(const CountedString<12>& name) {
-  std::array<std::uint8_t, 12> bytes{};
-  const std::size_t n = name.length();
-  std::copy_n(name.raw().begin() + 1, n, bytes.begin());
-  NameKey key;
-  for (std::size_t i = 0; i < 8; ++i) key.high = key.high << 8 | bytes[i];
-  for (std::size_t i = 8; i < 12; ++i) key.low = key.low << 8 | bytes[i];
-  key.length = n;
-  return key;
-}
-
 template <class T, class Greater>
 void shellSort(std::span<T> order, Greater greater) {
   const std::size_t c = order.size();
@@ -71,25 +45,48 @@ void shellSortRun(std::span<std::uint32_t> order, std::span<const CountedString<
 }
 
 std::vector<std::uint32_t> listingOrder(std::span<const CountedString<12>> names) {
-  // Keys and positions side by side, sorted by value: no indirection.
-  struct Item {
-    NameKey key;
-    std::uint32_t position;
+  GroupOrder group;
+  group.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) group.add(names[i], static_cast<std::uint32_t>(i));
+  const auto order = group.take();
+  return {order.begin(), order.end()};
+}
+
+// A name as two integers and its length that compare as compareNames does:
+// the characters big-endian, padded with zero bytes, then the length.  A
+// zero byte behind the shorter name's end equals the padding, so ties over
+// the shorter length are settled by the length, as they must be.
+void GroupOrder::add(const CountedString<12>& name, std::uint32_t number) {
+  std::array<std::uint8_t, 12> bytes{};
+  const std::size_t n = name.length();
+  std::copy_n(name.raw().begin() + 1, n, bytes.begin());
+  Item item;
+  for (std::size_t i = 0; i < 8; ++i) item.high = item.high << 8 | bytes[i];
+  for (std::size_t i = 8; i < 12; ++i) item.low = item.low << 8 | bytes[i];
+  item.length = n;
+  item.number = number;
+  items_.push_back(item);
+}
+
+std::span<const std::uint32_t> GroupOrder::take() {
+  auto less = [](const Item& a, const Item& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    return a.length < b.length;
   };
-  std::vector<Item> items(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) items[i] = {keyOf(names[i]), static_cast<std::uint32_t>(i)};
   // Each run of 50 in the Shell sort's order.
-  for (std::size_t start = 0; start < items.size(); start += kSortRunSize) {
-    const std::size_t n = std::min(kSortRunSize, items.size() - start);
-    shellSort(std::span(items).subspan(start, n), [](const Item& a, const Item& b) { return b.key < a.key; });
+  for (std::size_t start = 0; start < items_.size(); start += kSortRunSize) {
+    const std::size_t n = std::min(kSortRunSize, items_.size() - start);
+    shellSort(std::span(items_).subspan(start, n), [&](const Item& a, const Item& b) { return less(b, a); });
   }
   // The stable sort of this sequence, done as an ordinary sort whose last
   // key is the place in the sequence (faster than a merge sort).
-  for (std::size_t k = 0; k < items.size(); ++k) items[k].key.length |= static_cast<std::uint64_t>(k) << 8;
-  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.key < b.key; });
-  std::vector<std::uint32_t> order(items.size());
-  for (std::size_t k = 0; k < items.size(); ++k) order[k] = items[k].position;
-  return order;
+  for (std::size_t k = 0; k < items_.size(); ++k) items_[k].length |= static_cast<std::uint64_t>(k) << 8;
+  std::sort(items_.begin(), items_.end(), less);
+  order_.resize(items_.size());
+  for (std::size_t k = 0; k < items_.size(); ++k) order_[k] = items_[k].number;
+  items_.clear();
+  return order_;
 }
 
 }  // namespace korva::filedb

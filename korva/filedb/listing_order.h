@@ -33,4 +33,28 @@ void shellSortRun(std::span<std::uint32_t> order, std::span<const CountedString<
 // is the index into names of the entry that comes k-th.
 [[nodiscard]] std::vector<std::uint32_t> listingOrder(std::span<const CountedString<12>> names);
 
+// The same order built entry by entry: each name is turned into its sort key
+// as it is added, so a task reading an area keeps no copy of the names.
+class GroupOrder {
+ public:
+  void reserve(std::size_t entries) { items_.reserve(entries); }
+  // Adds the next entry of the group, with a number the caller picks (its
+  // record position).
+  void add(const CountedString<12>& name, std::uint32_t number);
+  [[nodiscard]] bool empty() const { return items_.empty(); }
+  // The numbers of the entries in listing order; the group is then empty.
+  // The span is valid until the next call.
+  [[nodiscard]] std::span<const std::uint32_t> take();
+
+ private:
+  struct Item {
+    std::uint64_t high = 0;
+    std::uint32_t low = 0;
+    std::uint32_t number = 0;
+    std::uint64_t length = 0;  // the length; the sort puts the place above it
+  };
+  std::vector<Item> items_;
+  std::vector<std::uint32_t> order_;
+};
+
 }  // namespace korva::filedb
