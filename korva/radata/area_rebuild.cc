@@ -218,6 +218,24 @@ void AreaRebuild::commit() {
   files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader)).orThrow("radata/rebuild:sync");
 }
 
+namespace {
+
+// Another copy of the program starting at the same time may be recovering
+// the same area: a file it has already renamed or removed is not an error.
+void renameUnlessDone(platform::FileSystem& files, const std::string& from, const std::string& to) {
+  if (!files.exists(from)) return;
+  if (auto status = files.rename(from, to); !status && files.exists(from))
+    status.orThrow("radata/recover:rename");
+}
+
+void removeUnlessDone(platform::FileSystem& files, const std::string& path) {
+  if (!files.exists(path)) return;
+  if (auto status = files.remove(path); !status && files.exists(path))
+    status.orThrow("radata/recover:remove");
+}
+
+}  // namespace
+
 std::size_t recoverInterruptedRebuilds(platform::FileSystem& files, std::string_view fileBasePath,
                                        const std::function<void(std::string_view)>& log) {
   const std::string pattern = fdbDirectory(fileBasePath, FdbFile::kHeader) + "FDB*" + std::string(kJournal);
@@ -231,7 +249,12 @@ std::size_t recoverInterruptedRebuilds(platform::FileSystem& files, std::string_
     std::vector<std::uint8_t> bytes(64);
     std::size_t got = 0;
     {
-      auto file = files.open(journalPath, kSharedReadWrite).orThrow("radata/recover:open");
+      auto opened = files.open(journalPath, kSharedReadWrite);
+      if (!opened &&
+          (opened.code() == platform::dos::kFileNotFound || opened.code() == platform::dos::kPathNotFound) &&
+          !files.exists(journalPath))
+        continue;  // finished by another copy meanwhile
+      auto file = std::move(opened).orThrow("radata/recover:open");
       for (;;) {
         const std::size_t n = file->read(std::span(bytes).subspan(got)).orThrow("radata/recover:read");
         if (n == 0 || got + n == bytes.size()) {
@@ -246,21 +269,17 @@ std::size_t recoverInterruptedRebuilds(platform::FileSystem& files, std::string_
     if (journal && journal->area == area) {
       for (FdbFile kind : {FdbFile::kIndex, FdbFile::kHeader, FdbFile::kText}) {
         if (!(journal->flags & flagOf(kind))) continue;
-        const std::string temporary = fdbFileName(fileBasePath, kind, area, kTemporary);
-        if (files.exists(temporary))
-          files.rename(temporary, fdbLiveName(fileBasePath, kind, area)).orThrow("radata/recover:rename");
+        renameUnlessDone(files, fdbFileName(fileBasePath, kind, area, kTemporary),
+                         fdbLiveName(fileBasePath, kind, area));
       }
       syncDirectories(files, fileBasePath, journal->flags);
       log("! Area #" + number + ": interrupted file database rebuild completed, new files put in place");
     } else {
       // The journal never became whole, so no rename had begun.
-      for (FdbFile kind : kKinds) {
-        const std::string temporary = fdbFileName(fileBasePath, kind, area, kTemporary);
-        if (files.exists(temporary)) files.remove(temporary).orThrow("radata/recover:remove");
-      }
+      for (FdbFile kind : kKinds) removeUnlessDone(files, fdbFileName(fileBasePath, kind, area, kTemporary));
       log("! Area #" + number + ": interrupted file database rebuild undone, old files kept");
     }
-    files.remove(journalPath).orThrow("radata/recover:remove");
+    removeUnlessDone(files, journalPath);
     files.syncDirectory(fdbDirectory(fileBasePath, FdbFile::kHeader)).orThrow("radata/recover:sync");
     ++handled;
   }
