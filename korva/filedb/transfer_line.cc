@@ -72,6 +72,7 @@ std::optional<SentFile> parseTransferLine(std::string_view line, bool fileReques
   std::string_view directory =
       slash == std::string_view::npos ? std::string_view() : text.substr(0, slash + 1);
   sent.name = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  if (sent.name.empty()) return std::nullopt;  // names no file; header lines have empty names
   if (sent.name.size() > 12) sent.name.resize(12);
   directory = directory.substr(0, 50);
   const auto colon = directory.find(':');

@@ -201,5 +201,23 @@ TEST(DownloadCounters, AFileInTwoAreasDirectoriesRaisesTheFirstIncludedArea) {
   EXPECT_THAT(run.logLinesWith("(DLCOUNT)").back(), HasSubstr("(DLCOUNT) 1 download counter updated"));
 }
 
+// Lines that name a directory but no file raise nothing, not even the
+// counter of a header line (whose name is empty as well).
+TEST(DownloadCounters, ALineNamingNoFileRaisesNoHeaderLine) {
+  auto s = test::Board::smallSpec();
+  s.areas = 1;
+  test::Board board(s);
+  testing::BoardRun run(board);
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1, {{"", "-- Header --"}, {"A.ZIP", ""}});
+  test::writeFileText(board.host("C:\\RA\\RA.LOG"),
+                      "first\r\n+ 15-Jun 12:00:01  Download [Zmodem] C:\\FILES\\AREA1\\\r\n"
+                      "* 15 Jun 12:00 BinkP-SEND: , 1234 bytes\r\n");
+  ASSERT_EQ(run.run({"DLCOUNT"}), 0);
+  const auto h = test::readRecords<FileHeaderRecord>(board.fdbFile("HDR", 1));
+  EXPECT_EQ(h[0].timesDownloaded, 0);
+  EXPECT_EQ(h[1].timesDownloaded, 0);
+  EXPECT_THAT(run.logLinesWith("(DLCOUNT)").back(), HasSubstr("(DLCOUNT) 0 download counters updated"));
+}
+
 }  // namespace
 }  // namespace korva::filedb

@@ -37,7 +37,12 @@ TEST(TransferLine, FormsInTheirOrder) {
       {"+ 15-Jun 12:01:02 download [Zmodem] C:\\FILES\\X.ZIP", false, false, false, "", "", false},
       {"+ 15-Jun Download [Zmodem] C:\\F\\AVERYLONGFILENAME.ZIP", false, false, true, "AVERYLONGFIL", "F\\",
        false},
-      {"Download [", false, false, true, "", "", false},
+      // A line that names no file is no transfer (it would raise a header
+      // line's counter, whose name is empty too).
+      {"Download [", false, false, false, "", "", false},
+      {"+ 15-Jun 12:01:02 Download [Zmodem] C:\\FILES\\UTIL\\", false, false, false, "", "", false},
+      {"* 15 Jun 12:00 BinkP-SEND: , 1234 bytes", true, false, false, "", "", false},
+      {"  Sent C:\\FILES\\UTIL\\; 12 bytes", true, true, false, "", "", false},
   };
   for (const auto& c : cases) {
     const auto sent = parseTransferLine(c.line, c.fileRequests, c.flag);
