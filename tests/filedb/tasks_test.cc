@@ -8,6 +8,7 @@
 
 #include "area_fixture.h"
 #include "board_run.h"
+#include "common/configuration.h"
 #include "korva/filedb/listing_order.h"
 #include "korva/radata/file_database.h"
 #include "korva/radata/file_header_record.h"
@@ -185,6 +186,36 @@ TEST(FiledbTasks, BakKeepsTheEarlierBackupWhenACopyFails) {
             test::readFileBytes(board.fdbFile("HDR", 1)));
   EXPECT_THAT(run.logLinesWith("! (BAK) Area #2"), SizeIs(1));
   EXPECT_FALSE(std::filesystem::exists(board.host("C:\\RA\\FDB\\HDR\\FDB2.BK$")));
+}
+
+// RESTORE covers every valid area: also one that BAK's area map leaves out
+// and that has backups from elsewhere; one without backups stays as it is.
+TEST(FiledbTasks, RestoreCoversAreasOutsideTheBackupMap) {
+  test::Board board(spec());
+  testing::BoardRun run(board);
+  const auto config = board.generated().korvaConfig;
+  const auto header = loadConfiguration(run.files(), config).orThrow("test:config").header;
+  std::vector<std::uint8_t> map(header.areaMapBytes, 0);
+  map[0] = 0x01 | 0x04;  // areas 1 and 3
+  writeAreaMap(run.files(), config, area_map::kBak, map);
+  const std::vector<std::string> kinds = {"HDR", "IDX", "TXT"};
+  std::vector<std::vector<std::uint8_t>> area2;
+  for (const auto& kind : kinds) {
+    area2.push_back(test::readFileBytes(board.fdbFile(kind, 2)));
+    test::writeFileBytes(board.host("C:\\RA\\FDB\\" + kind + "\\FDB2.BAK"), area2.back());
+  }
+  ASSERT_EQ(run.run({"BAK"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(board.host("C:\\RA\\FDB\\HDR\\FDB4.BAK")));
+  ASSERT_EQ(run.run({"KILLHEAD"}), 0);
+  const auto area4 = test::readFileBytes(board.fdbFile("HDR", 4));
+  ASSERT_NE(test::readFileBytes(board.fdbFile("HDR", 2)), area2[0]);
+  ASSERT_EQ(run.run({"RESTORE"}), 0);
+  for (std::size_t k = 0; k < kinds.size(); ++k)
+    EXPECT_EQ(test::readFileBytes(board.fdbFile(kinds[k], 2)), area2[k]) << kinds[k];
+  EXPECT_EQ(test::readFileBytes(board.fdbFile("HDR", 4)), area4);
+  expectAreaIntact(board, 1);
+  expectAreaIntact(board, 2);
+  EXPECT_THAT(run.logLinesWith("! (RESTORE)"), IsEmpty());
 }
 
 }  // namespace
