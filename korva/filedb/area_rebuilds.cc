@@ -102,6 +102,37 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   return AreaResult::kRebuilt;
 }
 
+bool copyRecordsWithDescriptions(platform::File& header, radata::DescriptionWindow& window,
+                                 radata::AreaRebuild& rebuild, std::string_view keyword, unsigned area,
+                                 std::string_view textPath,
+                                 const std::function<bool(const FileHeaderRecord&)>& keep,
+                                 const LogSink& log) {
+  radata::BlockReader reader(header, kReadBlock, "filedb/rebuild:read");
+  std::vector<std::uint8_t> description;
+  for (;;) {
+    const auto bytes = reader.next(kRecord);
+    if (bytes.size() < kRecord) break;
+    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+    if (!keep(record)) continue;
+    switch (window.read(record.descriptionOffset, description)) {
+      case radata::DescriptionWindow::Status::kOk:
+        break;
+      case radata::DescriptionWindow::Status::kUnavailable:
+        return false;
+      case radata::DescriptionWindow::Status::kPastEnd:
+        log("! (" + std::string(keyword) + ") Area #" + std::to_string(area) + ": description of " +
+            (record.name.empty() ? std::string("a header line") : record.name.text()) + " at offset " +
+            std::to_string(record.descriptionOffset) + " lies beyond the end of " + std::string(textPath) +
+            ", kept empty");
+        description.clear();
+        break;
+    }
+    record.descriptionOffset = rebuild.addDescription(description);
+    rebuild.addRecord(record);
+  }
+  return true;
+}
+
 AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFilter filter,
                     radata::DescriptionWindow& window, const LogSink& log) {
   const std::string keyword = filter == PackFilter::kDropMarked ? "PACK" : "KILLHEAD";
@@ -117,33 +148,14 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kRewritten,
                       radata::IndexRule::kByName);
-  radata::BlockReader reader(*header, kReadBlock, "filedb/pack:read");
-  std::vector<std::uint8_t> description;
-  for (;;) {
-    const auto bytes = reader.next(kRecord);
-    if (bytes.size() < kRecord) break;
-    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
-    const bool keep = filter == PackFilter::kDropMarked
-                          ? (record.attributes & FileHeaderRecord::kMarkedForDeletion) == 0
-                          : !record.name.empty();
-    if (!keep) continue;
-    switch (window.read(record.descriptionOffset, description)) {
-      case radata::DescriptionWindow::Status::kOk:
-        break;
-      case radata::DescriptionWindow::Status::kUnavailable:
-        // The file became in use half-way: the area is given up whole.
-        log(inUse);
-        return AreaResult::kInUse;
-      case radata::DescriptionWindow::Status::kPastEnd:
-        log("! (" + keyword + ") Area #" + std::to_string(area) + ": description of " +
-            (record.name.empty() ? std::string("a header line") : record.name.text()) + " at offset " +
-            std::to_string(record.descriptionOffset) + " lies beyond the end of " + textPath +
-            ", kept empty");
-        description.clear();
-        break;
-    }
-    record.descriptionOffset = rebuild.addDescription(description);
-    rebuild.addRecord(record);
+  const auto keep = [filter](const FileHeaderRecord& record) {
+    return filter == PackFilter::kDropMarked ? (record.attributes & FileHeaderRecord::kMarkedForDeletion) == 0
+                                             : !record.name.empty();
+  };
+  if (!copyRecordsWithDescriptions(*header, window, rebuild, keyword, area, textPath, keep, log)) {
+    // The file became in use half-way: the area is given up whole.
+    log(inUse);
+    return AreaResult::kInUse;
   }
   header->close().orThrow("filedb/pack:close");
   rebuild.commit();

@@ -8,8 +8,11 @@
 #include <functional>
 #include <string_view>
 
+#include "korva/radata/area_rebuild.h"
 #include "korva/radata/description_window.h"
 #include "korva/radata/file_database.h"
+#include "korva/radata/file_header_record.h"
+#include "platform/file_system.h"
 
 namespace korva::filedb {
 
@@ -26,6 +29,22 @@ enum class AreaResult {
 // place, descriptions are not touched, the index is written anew with
 // keyword checksums for every record.  `keyword` tags the log lines.
 AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, const LogSink& log);
+
+// The loop that PACK, KILLHEAD and ADDHEAD share: the header records read
+// from `header` (from its current position to its end) that `keep` accepts
+// are added to `rebuild` in their order, each with its description copied
+// whole through `window` into the new description file.  `window` must have
+// been loaded from textPath (area n) by the caller's in-use test.  A
+// description offset at or beyond the end of the file gives an empty
+// description and the line "! (<keyword>) Area #<n>: description of ... lies
+// beyond the end of <textPath>, kept empty".  Returns false, having added
+// part of the area only, when the description file could not be opened
+// again for a reload (it became in use): the caller logs its in-use line and
+// abandons the rebuild.
+[[nodiscard]] bool copyRecordsWithDescriptions(
+    platform::File& header, radata::DescriptionWindow& window, radata::AreaRebuild& rebuild,
+    std::string_view keyword, unsigned area, std::string_view textPath,
+    const std::function<bool(const radata::FileHeaderRecord&)>& keep, const LogSink& log);
 
 enum class PackFilter {
   kDropMarked,       // PACK: records marked for deletion go
