@@ -56,10 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const auto& line : lines) {
           filedb::updateRequestFlag(line, flag);
           if (auto sent = filedb::parseTransferLine(line, requests, flag)) {
-            check(sent->name.size() <= 12);
+            check(!sent->name.empty() && sent->name.size() <= 12);
             check(sent->directory.size() <= 50);
             check(sent->name.find('\\') == std::string::npos);
             (void)filedb::pathEndsWithDirectory("C:\\FILES\\UTIL\\", sent->directory);
+            // The endings of a path are exactly the directories that match it.
+            for (std::string_view ending : filedb::directoryEndings(line))
+              check(filedb::pathEndsWithDirectory(line, ending));
           }
         }
       }
