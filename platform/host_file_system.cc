@@ -225,6 +225,10 @@ DosResult<std::unique_ptr<File>> HostFileSystem::openHost(const std::string& hos
   // refuses to write such a file even for the superuser.
   if (wantWrite && (st.st_mode & S_IWUSR) == 0) return DosStatus(dos::kAccessDenied);
   if (auto shared = file->acquireShare(mode.share); !shared) return DosStatus(shared.code());
+  // The sharing retries may end because the process that held the file has
+  // removed it and let go: the descriptor then names a file that is no
+  // longer there, and the open fails as it would have a moment later.
+  if (::fstat(fd, &st) == 0 && st.st_nlink == 0) return DosStatus(dos::kFileNotFound);
   return std::unique_ptr<File>(std::move(file));
 }
 

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/host_file.h"
 #include "platform/host_file_system.h"
@@ -136,6 +138,29 @@ TEST_F(SharingTest, SecondOpenFileDescriptionInOneProcessAlsoCounts) {
   EXPECT_EQ(tmp.readFile("c/TXT/FDB1.TXT"), "description text");
   ASSERT_TRUE((*held)->close().ok());
   EXPECT_TRUE(fs->open("C:\\TXT\\FDB1.TXT", kCompat).ok());
+}
+
+// The holder removes the file and closes it while a compatibility-mode open
+// waits out its sharing retries: that open must not succeed on the file
+// that is gone.  (Whether the holder lets go within the retries depends on
+// timing; either way the open never succeeds.)
+TEST_F(SharingTest, OpenWaitingForAHolderThatRemovesTheFileFindsItGone) {
+  for (int round = 0; round < 20; ++round) {
+    tmp.writeFile("c/TXT/GONE.TXT", "merged and removed by its owner");
+    auto held = fs->open("C:\\TXT\\GONE.TXT", kShared);
+    ASSERT_TRUE(held.ok());
+    std::thread owner([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      (void)fs->remove("C:\\TXT\\GONE.TXT");
+      (void)(*held)->close();
+    });
+    auto waiting = fs->open("C:\\TXT\\GONE.TXT", kCompat);
+    owner.join();
+    EXPECT_FALSE(waiting.ok()) << "round " << round;
+    if (!waiting.ok())
+      EXPECT_TRUE(waiting.code() == dos::kFileNotFound || waiting.code() == dos::kSharingViolation)
+          << waiting.code();
+  }
 }
 
 TEST_F(SharingTest, ExclusiveModesExcludeEachOther) {
