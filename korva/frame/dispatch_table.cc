@@ -131,10 +131,14 @@ constexpr std::array<TaskEntry, 52> kTasks{{
      },
      KORVA_FLAG(runLowCall)},
     {"TOPFILE",
-     [](RunContext& ctx) { bulletins::runFileBulletin(ctx, RankOrder::kTop, 16, "Top Files", "TOPFILES"); },
+     [](RunContext& ctx) {
+       bulletins::runFileBulletin(ctx, RankOrder::kTop, area_map::kTopFile, "Top Files", "TOPFILES");
+     },
      KORVA_FLAG(runTopFile)},
     {"LOWFILE",
-     [](RunContext& ctx) { bulletins::runFileBulletin(ctx, RankOrder::kLow, 17, "Low Files", "LOWFILES"); },
+     [](RunContext& ctx) {
+       bulletins::runFileBulletin(ctx, RankOrder::kLow, area_map::kLowFile, "Low Files", "LOWFILES");
+     },
      KORVA_FLAG(runLowFile)},
     {"DAILY",
      [](RunContext& ctx) { runNamedControlFile(ctx, " Performing daily maintenance...", "daily.ctl"); },

@@ -9,9 +9,9 @@ namespace korva::radata {
 namespace {
 
 constexpr std::size_t kNameAt = 0;
-constexpr std::size_t kLocationAt = 36;
+constexpr std::size_t kLocationAt = UserRecord::kLocationAt;
 constexpr std::size_t kHandleAt = 266;
-constexpr std::size_t kCleanedMarkAt = 422;
+constexpr std::size_t kCleanedMarkAt = UserRecord::kCleanedMarkAt;
 constexpr std::size_t kMessagesPostedAt = 448;
 constexpr std::size_t kCallsAt = 456;
 constexpr std::size_t kUploadsAt = 460;

@@ -15,6 +15,11 @@ namespace korva::radata {
 struct UserRecord {
   static constexpr std::size_t kSize = 1016;
   static constexpr std::uint8_t kCleanedMarkValue = ':';  // written by the clean-up
+  // Field places that a partial write-back needs (the clean-up writes only
+  // these bytes while nodes may be updating the rest of the record).
+  static constexpr std::size_t kLocationAt = 36;
+  static constexpr std::size_t kLocationBytes = CountedString<25>::kEncodedSize;
+  static constexpr std::size_t kCleanedMarkAt = 422;
 
   CountedString<35> name;
   CountedString<25> location;

@@ -15,15 +15,6 @@
 #include "korva/users/location_case.h"
 
 namespace korva::users {
-namespace {
-
-// Where the fields that the clean-up writes lie in a 1016-byte user record.
-constexpr std::size_t kLocationAt = 36;
-constexpr std::size_t kLocationBytes = 26;  // counted string of 25
-constexpr std::size_t kCleanedMarkAt = 422;
-
-}  // namespace
-
 void runClean(RunContext& ctx) {
   frame::showStep(ctx, "Cleaning User Records");
   const int column = frame::cursorColumn(ctx);
@@ -39,8 +30,9 @@ void runClean(RunContext& ctx) {
     cleaned.location.assign(tidyLocation(record.location.text()));
     cleaned.cleanedMark = radata::UserRecord::kCleanedMarkValue;
     if (cleaned.location.text() != record.location.text())
-      users.writeRange(i, cleaned, kLocationAt, kLocationBytes);
-    if (cleaned.cleanedMark != record.cleanedMark) users.writeRange(i, cleaned, kCleanedMarkAt, 1);
+      users.writeRange(i, cleaned, radata::UserRecord::kLocationAt, radata::UserRecord::kLocationBytes);
+    if (cleaned.cleanedMark != record.cleanedMark)
+      users.writeRange(i, cleaned, radata::UserRecord::kCleanedMarkAt, 1);
   }
   users.close();
   frame::logLine(ctx, "(CLEAN) User records cleaned");
