@@ -1,7 +1,10 @@
 // BAK and RESTORE: the three files of an area copied to and from their .BAK
 // copies beside them.  An area's copies are replaced only as a set: each is
-// first copied whole under a temporary name, and only when all three copies
-// succeeded are they renamed into place.  RESTORE puts the live files in
+// first copied whole under a work name (.BK$) and forced to the disk; then
+// the mark HDR\FDB<n>.BKJ is made, and only then are the three renamed over
+// the backups, the mark removed last.  A run that dies while the mark exists
+// has its renames finished at the next start (recoverInterruptedBackups), so
+// a backup set is never of two generations.  RESTORE puts the live files in
 // place through the rebuild switch, so a run that dies half-way leaves the
 // area wholly as it was or wholly restored.
 #include <array>
@@ -26,6 +29,12 @@ constexpr FdbFile kKinds[] = {FdbFile::kHeader, FdbFile::kIndex, FdbFile::kText}
 constexpr std::size_t kBlock = 1 << 20;
 constexpr std::string_view kBackup = ".BAK";
 constexpr std::string_view kBackupWork = ".BK$";
+constexpr std::string_view kBackupMark = ".BKJ";
+
+void syncDirectories(const radata::FileDatabaseSite& site) {
+  for (FdbFile kind : kKinds)
+    site.files.syncDirectory(radata::fdbDirectory(site.fileBasePath, kind)).orThrow("filedb/bak:sync");
+}
 
 // Streams source into `sink`; a source that cannot be opened gives its DOS
 // code and nothing is written.  Other failures are fatal.
@@ -63,8 +72,44 @@ void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Log
     writer.flush();
     out->close().orThrow("filedb/bak:close");
   }
+  // The three copies are whole on the disk: from the mark on, the switch is
+  // decided and a later start finishes it.
+  syncDirectories(site);
+  const std::string mark = site.fileName(FdbFile::kHeader, n, kBackupMark);
+  files.create(mark, radata::kSharedReadWrite).orThrow("filedb/bak:mark")->close().orThrow("filedb/bak:mark");
+  files.syncDirectory(radata::fdbDirectory(site.fileBasePath, FdbFile::kHeader)).orThrow("filedb/bak:sync");
   for (std::size_t k = 0; k < 3; ++k)
     files.rename(work[k], site.fileName(kKinds[k], n, kBackup)).orThrow("filedb/bak:rename");
+  syncDirectories(site);
+  files.remove(mark).orThrow("filedb/bak:mark");
+}
+
+std::size_t recoverInterruptedBackups(platform::FileSystem& files, std::string_view fileBasePath,
+                                      const LogSink& log) {
+  const std::string directory = radata::fdbDirectory(fileBasePath, FdbFile::kHeader);
+  auto marks = files.find(directory + "FDB*" + std::string(kBackupMark), platform::attr::kArchive);
+  if (!marks) return 0;
+  std::size_t handled = 0;
+  for (const auto& entry : marks.value()) {
+    // "FDB<n>.BKJ"
+    const std::string name = entry.name;
+    if (name.size() < 8) continue;
+    const std::string digits = name.substr(3, name.size() - 7);
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    const auto n = static_cast<unsigned>(std::stoul(digits));
+    for (FdbFile kind : kKinds) {
+      const std::string work = radata::fdbFileName(fileBasePath, kind, n, kBackupWork);
+      if (files.exists(work))
+        files.rename(work, radata::fdbFileName(fileBasePath, kind, n, kBackup)).orThrow("filedb/bak:recover");
+    }
+    for (FdbFile kind : kKinds)
+      files.syncDirectory(radata::fdbDirectory(fileBasePath, kind)).orThrow("filedb/bak:recover");
+    files.remove(directory + name).orThrow("filedb/bak:recover");
+    log("! Area #" + std::to_string(n) + ": interrupted backup of the file database completed");
+    ++handled;
+  }
+  return handled;
 }
 
 void restoreAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const LogSink& log) {

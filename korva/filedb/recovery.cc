@@ -1,5 +1,6 @@
 #include "korva/filedb/recovery.h"
 
+#include "korva/filedb/area_backups.h"
 #include "korva/frame/activity_log.h"
 #include "korva/frame/run_context.h"
 #include "korva/radata/area_rebuild.h"
@@ -9,8 +10,9 @@ namespace korva::filedb {
 void recoverFileDatabase(frame::RunContext& ctx) {
   const std::string base = ctx.configRa.fileBasePath.text();
   if (base.empty()) return;
-  (void)radata::recoverInterruptedRebuilds(ctx.files(), base,
-                                           [&ctx](std::string_view line) { frame::logLine(ctx, line); });
+  const auto log = [&ctx](std::string_view line) { frame::logLine(ctx, line); };
+  (void)radata::recoverInterruptedRebuilds(ctx.files(), base, log);
+  (void)recoverInterruptedBackups(ctx.files(), base, log);
 }
 
 }  // namespace korva::filedb

@@ -1,0 +1,102 @@
+// BAK stopped at every disk operation in turn: after the next start's
+// recovery an area's backup set is wholly the earlier one or wholly the new
+// one, never the files of two generations.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "area_fixture.h"
+#include "board_run.h"
+#include "crashing_file_system.h"
+#include "korva/filedb/area_backups.h"
+#include "korva/radata/file_database.h"
+
+namespace korva::filedb {
+namespace {
+
+constexpr const char* kFileBase = "C:\\RA\\FDB\\";
+const std::vector<std::string> kKinds = {"HDR", "IDX", "TXT"};
+
+using FileSet = std::vector<std::vector<std::uint8_t>>;
+
+std::string backupPath(const std::string& kind, const std::string& extension) {
+  return std::string(kFileBase) + kind + "\\FDB1" + extension;
+}
+
+FileSet readSet(const test::Board& board, const std::string& extension) {
+  FileSet set;
+  for (const auto& kind : kKinds) set.push_back(test::readFileBytes(board.host(backupPath(kind, extension))));
+  return set;
+}
+
+void writeSet(const test::Board& board, const std::string& extension, const FileSet& set) {
+  for (std::size_t k = 0; k < kKinds.size(); ++k)
+    test::writeFileBytes(board.host(backupPath(kKinds[k], extension)), set[k]);
+}
+
+TEST(BackupCrash, BackupSetIsWhollyOldOrWhollyNewAfterRecovery) {
+  auto s = test::Board::smallSpec();
+  s.areas = 1;
+  test::Board board(s);
+  testing::BoardRun run(board);
+  ASSERT_EQ(run.run({"BAK"}), 0);
+  const FileSet oldBackup = readSet(board, ".BAK");
+  ASSERT_EQ(run.run({"KILLHEAD"}), 0);
+  FileSet live;
+  for (const auto& kind : kKinds) live.push_back(test::readFileBytes(board.fdbFile(kind, 1)));
+  ASSERT_NE(live[0], oldBackup[0]);
+
+  bool finished = false;
+  int sawNew = 0;
+  for (std::uint64_t crashAt = 1; !finished && crashAt < 200; ++crashAt) {
+    SCOPED_TRACE("crash at operation " + std::to_string(crashAt));
+    writeSet(board, ".BAK", oldBackup);
+    for (const auto& kind : kKinds)
+      for (const char* leftover : {".BK$", ".BKJ"})
+        std::filesystem::remove(board.host(backupPath(kind, leftover)));
+    testing::CrashingFileSystem crashing(run.files(), crashAt);
+    const radata::FileDatabaseSite site{crashing, kFileBase, "C:\\RA\\FILES.RA", "C:\\KORVA\\KORVA.FIL"};
+    try {
+      backupAreaFiles(site, 1, [](std::string_view) {});
+      finished = !crashing.crashed();
+    } catch (const testing::SimulatedCrash&) {
+    }
+    std::vector<std::string> log;
+    (void)recoverInterruptedBackups(run.files(), kFileBase,
+                                    [&](std::string_view line) { log.emplace_back(line); });
+    const FileSet now = readSet(board, ".BAK");
+    if (now == live) {
+      ++sawNew;
+    } else {
+      EXPECT_EQ(now, oldBackup) << "a backup set of two generations";
+    }
+    EXPECT_FALSE(std::filesystem::exists(board.host(backupPath("HDR", ".BKJ"))));
+  }
+  EXPECT_TRUE(finished);
+  EXPECT_GT(sawNew, 1);  // crashes after the mark are rolled forward
+
+  // The start of a korva run does the recovery, with its log line.
+  writeSet(board, ".BAK", oldBackup);
+  struct DiesAtSecondRename : platform::FileSystemWrapper {
+    using FileSystemWrapper::FileSystemWrapper;
+    int renames = 0;
+    platform::DosStatus rename(std::string_view from, std::string_view to) override {
+      if (++renames == 2) throw testing::SimulatedCrash{};
+      return inner().rename(from, to);
+    }
+  };
+  DiesAtSecondRename dying(run.files());
+  const radata::FileDatabaseSite dyingSite{dying, kFileBase, "C:\\RA\\FILES.RA", "C:\\KORVA\\KORVA.FIL"};
+  EXPECT_THROW(backupAreaFiles(dyingSite, 1, [](std::string_view) {}), testing::SimulatedCrash);
+  ASSERT_EQ(run.run({"NOTHING"}), 0);
+  EXPECT_EQ(readSet(board, ".BAK"), live);
+  EXPECT_THAT(run.logLinesWith("Area #1"),
+              ::testing::Contains(
+                  ::testing::HasSubstr("! Area #1: interrupted backup of the file database completed")));
+}
+
+}  // namespace
+}  // namespace korva::filedb
