@@ -56,6 +56,7 @@ void generate(benchmark::State& state, const BoardSpec& spec) {
     }
     const auto board = korva::fixture::generateBoard(dir->path(), spec);
     for (const auto& a : board.areas) records += a.records;
+    records += spec.users;  // USERS.BBS records count as records too
     state.PauseTiming();  // removing the board is not part of the work
     dir.reset();
     state.ResumeTiming();
