@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "korva/bulletins/bulletin_writer.h"
 #include "korva/bulletins/macro_expander.h"
+#include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/task_support.h"
 #include "korva/frame/activity_log.h"
 #include "korva/frame/common_routines.h"
@@ -111,33 +112,18 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
   rebuild.addRecord(newHeaderLine(rebuild.addDescription({})));  // the blank line below the block
 
   header->seek(0).orThrow("filedb/addhead:seek");
-  radata::BlockReader reader(*header, kReadBlock, "filedb/addhead:read");
-  std::vector<std::uint8_t> description;
+  // The old leading block (the header lines before the first file entry)
+  // gives way to the new one; later header lines stay.
   bool fileEntrySeen = false;
-  for (;;) {
-    const auto bytes = reader.next(kRecord);
-    if (bytes.size() < kRecord) break;
-    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
-    if (!record.isHeaderLine()) fileEntrySeen = true;
-    if (record.isHeaderLine() && !fileEntrySeen) continue;  // the old leading block
-    switch (window.read(record.descriptionOffset, description)) {
-      case radata::DescriptionWindow::Status::kOk:
-        break;
-      case radata::DescriptionWindow::Status::kUnavailable:
-        // The description file became in use half-way: the area is given up
-        // whole (the rebuild removes its temporary files).
-        log(inUse);
-        return AddHeadResult::kInUse;
-      case radata::DescriptionWindow::Status::kPastEnd:
-        log("! (ADDHEAD) Area #" + std::to_string(n) + ": description of " +
-            (record.isHeaderLine() ? std::string("a header line") : record.name.text()) + " at offset " +
-            std::to_string(record.descriptionOffset) + " lies beyond the end of " + textPath +
-            ", kept empty");
-        description.clear();
-        break;
-    }
-    record.descriptionOffset = rebuild.addDescription(description);
-    rebuild.addRecord(record);
+  const auto keep = [&](const FileHeaderRecord& r) {
+    if (!r.isHeaderLine()) fileEntrySeen = true;
+    return !(r.isHeaderLine() && !fileEntrySeen);
+  };
+  if (!copyRecordsWithDescriptions(*header, window, rebuild, "ADDHEAD", n, textPath, keep, log)) {
+    // The description file became in use half-way: the area is given up
+    // whole (the rebuild removes its temporary files).
+    log(inUse);
+    return AddHeadResult::kInUse;
   }
   header->close().orThrow("filedb/addhead:close");
   rebuild.commit();
