@@ -126,11 +126,16 @@ std::unique_ptr<AreaRebuild::Output> AreaRebuild::open(FdbFile kind) {
 void AreaRebuild::abandon() noexcept {
   if (journalStarted_) {
     // A journal that never became whole would only make the next start say
-    // that it undid a switch.
+    // that it undid a switch.  It is removed while still held, so that no
+    // other copy ever finds it unheld and half-written.
     try {
       (void)files_.remove(rebuildJournalName(fileBasePath_, area_));
     } catch (...) {
     }
+  }
+  try {
+    journal_.reset();
+  } catch (...) {
   }
   for (auto* out : {&header_, &index_, &text_}) {
     if (!*out) continue;
@@ -196,13 +201,10 @@ void AreaRebuild::commit() {
     journal.flags |= flagOf(kind);
   }
   const std::string journalPath = rebuildJournalName(fileBasePath_, area_);
-  {
-    journalStarted_ = true;
-    auto file = files_.create(journalPath, kSharedReadWrite).orThrow("radata/rebuild:journal");
-    file->writeAll(encodeJournal(journal), "radata/rebuild:journal");
-    file->flush().orThrow("radata/rebuild:journal");
-    file->close().orThrow("radata/rebuild:journal");
-  }
+  journalStarted_ = true;
+  journal_ = files_.create(journalPath, kSharedReadWrite).orThrow("radata/rebuild:journal");
+  journal_->writeAll(encodeJournal(journal), "radata/rebuild:journal");
+  journal_->flush().orThrow("radata/rebuild:journal");
   // From here on the switch is decided: the journal is whole, and a failure
   // leaves the rest to recovery (the new files must stay).
   committed_ = true;
@@ -214,8 +216,12 @@ void AreaRebuild::commit() {
         .orThrow("radata/rebuild:rename");
   }
   syncDirectories(files_, fileBasePath_, journal.flags);
+  // Removed while held: the switch is done before another copy could take
+  // the journal for one left by a dead run.
   files_.remove(journalPath).orThrow("radata/rebuild:journal");
   files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader)).orThrow("radata/rebuild:sync");
+  auto journalFile = std::move(journal_);
+  journalFile->close().orThrow("radata/rebuild:journal");
 }
 
 namespace {
@@ -234,6 +240,24 @@ void removeUnlessDone(platform::FileSystem& files, const std::string& path) {
     status.orThrow("radata/recover:remove");
 }
 
+constexpr platform::OpenMode kRecoveryHold{platform::Access::kReadWrite, platform::Share::kCompatibility};
+
+// Whether another open holds one of the area's temporary files: a copy that
+// is writing them (with a journal some dead run left behind) is rebuilding
+// the area now, and its files are not ours to rename or remove.
+bool temporaryInUse(platform::FileSystem& files, std::string_view fileBasePath, unsigned area) {
+  for (FdbFile kind : kKinds) {
+    const std::string path = fdbFileName(fileBasePath, kind, area, kTemporary);
+    auto probe = files.open(path, {platform::Access::kRead, platform::Share::kCompatibility});
+    if (!probe) {
+      if (probe.code() == platform::dos::kSharingViolation) return true;
+      continue;  // not there (or not openable: handled as before)
+    }
+    (void)probe.value()->close();
+  }
+  return false;
+}
+
 }  // namespace
 
 std::size_t recoverInterruptedRebuilds(platform::FileSystem& files, std::string_view fileBasePath,
@@ -246,23 +270,27 @@ std::size_t recoverInterruptedRebuilds(platform::FileSystem& files, std::string_
     const unsigned area = areaOfJournal(entry.name);
     if (area == 0) continue;
     const std::string journalPath = rebuildJournalName(fileBasePath, area);
-    std::vector<std::uint8_t> bytes(64);
-    std::size_t got = 0;
-    {
-      auto opened = files.open(journalPath, kSharedReadWrite);
-      if (!opened &&
-          (opened.code() == platform::dos::kFileNotFound || opened.code() == platform::dos::kPathNotFound) &&
+    // Held in compatibility mode until the area is handled: a copy that is
+    // rebuilding the area holds the journal deny-none, and another copy
+    // recovering it holds it as we do; either way the open fails with 32.
+    auto opened = files.open(journalPath, kRecoveryHold);
+    if (!opened) {
+      if (opened.code() == platform::dos::kSharingViolation) continue;  // in progress elsewhere
+      if ((opened.code() == platform::dos::kFileNotFound || opened.code() == platform::dos::kPathNotFound) &&
           !files.exists(journalPath))
         continue;  // finished by another copy meanwhile
-      auto file = std::move(opened).orThrow("radata/recover:open");
-      for (;;) {
-        const std::size_t n = file->read(std::span(bytes).subspan(got)).orThrow("radata/recover:read");
-        if (n == 0 || got + n == bytes.size()) {
-          got += n;
-          break;
-        }
+    }
+    auto held = std::move(opened).orThrow("radata/recover:open");
+    if (temporaryInUse(files, fileBasePath, area)) continue;
+    std::vector<std::uint8_t> bytes(64);
+    std::size_t got = 0;
+    for (;;) {
+      const std::size_t n = held->read(std::span(bytes).subspan(got)).orThrow("radata/recover:read");
+      if (n == 0 || got + n == bytes.size()) {
         got += n;
+        break;
       }
+      got += n;
     }
     const auto journal = decodeJournal(std::span(bytes).first(got));
     const std::string number = std::to_string(area);
@@ -281,6 +309,7 @@ std::size_t recoverInterruptedRebuilds(platform::FileSystem& files, std::string_
     }
     removeUnlessDone(files, journalPath);
     files.syncDirectory(fdbDirectory(fileBasePath, FdbFile::kHeader)).orThrow("radata/recover:sync");
+    held->close().orThrow("radata/recover:close");
     ++handled;
   }
   return handled;

@@ -8,7 +8,10 @@
 // files in the switch and their sizes, with a checksum) and forces it too,
 // and only then renames each new file over its live name (a rename replaces
 // the old file atomically: there is no moment without a live file).  Last it
-// removes the journal.
+// removes the journal.  The temporary files are held open (deny-none) from
+// their creation until commit() has forced them to disk, and the journal from
+// its creation until it is removed, so another copy of the program starting
+// meanwhile sees them in use and leaves the area to this one.
 //
 // A run that dies anywhere in between leaves the area recoverable:
 // - before the journal is complete, the live files are the old ones, whole;
@@ -97,6 +100,7 @@ class AreaRebuild {
   std::unique_ptr<Output> header_;
   std::unique_ptr<Output> index_;
   std::unique_ptr<Output> text_;
+  std::unique_ptr<platform::File> journal_;  // held from its creation until removed
   std::uint64_t records_ = 0;
   bool journalStarted_ = false;
   bool committed_ = false;
@@ -109,7 +113,11 @@ class AreaRebuild {
 // database directory: a whole journal is rolled forward (the remaining new
 // files renamed into place), a torn one rolled back (its temporary files
 // removed; the live files are the old ones).  Each area so handled gets one
-// line through `log`.  Returns the number of areas handled.
+// line through `log`.  An area whose journal or temporary files another open
+// holds (a compatibility-mode open fails with 32) is a rebuild in progress
+// in another copy: it is left alone, without a log line.  The journal is
+// held in compatibility mode while its area is handled, so two copies never
+// handle one area together.  Returns the number of areas handled.
 std::size_t recoverInterruptedRebuilds(platform::FileSystem& files, std::string_view fileBasePath,
                                        const std::function<void(std::string_view)>& log);
 
