@@ -30,7 +30,7 @@ struct Entry {
   std::uint8_t attributes = 0;
   std::uint16_t timesDownloaded = 0;
   std::uint32_t fileDate = 0;
-  std::vector<std::string> keywords;
+  std::vector<std::string> keywords{};
 };
 
 // The three files of an area as bytes.

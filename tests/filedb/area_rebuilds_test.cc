@@ -43,9 +43,10 @@ void expectConsistent(const AreaFixture& board, unsigned n,
     EXPECT_EQ(headers[i].name, indexes[i].name);
     EXPECT_EQ(headers[i].descriptionOffset, indexes[i].descriptionOffset);
     EXPECT_EQ(headers[i].uploadDate, indexes[i].uploadDate);
-    if (!headers[i].name.empty())
+    if (!headers[i].name.empty()) {
       EXPECT_EQ(board.descriptionAt(n, headers[i].descriptionOffset), textOf.at(headers[i].name.text()))
           << headers[i].name.text();
+    }
   }
 }
 

@@ -58,9 +58,10 @@ void expectAreaIntact(const test::Board& b, unsigned n) {
   for (std::size_t i = 0; i < h.size(); ++i) {
     EXPECT_EQ(h[i].name, x[i].name);
     EXPECT_EQ(h[i].descriptionOffset, x[i].descriptionOffset);
-    if (!h[i].name.empty())
+    if (!h[i].name.empty()) {
       EXPECT_EQ(descriptionAt(txt, h[i].descriptionOffset), generated.at(h[i].name.text()))
           << h[i].name.text();
+    }
   }
 }
 
@@ -71,8 +72,11 @@ TEST(FiledbTasks, AbcByKeywordSortsEveryArea) {
   for (unsigned n = 1; n <= 4; ++n) {
     const auto h = headers(board, n);
     ASSERT_EQ(h.size(), board.area(n).records);
-    for (std::size_t i = 1; i < h.size(); ++i)
-      if (!h[i - 1].name.empty() && !h[i].name.empty()) EXPECT_LE(compareNames(h[i - 1].name, h[i].name), 0);
+    for (std::size_t i = 1; i < h.size(); ++i) {
+      if (!h[i - 1].name.empty() && !h[i].name.empty()) {
+        EXPECT_LE(compareNames(h[i - 1].name, h[i].name), 0);
+      }
+    }
     expectAreaIntact(board, n);
   }
   EXPECT_THAT(run.logLinesWith("(ABC)"), ElementsAre(HasSubstr("(ABC) File listings alphabetized")));

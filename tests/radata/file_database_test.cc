@@ -49,7 +49,9 @@ TEST(LoadFileArea, AllAtOnceGivesTheSameAreas) {
   for (unsigned n = 1; n <= 10; ++n) {
     const auto one = loadFileArea(board.site(), n);
     ASSERT_EQ(all[n].has_value(), one.has_value()) << n;
-    if (one) EXPECT_EQ(*all[n], *one) << n;
+    if (one) {
+      EXPECT_EQ(*all[n], *one) << n;
+    }
   }
   EXPECT_TRUE(all[1] && all[9]);
   EXPECT_FALSE(all[3] || all[4]);  // "03" and "4 " are not the numbers
