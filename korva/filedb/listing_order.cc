@@ -80,8 +80,10 @@ std::span<const std::uint32_t> GroupOrder::take() {
     shellSort(std::span(items_).subspan(start, n), [&](const Item& a, const Item& b) { return less(b, a); });
   }
   // The stable sort of this sequence, done as an ordinary sort whose last
-  // key is the place in the sequence (faster than a merge sort).
-  for (std::size_t k = 0; k < items_.size(); ++k) items_[k].length |= static_cast<std::uint64_t>(k) << 8;
+  // key is the place in the sequence (faster than a merge sort).  The place
+  // goes below the length, so that names equal over their zero padding are
+  // still ordered by length first.
+  for (std::size_t k = 0; k < items_.size(); ++k) items_[k].length = items_[k].length << 32 | k;
   std::sort(items_.begin(), items_.end(), less);
   order_.resize(items_.size());
   for (std::size_t k = 0; k < items_.size(); ++k) order_[k] = items_[k].number;

@@ -51,7 +51,7 @@ class GroupOrder {
     std::uint64_t high = 0;
     std::uint32_t low = 0;
     std::uint32_t number = 0;
-    std::uint64_t length = 0;  // the length; the sort puts the place above it
+    std::uint64_t length = 0;  // the length; the sort puts the place below it
   };
   std::vector<Item> items_;
   std::vector<std::uint32_t> order_;

@@ -147,5 +147,21 @@ TEST(ListingOrder, ResultIsSortedPermutation) {
   for (std::size_t k = 0; k < order.size(); ++k) ASSERT_EQ(order[k], k);
 }
 
+TEST(ListingOrder, NamesEqualOverTheirZeroBytesAreOrderedByLength) {
+  // Damaged records: names of zero bytes, or ending in them, equal to a
+  // shorter name over the padding.  The shorter must come first wherever the
+  // two stood in the listing, as the small-memory sort puts them.
+  std::vector<Name> names;
+  for (std::size_t k = 0; k < 60; ++k) {
+    const std::size_t length = (k * 7) % 13;  // 0..12, all mixed
+    names.push_back(Name(std::string(length, '\0')));
+    names.push_back(Name(std::string("A") + std::string(length % 3, '\0')));
+  }
+  const auto order = listingOrder(names);
+  for (std::size_t k = 1; k < order.size(); ++k)
+    EXPECT_LE(compareNames(names[order[k - 1]], names[order[k]]), 0) << "place " << k;
+  EXPECT_EQ(order, modelSortGroup(names));
+}
+
 }  // namespace
 }  // namespace korva::filedb
