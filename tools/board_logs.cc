@@ -51,19 +51,33 @@ class LogClock {
   std::uint32_t seconds_ = 0;
 };
 
+// Writes a log as CR LF lines and notes the facts the tests compare with.
+class LogLines {
+ public:
+  explicit LogLines(const std::filesystem::path& path) : out_(path) {}
+  void operator()(const std::string& line) {
+    out_.write(line);
+    out_.write("\r\n");
+    if (facts_.lines == 0) facts_.firstLine = line;
+    if (facts_.lines == 1) facts_.secondLine = line;
+    ++facts_.lines;
+  }
+  [[nodiscard]] std::uint32_t count() const { return facts_.lines; }
+  LogFacts finish() {
+    out_.close();
+    return facts_;
+  }
+
+ private:
+  BufferedWriter out_;
+  LogFacts facts_;
+};
+
 }  // namespace
 
 LogFacts writeRaLog(const GeneratedBoard& board, const BoardSpec& spec, const std::vector<std::string>& users,
                     SeededRandom& rng) {
-  LogFacts facts;
-  BufferedWriter out(board.hostPath(board.raLog));
-  auto emit = [&](const std::string& line) {
-    out.write(line);
-    out.write("\r\n");
-    if (facts.lines == 0) facts.firstLine = line;
-    if (facts.lines == 1) facts.secondLine = line;
-    ++facts.lines;
-  };
+  LogLines emit(board.hostPath(board.raLog));
   const DateTime& day = spec.today;
   char first[96];
   std::snprintf(first, sizeof first, "----------  %s %02d %s %02d, RemoteAccess 2.00 (board seed %u)",
@@ -72,7 +86,7 @@ LogFacts writeRaLog(const GeneratedBoard& board, const BoardSpec& spec, const st
   emit(first);
   LogClock clock(day, spec.logLines);
   const std::uint32_t messageAreas = spec.messageAreas ? spec.messageAreas : 1;
-  while (facts.lines < spec.logLines) {
+  while (emit.count() < spec.logLines) {
     // Callers other than the sysop (record 0); deleted records have no name.
     std::string user = users.size() > 1 ? users[1 + rng.below(users.size() - 1)] : std::string();
     if (user.empty()) user = "Guest Caller";
@@ -81,7 +95,7 @@ LogFacts writeRaLog(const GeneratedBoard& board, const BoardSpec& spec, const st
     line(user + " on-line at " + std::to_string(2400u << rng.below(4)) + " baud");
     if (rng.percent(10)) line("Completed new-user procedure");
     const unsigned events = 1 + rng.below(6);
-    for (unsigned e = 0; e < events && facts.lines < spec.logLines; ++e) {
+    for (unsigned e = 0; e < events && emit.count() < spec.logLines; ++e) {
       const unsigned kind = rng.below(10);
       const std::string area = std::to_string(1 + rng.below(messageAreas));
       if (kind < 3) {
@@ -122,20 +136,11 @@ LogFacts writeRaLog(const GeneratedBoard& board, const BoardSpec& spec, const st
     else
       line(user + " off-line. Time " + std::to_string(1 + rng.below(60)) + " min");
   }
-  out.close();
-  return facts;
+  return emit.finish();
 }
 
 LogFacts writeMailerLog(const GeneratedBoard& board, const BoardSpec& spec, SeededRandom& rng) {
-  LogFacts facts;
-  BufferedWriter out(board.hostPath(board.mailerLog));
-  auto emit = [&](const std::string& line) {
-    out.write(line);
-    out.write("\r\n");
-    if (facts.lines == 0) facts.firstLine = line;
-    if (facts.lines == 1) facts.secondLine = line;
-    ++facts.lines;
-  };
+  LogLines emit(board.hostPath(board.mailerLog));
   const DateTime& day = spec.today;
   char buf[96];
   emit("");
@@ -144,7 +149,7 @@ LogFacts writeMailerLog(const GeneratedBoard& board, const BoardSpec& spec, Seed
                 day.year % 100, spec.seed);
   emit(buf);
   LogClock clock(day, spec.mailerLogLines);
-  while (facts.lines < spec.mailerLogLines) {
+  while (emit.count() < spec.mailerLogLines) {
     const std::string node =
         "2:" + std::to_string(200 + rng.below(300)) + "/" + std::to_string(1 + rng.below(99));
     auto line = [&](char mark, const std::string& text) {
@@ -172,8 +177,7 @@ LogFacts writeMailerLog(const GeneratedBoard& board, const BoardSpec& spec, Seed
     }
     line('*', "End of session with " + node);
   }
-  out.close();
-  return facts;
+  return emit.finish();
 }
 
 }  // namespace korva::fixture
