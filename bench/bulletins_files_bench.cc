@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "korva/frame/run.h"
+#include "korva/program/run.h"
 #include "platform/file_system_wrapper.h"
 #include "tests/frame/frame_platform.h"
 #include "tools/board_generator.h"
@@ -80,7 +80,7 @@ void runTask(benchmark::State& state, const char* keyword) {
   HeaderReadCounter counter(host.hostFiles());
   for (auto _ : state) {
     auto p = host.platform(counter);
-    if (korva::frame::runKorva(p, {b.board.korvaConfig, keyword}) != 0) state.SkipWithError("korva failed");
+    if (korva::program::runKorva(p, {b.board.korvaConfig, keyword}) != 0) state.SkipWithError("korva failed");
   }
   state.counters["hdr_passes"] = static_cast<double>(counter.bytes) / static_cast<double>(b.headerBytes) /
                                  static_cast<double>(state.iterations());

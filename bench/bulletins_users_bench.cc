@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "korva/frame/run.h"
+#include "korva/program/run.h"
 #include "tests/frame/frame_platform.h"
 #include "tools/board_generator.h"
 
@@ -47,7 +47,7 @@ void runTask(benchmark::State& state, const char* keyword) {
   host.env.values["RA"] = "C:\\RA";
   for (auto _ : state) {
     auto p = host.platform();
-    if (korva::frame::runKorva(p, {b.board.korvaConfig, keyword}) != 0) state.SkipWithError("korva failed");
+    if (korva::program::runKorva(p, {b.board.korvaConfig, keyword}) != 0) state.SkipWithError("korva failed");
   }
   state.SetBytesProcessed(
       static_cast<std::int64_t>(state.iterations()) *

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "korva/frame/run.h"
+#include "korva/program/run.h"
 #include "korva/radata/file_index_record.h"
 #include "platform/fixed_system.h"
 #include "platform/host_file_system.h"
@@ -91,7 +91,7 @@ struct BigBoard {
     const auto before = fs::current_path();
     (void)files.changeDirectory("C:\\");
     platform::Platform platform{files, console, clock, random, env, processes, stop};
-    const int code = frame::runKorva(platform, {board.korvaConfig, keyword});
+    const int code = program::runKorva(platform, {board.korvaConfig, keyword});
     fs::current_path(before);
     return code;
   }

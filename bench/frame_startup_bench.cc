@@ -7,10 +7,10 @@
 #include <map>
 #include <memory>
 
-#include "korva/frame/activity_log.h"
-#include "korva/frame/run.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/startup.h"
+#include "korva/run/activity_log.h"
+#include "korva/program/run.h"
+#include "korva/run/run_context.h"
+#include "korva/program/startup.h"
 #include "tests/frame/frame_platform.h"
 #include "tools/board_generator.h"
 
@@ -50,12 +50,12 @@ void BM_ReadRemoteAccessFiles(benchmark::State& state) {
   BenchBoard b(static_cast<std::uint32_t>(state.range(0)));
   auto p = b.host->platform();
   for (auto _ : state) {
-    frame::RunContext ctx(p);
+    run::RunContext ctx(p);
     ctx.startDirectory = "C:\\";
-    (void)frame::readEnvironment(ctx);
-    (void)frame::loadConfigurationFile(ctx, b.board.korvaConfig);
+    (void)program::readEnvironment(ctx);
+    (void)program::loadConfigurationFile(ctx, b.board.korvaConfig);
     ctx.activityLog.open = false;
-    if (frame::readRemoteAccessFiles(ctx)) state.SkipWithError("refused");
+    if (program::readRemoteAccessFiles(ctx)) state.SkipWithError("refused");
     benchmark::DoNotOptimize(ctx.validAreas.size());
     ctx.validAreaListHold.reset();
     std::filesystem::remove(b.root / "RA" / "KORVA" /
@@ -70,7 +70,7 @@ void BM_RunWithoutTasks(benchmark::State& state) {
   BenchBoard b(static_cast<std::uint32_t>(state.range(0)));
   for (auto _ : state) {
     auto p = b.host->platform();
-    if (frame::runKorva(p, {b.board.korvaConfig, "NOTHING"}) != 0) state.SkipWithError("run failed");
+    if (program::runKorva(p, {b.board.korvaConfig, "NOTHING"}) != 0) state.SkipWithError("run failed");
     state.PauseTiming();
     std::filesystem::remove(b.root / "RA" / "KORVA" / "KORVA.LOG");
     state.ResumeTiming();
@@ -81,13 +81,13 @@ BENCHMARK(BM_RunWithoutTasks)->Arg(1000)->Unit(benchmark::kMillisecond);
 void BM_LogLine(benchmark::State& state) {
   BenchBoard b(1);
   auto p = b.host->platform();
-  frame::RunContext ctx(p);
+  run::RunContext ctx(p);
   ctx.startDirectory = "C:\\";
-  (void)frame::loadConfigurationFile(ctx, b.board.korvaConfig);
-  frame::openActivityLog(ctx);
-  for (auto _ : state) frame::logLine(ctx, "(BENCH) One line of a task, about as long as most of them are");
+  (void)program::loadConfigurationFile(ctx, b.board.korvaConfig);
+  run::openActivityLog(ctx);
+  for (auto _ : state) run::logLine(ctx, "(BENCH) One line of a task, about as long as most of them are");
   state.SetItemsProcessed(state.iterations());
-  frame::closeActivityLog(ctx);
+  run::closeActivityLog(ctx);
 }
 BENCHMARK(BM_LogLine);
 

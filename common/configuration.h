@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/counted_string.h"
+#include "encoding/counted_string.h"
 #include "platform/file_system.h"
 #include "platform/result.h"
 

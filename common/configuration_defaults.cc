@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "common/configuration.h"
+#include "common/task_flags.h"
 #include "common/text.h"
 
 namespace korva {
@@ -40,29 +41,6 @@ constexpr std::array<LogfileDefault, kLogfileCount> kLogfileDefaults = {{
 
 constexpr std::string_view kUnusedSlot = "Not Used";
 
-// All task flags lie at record offsets 5123 to 5223, with two unused areas
-// among them that are cleared as well.
-void clearTaskFlags(ConfigurationRecord& r) {
-  r.runAllfiles.fill(0);
-  r.runNewfiles.fill(0);
-  for (std::uint8_t* flag : {&r.runScanA,        &r.runRearc,          &r.runFileReport,
-                             &r.runComment,      &r.runXdays,          &r.runXdaysDl,
-                             &r.runTopFile,      &r.runLowFile,        &r.runAddHead,
-                             &r.runAbc,          &r.runPack,           &r.runDlCount,
-                             &r.runFreqCount,    &r.runKillOrp,        &r.runAddMsng,
-                             &r.runBak,          &r.runClean,          &r.runSwitch,
-                             &r.runScanB,        &r.runMsgAct,         &r.runDaily,
-                             &r.runWeekly,       &r.runMonthly,        &r.runArcLog,
-                             &r.runBackup,       &r.unusedByte,        &r.runKillOld,
-                             &r.runUploadNotice, &r.runCarrierNotice,  &r.runNewUserNotice,
-                             &r.runUlReport,     &r.runDlReport,       &r.runTopUl,
-                             &r.runTopDl,        &r.runTopPost,        &r.runTopCall,
-                             &r.runLowUl,        &r.runLowDl,          &r.runLowPost,
-                             &r.runLowCall,      &r.monthlyLogArchive, &r.monthlyUserFileArchive}) {
-    *flag = 0;
-  }
-  r.unusedBlock.fill(0);
-}
 
 }  // namespace
 

@@ -2,7 +2,7 @@
 // are written once, in forEachField; encoding and decoding both walk it.
 #include <algorithm>
 
-#include "common/bytes.h"
+#include "encoding/bytes.h"
 #include "common/configuration.h"
 
 namespace korva {

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "korva/frame/common_routines.h"
+#include "common/path_text.h"
 #include "korvacfg/editor_commands.h"
 #include "tui/controls.h"
 
@@ -259,7 +259,7 @@ void EditorApp::save() {
   // The rename replaces the old file in one step: there is no moment
   // without a configuration file.
   fs.rename(files_.workingCopyName, files_.typedName).orThrow("korvacfg/save:rename");
-  std::string directory = frame::directoryPart(files_.typedName);
+  std::string directory = directoryPart(files_.typedName);
   if (directory.empty()) directory = fs.currentDirectory();
   (void)fs.syncDirectory(directory);
   files_.record = record;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "common/text.h"
-#include "korva/frame/common_routines.h"
+#include "common/path_text.h"
 #include "korvacfg/input_checks.h"
 
 namespace korva::editor {
@@ -113,9 +113,9 @@ std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const
   }
 
   // FILES.RA: in the RemoteAccess directory, else in the current one.
-  files.raDirectory = frame::withBackslash(host.environment.get("RA").value_or(""));
+  files.raDirectory = withBackslash(host.environment.get("RA").value_or(""));
   if (!fs.exists(files.filesRaPath())) {
-    const std::string here = frame::withBackslash(fs.currentDirectory());
+    const std::string here = withBackslash(fs.currentDirectory());
     if (!fs.exists(here + "FILES.RA")) {
       console.setColour(kLightRed);
       line(console, "Error - Could not open FILES.RA");

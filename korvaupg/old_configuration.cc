@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "common/bytes.h"
-#include "common/counted_string.h"
+#include "encoding/bytes.h"
+#include "encoding/counted_string.h"
 
 namespace korva::upgrade {
 namespace {

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/stamp.h"
+#include "encoding/stamp.h"
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
 #include "platform/host_file.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/stamp.h"
+#include "encoding/stamp.h"
 
 namespace korva::platform {
 

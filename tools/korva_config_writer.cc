@@ -2,61 +2,16 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <stdexcept>
 #include <string>
 
 #include "common/configuration.h"
+#include "common/task_flags.h"
 #include "platform/drive_map.h"
 #include "platform/host_file_system.h"
 
 namespace korva::fixture {
 namespace {
-
-using FlagOf = std::uint8_t ConfigurationRecord::*;
-
-const std::map<std::string, FlagOf>& taskFlags() {
-  static const std::map<std::string, FlagOf> flags = {{"CLEAN", &ConfigurationRecord::runClean},
-                                                      {"KILLORP", &ConfigurationRecord::runKillOrp},
-                                                      {"ADDMSNG", &ConfigurationRecord::runAddMsng},
-                                                      {"FILERPT", &ConfigurationRecord::runFileReport},
-                                                      {"XDAYS", &ConfigurationRecord::runXdays},
-                                                      {"XDAYSDL", &ConfigurationRecord::runXdaysDl},
-                                                      {"COMMENT", &ConfigurationRecord::runComment},
-                                                      {"BAK", &ConfigurationRecord::runBak},
-                                                      {"KILLOLD", &ConfigurationRecord::runKillOld},
-                                                      {"ADDHEAD", &ConfigurationRecord::runAddHead},
-                                                      {"ABC", &ConfigurationRecord::runAbc},
-                                                      {"DLCOUNT", &ConfigurationRecord::runDlCount},
-                                                      {"FREQCOUNT", &ConfigurationRecord::runFreqCount},
-                                                      {"SWITCH", &ConfigurationRecord::runSwitch},
-                                                      {"MSGACT", &ConfigurationRecord::runMsgAct},
-                                                      {"SCANA", &ConfigurationRecord::runScanA},
-                                                      {"SCANB", &ConfigurationRecord::runScanB},
-                                                      {"REARC", &ConfigurationRecord::runRearc},
-                                                      {"BACKUP", &ConfigurationRecord::runBackup},
-                                                      {"UPLOAD", &ConfigurationRecord::runUploadNotice},
-                                                      {"CARRIER", &ConfigurationRecord::runCarrierNotice},
-                                                      {"NEWUSER", &ConfigurationRecord::runNewUserNotice},
-                                                      {"DLREPORT", &ConfigurationRecord::runDlReport},
-                                                      {"ULREPORT", &ConfigurationRecord::runUlReport},
-                                                      {"TOPUL", &ConfigurationRecord::runTopUl},
-                                                      {"TOPDL", &ConfigurationRecord::runTopDl},
-                                                      {"TOPPOST", &ConfigurationRecord::runTopPost},
-                                                      {"TOPCALL", &ConfigurationRecord::runTopCall},
-                                                      {"LOWUL", &ConfigurationRecord::runLowUl},
-                                                      {"LOWDL", &ConfigurationRecord::runLowDl},
-                                                      {"LOWPOST", &ConfigurationRecord::runLowPost},
-                                                      {"LOWCALL", &ConfigurationRecord::runLowCall},
-                                                      {"TOPFILE", &ConfigurationRecord::runTopFile},
-                                                      {"LOWFILE", &ConfigurationRecord::runLowFile},
-                                                      {"DAILY", &ConfigurationRecord::runDaily},
-                                                      {"WEEKLY", &ConfigurationRecord::runWeekly},
-                                                      {"MONTHLY", &ConfigurationRecord::runMonthly},
-                                                      {"ARCLOG", &ConfigurationRecord::runArcLog},
-                                                      {"PACK", &ConfigurationRecord::runPack}};
-  return flags;
-}
 
 void enableTask(ConfigurationRecord& r, const std::string& keyword, const GeneratedBoard& board) {
   if (keyword.size() == 8 && (keyword.starts_with("ALLFILE") || keyword.starts_with("NEWFILE")) &&
@@ -75,9 +30,9 @@ void enableTask(ConfigurationRecord& r, const std::string& keyword, const Genera
     }
     return;
   }
-  auto it = taskFlags().find(keyword);
-  if (it == taskFlags().end()) throw std::runtime_error("no task flag for keyword " + keyword);
-  r.*(it->second) = 1;
+  const TaskFlag* flag = findTaskFlag(keyword);
+  if (!flag) throw std::runtime_error("no task flag for keyword " + keyword);
+  flag->flag(r) = 1;
 }
 
 void pointIntoBoard(ConfigurationRecord& r, const GeneratedBoard& board) {

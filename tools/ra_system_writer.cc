@@ -4,7 +4,7 @@
 #include <array>
 #include <memory>
 
-#include "common/bytes.h"
+#include "encoding/bytes.h"
 #include "korva/radata/config_ra.h"
 #include "korva/radata/file_area_record.h"
 #include "korva/radata/message_area_record.h"

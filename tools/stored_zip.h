@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/stamp.h"
+#include "encoding/stamp.h"
 
 namespace korva::fixture {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/stamp.h"
+#include "encoding/stamp.h"
 
 namespace korva::fixture {
 

@@ -1,7 +1,7 @@
 #include "korva/bulletins/area_scan.h"
 
 #include "common/configuration.h"
-#include "korva/frame/run_context.h"
+#include "korva/run/run_context.h"
 #include "korva/radata/record_stream.h"
 
 namespace korva::bulletins {
@@ -9,16 +9,16 @@ namespace {
 constexpr std::size_t kBlockRecords = 512;
 }
 
-radata::FileDatabaseSite databaseOf(frame::RunContext& ctx) {
+radata::FileDatabaseSite databaseOf(run::RunContext& ctx) {
   return radata::FileDatabaseSite{ctx.files(), ctx.configRa.fileBasePath.text(), ctx.raDirectory + "FILES.RA",
                                   ctx.validAreaListPath};
 }
 
-std::vector<std::uint8_t> areaMapOf(frame::RunContext& ctx, std::size_t k) {
+std::vector<std::uint8_t> areaMapOf(run::RunContext& ctx, std::size_t k) {
   return readAreaMap(ctx.files(), ctx.configurationPath, k, ctx.configurationHeader.areaMapBytes);
 }
 
-bool mapIncludes(frame::RunContext& ctx, const std::vector<std::uint8_t>& map, unsigned n) {
+bool mapIncludes(run::RunContext& ctx, const std::vector<std::uint8_t>& map, unsigned n) {
   return isAreaIncluded(map, n, ctx.areaCount);
 }
 

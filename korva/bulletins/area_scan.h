@@ -10,7 +10,7 @@
 #include "korva/radata/file_database.h"
 #include "korva/radata/file_header_record.h"
 
-namespace korva::frame {
+namespace korva::run {
 struct RunContext;
 }
 
@@ -18,12 +18,12 @@ namespace korva::bulletins {
 
 // The file database of the run (CONFIG.RA's fileBasePath, FILES.RA, the
 // valid-area list).
-[[nodiscard]] radata::FileDatabaseSite databaseOf(frame::RunContext& ctx);
+[[nodiscard]] radata::FileDatabaseSite databaseOf(run::RunContext& ctx);
 
 // Area map k of the configuration file, read once for a task, and whether
 // it includes area n (1 to areaCount).
-[[nodiscard]] std::vector<std::uint8_t> areaMapOf(frame::RunContext& ctx, std::size_t k);
-[[nodiscard]] bool mapIncludes(frame::RunContext& ctx, const std::vector<std::uint8_t>& map, unsigned n);
+[[nodiscard]] std::vector<std::uint8_t> areaMapOf(run::RunContext& ctx, std::size_t k);
+[[nodiscard]] bool mapIncludes(run::RunContext& ctx, const std::vector<std::uint8_t>& map, unsigned n);
 
 // Opens HDR\FDB<n>.HDR shared (read/write, deny-none) and hands every whole
 // record to `visit` in file order, in one sequential pass of large reads;

@@ -2,34 +2,34 @@
 
 #include <string>
 
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
 
 namespace korva::bulletins {
 
-ScreenMark showGeneratingStep(frame::RunContext& ctx, std::string_view title) {
-  frame::beginCriticalSection();
-  frame::showLine(ctx, "");
-  frame::setColour(ctx, frame::colour::kWhite);
-  frame::showText(ctx, frame::kStepMark);
-  frame::setColour(ctx, frame::colour::kGrey);
-  frame::showLine(ctx, " Generating " + std::string(title) + " Bulletin");
-  frame::endCriticalSection();
+ScreenMark showGeneratingStep(run::RunContext& ctx, std::string_view title) {
+  run::beginCriticalSection();
+  run::showLine(ctx, "");
+  run::setColour(ctx, run::colour::kWhite);
+  run::showText(ctx, run::kStepMark);
+  run::setColour(ctx, run::colour::kGrey);
+  run::showLine(ctx, " Generating " + std::string(title) + " Bulletin");
+  run::endCriticalSection();
   return cursorMark(ctx);
 }
 
-void showAtMark(frame::RunContext& ctx, const ScreenMark& mark, std::string_view text) {
-  frame::beginCriticalSection();
-  frame::moveCursor(ctx, mark.column, mark.row);
-  frame::setColour(ctx, frame::colour::kGrey);
-  frame::showText(ctx, text);
-  frame::endCriticalSection();
+void showAtMark(run::RunContext& ctx, const ScreenMark& mark, std::string_view text) {
+  run::beginCriticalSection();
+  run::moveCursor(ctx, mark.column, mark.row);
+  run::setColour(ctx, run::colour::kGrey);
+  run::showText(ctx, text);
+  run::endCriticalSection();
 }
 
-void showCountAt(frame::RunContext& ctx, const ScreenMark& mark, unsigned n) {
-  frame::showCounter(ctx, mark.column, mark.row, std::to_string(n));
+void showCountAt(run::RunContext& ctx, const ScreenMark& mark, unsigned n) {
+  run::showCounter(ctx, mark.column, mark.row, std::to_string(n));
 }
 
-ScreenMark cursorMark(frame::RunContext& ctx) { return {frame::cursorColumn(ctx), frame::cursorRow(ctx)}; }
+ScreenMark cursorMark(run::RunContext& ctx) { return {run::cursorColumn(ctx), run::cursorRow(ctx)}; }
 
 }  // namespace korva::bulletins

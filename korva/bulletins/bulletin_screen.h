@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace korva::frame {
+namespace korva::run {
 struct RunContext;
 }
 
@@ -17,15 +17,15 @@ struct ScreenMark {
 
 // An empty line, a white "■", then in grey " Generating " + title +
 // " Bulletin"; the cursor goes to the next line, whose position is returned.
-[[nodiscard]] ScreenMark showGeneratingStep(frame::RunContext& ctx, std::string_view title);
+[[nodiscard]] ScreenMark showGeneratingStep(run::RunContext& ctx, std::string_view title);
 
 // Writes text at the mark (in grey) and leaves the cursor behind it.
-void showAtMark(frame::RunContext& ctx, const ScreenMark& mark, std::string_view text);
+void showAtMark(run::RunContext& ctx, const ScreenMark& mark, std::string_view text);
 
 // showCounter with n at the mark.
-void showCountAt(frame::RunContext& ctx, const ScreenMark& mark, unsigned n);
+void showCountAt(run::RunContext& ctx, const ScreenMark& mark, unsigned n);
 
 // The position of the cursor now.
-[[nodiscard]] ScreenMark cursorMark(frame::RunContext& ctx);
+[[nodiscard]] ScreenMark cursorMark(run::RunContext& ctx);
 
 }  // namespace korva::bulletins

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "common/text.h"
-#include "korva/frame/common_routines.h"
-#include "korva/frame/run_context.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
 
 namespace korva::bulletins {
 namespace {
@@ -100,19 +100,19 @@ PairLine tableRow(std::string_view f1, std::size_t w1, std::string_view f2, std:
   return out;
 }
 
-BulletinPair::BulletinPair(frame::TextFile plain, frame::TextFile colour)
+BulletinPair::BulletinPair(run::TextFile plain, run::TextFile colour)
     : plain_(std::move(plain)), colour_(std::move(colour)) {}
 
 std::optional<BulletinPair> BulletinPair::create(RunContext& ctx, std::string_view keyword,
                                                  std::string_view basePath, Order order) {
   const std::string base(basePath);
   const std::string lead = "! (" + std::string(keyword) + ") Error creating " + base;
-  auto createPlain = [&] { return frame::createTextLogged(ctx, base + ".asc", lead + ".ASC"); };
-  auto createColour = [&] { return frame::createTextLogged(ctx, base + ".ans", lead + ".ANS"); };
+  auto createPlain = [&] { return run::createTextLogged(ctx, base + ".asc", lead + ".ASC"); };
+  auto createColour = [&] { return run::createTextLogged(ctx, base + ".ans", lead + ".ANS"); };
 
-  std::optional<frame::TextFile> first = order == Order::kPlainFirst ? createPlain() : createColour();
+  std::optional<run::TextFile> first = order == Order::kPlainFirst ? createPlain() : createColour();
   if (!first) return std::nullopt;
-  std::optional<frame::TextFile> second = order == Order::kPlainFirst ? createColour() : createPlain();
+  std::optional<run::TextFile> second = order == Order::kPlainFirst ? createColour() : createPlain();
   if (!second) {
     first->close();
     return std::nullopt;
@@ -151,7 +151,7 @@ HeaderBlock runHeaderBlock(RunContext& ctx, std::string title, bool clearScreen)
   header.sysopName = ctx.configRa.sysopName.text();
   header.systemName = ctx.configRa.systemName.text();
   header.title = std::move(title);
-  header.createdLine = std::string(kCreatedOn) + frame::dateText(ctx);
+  header.createdLine = std::string(kCreatedOn) + run::dateText(ctx);
   return header;
 }
 

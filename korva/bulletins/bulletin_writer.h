@@ -16,15 +16,15 @@
 #include <string_view>
 #include <vector>
 
-#include "korva/frame/text_file.h"
+#include "korva/run/text_file.h"
 
-namespace korva::frame {
+namespace korva::run {
 struct RunContext;
 }
 
 namespace korva::bulletins {
 
-using frame::RunContext;
+using run::RunContext;
 
 // Colour codes of the bulletins (0 to 15 are "\033[" + suffix; 16 clears the
 // screen and homes the cursor).
@@ -133,9 +133,9 @@ class BulletinPair {
   void close();
 
  private:
-  BulletinPair(frame::TextFile plain, frame::TextFile colour);
-  frame::TextFile plain_;
-  frame::TextFile colour_;
+  BulletinPair(run::TextFile plain, run::TextFile colour);
+  run::TextFile plain_;
+  run::TextFile colour_;
 };
 
 // The lines of a header block.

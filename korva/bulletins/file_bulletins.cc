@@ -6,9 +6,9 @@
 #include "korva/bulletins/bulletin_screen.h"
 #include "korva/bulletins/bulletin_writer.h"
 #include "korva/bulletins/ranking_table.h"
-#include "korva/frame/activity_log.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/task_procedures.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/run_context.h"
+#include "korva/bulletins/tasks.h"
 
 namespace korva::bulletins {
 
@@ -41,7 +41,7 @@ void runFileBulletin(RunContext& ctx, RankOrder order, int areaMap, std::string_
   writeHeaderBlock(*pair, runHeaderBlock(ctx, std::string(title) + " Bulletin", false));
   table.writeTable(*pair, "D/L's", ctx.configuration.topLeastFiles);
   pair->close();
-  frame::logLine(ctx, "(" + key + ") " + std::string(title) + " bulletin created");
+  run::logLine(ctx, "(" + key + ") " + std::string(title) + " bulletin created");
 }
 
 }  // namespace korva::bulletins

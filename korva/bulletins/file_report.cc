@@ -8,10 +8,10 @@
 #include "common/configuration.h"
 #include "korva/bulletins/area_scan.h"
 #include "korva/bulletins/bulletin_writer.h"
-#include "korva/frame/activity_log.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
-#include "korva/frame/task_procedures.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "korva/bulletins/tasks.h"
 
 namespace korva::bulletins {
 namespace {
@@ -37,9 +37,9 @@ void runFileReport(RunContext& ctx) {
       wideHeadingRow(" Area Name                                   ", " Files        ", " Bytes          "));
   pair->write(borderLine(kReportBox, Border::kSeparator));
 
-  frame::showStep(ctx, "Generating overview of file areas");
-  const int column = frame::cursorColumn(ctx);
-  const int row = frame::cursorRow(ctx);
+  run::showStep(ctx, "Generating overview of file areas");
+  const int column = run::cursorColumn(ctx);
+  const int row = run::cursorRow(ctx);
 
   const auto site = databaseOf(ctx);
   const auto map = areaMapOf(ctx, area_map::kFileReport);
@@ -49,7 +49,7 @@ void runFileReport(RunContext& ctx) {
     if (!mapIncludes(ctx, map, n) || !ctx.isValidArea(n)) continue;
     const auto area = radata::loadFileArea(site, n);
     if (!area) continue;
-    frame::showCounter(ctx, column, row, std::to_string(n));
+    run::showCounter(ctx, column, row, std::to_string(n));
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
     forEachHeaderRecord(site, n, [&](const radata::FileHeaderRecord& r) {
@@ -66,7 +66,7 @@ void runFileReport(RunContext& ctx) {
   pair->write(reportRow("Totals", totalFiles, totalBytes));
   pair->write(borderLine(kReportBox, Border::kBottom));
   pair->close();
-  frame::logLine(ctx, "(FILERPT) Report of file areas generated");
+  run::logLine(ctx, "(FILERPT) Report of file areas generated");
 }
 
 }  // namespace korva::bulletins

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/stamp.h"
+#include "encoding/stamp.h"
 #include "korva/radata/file_area_record.h"
 
 namespace korva::bulletins {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/counted_string.h"
+#include "encoding/counted_string.h"
 #include "korva/bulletins/bulletin_writer.h"
 
 namespace korva::bulletins {

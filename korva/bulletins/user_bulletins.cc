@@ -5,9 +5,9 @@
 #include "korva/bulletins/bulletin_screen.h"
 #include "korva/bulletins/bulletin_writer.h"
 #include "korva/bulletins/ranking_table.h"
-#include "korva/frame/activity_log.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/task_procedures.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/run_context.h"
+#include "korva/bulletins/tasks.h"
 #include "korva/radata/user_file.h"
 
 namespace korva::bulletins {
@@ -66,13 +66,13 @@ void runUserBulletin(RunContext& ctx, RankOrder order, UserRankField field, std:
 
   auto found = ctx.files().find(usersPath, 0);
   if (!found || found->empty()) {
-    frame::logLine(ctx, "! (" + key + ") File not found - " + usersPath);
+    run::logLine(ctx, "! (" + key + ") File not found - " + usersPath);
     return;
   }
   auto users = radata::UserFile::open(ctx.files(), usersPath);
   if (!users) {
     ctx.lastErrorCode = users.code();
-    frame::logLine(
+    run::logLine(
         ctx, "! (" + key + ") Error opening " + usersPath + " - Error code " + std::to_string(users.code()));
     return;
   }
@@ -98,7 +98,7 @@ void runUserBulletin(RunContext& ctx, RankOrder order, UserRankField field, std:
   writeHeaderBlock(*pair, runHeaderBlock(ctx, std::string(title) + " Bulletin", false));
   table.writeTable(*pair, settings.headingWord, ctx.configuration.topLeastUsers);
   pair->close();
-  frame::logLine(ctx, "(" + key + ") " + std::string(title) + " bulletin created");
+  run::logLine(ctx, "(" + key + ") " + std::string(title) + " bulletin created");
 }
 
 }  // namespace korva::bulletins

@@ -2,23 +2,23 @@
 
 #include <string>
 
-#include "korva/frame/common_routines.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
-#include "korva/frame/text_file.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "korva/run/text_file.h"
 
 namespace korva::external {
 
-using frame::RunContext;
-using frame::TextFile;
+using run::RunContext;
+using run::TextFile;
 
 void checkControlFiles(RunContext& ctx) {
-  frame::showHeading(ctx, " Checking Control Files... ");
+  run::showHeading(ctx, " Checking Control Files... ");
 
   platform::FileSystem& fs = ctx.files();
-  const std::string controlFile = frame::withBackslash(ctx.configuration.systemPath.text()) + "MENSCR.CTL";
+  const std::string controlFile = run::withBackslash(ctx.configuration.systemPath.text()) + "MENSCR.CTL";
   if (fs.exists(controlFile)) {
-    const std::string temporary = frame::joinPath(ctx.startDirectory, "Korva.Tmp");
+    const std::string temporary = run::joinPath(ctx.startDirectory, "Korva.Tmp");
     // Korva.Tmp is held open while this copy writes it and puts it in
     // place.  Another copy started from the same directory that is doing
     // the same just now holds it: MENSCR.CTL is then left to that copy
@@ -58,15 +58,15 @@ void checkControlFiles(RunContext& ctx) {
       // The copy goes beside MENSCR.CTL and is renamed over it, so the file
       // is never missing, also when the two directories lie on different
       // drives.
-      if (const std::uint16_t code = frame::copyFile(fs, temporary, controlFile, true); code != 0)
+      if (const std::uint16_t code = run::copyFile(fs, temporary, controlFile, true); code != 0)
         platform::throwDosError(code, "external/control_files:replace", "replacing " + controlFile);
     } else {
       platform::throwDosError(hold.code(), "external/control_files:create-tmp", "creating " + temporary);
     }
   }
 
-  frame::showDone(ctx);
-  frame::setColour(ctx, frame::colour::kGrey);
+  run::showDone(ctx);
+  run::setColour(ctx, run::colour::kGrey);
 }
 
 }  // namespace korva::external

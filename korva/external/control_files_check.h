@@ -3,12 +3,12 @@
 // no lines beginning with a blank, ending with a line "-").
 #pragma once
 
-namespace korva::frame {
+namespace korva::run {
 struct RunContext;
 }
 
 namespace korva::external {
 
-void checkControlFiles(frame::RunContext& ctx);
+void checkControlFiles(run::RunContext& ctx);
 
 }  // namespace korva::external

@@ -9,12 +9,12 @@
 #include "korva/bulletins/macro_expander.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/task_support.h"
-#include "korva/frame/activity_log.h"
-#include "korva/frame/common_routines.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
-#include "korva/frame/task_procedures.h"
-#include "korva/frame/text_file.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "korva/filedb/tasks.h"
+#include "korva/run/text_file.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/record_stream.h"
 
@@ -76,7 +76,7 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
   }
   const ListingTotals totals = totalsOf(*header);
 
-  auto opened = frame::TextFile::openForReading(site.files, source.templatePath);
+  auto opened = run::TextFile::openForReading(site.files, source.templatePath);
   if (!opened) {
     log("(ADDHEAD) ! Error opening header file - " + source.templatePath);
     return AddHeadResult::kNoTemplate;
@@ -85,7 +85,7 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
   // that nothing of it is open while the area is rebuilt.
   std::vector<std::string> templateLines;
   {
-    frame::TextFile templateFile = std::move(opened.value());
+    run::TextFile templateFile = std::move(opened.value());
     std::string line;
     while (templateFile.readLine(line)) templateLines.push_back(line);
     templateFile.close();
@@ -133,11 +133,11 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
 void runAddHeaders(RunContext& ctx) {
   if (!enoughMemoryForWindow(ctx, "ADDHEAD")) return;
   radata::DescriptionWindow window(ctx.files());
-  frame::showStep(ctx, "Adding Headers To File Listings");
+  run::showStep(ctx, "Adding Headers To File Listings");
   const auto site = siteOf(ctx);
   const auto map = taskAreaMap(ctx, area_map::kAddHead);
   HeaderTemplateSource source;
-  source.templatePath = frame::withBackslash(ctx.configuration.systemPath.text()) + "KORVA.HDR";
+  source.templatePath = run::withBackslash(ctx.configuration.systemPath.text()) + "KORVA.HDR";
   source.sysopName = ctx.configRa.sysopName.text();
   source.systemName = ctx.configRa.systemName.text();
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
@@ -148,7 +148,7 @@ void runAddHeaders(RunContext& ctx) {
     source.now = ctx.platform.clock.now();
     (void)addHeadersToArea(site, n, *area, source, window, activityLog(ctx));
   }
-  frame::logLine(ctx, "(ADDHEAD) Headers added to file listings");
+  run::logLine(ctx, "(ADDHEAD) Headers added to file listings");
 }
 
 }  // namespace korva::filedb

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/stamp.h"
+#include "encoding/stamp.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/radata/description_window.h"
 #include "korva/radata/file_area_record.h"

@@ -10,11 +10,11 @@
 #include "common/configuration.h"
 #include "common/text.h"
 #include "korva/filedb/task_support.h"
-#include "korva/frame/activity_log.h"
-#include "korva/frame/common_routines.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
-#include "korva/frame/task_procedures.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "korva/filedb/tasks.h"
 #include "korva/radata/file_header_record.h"
 #include "korva/radata/record_stream.h"
 
@@ -36,12 +36,12 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
   const auto& config = ctx.configuration;
   const int limit = onlyNotDownloaded ? config.killDaysNoDownload : config.killDays;
   const bool kill = config.moveInsteadOfKill == kNo;
-  frame::showStep(ctx, (kill ? "Killing Files " : "Moving Files ") + std::to_string(limit) + " Days Old");
-  if (onlyNotDownloaded) frame::showText(ctx, "If Not Downloaded ");
+  run::showStep(ctx, (kill ? "Killing Files " : "Moving Files ") + std::to_string(limit) + " Days Old");
+  if (onlyNotDownloaded) run::showText(ctx, "If Not Downloaded ");
 
   const auto site = siteOf(ctx);
   const auto map = taskAreaMap(ctx, onlyNotDownloaded ? area_map::kXdaysDl : area_map::kXdays);
-  const std::string storage = frame::withBackslash(config.tempDirectory.text());
+  const std::string storage = run::withBackslash(config.tempDirectory.text());
   std::uint32_t marked = 0;
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
     if (!mapIncludes(ctx, map, n)) continue;
@@ -57,7 +57,7 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
       const auto bytes = reader.next(FileHeaderRecord::kSize);
       if (bytes.size() < FileHeaderRecord::kSize) break;
       FileHeaderRecord record = FileHeaderRecord::decode(bytes);
-      const bool old = record.fileDate == 0 || frame::ageInDays(ctx, record.fileDate) > limit;
+      const bool old = record.fileDate == 0 || run::ageInDays(ctx, record.fileDate) > limit;
       if (!old || (onlyNotDownloaded && record.timesDownloaded != 0)) continue;
       const std::string name = record.name.text();
       if (isPlainFileName(name)) {
@@ -66,13 +66,13 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
           (void)ctx.files().remove(source);
         } else if (ctx.files().exists(source)) {
           if (ctx.files().exists(storage + name)) {
-            frame::logLine(ctx, "! (" + keyword + ") " + storage + name + " already exists, " + source +
+            run::logLine(ctx, "! (" + keyword + ") " + storage + name + " already exists, " + source +
                                     " left in place");
             continue;
           }
-          const std::uint16_t code = frame::copyFile(ctx.files(), source, storage + name, true);
+          const std::uint16_t code = run::copyFile(ctx.files(), source, storage + name, true);
           if (code != 0) {
-            frame::logLine(ctx, "! (" + keyword + ") " + source + " could not be moved to " + storage +
+            run::logLine(ctx, "! (" + keyword + ") " + source + " could not be moved to " + storage +
                                     " - Error code " + std::to_string(code));
             continue;
           }
@@ -91,7 +91,7 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
     }
     writing->close().orThrow("filedb/xdays:close");
   }
-  frame::logLine(ctx, "(" + keyword + ") " + std::to_string(marked) + " file(s) " +
+  run::logLine(ctx, "(" + keyword + ") " + std::to_string(marked) + " file(s) " +
                           (kill ? "killed" : "moved to storage directory"));
 }
 

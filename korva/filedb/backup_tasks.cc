@@ -13,10 +13,10 @@
 #include "common/configuration.h"
 #include "korva/filedb/area_backups.h"
 #include "korva/filedb/task_support.h"
-#include "korva/frame/activity_log.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
-#include "korva/frame/task_procedures.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "korva/filedb/tasks.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/record_stream.h"
 
@@ -136,7 +136,7 @@ void restoreAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Lo
 }
 
 void runBak(RunContext& ctx) {
-  frame::showStep(ctx, "Making backup of file database");
+  run::showStep(ctx, "Making backup of file database");
   const auto site = siteOf(ctx);
   const auto map = taskAreaMap(ctx, area_map::kBak);
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
@@ -144,18 +144,18 @@ void runBak(RunContext& ctx) {
     countArea(ctx, n);
     backupAreaFiles(site, n, activityLog(ctx));
   }
-  frame::logLine(ctx, "(BAK) Backups made of file database");
+  run::logLine(ctx, "(BAK) Backups made of file database");
 }
 
 void runRestore(RunContext& ctx) {
-  frame::showStep(ctx, "Restoring file database from .BAK files");
+  run::showStep(ctx, "Restoring file database from .BAK files");
   const auto site = siteOf(ctx);
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
     if (!radata::loadFileArea(site, n)) continue;
     countArea(ctx, n);
     restoreAreaFiles(site, n, activityLog(ctx));
   }
-  frame::logLine(ctx, "(RESTORE) File database restored from .BAK files");
+  run::logLine(ctx, "(RESTORE) File database restored from .BAK files");
 }
 
 }  // namespace korva::filedb

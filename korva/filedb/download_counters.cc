@@ -20,17 +20,17 @@
 #include <unordered_map>
 #include <vector>
 
-#include "common/bytes.h"
+#include "encoding/bytes.h"
 #include "common/configuration.h"
 #include "common/text.h"
 #include "korva/filedb/name_table.h"
 #include "korva/filedb/task_support.h"
 #include "korva/filedb/transfer_line.h"
-#include "korva/frame/activity_log.h"
-#include "korva/frame/common_routines.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
-#include "korva/frame/task_procedures.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "korva/filedb/tasks.h"
 #include "korva/radata/file_header_record.h"
 #include "korva/radata/file_index_record.h"
 #include "korva/radata/record_stream.h"
@@ -47,7 +47,7 @@ struct Pending {
   std::uint32_t area = kNoArea;  // by directory: the area; by name: once found
 };
 
-std::string countFilePath(RunContext& ctx) { return frame::withBackslash(ctx.startDirectory) + "KORVA.CNT"; }
+std::string countFilePath(RunContext& ctx) { return run::withBackslash(ctx.startDirectory) + "KORVA.CNT"; }
 
 std::array<std::uint32_t, 2> readFullCounts(RunContext& ctx) {
   std::array<std::uint32_t, 2> counts{};
@@ -91,7 +91,7 @@ void writeChangedRecords(platform::File& header, std::span<const std::uint8_t> b
 
 void runDownloadCount(RunContext& ctx, bool fileRequests) {
   const std::string keyword = fileRequests ? "FREQCOUNT" : "DLCOUNT";
-  frame::showStep(ctx, fileRequests ? "Updating Download Counters For File Requests"
+  run::showStep(ctx, fileRequests ? "Updating Download Counters For File Requests"
                                     : "Updating Download Counters For Downloaded Files");
   const std::string logPath =
       fileRequests ? ctx.configuration.mailerLogFile.text() : ctx.configuration.raLogFile.text();
@@ -100,7 +100,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
   // The recognition line: a different one means a new log.
   std::string recognition;
   {
-    auto log = frame::openTextLogged(ctx, logPath, openMessage);
+    auto log = run::openTextLogged(ctx, logPath, openMessage);
     if (!log) return;
     std::string line;
     for (int k = 0; k < (fileRequests ? 2 : 1); ++k) {
@@ -122,7 +122,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
   std::vector<Pending> pending;
   std::uint32_t lineNumber = 0;
   {
-    auto log = frame::openTextLogged(ctx, logPath, openMessage);
+    auto log = run::openTextLogged(ctx, logPath, openMessage);
     if (!log) return;
     bool requestFlag = false;
     std::string line;
@@ -276,7 +276,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
       for (; at < raised.size() && raised[at].first == n && raised[at].second == position; ++at) ++times;
       if (position >= records) {
         if (!warned)
-          frame::logLine(ctx, "! (" + keyword + ") Area #" + std::to_string(n) +
+          run::logLine(ctx, "! (" + keyword + ") Area #" + std::to_string(n) +
                                   ": header file shorter than its index file, counter not raised");
         warned = true;
         continue;
@@ -302,7 +302,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
   full = lineNumber;
   storedLines = static_cast<std::uint16_t>(std::min<std::uint32_t>(lineNumber, 0xFFFF));
   writeFullCounts(ctx, fullCounts);
-  frame::logLine(ctx, "(" + keyword + ") " + std::to_string(count) +
+  run::logLine(ctx, "(" + keyword + ") " + std::to_string(count) +
                           (count == 1 ? " download counter updated" : " download counters updated"));
 }
 

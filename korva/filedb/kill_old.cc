@@ -9,36 +9,36 @@
 #include "common/configuration.h"
 #include "common/text.h"
 #include "korva/filedb/ticket.h"
-#include "korva/frame/activity_log.h"
-#include "korva/frame/common_routines.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
-#include "korva/frame/task_procedures.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "korva/filedb/tasks.h"
 
 namespace korva::filedb {
 
 void runKillOld(RunContext& ctx) {
-  frame::showStep(ctx, "Searching For Inbound .TICs And Killing Old Files");
+  run::showStep(ctx, "Searching For Inbound .TICs And Killing Old Files");
   const std::string ticDirectory = ctx.configuration.ticDirectory.text();
   const std::string configPath = ctx.configuration.ticConfigFile.text();
   std::uint32_t count = 0;
-  auto tickets = ctx.files().find(frame::withBackslash(ticDirectory) + "*.tic", platform::attr::kArchive);
+  auto tickets = ctx.files().find(run::withBackslash(ticDirectory) + "*.tic", platform::attr::kArchive);
   if (tickets) {
     for (const auto& entry : tickets.value()) {
       if (entry.attributes & platform::attr::kDirectory) continue;
-      auto ticket = frame::openTextLogged(ctx, frame::withBackslash(ticDirectory) + entry.name,
+      auto ticket = run::openTextLogged(ctx, run::withBackslash(ticDirectory) + entry.name,
                                           "! (KILLOLD) Error opening " + ticDirectory + entry.name);
       if (!ticket) continue;
       const TicketReplacement wanted = readTicket([&](std::string& line) { return ticket->readLine(line); });
       ticket->close();
       if (wanted.replacedName.empty()) continue;
       if (const auto refusal = refusalOfReplacedName(wanted.replacedName)) {
-        frame::logLine(ctx, "! (KILLOLD) " + entry.name + ": replaced name " + wanted.replacedName +
+        run::logLine(ctx, "! (KILLOLD) " + entry.name + ": replaced name " + wanted.replacedName +
                                 " refused, " + *refusal);
         continue;
       }
       if (wanted.areaTag.empty()) continue;
-      auto config = frame::openTextLogged(ctx, configPath, "! (KILLOLD) Error opening " + configPath);
+      auto config = run::openTextLogged(ctx, configPath, "! (KILLOLD) Error opening " + configPath);
       if (!config) continue;
       const auto directory =
           findAreaDirectory([&](std::string& line) { return config->readLine(line); }, wanted.areaTag);
@@ -53,9 +53,9 @@ void runKillOld(RunContext& ctx) {
     }
   }
   if (count == 1)
-    frame::logLine(ctx, "(KILLOLD) 1 File being replaced by inbound .TIC killed");
+    run::logLine(ctx, "(KILLOLD) 1 File being replaced by inbound .TIC killed");
   else
-    frame::logLine(ctx,
+    run::logLine(ctx,
                    "(KILLOLD) " + std::to_string(count) + " Files being replaced by inbound .TICs killed");
 }
 

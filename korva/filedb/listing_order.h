@@ -14,7 +14,7 @@
 #include <span>
 #include <vector>
 
-#include "common/counted_string.h"
+#include "encoding/counted_string.h"
 
 namespace korva::filedb {
 

@@ -2,10 +2,10 @@
 #include "common/configuration.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/task_support.h"
-#include "korva/frame/activity_log.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
-#include "korva/frame/task_procedures.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "korva/filedb/tasks.h"
 #include "korva/radata/description_window.h"
 
 namespace korva::filedb {
@@ -16,7 +16,7 @@ void packAreas(RunContext& ctx, PackFilter filter) {
   const std::string keyword = pack ? "PACK" : "KILLHEAD";
   if (!enoughMemoryForWindow(ctx, keyword)) return;
   radata::DescriptionWindow window(ctx.files());
-  frame::showStep(ctx, pack ? "Packing file database" : "Removing headers from file listings");
+  run::showStep(ctx, pack ? "Packing file database" : "Removing headers from file listings");
   const auto site = siteOf(ctx);
   const auto map = pack ? taskAreaMap(ctx, area_map::kPack) : std::vector<std::uint8_t>{};
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
@@ -25,13 +25,13 @@ void packAreas(RunContext& ctx, PackFilter filter) {
     countArea(ctx, n);
     (void)packArea(site, n, filter, window, activityLog(ctx));
   }
-  frame::logLine(ctx, pack ? "(PACK) File database packed" : "(KILLHEAD) Headers removed from file listings");
+  run::logLine(ctx, pack ? "(PACK) File database packed" : "(KILLHEAD) Headers removed from file listings");
 }
 
 }  // namespace
 
 void runAbc(RunContext& ctx) {
-  frame::showStep(ctx, "Alphabetizing File Listings");
+  run::showStep(ctx, "Alphabetizing File Listings");
   const auto site = siteOf(ctx);
   const auto map = taskAreaMap(ctx, area_map::kAbc);
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
@@ -39,7 +39,7 @@ void runAbc(RunContext& ctx) {
     countArea(ctx, n);
     (void)alphabetizeArea(site, n, activityLog(ctx));
   }
-  frame::logLine(ctx, "(ABC) File listings alphabetized");
+  run::logLine(ctx, "(ABC) File listings alphabetized");
 }
 
 void runPack(RunContext& ctx) { packAreas(ctx, PackFilter::kDropMarked); }

@@ -4,12 +4,12 @@
 // runs, each with one activity-log line.
 #pragma once
 
-namespace korva::frame {
+namespace korva::run {
 struct RunContext;
 }
 
 namespace korva::filedb {
 
-void recoverFileDatabase(frame::RunContext& ctx);
+void recoverFileDatabase(run::RunContext& ctx);
 
 }  // namespace korva::filedb

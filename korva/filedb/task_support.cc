@@ -1,9 +1,9 @@
 #include "korva/filedb/task_support.h"
 
 #include "common/configuration.h"
-#include "korva/frame/activity_log.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
 #include "korva/radata/description_window.h"
 
 namespace korva::filedb {
@@ -22,17 +22,17 @@ bool mapIncludes(RunContext& ctx, const std::vector<std::uint8_t>& map, unsigned
 }
 
 void countArea(RunContext& ctx, unsigned n) {
-  frame::showCounter(ctx, frame::cursorColumn(ctx), frame::cursorRow(ctx), std::to_string(n));
+  run::showCounter(ctx, run::cursorColumn(ctx), run::cursorRow(ctx), std::to_string(n));
 }
 
 LogSink activityLog(RunContext& ctx) {
-  return [&ctx](std::string_view line) { frame::logLine(ctx, line); };
+  return [&ctx](std::string_view line) { run::logLine(ctx, line); };
 }
 
 bool enoughMemoryForWindow(RunContext& ctx, std::string_view keyword) {
   const std::uint64_t free = ctx.platform.environment.freeMemory();
   if (free >= radata::DescriptionWindow::kSize) return true;
-  frame::logLine(ctx, "(" + std::string(keyword) + ") ! Insufficient memory - Only " + std::to_string(free) +
+  run::logLine(ctx, "(" + std::string(keyword) + ") ! Insufficient memory - Only " + std::to_string(free) +
                           " bytes available, need" + " at least " + "16384");
   return false;
 }

@@ -10,13 +10,13 @@
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/radata/file_database.h"
 
-namespace korva::frame {
+namespace korva::run {
 struct RunContext;
 }
 
 namespace korva::filedb {
 
-using frame::RunContext;
+using run::RunContext;
 
 // The file database of the run: CONFIG.RA's fileBasePath, RemoteAccess's
 // FILES.RA and the run's valid-area list.

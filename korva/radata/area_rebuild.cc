@@ -4,7 +4,7 @@
 #include <cctype>
 #include <vector>
 
-#include "common/bytes.h"
+#include "encoding/bytes.h"
 #include "korva/radata/crc.h"
 
 namespace korva::radata {

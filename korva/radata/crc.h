@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "common/counted_string.h"
+#include "encoding/counted_string.h"
 #include "platform/file_system.h"
 
 namespace korva::radata {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-#include "common/counted_string.h"
+#include "encoding/counted_string.h"
 
 namespace korva::radata {
 

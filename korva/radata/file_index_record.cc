@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "common/bytes.h"
+#include "encoding/bytes.h"
 
 namespace korva::radata {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "common/bytes.h"
+#include "encoding/bytes.h"
 
 namespace korva::radata {
 namespace {

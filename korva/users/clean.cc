@@ -7,24 +7,24 @@
 #include <cstddef>
 #include <string>
 
-#include "korva/frame/activity_log.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
-#include "korva/frame/task_procedures.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "korva/users/tasks.h"
 #include "korva/radata/user_file.h"
 #include "korva/users/location_case.h"
 
 namespace korva::users {
 void runClean(RunContext& ctx) {
-  frame::showStep(ctx, "Cleaning User Records");
-  const int column = frame::cursorColumn(ctx);
-  const int row = frame::cursorRow(ctx);
+  run::showStep(ctx, "Cleaning User Records");
+  const int column = run::cursorColumn(ctx);
+  const int row = run::cursorRow(ctx);
 
   const std::string path = ctx.configRa.messageBasePath.text() + "USERS.BBS";
   auto users = radata::UserFile::open(ctx.files(), path).orThrow("users/clean:open");
   const std::uint64_t count = users.recordCount();
   for (std::uint64_t i = 0; i < count; ++i) {
-    frame::showCounter(ctx, column, row, std::to_string(i + 1));
+    run::showCounter(ctx, column, row, std::to_string(i + 1));
     const radata::UserRecord record = users.read(i);
     radata::UserRecord cleaned = record;
     cleaned.location.assign(tidyLocation(record.location.text()));
@@ -35,7 +35,7 @@ void runClean(RunContext& ctx) {
       users.writeRange(i, cleaned, radata::UserRecord::kCleanedMarkAt, 1);
   }
   users.close();
-  frame::logLine(ctx, "(CLEAN) User records cleaned");
+  run::logLine(ctx, "(CLEAN) User records cleaned");
 }
 
 }  // namespace korva::users

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/configuration.h"
-#include "korva/frame/run.h"
+#include "korva/program/run.h"
 #include "platform/fixed_system.h"
 #include "platform/host_file_system.h"
 #include "platform/memory_console.h"
@@ -41,7 +41,7 @@ class BoardRun {
     std::vector<std::string> words{board_.generated().korvaConfig};
     words.insert(words.end(), keywords.begin(), keywords.end());
     platform::Platform platform{files ? *files : fs_, console_, clock_, random_, env_, processes_, stop_};
-    const int code = frame::runKorva(platform, words);
+    const int code = program::runKorva(platform, words);
     std::filesystem::current_path(before);
     return code;
   }

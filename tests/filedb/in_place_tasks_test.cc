@@ -6,7 +6,7 @@
 #include "area_fixture.h"
 #include "board_run.h"
 #include "crashing_file_system.h"
-#include "korva/frame/korva_dat.h"
+#include "korva/run/korva_dat.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_header_record.h"
 #include "platform/file_system_wrapper.h"
@@ -159,9 +159,9 @@ std::string raLog(const std::vector<std::string>& lines) {
   return out;
 }
 
-frame::KorvaDatRecord korvaDat(const test::Board& b) {
+run::KorvaDatRecord korvaDat(const test::Board& b) {
   const auto bytes = test::readFileBytes(b.host("C:\\KORVA.DAT"));
-  return frame::KorvaDatRecord::decode(bytes);
+  return run::KorvaDatRecord::decode(bytes);
 }
 
 TEST(DownloadCounters, RaisesOncePerLineSaturatesAndResumes) {

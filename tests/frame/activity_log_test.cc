@@ -1,11 +1,11 @@
-#include "korva/frame/activity_log.h"
+#include "korva/run/activity_log.h"
 
 #include <gtest/gtest.h>
 
 #include "common/text.h"
 #include "frame/run_fixture.h"
-#include "korva/frame/error_report.h"
-#include "korva/frame/run_context.h"
+#include "korva/run/error_report.h"
+#include "korva/run/run_context.h"
 #include "platform/file_system_wrapper.h"
 
 namespace korva::test {
@@ -13,13 +13,13 @@ namespace {
 
 TEST(LogLineForm, BothFormsOfTheConfigRaByte) {
   const DateTime t{1997, 1, 5, 14, 3, 9, 0, 0};
-  EXPECT_EQ(frame::formatLogLine(0, t, "(PACK) File database packed"),
+  EXPECT_EQ(run::formatLogLine(0, t, "(PACK) File database packed"),
             "> 5-Jan 14:03:09 KORVA (PACK) File database packed");
-  EXPECT_EQ(frame::formatLogLine(1, t, "(PACK) File database packed"),
+  EXPECT_EQ(run::formatLogLine(1, t, "(PACK) File database packed"),
             "> 14:03:09 (PACK) File database packed");
-  EXPECT_EQ(frame::formatLogLine(0xFF, t, "x"), "> 14:03:09 x");
+  EXPECT_EQ(run::formatLogLine(0xFF, t, "x"), "> 14:03:09 x");
   const DateTime december{2005, 12, 31, 0, 0, 0, 0, 6};
-  EXPECT_EQ(frame::formatLogLine(0, december, ""), "> 31-Dec 00:00:00 KORVA ");
+  EXPECT_EQ(run::formatLogLine(0, december, ""), "> 31-Dec 00:00:00 KORVA ");
 }
 
 TEST(ActivityLog, ShortFormFromConfigRaReachesTheLog) {
@@ -183,7 +183,7 @@ class CopyEndingMeanwhile : public platform::FileSystemWrapper {
   void otherCopyAppends() {
     tried = true;
     auto other = std::move(inner().open(kLog)).orThrow("test");
-    if (!other->lockRegion(frame::kAppendTurnLockOffset, 1)) return;  // it waits its turn
+    if (!other->lockRegion(run::kAppendTurnLockOffset, 1)) return;  // it waits its turn
     appended = true;
     const std::string line = "> 5-Jan 14:03:09 KORVA (OTHER) line of another copy\r\n";
     (void)other->seek(std::move(other->size()).orThrow("test"));
@@ -219,9 +219,9 @@ TEST(ActivityLog, CopiesFailingTogetherAppendTheirReportsInTurn) {
   writeHostFile(r.board.hostRoot() / "KORVA.ERR", "\r\nAn earlier report\r\n");
   CopyEndingMeanwhile files(r.host->hostFiles(), "C:\\KORVA.ERR");
   auto p = r.host->platform(files);
-  frame::RunContext ctx(p);
+  run::RunContext ctx(p);
   ctx.startDirectory = "C:\\";
-  EXPECT_EQ(frame::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), 0);
+  EXPECT_EQ(run::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), 0);
   ASSERT_TRUE(files.tried);
   EXPECT_FALSE(files.appended) << "another copy appended while this report was written";
   const std::string report = readHostFile(r.board.hostRoot() / "KORVA.ERR");

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "frame/run_fixture.h"
-#include "korva/frame/screen.h"
+#include "korva/run/screen.h"
 
 namespace korva::test {
 namespace {

@@ -1,9 +1,9 @@
-#include "korva/frame/common_routines.h"
+#include "korva/run/common_routines.h"
 
 #include <gtest/gtest.h>
 
 #include "frame/run_fixture.h"
-#include "korva/frame/run_context.h"
+#include "korva/run/run_context.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_wrapper.h"
 #include "support/temp_dir.h"
@@ -11,7 +11,7 @@
 namespace korva::test {
 namespace {
 
-using namespace korva::frame;
+using namespace korva::run;
 
 TEST(PathRoutines, BackslashesAndParts) {
   EXPECT_EQ(withBackslash("C:\\RA"), "C:\\RA\\");

@@ -1,4 +1,4 @@
-#include "korva/frame/error_report.h"
+#include "korva/run/error_report.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 
 #include "common/text.h"
 #include "frame/run_fixture.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/screen.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
 #include "platform/fault_injecting_file_system.h"
 
 namespace korva::test {
@@ -77,8 +77,8 @@ TEST(RuntimeErrorReport, DiskFullDuringATaskWritesTheReportSavesStateAndMergesTh
   ASSERT_LE(at + 3, screen.end());
   EXPECT_EQ(*(at + 1), "");
   EXPECT_EQ(*(at + 2), "Fatal error - Disk full");
-  EXPECT_EQ(r.host->console.colourOf("Runtime error occured."), frame::colour::kYellow);
-  EXPECT_EQ(r.host->console.colourOf("Fatal error - Disk full"), frame::colour::kBlinkingWhite);
+  EXPECT_EQ(r.host->console.colourOf("Runtime error occured."), run::colour::kYellow);
+  EXPECT_EQ(r.host->console.colourOf("Fatal error - Disk full"), run::colour::kBlinkingWhite);
   EXPECT_TRUE(r.host->console.cursorVisible());
 
   // KORVA.DAT saved and the log merged, with the report's line in it.
@@ -125,12 +125,12 @@ TEST(RuntimeErrorReport, TwoFailuresLeaveTwoReportsEachAfterAnEmptyLine) {
   BoardRun r;
   auto p = r.host->platform();
   for (std::uint16_t code : {std::uint16_t{2}, std::uint16_t{203}}) {
-    frame::RunContext ctx(p);
+    run::RunContext ctx(p);
     ctx.startDirectory = "C:\\";
     // The failure happened elsewhere; the report still goes to the start
     // directory.
     ASSERT_TRUE(r.host->hostFiles().changeDirectory("C:\\RA\\KORVA").ok());
-    EXPECT_EQ(frame::reportRuntimeError(ctx, code, "NIL"), 0);
+    EXPECT_EQ(run::reportRuntimeError(ctx, code, "NIL"), 0);
   }
   EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.ERR"),
             "\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered a DOS Error\r\n"
@@ -165,9 +165,9 @@ TEST(RuntimeErrorReport, KindWordsMessagesAndConsoleLines) {
       {214, " Fatal", "Collection Overflow Error", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(frame::errorKindWord(c.code), c.kind) << c.code;
-    EXPECT_EQ(frame::errorMessage(c.code), c.message) << c.code;
-    EXPECT_EQ(frame::errorConsoleLine(c.code), c.console) << c.code;
+    EXPECT_EQ(run::errorKindWord(c.code), c.kind) << c.code;
+    EXPECT_EQ(run::errorMessage(c.code), c.message) << c.code;
+    EXPECT_EQ(run::errorConsoleLine(c.code), c.console) << c.code;
   }
 }
 
@@ -175,10 +175,10 @@ TEST(RuntimeErrorReport, EndsWithZeroUnlessAVirusWasReportedBefore) {
   BoardRun r;
   auto p = r.host->platform();
   for (std::uint8_t before : {std::uint8_t{0}, std::uint8_t{1}}) {
-    frame::RunContext ctx(p);
+    run::RunContext ctx(p);
     ctx.startDirectory = "C:\\";
     ctx.exitCode = before;
-    EXPECT_EQ(frame::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), before);
+    EXPECT_EQ(run::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), before);
   }
   // Both reports were written all the same.
   EXPECT_EQ(countLinesWith(textLines(readHostFile(r.board.hostRoot() / "KORVA.ERR")), "Error Code     : 101"),

@@ -1,4 +1,4 @@
-#include "korva/frame/help_pages.h"
+#include "korva/program/help_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "frame/run_fixture.h"
-#include "korva/frame/screen.h"
+#include "korva/run/screen.h"
 
 namespace korva::test {
 namespace {
@@ -22,16 +22,16 @@ TEST(HelpPages, QuestionMarkShowsBothPagesAndEndsWithZero) {
   std::vector<std::string> expected{
       std::string(kBannerLine), "", "Operating System: Linux 6.1.0-test", "Free Memory: 123456789 bytes", "",
       std::string(kBannerLine), ""};
-  for (auto l : frame::helpPageOne()) expected.emplace_back(l);
+  for (auto l : program::helpPageOne()) expected.emplace_back(l);
   expected.emplace_back("Press any key for more... ");
   expected.emplace_back(kBannerLine);
   expected.emplace_back("");
-  for (auto l : frame::helpPageTwo()) expected.emplace_back(l);
+  for (auto l : program::helpPageTwo()) expected.emplace_back(l);
   EXPECT_EQ(lines, expected);
   EXPECT_EQ(r.host->console.keyReads(), 1);
-  EXPECT_EQ(r.host->console.colourOf("Press any key"), frame::colour::kWhite);
-  EXPECT_EQ(r.host->console.colourOf("PACK          :"), frame::colour::kGrey);
-  EXPECT_EQ(r.host->console.colour(), frame::colour::kGrey);
+  EXPECT_EQ(r.host->console.colourOf("Press any key"), run::colour::kWhite);
+  EXPECT_EQ(r.host->console.colourOf("PACK          :"), run::colour::kGrey);
+  EXPECT_EQ(r.host->console.colour(), run::colour::kGrey);
   EXPECT_TRUE(r.host->console.cursorVisible());
   // Nothing is logged.
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
@@ -40,13 +40,13 @@ TEST(HelpPages, QuestionMarkShowsBothPagesAndEndsWithZero) {
 }
 
 TEST(HelpPages, PagesHoldTheirTwentyLinesAsWritten) {
-  ASSERT_EQ(frame::helpPageOne().size(), 20u);
-  ASSERT_EQ(frame::helpPageTwo().size(), 20u);
-  EXPECT_EQ(frame::helpPageOne()[0], "KORVA  <config file> ... To use options enabled in configuration file");
-  EXPECT_EQ(frame::helpPageOne()[2], "");
-  EXPECT_EQ(frame::helpPageOne()[19], "RESTORE   : Restore file database from .BAK files - parameter only");
-  EXPECT_EQ(frame::helpPageTwo()[11], "NEWUSER       : Post message to new wsers");
-  EXPECT_EQ(frame::helpPageTwo()[19], "KILLHEAD      : Remove headers from file listings - parameter only");
+  ASSERT_EQ(program::helpPageOne().size(), 20u);
+  ASSERT_EQ(program::helpPageTwo().size(), 20u);
+  EXPECT_EQ(program::helpPageOne()[0], "KORVA  <config file> ... To use options enabled in configuration file");
+  EXPECT_EQ(program::helpPageOne()[2], "");
+  EXPECT_EQ(program::helpPageOne()[19], "RESTORE   : Restore file database from .BAK files - parameter only");
+  EXPECT_EQ(program::helpPageTwo()[11], "NEWUSER       : Post message to new wsers");
+  EXPECT_EQ(program::helpPageTwo()[19], "KILLHEAD      : Remove headers from file listings - parameter only");
 }
 
 TEST(HelpPages, AOneLetterFileNamedByTheQuestionMarkTurnsItIntoAConfigurationPath) {
@@ -81,8 +81,8 @@ TEST(LinuxUsage, HelpAndVersionGoToStandardOutputWithZero) {
   EXPECT_EQ(command.front(), "korva");
   BoardRun h;
   EXPECT_EQ(h.runWords(std::vector<std::string>(command.begin() + 1, command.end())), 0);
-  EXPECT_TRUE(anyLineHas(h.host->console.lines(), frame::helpPageOne()[3])) << *helpLine;
-  EXPECT_TRUE(anyLineHas(h.host->console.lines(), frame::helpPageTwo()[19])) << *helpLine;
+  EXPECT_TRUE(anyLineHas(h.host->console.lines(), program::helpPageOne()[3])) << *helpLine;
+  EXPECT_TRUE(anyLineHas(h.host->console.lines(), program::helpPageTwo()[19])) << *helpLine;
 
   BoardRun v;
   EXPECT_EQ(v.runWords({"--version"}), 0);

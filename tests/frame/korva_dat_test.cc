@@ -1,20 +1,20 @@
-#include "korva/frame/korva_dat.h"
+#include "korva/run/korva_dat.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "frame/run_fixture.h"
-#include "korva/frame/korva_dat_file.h"
-#include "korva/frame/run_context.h"
+#include "korva/run/korva_dat_file.h"
+#include "korva/run/run_context.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_wrapper.h"
 
 namespace korva::test {
 namespace {
 
-using frame::KorvaDatRecord;
-using frame::RunContext;
+using run::KorvaDatRecord;
+using run::RunContext;
 
 TEST(KorvaDatRecord, FieldsSitAtTheirOffsets) {
   KorvaDatRecord r;

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "frame/run_fixture.h"
-#include "korva/frame/activity_log.h"
-#include "korva/frame/common_routines.h"
-#include "korva/frame/run_context.h"
-#include "korva/frame/startup.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "korva/program/startup.h"
 
 namespace korva::test {
 namespace {
@@ -15,13 +15,13 @@ namespace {
 struct StartedRun {
   explicit StartedRun(BoardRun& r) : platform(r.host->platform()), ctx(platform) {
     ctx.startDirectory = "C:\\";
-    EXPECT_FALSE(frame::readEnvironment(ctx));
+    EXPECT_FALSE(program::readEnvironment(ctx));
     ctx.commandLineText = r.configPath() + " ";
-    EXPECT_FALSE(frame::loadConfigurationFile(ctx, r.configPath()));
-    frame::openActivityLog(ctx);
+    EXPECT_FALSE(program::loadConfigurationFile(ctx, r.configPath()));
+    run::openActivityLog(ctx);
   }
   platform::Platform platform;
-  frame::RunContext ctx;
+  run::RunContext ctx;
 };
 
 TEST(ValidAreaList, ListsNamedAreasWithAllThreeDatabaseFiles) {
@@ -31,7 +31,7 @@ TEST(ValidAreaList, ListsNamedAreasWithAllThreeDatabaseFiles) {
   spec.areasWithoutTxt = {4};
   BoardRun r(spec);
   StartedRun s(r);
-  ASSERT_FALSE(frame::readRemoteAccessFiles(s.ctx));
+  ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
   EXPECT_EQ(s.ctx.areaCount, 6);
   const std::vector<bool> expected{false, true, false, true, false, true, true};
   EXPECT_EQ(s.ctx.validAreas, expected);
@@ -48,7 +48,7 @@ TEST(ValidAreaList, ListsNamedAreasWithAllThreeDatabaseFiles) {
   // The CONFIG.RA paths are in capitals with a trailing backslash.
   EXPECT_EQ(s.ctx.configRa.fileBasePath.text(), "C:\\RA\\FDB\\");
   EXPECT_EQ(s.ctx.configRa.messageBasePath.text(), "C:\\RA\\MSGBASE\\");
-  frame::closeActivityLog(s.ctx);
+  run::closeActivityLog(s.ctx);
   EXPECT_FALSE(std::filesystem::exists(r.hostPath(list)));
 }
 
@@ -59,12 +59,12 @@ TEST(ValidAreaList, AreaCountIsCappedByTheAreaMapsButTheListCoversEveryRecord) {
   BoardRun r(spec);
   r.editConfiguration([](ConfigurationHeader& h, ConfigurationRecord&) { h.areaMapBytes = 2; });
   StartedRun s(r);
-  ASSERT_FALSE(frame::readRemoteAccessFiles(s.ctx));
+  ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
   EXPECT_EQ(s.ctx.areaCount, 16);
   EXPECT_TRUE(s.ctx.isValidArea(20));
   EXPECT_EQ(readHostFile(r.hostPath(s.ctx.validAreaListPath)).substr(0, 3), "1\r\n");
   EXPECT_NE(readHostFile(r.hostPath(s.ctx.validAreaListPath)).find("\r\n20\r\n"), std::string::npos);
-  frame::closeActivityLog(s.ctx);
+  run::closeActivityLog(s.ctx);
   EXPECT_TRUE(anyLineHas(r.korvaLogLines(),
                          "KORVA ! Number of file areas in FILES.RA exceeds number configured for KORVA - use "
                          "KORVACFG to update KORVA configuration"));
@@ -75,9 +75,9 @@ TEST(ValidAreaList, PartialLastRecordOfFilesRaIsIgnoredWithAWarning) {
   auto bytes = readHostFile(r.hostPath("C:\\RA\\FILES.RA"));
   writeHostFile(r.hostPath("C:\\RA\\FILES.RA"), bytes + std::string(100, 'z'));
   StartedRun s(r);
-  ASSERT_FALSE(frame::readRemoteAccessFiles(s.ctx));
+  ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
   EXPECT_EQ(s.ctx.areaCount, 4);
-  frame::closeActivityLog(s.ctx);
+  run::closeActivityLog(s.ctx);
   EXPECT_TRUE(
       anyLineHas(r.korvaLogLines(), "! FILES.RA ends in a partial record of 100 bytes, which is ignored"));
 }
@@ -91,14 +91,14 @@ TEST(PathFallBacks, SystemPathWithoutItsBackslashStillGivesPathsInsideIt) {
     c.tempDirectory.assign("");
   });
   StartedRun s(r);
-  ASSERT_FALSE(frame::readRemoteAccessFiles(s.ctx));
-  frame::validateWorkDirectory(s.ctx);
-  ASSERT_FALSE(frame::validatePaths(s.ctx));
+  ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
+  program::validateWorkDirectory(s.ctx);
+  ASSERT_FALSE(program::validatePaths(s.ctx));
   const ConfigurationRecord& c = s.ctx.configuration;
   EXPECT_EQ(c.workDirectory.text(), "C:\\RA\\KORVA\\");
   EXPECT_EQ(c.topCallersBulletin.text(), "C:\\RA\\KORVA\\TOPCALL");
   EXPECT_EQ(c.tempDirectory.text(), "C:\\RA\\KORVA\\");
-  frame::closeActivityLog(s.ctx);
+  run::closeActivityLog(s.ctx);
   EXPECT_TRUE(
       anyLineHas(r.korvaLogLines(), "! Invalid Top Callers bulletin, using C:\\RA\\KORVA\\TOPCALL instead"));
 }
@@ -116,9 +116,9 @@ TEST(PathFallBacks, InvalidSettingsFallBackToTheSystemPathWithOneLineEach) {
     c.topUploadersBulletin.assign("C:\\RA\\KORVA\\BULLETIN\\NEWNAME");
   });
   StartedRun s(r);
-  ASSERT_FALSE(frame::readRemoteAccessFiles(s.ctx));
-  frame::validateWorkDirectory(s.ctx);
-  ASSERT_FALSE(frame::validatePaths(s.ctx));
+  ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
+  program::validateWorkDirectory(s.ctx);
+  ASSERT_FALSE(program::validatePaths(s.ctx));
   const ConfigurationRecord& c = s.ctx.configuration;
   EXPECT_EQ(c.workDirectory.text(), "C:\\RA\\KORVA\\");
   EXPECT_EQ(c.userFileBackupPath.text(), "C:\\RA\\KORVA\\");
@@ -128,7 +128,7 @@ TEST(PathFallBacks, InvalidSettingsFallBackToTheSystemPathWithOneLineEach) {
   EXPECT_EQ(c.leastPopularFilesBulletin.text(), "C:\\RA\\KORVA\\LOWFILES");
   EXPECT_EQ(c.topUploadersBulletin.text(), "C:\\RA\\KORVA\\BULLETIN\\NEWNAME");
   EXPECT_EQ(c.topDownloadersBulletin.text(), "C:\\RA\\KORVA\\BULLETIN\\TOPDL");
-  frame::closeActivityLog(s.ctx);
+  run::closeActivityLog(s.ctx);
 
   std::vector<std::string> logged;
   for (const auto& line : r.korvaLogLines())
@@ -168,11 +168,11 @@ TEST(MissingPrograms, WarnsInTheFixedOrderAndFindsProgramsInPath) {
 }
 
 TEST(MissingPrograms, PathValuesOfBothForms) {
-  EXPECT_EQ(frame::pathDirectories("/usr/bin:/bin::/opt/x"),
+  EXPECT_EQ(program::pathDirectories("/usr/bin:/bin::/opt/x"),
             (std::vector<std::string>{"/usr/bin", "/bin", "/opt/x"}));
-  EXPECT_EQ(frame::pathDirectories("C:\\DOS;C:\\UTIL;"), (std::vector<std::string>{"C:\\DOS", "C:\\UTIL"}));
-  EXPECT_EQ(frame::pathDirectories("C:\\DOS"), (std::vector<std::string>{"C:\\DOS"}));
-  EXPECT_TRUE(frame::pathDirectories("").empty());
+  EXPECT_EQ(program::pathDirectories("C:\\DOS;C:\\UTIL;"), (std::vector<std::string>{"C:\\DOS", "C:\\UTIL"}));
+  EXPECT_EQ(program::pathDirectories("C:\\DOS"), (std::vector<std::string>{"C:\\DOS"}));
+  EXPECT_TRUE(program::pathDirectories("").empty());
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "common/configuration.h"
 #include "frame/frame_platform.h"
-#include "korva/frame/run.h"
+#include "korva/program/run.h"
 #include "support/board.h"
 
 namespace korva::test {
@@ -66,11 +66,11 @@ class BoardRun {
   }
   int runWords(std::vector<std::string> words) {
     auto p = host->platform();
-    return frame::runKorva(p, std::move(words));
+    return program::runKorva(p, std::move(words));
   }
   int runWords(std::vector<std::string> words, platform::FileSystem& files) {
     auto p = host->platform(files);
-    return frame::runKorva(p, std::move(words));
+    return program::runKorva(p, std::move(words));
   }
 
   [[nodiscard]] std::filesystem::path hostPath(std::string_view dos) const { return board.host(dos); }

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "frame/run_fixture.h"
-#include "korva/external/archiver_table.h"
+#include "korva/run/archiver_table.h"
 #include "korva/external/control_files_check.h"
-#include "korva/frame/run_context.h"
+#include "korva/run/run_context.h"
 
 namespace korva::test {
 namespace {
@@ -15,7 +15,7 @@ TEST(ArchiverTable, SevenEntriesInExtensionOrderWithPaddedParameters) {
   c.archivers[6].decompressParameters.assign("");
   c.archivers[5].compressProgram.assign(" ARJ.EXE ");  // programs are not trimmed
   c.virusScannerParameters.assign("  /a /d ");
-  const external::ArchiverTable t = external::buildArchiverTable(c);
+  const run::ArchiverTable t = run::buildArchiverTable(c);
   const std::vector<std::string> extensions{".ARC", ".ARJ", ".LZH", ".PAK", ".ZIP", ".ZOO", ".SQZ"};
   for (std::size_t j = 0; j < 7; ++j) EXPECT_EQ(t.entries()[j].extension, extensions[j]);
   const auto* zip = t.find(".ZIP");
@@ -35,9 +35,9 @@ TEST(ArchiverTable, SevenEntriesInExtensionOrderWithPaddedParameters) {
   EXPECT_EQ(t.findType("LZH")->typeName, "LZH");
   EXPECT_EQ(t.findType("zip"), nullptr);
   EXPECT_EQ(c.virusScannerParameters.text(), " /a /d ");
-  EXPECT_TRUE(external::isArchiveName(".SQZ"));
-  EXPECT_FALSE(external::isArchiveName(".zip"));
-  EXPECT_FALSE(external::isArchiveName("ZIP"));
+  EXPECT_TRUE(run::isArchiveName(".SQZ"));
+  EXPECT_FALSE(run::isArchiveName(".zip"));
+  EXPECT_FALSE(run::isArchiveName("ZIP"));
 }
 
 TEST(ArchiverTable, ParametersThatFillTheirFieldKeepBothBlanks) {
@@ -47,7 +47,7 @@ TEST(ArchiverTable, ParametersThatFillTheirFieldKeepBothBlanks) {
     ConfigurationRecord c = defaultConfiguration();
     c.archivers[0].compressParameters.assign(std::string(length, 'p'));
     c.archivers[5].decompressParameters.assign("  " + std::string(length - 2, 'e'));
-    const external::ArchiverTable t = external::buildArchiverTable(c);
+    const run::ArchiverTable t = run::buildArchiverTable(c);
     EXPECT_EQ(t.find(".ARC")->addParameters, " " + std::string(length, 'p') + " ") << length;
     EXPECT_EQ(t.find(".ARJ")->extractParameters, " " + std::string(length - 2, 'e') + " ") << length;
   }
@@ -58,7 +58,7 @@ class MenuControlFile : public ::testing::Test {
   std::string check(const std::string& content) {
     writeHostFile(menscr(), content);
     auto p = r.host->platform();
-    frame::RunContext ctx(p);
+    run::RunContext ctx(p);
     ctx.startDirectory = "C:\\";
     ctx.configuration.systemPath.assign("C:\\RA\\KORVA\\");
     external::checkControlFiles(ctx);
@@ -90,7 +90,7 @@ TEST_F(MenuControlFile, TemporaryFileOfACopyWorkingNowIsLeftToIt) {
   auto held = std::move(r.host->hostFiles().open("C:\\Korva.Tmp")).orThrow("test");
   writeHostFile(menscr(), "A\r\n\r\nB\r\n");
   auto p = r.host->platform();
-  frame::RunContext ctx(p);
+  run::RunContext ctx(p);
   ctx.startDirectory = "C:\\";
   ctx.configuration.systemPath.assign("C:\\RA\\KORVA\\");
   external::checkControlFiles(ctx);

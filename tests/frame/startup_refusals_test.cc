@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "frame/run_fixture.h"
-#include "korva/frame/screen.h"
+#include "korva/run/screen.h"
 
 namespace korva::test {
 namespace {
 
-namespace colour = frame::colour;
+namespace colour = run::colour;
 
 TEST(CommandLine, NoWordsIsAnErrorWithUsage) {
   BoardRun r;

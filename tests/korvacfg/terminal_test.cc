@@ -12,7 +12,7 @@
 #include <optional>
 #include <thread>
 
-#include "common/bytes.h"
+#include "encoding/bytes.h"
 #include "support/board.h"
 #include "support/file_bytes.h"
 #include "support/run_program.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "common/stamp.h"
+#include "encoding/stamp.h"
 #include "temp_directory.h"
 
 namespace korva::platform {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <random>
 
-#include "common/bytes.h"
+#include "encoding/bytes.h"
 #include "frame/run_fixture.h"
 #include "korva/radata/user_record.h"
 #include "korva/users/location_case.h"

@@ -1,0 +1,26 @@
+// The bulletin tasks: each writes one bulletin pair (path.asc and path.ans)
+// through the bulletin writer.
+#pragma once
+
+#include <string_view>
+
+namespace korva::run {
+struct RunContext;
+}
+
+namespace korva::bulletins {
+using run::RunContext;
+
+enum class RankOrder { kTop, kLow };
+enum class UserRankField { kUploads, kDownloads, kMessagesPosted, kCalls };
+
+void runFileReport(RunContext& ctx);  // FILERPT
+// TOPUL .. LOWCALL: title such as "Top Uploaders", keyword such as "TOPUL".
+void runUserBulletin(RunContext& ctx, RankOrder order, UserRankField field, std::string_view title,
+                     std::string_view keyword);
+// TOPFILE, LOWFILE: areaMap 16 or 17, title "Top Files" / "Low Files",
+// name "TOPFILES" / "LOWFILES".
+void runFileBulletin(RunContext& ctx, RankOrder order, int areaMap, std::string_view title,
+                     std::string_view name);
+
+}  // namespace korva::bulletins

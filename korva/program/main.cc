@@ -1,0 +1,12 @@
+// korva: the nightly maintenance run of a RemoteAccess 2.00 board.
+#include <string>
+#include <vector>
+
+#include "korva/program/run.h"
+#include "platform/platform.h"
+
+int main(int argc, char** argv) {
+  auto host = korva::platform::makeHostPlatform();
+  std::vector<std::string> words(argv + 1, argv + argc);
+  return korva::program::runKorva(host->platform(), std::move(words));
+}

@@ -1,0 +1,142 @@
+#include "korva/program/run.h"
+
+#include <new>
+#include <stdexcept>
+
+#include "korva/external/control_files_check.h"
+#include "korva/filedb/recovery.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/program/task_table.h"
+#include "korva/run/error_report.h"
+#include "korva/program/help_pages.h"
+#include "korva/run/korva_dat_file.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "korva/program/startup.h"
+
+namespace korva::program {
+
+// The program top is built on the run services.
+using namespace korva::run;
+
+namespace {
+
+bool namesAFile(RunContext& ctx, const std::string& word) {
+  auto found = ctx.files().find(word, platform::attr::kArchive);
+  if (!found) return false;
+  for (const auto& entry : *found)
+    if (!(entry.attributes & platform::attr::kDirectory)) return true;
+  return false;
+}
+
+int commandLineError(RunContext& ctx) {
+  setColour(ctx, colour::kRed);
+  showLine(ctx, "Error: Valid configuration file not passed on command line");
+  setColour(ctx, colour::kWhite);
+  showLine(ctx, "");
+  showLine(ctx, "Usage: KORVA <config file> <optional parameters>");
+  showLine(ctx, "Example: KORVA c:\\ra\\line1\\korva.cfg");
+  setColour(ctx, colour::kGrey);
+  return 1;
+}
+
+// The end of every run that gets past the command line: the cursor is shown
+// again whatever the outcome.
+struct CursorRestore {
+  platform::Console& console;
+  ~CursorRestore() { console.showCursor(true); }
+};
+
+int startAndDispatch(RunContext& ctx, const std::vector<std::string>& words) {
+  // Screen layer, DOS version, file sharing and the swap facility need no
+  // set-up on this host; Ctrl-C is kept from the run by the platform.
+  beginCriticalSection();
+  ctx.exitCode = 0;
+  ctx.console().showCursor(false);
+
+  ctx.operatingSystemLine = operatingSystemLine(ctx);
+  showBanner(ctx, true);
+
+  // The start directory is kept whole: it is where KORVA.DAT, the temporary
+  // log and KORVA.ERR go, so a cut path would send them elsewhere.
+  ctx.startDirectory = withoutBackslash(ctx.files().currentDirectory());
+
+  if (StepOutcome end = readEnvironment(ctx)) return *end;
+  endCriticalSection();
+
+  if (words.empty() || !namesAFile(ctx, words.front())) {
+    if (words.size() == 1 && words.front() == "?") {
+      showHelpPages(ctx);
+      return 0;
+    }
+    return commandLineError(ctx);
+  }
+  ctx.commandLineText.clear();
+  for (const std::string& word : words) ctx.commandLineText += word + " ";
+
+  if (StepOutcome end = loadConfigurationFile(ctx, words.front())) return *end;
+
+  openActivityLog(ctx);
+
+  if (StepOutcome end = readRemoteAccessFiles(ctx)) return *end;
+
+  // ---- Recovery of interrupted area rebuilds goes here (file database). ----
+  filedb::recoverFileDatabase(ctx);
+  // ---- End of recovery. ------------------------------------------------------
+
+  logLine(ctx, ctx.operatingSystemLine);
+  setColour(ctx, colour::kGrey);
+  external::checkControlFiles(ctx);
+  warnMissingPrograms(ctx);
+  loadKorvaDat(ctx);
+
+  validateWorkDirectory(ctx);
+  if (StepOutcome end = validatePaths(ctx)) return *end;
+
+  if (words.size() == 1) {
+    runConfiguredMode(ctx);
+  } else {
+    runKeywordMode(ctx, std::span<const std::string>(words).subspan(1));
+  }
+  if (stopRequested(ctx)) logLine(ctx, "! Run ended early on a termination request");
+
+  saveKorvaDat(ctx);
+  closeActivityLog(ctx);
+  return ctx.exitCode;
+}
+
+void showLinuxUsage(platform::Console& console, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    console.write(line);
+    console.newLine();
+  }
+}
+
+}  // namespace
+
+int runKorva(platform::Platform& platform, std::vector<std::string> words) {
+  if (words.size() == 1 && (words.front() == "--help" || words.front() == "--version")) {
+    showLinuxUsage(platform.console,
+                   words.front() == "--help" ? usageText() : std::vector<std::string>{versionText()});
+    return 0;
+  }
+
+  RunContext ctx(platform);
+  CursorRestore cursor{platform.console};
+  try {
+    return startAndDispatch(ctx, words);
+  } catch (const platform::DosError& e) {
+    return reportRuntimeError(ctx, e.code(), e.address());
+  } catch (const std::bad_alloc&) {
+    return reportRuntimeError(ctx, kHeapOverflow, "NIL");
+  } catch (const std::length_error&) {
+    return reportRuntimeError(ctx, kRangeCheckError, "NIL");
+  } catch (const std::out_of_range&) {
+    return reportRuntimeError(ctx, kRangeCheckError, "NIL");
+  } catch (const std::exception&) {
+    return reportRuntimeError(ctx, kInvalidPointerOperation, "NIL");
+  }
+}
+
+}  // namespace korva::program

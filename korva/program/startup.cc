@@ -1,0 +1,333 @@
+#include "korva/program/startup.h"
+
+#include <array>
+#include <string>
+
+#include "common/configuration.h"
+#include "common/text.h"
+#include "korva/run/archiver_table.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "korva/run/text_file.h"
+#include "korva/radata/file_area_record.h"
+
+namespace korva::program {
+
+// The program top is built on the run services.
+using namespace korva::run;
+
+namespace {
+
+constexpr std::uint8_t kNormalFiles = platform::attr::kArchive;  // normal and archive files
+constexpr std::string_view kDefaultCommandProcessor = "/bin/sh";
+
+bool isRegularFile(platform::FileSystem& fs, std::string_view path) {
+  auto entry = fs.stat(path);
+  return entry && !(entry->attributes & (platform::attr::kDirectory | platform::attr::kVolume));
+}
+
+// Shows a refusal in red on an open heading line and sets grey again.
+void showRefusal(RunContext& ctx, std::string_view message) {
+  setColour(ctx, colour::kRed);
+  showLine(ctx, message);
+  setColour(ctx, colour::kGrey);
+}
+
+// A refusal after the activity log was opened: the reason is logged too and
+// the log is closed as at a normal end, so that no temporary log is left.
+int refuseWithLog(RunContext& ctx, std::string_view message) {
+  logLine(ctx, "! " + std::string(message));
+  closeActivityLog(ctx);
+  return 1;
+}
+
+std::string hostPathAsDos(RunContext& ctx, std::string value) {
+  if (!value.empty() && value.front() == '/') {
+    if (auto dos = ctx.files().dosPathOf(value)) return *dos;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::vector<std::string> pathDirectories(std::string_view value) {
+  const char separator =
+      value.find(';') != std::string_view::npos || value.find('\\') != std::string_view::npos ? ';' : ':';
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= value.size()) {
+    std::size_t end = value.find(separator, start);
+    if (end == std::string_view::npos) end = value.size();
+    std::string_view part = value.substr(start, end - start);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    if (!part.empty()) out.emplace_back(part);
+    start = end + 1;
+  }
+  return out;
+}
+
+StepOutcome readEnvironment(RunContext& ctx) {
+  platform::Environment& env = ctx.platform.environment;
+
+  std::string ra = env.get("RA").value_or("");
+  if (ra.empty()) {
+    setColour(ctx, colour::kGrey);
+    showLine(ctx, "RA environment variable not set, assuming .RA files in current directory");
+    ra = ctx.startDirectory;
+  }
+  ctx.raDirectory = withBackslash(hostPathAsDos(ctx, ra));
+
+  const std::optional<std::string> comspec = env.get("COMSPEC");
+  ctx.comspecPath = comspec ? *comspec : std::string(kDefaultCommandProcessor);
+  if (ctx.comspecPath.empty() || !isRegularFile(ctx.files(), ctx.comspecPath)) {
+    setColour(ctx, colour::kRed);
+    showLine(ctx, "Error: COMSPEC environment variable not set");
+    setColour(ctx, colour::kWhite);
+    showLine(ctx, "");
+    showLine(ctx, "To set, place the following in AUTOEXEC.BAT:  SET COMSPEC=<path to COMMAND.COM>");
+    showLine(ctx, "Example: SET COMSPEC=C:\\DOS\\COMMAND.COM");
+    showLine(ctx, "");
+    setColour(ctx, colour::kGrey);
+    return 1;
+  }
+  return std::nullopt;
+}
+
+StepOutcome loadConfigurationFile(RunContext& ctx, std::string_view path) {
+  auto loaded = loadConfiguration(ctx.files(), path);
+  if (!loaded) {
+    setColour(ctx, colour::kRed);
+    showLine(ctx, "Error occurred while trying to open " + upperCase(path));
+    setColour(ctx, colour::kGrey);
+    return 1;
+  }
+  if (!loaded->revisionMatches()) {
+    setColour(ctx, colour::kLightRed);
+    showLine(ctx, "System revision level mismatch on " + upperCase(path));
+    showLine(ctx, "Configuration file from a previous version, KORVA halted");
+    return 1;
+  }
+  ctx.configurationPath = std::string(path);
+  ctx.configurationHeader = loaded->header;
+  ctx.configuration = loaded->record;
+  ctx.archivers = run::buildArchiverTable(ctx.configuration);
+  return std::nullopt;
+}
+
+StepOutcome readRemoteAccessFiles(RunContext& ctx) {
+  platform::FileSystem& fs = ctx.files();
+
+  // CONFIG.RA: read once, never written.
+  showHeading(ctx, " Reading CONFIG.RA... ");
+  const std::string configRaPath = ctx.raDirectory + "CONFIG.RA";
+  auto configRa = fs.open(configRaPath, {platform::Access::kRead, platform::Share::kDenyNone});
+  if (!configRa) {
+    showRefusal(ctx, "Error: File Not Found - CONFIG.RA");
+    return refuseWithLog(ctx, "Error: File Not Found - CONFIG.RA");
+  }
+  {
+    std::array<std::uint8_t, radata::ConfigRaRecord::kSize> bytes{};
+    auto n = (*configRa)->read(bytes);
+    const bool whole = n && *n == bytes.size();
+    if (whole) ctx.configRa = radata::ConfigRaRecord::decode(bytes);
+    if (!whole || ctx.configRa.version != radata::ConfigRaRecord::kVersion200) {
+      setColour(ctx, colour::kRed);
+      showLine(ctx, "");
+      showLine(ctx, "Error - RA configuration from a version before 2.00");
+      showLine(ctx, "KORVA 2.10 only works with RA 2.00");
+      setColour(ctx, colour::kGrey);
+      (void)(*configRa)->close();
+      return refuseWithLog(ctx, "Error - RA configuration from a version before 2.00");
+    }
+    (void)(*configRa)->close();
+  }
+  ctx.configRa.messageBasePath.assign(withBackslash(upperCase(ctx.configRa.messageBasePath.text())));
+  ctx.configRa.fileBasePath.assign(withBackslash(upperCase(ctx.configRa.fileBasePath.text())));
+  showDone(ctx);
+
+  // FILES.RA: areaCount and the valid-area list.
+  showHeading(ctx, " Analyzing FILES.RA... ");
+  const std::string filesRaPath = ctx.raDirectory + "FILES.RA";
+  auto filesRa = fs.open(filesRaPath, {platform::Access::kRead, platform::Share::kDenyNone});
+  if (!filesRa) {
+    showRefusal(ctx, "Error: File Not Found - FILES.RA");
+    return refuseWithLog(ctx, "Error: File Not Found - FILES.RA");
+  }
+  const std::uint64_t filesRaSize = std::move((*filesRa)->size()).orThrow("frame/startup:files-ra-size");
+  const std::uint64_t records = filesRaSize / radata::FileAreaRecord::kSize;
+  const std::uint64_t mapped = 8ull * ctx.configurationHeader.areaMapBytes;
+  ctx.areaCount = static_cast<std::uint16_t>(std::min<std::uint64_t>({records, mapped, 0xFFFF}));
+  if (records > mapped) {
+    logLine(ctx,
+            "! Number of file areas in FILES.RA exceeds number configured for KORVA - use KORVACFG to update "
+            "KORVA "
+            "configuration");
+  }
+  if (filesRaSize % radata::FileAreaRecord::kSize != 0) {
+    logLine(ctx, "! FILES.RA ends in a partial record of " +
+                     std::to_string(filesRaSize % radata::FileAreaRecord::kSize) +
+                     " bytes, which is ignored");
+  }
+
+  const std::string fileBase = ctx.configRa.fileBasePath.text();
+  ctx.validAreas.assign(records + 1, false);
+  std::vector<std::uint8_t> buffer(64 * radata::FileAreaRecord::kSize);
+  std::uint64_t n = 0;
+  while (n < records) {
+    const std::uint64_t batch = std::min<std::uint64_t>(64, records - n);
+    std::span<std::uint8_t> chunk(buffer.data(), batch * radata::FileAreaRecord::kSize);
+    (*filesRa)->readExact(chunk, "frame/startup:files-ra-read");
+    for (std::uint64_t i = 0; i < batch; ++i) {
+      ++n;
+      const auto area = radata::FileAreaRecord::decode(chunk.subspan(i * radata::FileAreaRecord::kSize));
+      if (area.areaName.empty() || area.filePath.empty()) continue;
+      const std::string number = std::to_string(n);
+      ctx.validAreas[n] = fs.exists(fileBase + "HDR\\FDB" + number + ".HDR") &&
+                          fs.exists(fileBase + "IDX\\FDB" + number + ".IDX") &&
+                          fs.exists(fileBase + "TXT\\FDB" + number + ".TXT");
+    }
+  }
+  (void)(*filesRa)->close();
+
+  // The list on disk, for the tasks and outside tools that read it.  With an
+  // invalid system path it cannot be written; the run is then refused by the
+  // path check, and the list in memory serves until then.
+  const std::string systemPath = ctx.configuration.systemPath.text();
+  if (isValidDirectory(fs, systemPath)) {
+    std::unique_ptr<platform::File> listFile;
+    for (int attempt = 0; attempt < 100 && !listFile; ++attempt) {
+      const std::string candidate = withBackslash(systemPath) + randomFileName(ctx) + ".FIL";
+      auto made = fs.createNew(candidate);
+      if (made) {
+        listFile = std::move(*made);
+        ctx.validAreaListPath = candidate;
+      } else if (made.code() != platform::dos::kFileExists) {
+        platform::throwDosError(made.code(), "frame/startup:valid-area-list", "creating " + candidate);
+      }
+    }
+    if (!listFile)
+      platform::throwDosError(platform::dos::kFileExists, "frame/startup:valid-area-list", "no free name");
+    std::string text;
+    for (std::size_t area = 1; area < ctx.validAreas.size(); ++area)
+      if (ctx.validAreas[area]) text += std::to_string(area) + "\r\n";
+    listFile->writeAll(
+        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+        "frame/startup:valid-area-list-write");
+    // Kept open (deny-none) for the run: another copy's clean-up sees that
+    // the list is in use.
+    ctx.validAreaListHold = std::move(listFile);
+  }
+  showDone(ctx);
+
+  showHeading(ctx, " Checking MESSAGES.RA... ");
+  if (!fs.exists(ctx.raDirectory + "MESSAGES.RA")) {
+    showRefusal(ctx, "Error: File Not Found - MESSAGES.RA");
+    return refuseWithLog(ctx, "Error: File Not Found - MESSAGES.RA");
+  }
+  showDone(ctx);
+  setColour(ctx, colour::kGrey);
+  return std::nullopt;
+}
+
+namespace {
+
+bool programFound(RunContext& ctx, const std::string& program, const std::vector<std::string>& path) {
+  platform::FileSystem& fs = ctx.files();
+  if (program.find_first_of("\\/:") != std::string::npos) return isRegularFile(fs, program);
+  if (isRegularFile(fs, program)) return true;
+  for (const std::string& directory : path)
+    if (isRegularFile(fs, joinPath(directory, program))) return true;
+  return false;
+}
+
+}  // namespace
+
+void warnMissingPrograms(RunContext& ctx) {
+  const ConfigurationRecord& c = ctx.configuration;
+  const std::vector<std::string> path = pathDirectories(ctx.platform.environment.get("PATH").value_or(""));
+  // Entries of the configuration: 0 ARC, 1 PAK, 2 ZOO, 3 ZIP, 4 LZH, 5 ARJ.
+  const std::array<std::string, 13> programs{
+      c.virusScanner.text(),
+      c.archivers[3].decompressProgram.text(),
+      c.archivers[3].compressProgram.text(),
+      c.archivers[4].compressProgram.text(),
+      c.archivers[4].decompressProgram.text(),
+      c.archivers[5].compressProgram.text(),
+      c.archivers[5].decompressProgram.text(),
+      c.archivers[1].compressProgram.text(),
+      c.archivers[1].decompressProgram.text(),
+      c.archivers[2].compressProgram.text(),
+      c.archivers[2].decompressProgram.text(),
+      c.archivers[0].compressProgram.text(),
+      c.archivers[0].decompressProgram.text(),
+  };
+  for (const std::string& program : programs)
+    if (!programFound(ctx, program, path)) logLine(ctx, "! WARNING: " + program + " Not Found In Path");
+}
+
+void validateWorkDirectory(RunContext& ctx) {
+  ConfigurationRecord& c = ctx.configuration;
+  if (!isValidDirectory(ctx.files(), c.workDirectory.text())) {
+    c.workDirectory.assign(withBackslash(c.systemPath.text()));
+    logLine(ctx, "! Invalid Work Directory specified, using KORVA System directory instead");
+  }
+}
+
+StepOutcome validatePaths(RunContext& ctx) {
+  ConfigurationRecord& c = ctx.configuration;
+  platform::FileSystem& fs = ctx.files();
+  if (!isValidDirectory(fs, c.systemPath.text())) {
+    logLine(ctx, "! Invalid KORVA System path specified, KORVA halted");
+    closeActivityLog(ctx);
+    return 1;
+  }
+  // The fall-backs lie in the system directory; a setting written without
+  // its trailing backslash must not make "C:\RA\KORVA" + "TOPUL" a file
+  // "KORVATOPUL" in C:\RA.
+  const std::string s = withBackslash(c.systemPath.text());
+
+  if (!isValidDirectory(fs, c.userFileBackupPath.text())) {
+    c.userFileBackupPath.assign(s.substr(0, 70));
+    logLine(ctx, "! Invalid Backup-Path, using KORVA System path instead");
+  }
+
+  struct Bulletin {
+    CountedString<85>* setting;
+    std::string_view description;
+    std::string_view baseName;
+  };
+  const std::array<Bulletin, 12> bulletins{{
+      {&c.messageUsageBulletin, "Message base", "MSGUSAGE"},
+      {&c.fileAreaBulletin, "File Overview", "FILUSAGE"},
+      {&c.dailyUploadsBulletin, "Daily Uploads", "DAILYUL"},
+      {&c.dailyDownloadsBulletin, "Daily Downloads", "DAILYDL"},
+      {&c.topUploadersBulletin, "Top Uploaders", "TOPUL"},
+      {&c.topDownloadersBulletin, "Top Downloaders", "TOPDL"},
+      {&c.topCallersBulletin, "Top Callers", "TOPCALL"},
+      {&c.topPostersBulletin, "Top Posters", "TOPPOST"},
+      {&c.lowUploadersBulletin, "Low Uploaders", "LOWUL"},
+      {&c.lowDownloadersBulletin, "Low Downloaders", "LOWDL"},
+      {&c.lowCallersBulletin, "Low Callers", "LOWCALL"},
+      {&c.lowPostersBulletin, "Low Posters", "LOWPOST"},
+  }};
+  auto checkBulletin = [&](const Bulletin& b) {
+    if (isValidDirectory(fs, b.setting->text())) return;
+    b.setting->assign(s + std::string(b.baseName));
+    logLine(ctx, "! Invalid " + std::string(b.description) + " bulletin, using " + s +
+                     std::string(b.baseName) + " instead");
+  };
+  for (const Bulletin& b : bulletins) checkBulletin(b);
+
+  if (!isValidDirectory(fs, c.tempDirectory.text())) {
+    c.tempDirectory.assign(s);
+    logLine(ctx, "! Invalid Temporary Path, using " + s + " instead");
+  }
+  checkBulletin({&c.mostPopularFilesBulletin, "Top Files", "TOPFILES"});
+  checkBulletin({&c.leastPopularFilesBulletin, "Low Files", "LOWFILES"});
+  return std::nullopt;
+}
+
+}  // namespace korva::program

@@ -1,0 +1,50 @@
+#include "korva/run/korva_dat.h"
+
+#include <stdexcept>
+
+#include "encoding/bytes.h"
+
+namespace korva::run {
+
+namespace {
+constexpr std::size_t kDownloadLogLines = 0;
+constexpr std::size_t kDownloadLogFirstLine = 2;
+constexpr std::size_t kRequestLogLines = 258;
+constexpr std::size_t kRequestLogFirstLine = 260;
+constexpr std::size_t kUploadNoticeFirstLine = 516;
+constexpr std::size_t kCarrierNoticeFirstLine = 772;
+constexpr std::size_t kNewUserNoticeFirstLine = 1028;
+static_assert(kNewUserNoticeFirstLine + CountedString<255>::kEncodedSize == KorvaDatRecord::kSize);
+}  // namespace
+
+KorvaDatRecord KorvaDatRecord::decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSize) throw std::length_error("KORVA.DAT record too short");
+  KorvaDatRecord r;
+  r.downloadLogLines = decodeU16(bytes, kDownloadLogLines);
+  r.downloadLogFirstLine = CountedString<255>::decode(bytes, kDownloadLogFirstLine);
+  r.requestLogLines = decodeU16(bytes, kRequestLogLines);
+  r.requestLogFirstLine = CountedString<255>::decode(bytes, kRequestLogFirstLine);
+  r.uploadNoticeFirstLine = CountedString<255>::decode(bytes, kUploadNoticeFirstLine);
+  r.carrierNoticeFirstLine = CountedString<255>::decode(bytes, kCarrierNoticeFirstLine);
+  r.newUserNoticeFirstLine = CountedString<255>::decode(bytes, kNewUserNoticeFirstLine);
+  return r;
+}
+
+void KorvaDatRecord::encode(std::span<std::uint8_t> out) const {
+  if (out.size() < kSize) throw std::length_error("KORVA.DAT buffer too short");
+  encodeU16(out, kDownloadLogLines, downloadLogLines);
+  downloadLogFirstLine.encode(out, kDownloadLogFirstLine);
+  encodeU16(out, kRequestLogLines, requestLogLines);
+  requestLogFirstLine.encode(out, kRequestLogFirstLine);
+  uploadNoticeFirstLine.encode(out, kUploadNoticeFirstLine);
+  carrierNoticeFirstLine.encode(out, kCarrierNoticeFirstLine);
+  newUserNoticeFirstLine.encode(out, kNewUserNoticeFirstLine);
+}
+
+std::array<std::uint8_t, KorvaDatRecord::kSize> KorvaDatRecord::encode() const {
+  std::array<std::uint8_t, kSize> out{};
+  encode(out);
+  return out;
+}
+
+}  // namespace korva::run

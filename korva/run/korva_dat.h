@@ -1,0 +1,35 @@
+// KORVA.DAT: the program's own state file in the start directory, one record
+// of 1284 bytes that the download counters and the notices keep between runs.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "encoding/counted_string.h"
+
+namespace korva::run {
+
+struct KorvaDatRecord {
+  static constexpr std::size_t kSize = 1284;
+
+  std::uint16_t downloadLogLines = 0;         // lines of the RemoteAccess log already counted
+  CountedString<255> downloadLogFirstLine;    // first line of that log, to recognise it
+  std::uint16_t requestLogLines = 0;          // lines of the mailer log already counted
+  CountedString<255> requestLogFirstLine;     // first line of that log
+  CountedString<255> uploadNoticeFirstLine;   // UPLOAD: first line of the RemoteAccess log
+  CountedString<255> carrierNoticeFirstLine;  // CARRIER: the same
+  CountedString<255> newUserNoticeFirstLine;  // NEWUSER: the same
+
+  // Precondition: bytes.size() >= kSize.
+  [[nodiscard]] static KorvaDatRecord decode(std::span<const std::uint8_t> bytes);
+  void encode(std::span<std::uint8_t> out) const;
+  [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
+
+  friend bool operator==(const KorvaDatRecord& a, const KorvaDatRecord& b) {
+    return a.encode() == b.encode();
+  }
+};
+
+}  // namespace korva::run

@@ -1,0 +1,136 @@
+#include "korva/run/text_file.h"
+
+#include <utility>
+
+namespace korva::run {
+
+namespace {
+constexpr std::size_t kBufferSize = 8192;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+constexpr std::string_view kLineEnd = "\r\n";
+}  // namespace
+
+using platform::DosResult;
+
+TextFile::TextFile(std::unique_ptr<platform::File> file, std::string path)
+    : file_(std::move(file)), path_(std::move(path)) {}
+
+TextFile::~TextFile() {
+  if (!file_) return;
+  if (writing_ && !buffer_.empty()) {
+    (void)file_->write(buffer_);
+  }
+  (void)file_->close();
+}
+
+DosResult<TextFile> TextFile::openForReading(platform::FileSystem& fs, std::string_view path) {
+  auto f = fs.open(path, {platform::Access::kRead, platform::Share::kDenyNone});
+  if (!f) return platform::DosStatus(f.code());
+  TextFile t(std::move(*f), std::string(path));
+  return t;
+}
+
+TextFile TextFile::forReading(std::unique_ptr<platform::File> file, std::string_view path) {
+  return TextFile(std::move(file), std::string(path));
+}
+
+DosResult<TextFile> TextFile::create(platform::FileSystem& fs, std::string_view path) {
+  auto f = fs.create(path, {platform::Access::kReadWrite, platform::Share::kDenyNone});
+  if (!f) return platform::DosStatus(f.code());
+  TextFile t(std::move(*f), std::string(path));
+  t.writing_ = true;
+  return t;
+}
+
+DosResult<TextFile> TextFile::openForAppending(platform::FileSystem& fs, std::string_view path) {
+  auto f = fs.open(path, {platform::Access::kReadWrite, platform::Share::kDenyNone});
+  if (!f) return platform::DosStatus(f.code());
+  return forAppending(std::move(*f), path);
+}
+
+DosResult<TextFile> TextFile::forAppending(std::unique_ptr<platform::File> f, std::string_view path) {
+  platform::File& file = *f;
+  auto size = file.size();
+  if (!size) return platform::DosStatus(size.code());
+  std::uint64_t end = *size;
+  if (end > 0) {
+    std::uint8_t last = 0;
+    if (auto s = file.seek(end - 1); !s) return s;
+    auto n = file.read(std::span<std::uint8_t>(&last, 1));
+    if (!n) return platform::DosStatus(n.code());
+    if (*n == 1 && last == kCtrlZ) --end;
+  }
+  if (auto s = file.seek(end); !s) return s;
+  TextFile t(std::move(f), std::string(path));
+  t.writing_ = true;
+  return t;
+}
+
+bool TextFile::fillBuffer() {
+  buffer_.resize(kBufferSize);
+  auto n = file_->read(buffer_);
+  if (!n) platform::throwDosError(n.code(), "frame/text_file:read", "reading " + path_);
+  buffer_.resize(*n);
+  readPos_ = 0;
+  return *n > 0;
+}
+
+bool TextFile::readLine(std::string& line, std::size_t capacity) {
+  line.clear();
+  if (!file_ || atEnd_ || writing_) return false;
+  bool sawAny = false;
+  for (;;) {
+    if (readPos_ >= buffer_.size()) {
+      if (!fillBuffer()) {
+        atEnd_ = true;
+        return sawAny;
+      }
+    }
+    const std::uint8_t c = buffer_[readPos_++];
+    if (c == kCtrlZ) {
+      atEnd_ = true;
+      return sawAny;
+    }
+    sawAny = true;
+    if (c == '\n') break;
+    if (c == '\r') {
+      // CR LF, or a lone CR: both end the line.
+      if (readPos_ >= buffer_.size() && !fillBuffer()) {
+        atEnd_ = true;
+        break;
+      }
+      if (buffer_[readPos_] == '\n') ++readPos_;
+      break;
+    }
+    if (line.size() < capacity) line.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+void TextFile::write(std::string_view text) {
+  buffer_.insert(buffer_.end(), text.begin(), text.end());
+  if (buffer_.size() >= kBufferSize) flushBuffer();
+}
+
+void TextFile::writeLine(std::string_view text) {
+  write(text);
+  write(kLineEnd);
+}
+
+void TextFile::flushBuffer() {
+  if (buffer_.empty() || !file_) return;
+  auto s = file_->write(buffer_);
+  buffer_.clear();
+  if (!s) platform::throwDosError(s.code(), "frame/text_file:write", "writing " + path_);
+}
+
+void TextFile::close() {
+  if (!file_) return;
+  if (writing_) flushBuffer();
+  auto f = std::move(file_);
+  buffer_.clear();
+  auto s = f->close();
+  if (!s) platform::throwDosError(s.code(), "frame/text_file:close", "closing " + path_);
+}
+
+}  // namespace korva::run

@@ -1,0 +1,71 @@
+// Text files of the system: 8-bit CP437 lines ending in CR LF, read and
+// written through platform::File.  Reading accepts LF alone as well and stops
+// at a Ctrl-Z (1Ah) byte, as DOS text files may end with one.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_system.h"
+
+namespace korva::run {
+
+class TextFile {
+ public:
+  // Longest line kept by readLine; the rest of a longer line is skipped.
+  static constexpr std::size_t kLineCapacity = 255;
+
+  // Opens an existing file for reading (deny-none).
+  [[nodiscard]] static platform::DosResult<TextFile> openForReading(platform::FileSystem& fs,
+                                                                    std::string_view path);
+  // Creates the file or empties an existing one, for writing.
+  [[nodiscard]] static platform::DosResult<TextFile> create(platform::FileSystem& fs, std::string_view path);
+  // Reads through a file that the caller has already opened (in whatever
+  // sharing mode it needs to hold it in).
+  [[nodiscard]] static TextFile forReading(std::unique_ptr<platform::File> file, std::string_view path);
+  // Opens an existing file for writing at its end.  A Ctrl-Z at the very end
+  // is overwritten, as DOS does when appending.
+  [[nodiscard]] static platform::DosResult<TextFile> openForAppending(platform::FileSystem& fs,
+                                                                      std::string_view path);
+  // The same on a file the caller has already opened for writing (with a
+  // lock it needs taken first, so that the end is found under that lock).
+  [[nodiscard]] static platform::DosResult<TextFile> forAppending(std::unique_ptr<platform::File> file,
+                                                                  std::string_view path);
+
+  TextFile(TextFile&&) noexcept = default;
+  TextFile& operator=(TextFile&&) noexcept = default;
+  // Writes what is buffered and closes; errors here are ignored (call close()
+  // to have them reported).
+  ~TextFile();
+
+  // Reads the next line without its line end, cut to `capacity` characters.
+  // False at the end of the file.  A failing read ends the run (DosError).
+  bool readLine(std::string& line, std::size_t capacity = kLineCapacity);
+
+  // Text without / with CR LF.  A failing write ends the run (DosError).
+  void write(std::string_view text);
+  void writeLine(std::string_view text);
+
+  // Writes what is buffered and closes the file; a failure ends the run.
+  void close();
+
+  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] bool isOpen() const { return file_ != nullptr; }
+
+ private:
+  TextFile(std::unique_ptr<platform::File> file, std::string path);
+  void flushBuffer();
+  bool fillBuffer();
+
+  std::unique_ptr<platform::File> file_;
+  std::string path_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t readPos_ = 0;
+  bool atEnd_ = false;
+  bool writing_ = false;
+};
+
+}  // namespace korva::run
