@@ -14,7 +14,7 @@ build=${KORVA_BUILD_DIR:-build}
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 
 sanitize=${KORVA_SANITIZE_DIR:-build-sanitize}
-flags="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+flags="-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$sanitize" -DCMAKE_BUILD_TYPE=Debug -DKORVA_BUILD_BENCH=OFF "${launcher[@]}" \

@@ -303,8 +303,10 @@ TEST(Recovery, StartUpFinishesASwitchThatARunLeftHalfDone) {
   DiesAtRename dying(run.files());
   dying.dieAt = 2;  // the index is in place, the header not yet
   {
+    auto hold = radata::AreaHold::take(dying, kFileBase, 2);
+    ASSERT_TRUE(hold);
     radata::AreaRebuild rebuild(dying, kFileBase, 2, radata::AreaRebuild::Descriptions::kKept,
-                                radata::IndexRule::kAlways);
+                                radata::IndexRule::kAlways, *hold);
     FileHeaderRecord only;
     only.name.assign("ONLY.ZIP");
     rebuild.addRecord(only);
