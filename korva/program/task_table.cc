@@ -16,6 +16,7 @@ namespace korva::program {
 
 namespace {
 
+using bulletins::ListingKind;
 using bulletins::RankOrder;
 using bulletins::UserRankField;
 
@@ -50,6 +51,11 @@ void runScheduledMaintenance(RunContext& ctx) {
     if (isTaskFlagSet(*findTaskFlag(keyword), ctx.configuration)) notAvailable(ctx, keyword);
 }
 
+template <ListingKind kind, unsigned x>
+void listing(RunContext& ctx, std::string_view) {
+  bulletins::runListing(ctx, kind, x);
+}
+
 template <RankOrder order, UserRankField field>
 void userBulletin(RunContext& ctx, std::string_view keyword) {
   constexpr std::string_view kTitles[2][4] = {
@@ -79,16 +85,16 @@ constexpr std::array<TaskEntry, 52> kTasks{{
     {"MSGACT", notAvailable, 16},
     {"SCANA", notAvailable, 12},
     {"SCANB", notAvailable, 13},
-    {"ALLFILE1", notAvailable, 18},
-    {"ALLFILE2", notAvailable, 19},
-    {"ALLFILE3", notAvailable, 20},
-    {"ALLFILE4", notAvailable, 21},
-    {"ALLFILE5", notAvailable, 22},
-    {"NEWFILE1", notAvailable, 23},
-    {"NEWFILE2", notAvailable, 24},
-    {"NEWFILE3", notAvailable, 25},
-    {"NEWFILE4", notAvailable, 26},
-    {"NEWFILE5", notAvailable, 27},
+    {"ALLFILE1", listing<ListingKind::kAll, 1>, 18},
+    {"ALLFILE2", listing<ListingKind::kAll, 2>, 19},
+    {"ALLFILE3", listing<ListingKind::kAll, 3>, 20},
+    {"ALLFILE4", listing<ListingKind::kAll, 4>, 21},
+    {"ALLFILE5", listing<ListingKind::kAll, 5>, 22},
+    {"NEWFILE1", listing<ListingKind::kNew, 1>, 23},
+    {"NEWFILE2", listing<ListingKind::kNew, 2>, 24},
+    {"NEWFILE3", listing<ListingKind::kNew, 3>, 25},
+    {"NEWFILE4", listing<ListingKind::kNew, 4>, 26},
+    {"NEWFILE5", listing<ListingKind::kNew, 5>, 27},
     {"REARC", notAvailable, 14},
     {"BACKUP", notAvailable, 1},
     {"UPLOAD", notAvailable, 29},
