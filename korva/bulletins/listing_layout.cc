@@ -28,8 +28,9 @@ std::vector<std::string> wideBoxAround(std::string_view text) {
 
 std::vector<std::string> listingTitleLines(ListingKind kind, std::string_view systemName,
                                            std::string_view sysopName, std::string_view dateText) {
-  const std::string first = std::string(kind == ListingKind::kAll ? "Master Files Listing For " : "New Files Listing For ") +
-                            std::string(systemName) + " As Of " + std::string(dateText);
+  const std::string first =
+      std::string(kind == ListingKind::kAll ? "Master Files Listing For " : "New Files Listing For ") +
+      std::string(systemName) + " As Of " + std::string(dateText);
   return {centreText(cutToLine(first)), centreText("Created by Korva Toolkit 2.10"),
           centreText(cutToLine("Sysop: " + std::string(sysopName)))};
 }
@@ -66,7 +67,8 @@ std::vector<std::string> descriptionPieces(std::string_view description) {
     std::string_view piece;
     std::string_view next;
     if (rest.size() > kDescriptionWidth && rest[kDescriptionWidth - 1] != ' ') {
-      if (const std::size_t blank = lastBlankWithin(rest, kDescriptionWidth - 1); blank != std::string_view::npos) {
+      if (const std::size_t blank = lastBlankWithin(rest, kDescriptionWidth - 1);
+          blank != std::string_view::npos) {
         piece = rest.substr(0, blank);
         next = rest.substr(blank + 1);
       } else {

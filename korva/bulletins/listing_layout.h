@@ -24,7 +24,8 @@ inline constexpr std::string_view kOfflineText = "        <OFFLINE>    ";
 // "Master Files Listing For " / "New Files Listing For " + system + " As Of "
 // + date, the "Created by" line and the "Sysop: " line, each centred.
 [[nodiscard]] std::vector<std::string> listingTitleLines(ListingKind kind, std::string_view systemName,
-                                                         std::string_view sysopName, std::string_view dateText);
+                                                         std::string_view sysopName,
+                                                         std::string_view dateText);
 
 // ╔══╗ / ║ name ║ / ╚══╝ around an area's name.
 [[nodiscard]] std::vector<std::string> areaTitleBox(std::string_view areaName);
@@ -45,8 +46,9 @@ inline constexpr std::string_view kOfflineText = "        <OFFLINE>    ";
 
 // The area summary: "Area #n - name has B bytes in F files" (" new files"
 // for a newfiles listing) in a 79-column box.
-[[nodiscard]] std::vector<std::string> areaSummaryBox(ListingKind kind, unsigned area, std::string_view areaName,
-                                                      std::uint64_t bytes, std::uint64_t files);
+[[nodiscard]] std::vector<std::string> areaSummaryBox(ListingKind kind, unsigned area,
+                                                      std::string_view areaName, std::uint64_t bytes,
+                                                      std::uint64_t files);
 
 // The grand total: system + " has B bytes in F files available" (or
 // " new files") in the same box.

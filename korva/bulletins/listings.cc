@@ -45,10 +45,21 @@ struct ListingSettings {
 ListingSettings settingsOf(const ConfigurationRecord& c, ListingKind kind, unsigned x) {
   const std::size_t i = x - 1;
   if (kind == ListingKind::kAll)
-    return {"ALLFILE" + std::to_string(x), c.allfilesListings[i].text(), area_map::kAllfile1 + i, "allhead.txt",
-            "allfoot.txt", c.allfilesArchiveType.text(), isYes(c.deleteAllfilesAfterArchive), 0};
-  return {"NEWFILE" + std::to_string(x), c.newfilesListings[i].path.text(), area_map::kNewfile1 + i,
-          "newhead.txt", "newfoot.txt", c.newfilesArchiveType.text(), isYes(c.deleteNewfilesAfterArchive),
+    return {"ALLFILE" + std::to_string(x),
+            c.allfilesListings[i].text(),
+            area_map::kAllfile1 + i,
+            "allhead.txt",
+            "allfoot.txt",
+            c.allfilesArchiveType.text(),
+            isYes(c.deleteAllfilesAfterArchive),
+            0};
+  return {"NEWFILE" + std::to_string(x),
+          c.newfilesListings[i].path.text(),
+          area_map::kNewfile1 + i,
+          "newhead.txt",
+          "newfoot.txt",
+          c.newfilesArchiveType.text(),
+          isYes(c.deleteNewfilesAfterArchive),
           c.newfilesListings[i].ageDays};
 }
 
@@ -56,7 +67,8 @@ bool enoughMemory(RunContext& ctx, std::string_view keyword) {
   const std::uint64_t free = ctx.platform.environment.freeMemory();
   if (free >= radata::DescriptionWindow::kSize) return true;
   run::logLine(ctx, "(" + std::string(keyword) + ") ! Insufficient memory - Only " + std::to_string(free) +
-                        " bytes available, need at least " + std::to_string(radata::DescriptionWindow::kSize));
+                        " bytes available, need at least " +
+                        std::to_string(radata::DescriptionWindow::kSize));
   return false;
 }
 
@@ -75,8 +87,9 @@ void writeLines(run::TextFile& out, const std::vector<std::string>& lines) {
 // An entry the listings show: a name, bits 0, 1 and 3 clear.  Bit 5 marks
 // it offline.
 bool isListedEntry(const FileHeaderRecord& r) {
-  return !r.name.empty() && (r.attributes & (FileHeaderRecord::kMarkedForDeletion | FileHeaderRecord::kNotListable |
-                                            FileHeaderRecord::kNotListableToo)) == 0;
+  return !r.name.empty() &&
+         (r.attributes & (FileHeaderRecord::kMarkedForDeletion | FileHeaderRecord::kNotListable |
+                          FileHeaderRecord::kNotListableToo)) == 0;
 }
 
 struct AreaCounts {
@@ -102,7 +115,8 @@ AreaCounts writeArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsi
     if (kind == ListingKind::kNew && run::ageInDays(today, r.fileDate) > s.ageDays) return;
     ++counts.files;
     counts.bytes += r.size;
-    writeLines(out, entryLines(r.name.text(), sizeAndDate(r.size, r.fileDate), window.text(r.descriptionOffset)));
+    writeLines(out,
+               entryLines(r.name.text(), sizeAndDate(r.size, r.fileDate), window.text(r.descriptionOffset)));
   });
   return counts;
 }

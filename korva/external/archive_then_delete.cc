@@ -10,7 +10,8 @@ namespace korva::external {
 
 bool addedToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
                     std::string_view tag, std::uint32_t newestSource) {
-  run::logLine(ctx, "! " + std::string(tag) + " Archiving not available in this build: " + std::string(archive));
+  run::logLine(ctx,
+               "! " + std::string(tag) + " Archiving not available in this build: " + std::string(archive));
   (void)files;
   (void)newestSource;
   return false;
