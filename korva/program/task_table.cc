@@ -5,6 +5,7 @@
 
 #include "common/task_flags.h"
 #include "korva/bulletins/tasks.h"
+#include "korva/external/tasks.h"
 #include "korva/filedb/tasks.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
@@ -81,7 +82,7 @@ constexpr std::array<TaskEntry, 52> kTasks{{
     {"ABC", [](RunContext& ctx, std::string_view) { filedb::runAbc(ctx); }, 8},
     {"DLCOUNT", [](RunContext& ctx, std::string_view) { filedb::runDownloadCount(ctx, false); }, 9},
     {"FREQCOUNT", [](RunContext& ctx, std::string_view) { filedb::runDownloadCount(ctx, true); }, 10},
-    {"SWITCH", notAvailable, 28},
+    {"SWITCH", [](RunContext& ctx, std::string_view) { external::switchMenus(ctx); }, 28},
     {"MSGACT", notAvailable, 16},
     {"SCANA", notAvailable, 12},
     {"SCANB", notAvailable, 13},
