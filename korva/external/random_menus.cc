@@ -71,7 +71,8 @@ void switchMenus(RunContext& ctx) {
       run::logLine(ctx, "! (SWITCH) No candidates for " + target);
       continue;
     }
-    const std::string& candidate = candidates[run::drawNumber(ctx, static_cast<std::uint32_t>(candidates.size()))];
+    const std::string& candidate =
+        candidates[run::drawNumber(ctx, static_cast<std::uint32_t>(candidates.size()))];
     if (!namesAFile(ctx, candidate)) {
       run::logLine(ctx, "! (SWITCH) Error: Could not locate " + candidate);
       in->close();

@@ -27,31 +27,6 @@ void notAvailable(RunContext& ctx, std::string_view keyword) {
   run::logLine(ctx, "! (" + std::string(keyword) + ") Task not available in this build");
 }
 
-// DAILY, WEEKLY and MONTHLY write their own heading, then run their control
-// file without any test of day or flag.  The control-file runner is not in
-// this build yet.
-void runNamedControlFile(RunContext& ctx, std::string_view keyword) {
-  const std::string_view heading = keyword == "DAILY"    ? " Performing daily maintenance..."
-                                   : keyword == "WEEKLY" ? " Performing weekly maintenance..."
-                                                         : " Performing monthly maintenance...";
-  run::beginCriticalSection();
-  run::showLine(ctx, "");
-  run::setColour(ctx, run::colour::kWhite);
-  run::showText(ctx, run::kStepMark);
-  run::setColour(ctx, run::colour::kGrey);
-  run::showLine(ctx, heading);
-  run::endCriticalSection();
-  notAvailable(ctx, keyword);
-}
-
-// The daily, weekly and monthly control files under their flags and dates
-// (configured mode, at the maintenance's place).  Only the lists whose flags
-// are set would run; each says it cannot.
-void runScheduledMaintenance(RunContext& ctx) {
-  for (std::string_view keyword : {"DAILY", "WEEKLY", "MONTHLY"})
-    if (isTaskFlagSet(*findTaskFlag(keyword), ctx.configuration)) notAvailable(ctx, keyword);
-}
-
 template <ListingKind kind, unsigned x>
 void listing(RunContext& ctx, std::string_view) {
   bulletins::runListing(ctx, kind, x);
@@ -121,9 +96,9 @@ constexpr std::array<TaskEntry, 52> kTasks{{
        bulletins::runFileBulletin(ctx, RankOrder::kLow, area_map::kLowFile, "Low Files", "LOWFILES");
      },
      44},
-    {"DAILY", runNamedControlFile, 0},
-    {"WEEKLY", runNamedControlFile, 0},
-    {"MONTHLY", runNamedControlFile, 0},
+    {"DAILY", external::runMaintenanceKeyword, 0},
+    {"WEEKLY", external::runMaintenanceKeyword, 0},
+    {"MONTHLY", external::runMaintenanceKeyword, 0},
     {"ARCLOG", notAvailable, 46},
     {"PACK", [](RunContext& ctx, std::string_view) { filedb::runPack(ctx); }, 47},
     {"KILLHEAD", [](RunContext& ctx, std::string_view) { filedb::runKillHeaders(ctx); }, 0},
@@ -198,7 +173,7 @@ void runConfiguredMode(RunContext& ctx) {
   for (const TaskEntry* task : kConfiguredOrder) {
     if (!maintenanceDone && task->configuredPlace > kScheduledMaintenancePlace) {
       if (stopRequested(ctx)) return;
-      runScheduledMaintenance(ctx);
+      external::runScheduledMaintenance(ctx);
       maintenanceDone = true;
     }
     if (stopRequested(ctx)) return;

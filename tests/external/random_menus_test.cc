@@ -2,10 +2,9 @@
 // source.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
-
-#include <map>
 
 #include "frame/run_fixture.h"
 #include "support/file_bytes.h"
