@@ -71,8 +71,9 @@ class File {
 
   // Whether the file has lost its name since it was opened: removed, or
   // another file renamed over it, so that an open of the name now reaches
-  // another file or none.
-  virtual DosResult<bool> isUnlinked() = 0;
+  // another file or none.  Files that no other process can change keep
+  // their name.
+  virtual DosResult<bool> isUnlinked() { return false; }
 
   // Convenience: reads exactly buf.size() bytes or throws DosError 100.
   void readExact(std::span<std::uint8_t> buf, std::string_view tag);
