@@ -45,6 +45,10 @@ class HostFileSystem final : public FileSystem {
   DosResult<DirEntry> stat(std::string_view path) override;
   DosStatus setFileStamp(std::string_view path, std::uint32_t stamp) override;
   DosResult<std::uint64_t> freeSpace(std::string_view path) override;
+  DosResult<std::string> makePrivateDirectory(std::string_view parent) override;
+  DosResult<std::size_t> removeUnsafeEntries(std::string_view directory) override;
+  DosStatus removeTree(std::string_view directory) override;
+  DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override;
   DosResult<std::string> hostPath(std::string_view path) override;
   DosResult<std::string> dosPathOf(std::string_view hostPath) override;
 
