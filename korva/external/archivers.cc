@@ -34,10 +34,13 @@ std::string extensionOf(std::string_view path) {
 
 bool isArchiveFileName(std::string_view path) { return isArchiveName(extensionOf(path)); }
 
-const run::ArchiverTableEntry* archiverFor(run::RunContext& ctx, std::string_view archive, std::string_view tag) {
+const run::ArchiverTableEntry* archiverFor(run::RunContext& ctx, std::string_view archive,
+                                           std::string_view tag) {
   std::string extension = extensionOf(archive);
-  if (tag == "(ARCLOG)") extension = ("." + std::string(ctx.configuration.logfileArchiveType.text())).substr(0, 4);
-  if (tag == "(BACKUP)") extension = ("." + std::string(ctx.configuration.backupArchiveType.text())).substr(0, 4);
+  if (tag == "(ARCLOG)")
+    extension = ("." + std::string(ctx.configuration.logfileArchiveType.text())).substr(0, 4);
+  if (tag == "(BACKUP)")
+    extension = ("." + std::string(ctx.configuration.backupArchiveType.text())).substr(0, 4);
   return ctx.archivers.find(extension);
 }
 
@@ -71,7 +74,10 @@ ExtractedArchive::ExtractedArchive(run::RunContext& ctx, std::string directory)
     : ctx_(&ctx), directory_(std::move(directory)) {}
 
 ExtractedArchive::ExtractedArchive(ExtractedArchive&& other) noexcept
-    : ctx_(other.ctx_), directory_(std::move(other.directory_)), outcome_(other.outcome_), removed_(other.removed_) {
+    : ctx_(other.ctx_),
+      directory_(std::move(other.directory_)),
+      outcome_(other.outcome_),
+      removed_(other.removed_) {
   other.directory_.clear();
 }
 
@@ -96,18 +102,14 @@ std::optional<std::string> ExtractedArchive::find(std::string_view name) const {
 
 bool ExtractedArchive::succeeded() const { return outcome_.succeeded() && !files().empty(); }
 
-void ExtractedArchive::unpack(const run::ArchiverTableEntry& entry, std::string_view archive,
-                              std::string_view members, std::string_view tag) {
+void ExtractedArchive::runArchiver(const run::ArchiverTableEntry& entry, std::string_view archive,
+                                   const std::vector<std::string>& names, std::string_view tag) {
   ExternalCommand command;
   command.program = entry.extractProgram;
   command.arguments = splitWords(entry.extractParameters);
   auto archiveHost = hostOperand(*ctx_, archive);
   command.arguments.push_back(archiveHost ? *archiveHost : std::string(archive));
-  const bool everything = isEveryMember(members);
-  std::vector<std::string> patterns = splitWords(members);
-  if (!everything)
-    for (const std::string& member : patterns)
-      if (!platform::hasWildcards(member)) command.arguments.push_back(member);
+  command.arguments.insert(command.arguments.end(), names.begin(), names.end());
   command.workingDirectory = directory_;
   outcome_ = runExternal(*ctx_, tag, archive, command);
 
@@ -119,13 +121,39 @@ void ExtractedArchive::unpack(const run::ArchiverTableEntry& entry, std::string_
                             " entries that are not plain files removed from what " + std::string(archive) +
                             " unpacked");
   }
-  if (!everything) {
+}
+
+void ExtractedArchive::unpack(const run::ArchiverTableEntry& entry, std::string_view archive,
+                              std::string_view members, std::string_view tag) {
+  if (isEveryMember(members)) {
+    runArchiver(entry, archive, {}, tag);
+    return;
+  }
+  const std::vector<std::string> patterns = splitWords(members);
+  auto keepWanted = [&] {
+    bool any = false;
     for (const std::string& file : files()) {
       bool wanted = std::any_of(patterns.begin(), patterns.end(),
                                 [&](const std::string& p) { return platform::matchesDosPattern(file, p); });
-      if (!wanted) (void)ctx_->files().remove(platform::joinDosPath(directory_, file));
+      if (wanted)
+        any = true;
+      else
+        (void)ctx_->files().remove(platform::joinDosPath(directory_, file));
     }
+    return any;
+  };
+  std::vector<std::string> names;
+  for (const std::string& member : patterns)
+    if (!platform::hasWildcards(member)) names.push_back(member);
+  if (!names.empty()) {
+    runArchiver(entry, archive, names, tag);
+    if (keepWanted() || !outcome_.started || outcome_.endedAbnormally) return;
   }
+  // Archivers compare member names in their own way (some store them in
+  // small letters, some match case exactly): without a match by name, every
+  // member is unpacked and the wanted ones are kept.
+  runArchiver(entry, archive, {}, tag);
+  (void)keepWanted();
 }
 
 bool ExtractedArchive::extractAlso(std::string_view archive, std::string_view tag) {
@@ -143,8 +171,8 @@ std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx, std::st
   auto made = ctx.files().makePrivateDirectory(work);
   if (!made) {
     ctx.lastErrorCode = made.code();
-    run::logLine(ctx, "! " + std::string(tag) + " Error creating work directory in " + work + " - Error code " +
-                          std::to_string(made.code()));
+    run::logLine(ctx, "! " + std::string(tag) + " Error creating work directory in " + work +
+                          " - Error code " + std::to_string(made.code()));
     return std::nullopt;
   }
   ExtractedArchive extracted(ctx, *made);

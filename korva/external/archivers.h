@@ -55,9 +55,9 @@ using run::isArchiveName;
                                                          std::string_view tag);
 
 struct AddResult {
-  bool ran = false;            // false: no entry matched, or no file to add
-  ExternalOutcome outcome;     // what the runner reported
-  bool archiveExists = false;  // the archive is there after the call
+  bool ran = false;                  // false: no entry matched, or no file to add
+  ExternalOutcome outcome;           // what the runner reported
+  bool archiveExists = false;        // the archive is there after the call
   std::vector<std::string> missing;  // items of `files` that named no file
   // The archiver ran to its end with 0 and the archive is there.
   [[nodiscard]] bool succeeded() const { return ran && outcome.succeeded() && archiveExists; }
@@ -111,6 +111,8 @@ class ExtractedArchive {
   ExtractedArchive(run::RunContext& ctx, std::string directory);
   void unpack(const run::ArchiverTableEntry& entry, std::string_view archive, std::string_view members,
               std::string_view tag);
+  void runArchiver(const run::ArchiverTableEntry& entry, std::string_view archive,
+                   const std::vector<std::string>& names, std::string_view tag);
 
   run::RunContext* ctx_;
   std::string directory_;
@@ -121,14 +123,18 @@ class ExtractedArchive {
 // Extracts members of the archive (a DOS path) into a fresh private
 // directory under workDirectory.  `members` is "*.*" (every member) or
 // names / DOS patterns separated by blanks: names are passed to the
-// archiver, and afterwards only the files that match one of them (DOS's
-// rules, without regard to case) are kept.  Nothing when no table entry
+// archiver (when none of them comes out that way, as archivers differ in
+// how they compare member names, every member is unpacked), and afterwards
+// only the files that match one of them (DOS's rules, without regard to
+// case) are kept.  Nothing when no table entry
 // matches the archive's extension (nothing runs, no line).  When the
 // private directory cannot be made, "! " + tag + " Error creating work
 // directory in " + workDirectory + " - Error code " + code is logged,
 // lastErrorCode is the code and nothing is returned.
-[[nodiscard]] std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx, std::string_view archive,
-                                                                 std::string_view members, std::string_view tag);
+[[nodiscard]] std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx,
+                                                                 std::string_view archive,
+                                                                 std::string_view members,
+                                                                 std::string_view tag);
 
 // Checks a freshly written archive before anything is deleted in its
 // favour: it is extracted (as above) and must give back exactly the plain

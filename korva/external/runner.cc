@@ -126,7 +126,8 @@ ExternalOutcome judge(run::RunContext& ctx, const ChildRun& child, const platfor
   } else if (result.timedOut) {
     outcome.errorLevel = static_cast<std::uint16_t>(256 + result.signal);
     outcome.endedAbnormally = true;
-    run::logLine(ctx, prefix + " stopped after " + std::to_string(timeoutSeconds) + " seconds on " + child.target);
+    run::logLine(ctx,
+                 prefix + " stopped after " + std::to_string(timeoutSeconds) + " seconds on " + child.target);
   } else if (result.signal != 0) {
     outcome.errorLevel = static_cast<std::uint16_t>(256 + result.signal);
     outcome.endedAbnormally = true;
@@ -151,7 +152,8 @@ ExternalOutcome judge(run::RunContext& ctx, const ChildRun& child, const platfor
     raiseVirusAlarm(ctx, child.tag, child.target, e);
   } else {
     outcome.verdict = ScanVerdict::kNotScanned;
-    if (ranToEnd) run::logLine(ctx, prefix + " returned errorlevel " + std::to_string(e) + " on " + child.target);
+    if (ranToEnd)
+      run::logLine(ctx, prefix + " returned errorlevel " + std::to_string(e) + " on " + child.target);
     run::logLine(ctx, "! " + child.tag + " " + child.target + " could not be scanned");
   }
   return outcome;
@@ -177,7 +179,8 @@ int childTimeout(run::RunContext& ctx, int fallback) {
   const std::string value = trimRight(trimLeft(*text));
   int seconds = 0;
   auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-  if (error != std::errc() || end != value.data() + value.size() || seconds < 0 || value.empty()) return fallback;
+  if (error != std::errc() || end != value.data() + value.size() || seconds < 0 || value.empty())
+    return fallback;
   return seconds;
 }
 

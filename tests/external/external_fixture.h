@@ -5,8 +5,8 @@
 // C:\FILES\ a file area's directory; the Linux archiver table.
 #pragma once
 
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -96,7 +96,8 @@ class ExternalFixture {
   // Entries of the work directory (private directories left behind).
   [[nodiscard]] std::vector<std::string> workEntries() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(root_ / "WORK")) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(root_ / "WORK"))
+      names.push_back(e.path().filename().string());
     return names;
   }
 
