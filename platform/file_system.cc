@@ -16,4 +16,21 @@ void File::writeAll(std::span<const std::uint8_t> buf, std::string_view tag) {
   if (!status) throwDosError(status.code(), tag, std::string(tag) + ": write to " + dosPath() + " failed");
 }
 
+DosResult<std::vector<HostName>> FileSystem::listNames(std::string_view directory) {
+  std::string pattern(directory);
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != ':') pattern.push_back('\\');
+  pattern += "*.*";
+  auto found = find(pattern, attr::kAny);
+  if (!found) {
+    if (found.code() == dos::kNoMoreFiles) return std::vector<HostName>{};
+    return DosStatus(found.code());
+  }
+  std::vector<HostName> out;
+  for (const auto& e : found.value()) {
+    if (e.name == "." || e.name == "..") continue;
+    out.push_back({e.name, (e.attributes & attr::kDirectory) == 0});
+  }
+  return out;
+}
+
 }  // namespace korva::platform

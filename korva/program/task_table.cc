@@ -62,7 +62,7 @@ void userBulletin(RunContext& ctx, std::string_view keyword) {
 constexpr std::array<TaskEntry, 52> kTasks{{
     {"RESTORE", [](RunContext& ctx, std::string_view) { filedb::runRestore(ctx); }, 0},
     {"CLEAN", [](RunContext& ctx, std::string_view) { users::runClean(ctx); }, 3},
-    {"KILLORP", notAvailable, 11},
+    {"KILLORP", [](RunContext& ctx, std::string_view) { filedb::runKillOrphans(ctx); }, 11},
     {"ADDMSNG", notAvailable, 4},
     {"IMPORTALL", notAvailable, 0},
     {"FILERPT", [](RunContext& ctx, std::string_view) { bulletins::runFileReport(ctx); }, 17},
