@@ -276,6 +276,25 @@ TEST(KillOld, DeletesReplacedFilesOfTheTicketsArea) {
   EXPECT_THAT(run.logLinesWith("(KILLOLD) 2 Files being replaced by inbound .TICs killed"), SizeIs(1));
 }
 
+TEST(KillOld, APatternThatMatchesEveryNameIsRefusedHoweverItIsSpelt) {
+  test::Board board(spec(1));
+  test::BoardRun run(board, board.spec().today);
+  for (const char* f : {"NODEDIFF.A01", "OTHER.ZIP", "README"})
+    putFile(board, std::string("C:\\NODE\\") + f, f);
+  putFile(board, "C:\\FD\\TIC.CFG", "AREA C:\\NODE NODEDIFF\r\n");
+  const std::vector<std::string> spellings{"????????.???", "*X.*", "*.*;", "*.*X", "*.???"};
+  for (std::size_t i = 0; i < spellings.size(); ++i)
+    putFile(board, "C:\\FD\\INBOUND\\T" + std::to_string(i) + ".TIC",
+            "Area nodediff\r\nReplaces " + spellings[i] + "\r\n");
+  ASSERT_EQ(run.run({"KILLOLD"}), 0);
+  for (const char* f : {"NODEDIFF.A01", "OTHER.ZIP", "README"})
+    EXPECT_TRUE(std::filesystem::exists(board.host(std::string("C:\\NODE\\") + f))) << f;
+  const auto refused = run.logLinesWith("! (KILLOLD)");
+  EXPECT_THAT(refused, SizeIs(spellings.size()));
+  for (const auto& line : refused) EXPECT_THAT(line, HasSubstr("it would match every file"));
+  EXPECT_THAT(run.logLinesWith("(KILLOLD) 0 Files being replaced by inbound .TICs killed"), SizeIs(1));
+}
+
 TEST(KillOld, NoTicketsCountsZero) {
   test::Board board(spec(1));
   test::BoardRun run(board, board.spec().today);
