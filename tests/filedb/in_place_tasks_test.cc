@@ -126,6 +126,37 @@ TEST(AgedFiles, CdRomAreasAreNeverTouched) {
   EXPECT_THAT(run.logLinesWith("(XDAYS) 1 file(s) killed"), SizeIs(1));
 }
 
+TEST(AgedFiles, ASymbolicLinkIsNeitherFollowedNorRemoved) {
+  for (const char* mode : {"move", "kill"}) {
+    SCOPED_TRACE(mode);
+    test::Board board(spec(1));
+    test::BoardRun run(board, board.spec().today);
+    const bool move = std::string(mode) == "move";
+    run.editConfiguration([move](ConfigurationHeader&, ConfigurationRecord& r) {
+      r.killDays = 30;
+      r.moveInsteadOfKill = move ? kYes : kNo;
+    });
+    testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1,
+                               {{"LINK.ZIP", "", 0, 0, daysAgo(40)}, {"REAL.ZIP", "", 0, 0, daysAgo(40)}});
+    const auto outside = board.hostRoot().parent_path() / (board.hostRoot().filename().string() + ".secret");
+    test::writeFileText(outside, "outside the board");
+    std::filesystem::create_symlink(outside, board.host("C:\\FILES\\AREA1\\LINK.ZIP"));
+    putFile(board, "C:\\FILES\\AREA1\\REAL.ZIP", "real");
+    ASSERT_EQ(run.run({"XDAYS"}), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(board.host("C:\\FILES\\AREA1\\LINK.ZIP")));
+    EXPECT_EQ(test::readFileText(outside), "outside the board");
+    EXPECT_FALSE(std::filesystem::exists(board.host("C:\\RA\\KORVA\\TEMP\\LINK.ZIP")));
+    EXPECT_FALSE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\REAL.ZIP")));
+    EXPECT_EQ(std::filesystem::exists(board.host("C:\\RA\\KORVA\\TEMP\\REAL.ZIP")), move);
+    const auto h = headers(board, 1);
+    EXPECT_FALSE(offline(h[0]));
+    EXPECT_TRUE(offline(h[1]));
+    EXPECT_THAT(run.logLinesWith("! (XDAYS)"), ElementsAre(HasSubstr("LINK.ZIP is not a regular file")))
+        << ::testing::PrintToString(run.logLinesWith("(XDAYS)"));
+    std::filesystem::remove(outside);
+  }
+}
+
 TEST(AgedFiles, MovingNeverOverwritesTheStorageDirectory) {
   test::Board board(spec(1));
   test::BoardRun run(board, board.spec().today);
