@@ -13,12 +13,12 @@
 #include "common/configuration.h"
 #include "korva/filedb/area_backups.h"
 #include "korva/filedb/task_support.h"
-#include "korva/run/activity_log.h"
-#include "korva/run/run_context.h"
-#include "korva/run/screen.h"
 #include "korva/filedb/tasks.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/record_stream.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
 
 namespace korva::filedb {
 namespace {
@@ -51,16 +51,13 @@ std::uint16_t copyFrom(platform::FileSystem& files, const std::string& source, S
   return 0;
 }
 
-}  // namespace
-
-void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const LogSink& log) {
+// Copies the three live files to their work names, each forced to the
+// disk.  False (after its log line, with the work files removed) when a
+// live file cannot be read.
+bool copyToWorkFiles(const radata::FileDatabaseSite& site, unsigned n, const std::array<std::string, 3>& work,
+                     const LogSink& log) {
   auto& files = site.files;
-  // Held, so that two copies never write the same work files.
-  const auto hold = holdArea(site, n, "BAK", log);
-  if (!hold) return;
-  std::array<std::string, 3> work;
   for (std::size_t k = 0; k < 3; ++k) {
-    work[k] = site.fileName(kKinds[k], n, kBackupWork);
     auto out = files.create(work[k], radata::kSharedReadWrite).orThrow("filedb/bak:create");
     radata::BlockWriter writer(*out, kBlock, "filedb/bak:write");
     const std::uint16_t code =
@@ -70,10 +67,32 @@ void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Log
       for (std::size_t j = 0; j <= k; ++j) (void)files.remove(work[j]);
       log("! (BAK) Area #" + std::to_string(n) + ": " + site.liveName(kKinds[k], n) +
           " could not be read - Error code " + std::to_string(code) + ", earlier backup kept");
-      return;
+      return false;
     }
     writer.flush();
     out->close().orThrow("filedb/bak:close");
+  }
+  return true;
+}
+
+}  // namespace
+
+void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const LogSink& log) {
+  auto& files = site.files;
+  // Held, so that two copies never write the same work files.
+  const auto hold = holdArea(site, n, "BAK", log);
+  if (!hold) return;
+  std::array<std::string, 3> work;
+  for (std::size_t k = 0; k < 3; ++k) work[k] = site.fileName(kKinds[k], n, kBackupWork);
+  try {
+    if (!copyToWorkFiles(site, n, work, log)) return;
+  } catch (const platform::DosError& e) {
+    // A full disk must not stay full: the partial copies go before the
+    // error ends the run, and the earlier backups stay the set.
+    for (const std::string& path : work) (void)files.remove(path);
+    log("! (BAK) Area #" + std::to_string(n) + ": backup could not be written - Error code " +
+        std::to_string(e.code()) + ", earlier backup kept");
+    throw;
   }
   // The three copies are whole on the disk: from the mark on, the switch is
   // decided and a later start finishes it.
