@@ -15,6 +15,8 @@
 #include "korva/filedb/task_support.h"
 #include "korva/filedb/tasks.h"
 #include "korva/radata/area_rebuild.h"
+#include "korva/radata/file_header_record.h"
+#include "korva/radata/file_index_record.h"
 #include "korva/radata/record_stream.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
@@ -73,6 +75,32 @@ bool copyToWorkFiles(const radata::FileDatabaseSite& site, unsigned n, const std
     out->close().orThrow("filedb/bak:close");
   }
   return true;
+}
+
+// Whether the three backups of area n make a whole area: whole records,
+// one index record per header record, and every description offset of the
+// header backup inside the description backup.  Unreadable backups count
+// as damaged.
+bool backupIsWhole(const radata::FileDatabaseSite& site, unsigned n) {
+  auto& files = site.files;
+  std::array<std::uint64_t, 3> sizes{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    auto entry = files.stat(site.fileName(kKinds[k], n, kBackup));
+    if (!entry) return false;
+    sizes[k] = entry->size;
+  }
+  constexpr std::uint64_t kHeader = radata::FileHeaderRecord::kSize;
+  constexpr std::uint64_t kIndex = radata::FileIndexRecord::kSize;
+  if (sizes[0] % kHeader != 0 || sizes[1] % kIndex != 0 || sizes[0] / kHeader != sizes[1] / kIndex)
+    return false;
+  auto header = files.open(site.fileName(FdbFile::kHeader, n, kBackup), radata::kSharedReadWrite);
+  if (!header) return false;
+  radata::BlockReader reader(*header.value(), kBlock, "filedb/restore:read");
+  for (;;) {
+    const auto record = reader.next(kHeader);
+    if (record.size() < kHeader) return true;
+    if (radata::FileHeaderRecord::decode(record).descriptionOffset >= sizes[2]) return false;
+  }
 }
 
 }  // namespace
@@ -145,6 +173,10 @@ void restoreAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Lo
   }
   auto hold = holdArea(site, n, "RESTORE", log);
   if (!hold) return;
+  if (!backupIsWhole(site, n)) {
+    log("! (RESTORE) Area #" + std::to_string(n) + ": backup is damaged, not restored");
+    return;
+  }
   radata::AreaRebuild rebuild(files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kRewritten,
                               radata::IndexRule::kByName, *hold);
   for (std::size_t k = 0; k < 3; ++k) {
