@@ -189,6 +189,11 @@ void AreaRebuild::appendRaw(FdbFile kind, std::span<const std::uint8_t> bytes) {
   out->writer->write(bytes);
 }
 
+void AreaRebuild::copyRaw(FdbFile kind, platform::File& source) {
+  auto& out = kind == FdbFile::kHeader ? header_ : kind == FdbFile::kIndex ? index_ : text_;
+  out->writer->copyFrom(source);
+}
+
 void AreaRebuild::commit() {
   Journal journal;
   journal.area = area_;
