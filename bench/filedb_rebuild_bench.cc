@@ -143,12 +143,14 @@ struct BigArea {
   }
   void save(const fs::path& to) const {
     fs::create_directories(to);
-    for (const auto& kind : kAllThree) fs::copy_file(live(kind), to / kind, fs::copy_options::overwrite_existing);
+    for (const auto& kind : kAllThree)
+      fs::copy_file(live(kind), to / kind, fs::copy_options::overwrite_existing);
   }
   // Puts a saved set back in place and onto the disk, so that no write-back
   // of it runs during the timing.
   void putBack(const fs::path& from) const {
-    for (const auto& kind : kAllThree) fs::copy_file(from / kind, live(kind), fs::copy_options::overwrite_existing);
+    for (const auto& kind : kAllThree)
+      fs::copy_file(from / kind, live(kind), fs::copy_options::overwrite_existing);
     ::sync();
   }
   std::string liveList(const std::vector<std::string>& kinds) const {
@@ -160,7 +162,9 @@ struct BigArea {
     for (const auto& kind : kAllThree) fs::remove(copies / ("FDB1." + kind));
     ::sync();
   }
-  void copy(const std::vector<std::string>& kinds) const { shell("cp" + liveList(kinds) + " '" + copies.string() + "'"); }
+  void copy(const std::vector<std::string>& kinds) const {
+    shell("cp" + liveList(kinds) + " '" + copies.string() + "'");
+  }
   void durableCopy(const std::vector<std::string>& kinds) const {
     std::string synced;
     for (const auto& kind : kinds) synced += " '" + (copies / ("FDB1." + kind)).string() + "'";
@@ -204,6 +208,7 @@ void againstDurableCopy(benchmark::State& state, const std::vector<std::string>&
                         const std::function<void()>& prepare, const std::function<void()>& task) {
   auto& a = area();
   Ratios vsCp{"vs_cp", {}}, vsSync{"vs_cp_sync", {}};
+  std::vector<double> syncTimes;
   int pair = 0;
   for (auto _ : state) {
     double taskTime = 0, cpTime = 0, syncTime = 0;
@@ -227,15 +232,19 @@ void againstDurableCopy(benchmark::State& state, const std::vector<std::string>&
     state.SetIterationTime(taskTime);
     vsCp.values.push_back(taskTime / cpTime);
     vsSync.values.push_back(taskTime / syncTime);
+    syncTimes.push_back(syncTime);
   }
+  state.counters["cp_sync_ms"] = median(syncTimes) * 1000;
   vsCp.report(state);
   vsSync.report(state);
 }
 
 // A task on an area it leaves as it is, against cat of the files it reads.
-void againstCat(benchmark::State& state, const std::vector<std::string>& kinds, const std::function<void()>& task) {
+void againstCat(benchmark::State& state, const std::vector<std::string>& kinds,
+                const std::function<void()>& task) {
   auto& a = area();
   Ratios vsCat{"vs_cat", {}};
+  std::vector<double> catTimes;
   int pair = 0;
   for (auto _ : state) {
     double taskTime = 0, catTime = 0;
@@ -248,7 +257,9 @@ void againstCat(benchmark::State& state, const std::vector<std::string>& kinds, 
     }
     state.SetIterationTime(taskTime);
     vsCat.values.push_back(taskTime / catTime);
+    catTimes.push_back(catTime);
   }
+  state.counters["cat_ms"] = median(catTimes) * 1000;
   vsCat.report(state);
 }
 

@@ -46,9 +46,9 @@ void BlockWriter::write(std::span<const std::uint8_t> bytes) {
   used_ += bytes.size();
 }
 
-void BlockWriter::copyFrom(platform::File& source) {
+void BlockWriter::copyFrom(platform::File& source, std::uint64_t length) {
   drain();
-  written_ += file_.copyAll(source, tag_);
+  written_ += file_.copyFrom(source, length).orThrow(tag_);
 }
 
 void BlockWriter::drain() {
