@@ -217,6 +217,11 @@ DosResult<DirEntry> FaultInjectingFileSystem::stat(std::string_view path) {
   return FileSystemWrapper::stat(path);
 }
 
+DosResult<std::vector<HostName>> FaultInjectingFileSystem::listNames(std::string_view directory) {
+  if (state_->crashed) return DosStatus(dos::kHardwareFailure);
+  return FileSystemWrapper::listNames(directory);
+}
+
 DosResult<std::uint64_t> FaultInjectingFileSystem::freeSpace(std::string_view path) {
   if (state_->crashed) return DosStatus(dos::kHardwareFailure);
   return FileSystemWrapper::freeSpace(path);

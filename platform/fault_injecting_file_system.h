@@ -89,6 +89,7 @@ class FaultInjectingFileSystem final : public FileSystemWrapper {
   DosStatus changeDirectory(std::string_view path) override;
   DosResult<std::vector<DirEntry>> find(std::string_view pattern, std::uint8_t attributeMask) override;
   DosResult<DirEntry> stat(std::string_view path) override;
+  DosResult<std::vector<HostName>> listNames(std::string_view directory) override;
   DosStatus setFileStamp(std::string_view path, std::uint32_t stamp) override;
   DosResult<std::uint64_t> freeSpace(std::string_view path) override;
   DosResult<std::string> hostPath(std::string_view path) override;

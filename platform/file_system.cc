@@ -43,4 +43,21 @@ std::uint64_t File::copyAll(File& source, std::string_view tag) {
   return copied.value();
 }
 
+DosResult<std::vector<HostName>> FileSystem::listNames(std::string_view directory) {
+  std::string pattern(directory);
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != ':') pattern.push_back('\\');
+  pattern += "*.*";
+  auto found = find(pattern, attr::kAny);
+  if (!found) {
+    if (found.code() == dos::kNoMoreFiles) return std::vector<HostName>{};
+    return DosStatus(found.code());
+  }
+  std::vector<HostName> out;
+  for (const auto& e : found.value()) {
+    if (e.name == "." || e.name == "..") continue;
+    out.push_back({e.name, (e.attributes & attr::kDirectory) == 0});
+  }
+  return out;
+}
+
 }  // namespace korva::platform

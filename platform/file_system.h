@@ -95,6 +95,12 @@ struct DirEntry {
   std::uint32_t stamp = 0;  // modification time as a DOS stamp (local time)
 };
 
+// A directory entry by its host name alone, whatever the name's form.
+struct HostName {
+  std::string name;
+  bool isFile = false;  // a regular file (through a symbolic link too)
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -126,6 +132,12 @@ class FileSystem {
   // as on DOS: code that walks directories skips them.
   virtual DosResult<std::vector<DirEntry>> find(std::string_view pattern, std::uint8_t attributeMask) = 0;
   virtual DosResult<DirEntry> stat(std::string_view path) = 0;
+  // Every entry of a directory under its host name, long and odd names
+  // included, without "." and "..", sizes or dates, in no particular order:
+  // one read of the directory, for tasks that compare a whole directory
+  // with a list.  A missing directory is 3; one that cannot be read is 5.
+  // (The default goes through find, so it sees 8.3 names only.)
+  virtual DosResult<std::vector<HostName>> listNames(std::string_view directory);
   [[nodiscard]] bool exists(std::string_view path) { return stat(path).ok(); }
 
   virtual DosStatus setFileStamp(std::string_view path, std::uint32_t stamp) = 0;

@@ -31,6 +31,9 @@ class FileSystemWrapper : public FileSystem {
     return inner_.find(pattern, attributeMask);
   }
   DosResult<DirEntry> stat(std::string_view path) override { return inner_.stat(path); }
+  DosResult<std::vector<HostName>> listNames(std::string_view directory) override {
+    return inner_.listNames(directory);
+  }
   DosStatus setFileStamp(std::string_view path, std::uint32_t stamp) override {
     return inner_.setFileStamp(path, stamp);
   }

@@ -441,6 +441,40 @@ DosResult<std::vector<DirEntry>> HostFileSystem::find(std::string_view pattern, 
   return found;
 }
 
+DosResult<std::vector<HostName>> HostFileSystem::listNames(std::string_view directory) {
+  auto dir = resolve(directory, false);
+  if (!dir) return DosStatus(dos::kPathNotFound);
+  int dirFd = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return DosStatus(errno == ENOTDIR || errno == ENOENT ? dos::kPathNotFound : dosCodeFromErrno(errno));
+  DIR* stream = ::fdopendir(dirFd);
+  if (!stream) {
+    int err = errno;
+    ::close(dirFd);
+    return DosStatus(dosCodeFromErrno(err));
+  }
+  std::vector<HostName> out;
+  int err = 0;
+  for (;;) {
+    errno = 0;
+    dirent* d = ::readdir(stream);
+    if (!d) {
+      err = errno;
+      break;
+    }
+    std::string_view name = d->d_name;
+    if (name == "." || name == "..") continue;
+    bool isFile = d->d_type == DT_REG;
+    if (d->d_type == DT_LNK || d->d_type == DT_UNKNOWN) {
+      struct stat st {};
+      isFile = ::fstatat(dirFd, d->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
+    }
+    out.push_back({std::string(name), isFile});
+  }
+  ::closedir(stream);
+  if (err != 0) return DosStatus(dosCodeFromErrno(err));
+  return out;
+}
+
 DosResult<DirEntry> HostFileSystem::stat(std::string_view path) {
   auto host = resolve(path, false);
   if (!host) return DosStatus(host.code());

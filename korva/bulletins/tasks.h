@@ -13,8 +13,12 @@ using run::RunContext;
 
 enum class RankOrder { kTop, kLow };
 enum class UserRankField { kUploads, kDownloads, kMessagesPosted, kCalls };
+enum class TransferDirection { kUploads, kDownloads };
 
-void runFileReport(RunContext& ctx);  // FILERPT
+void runFileReport(RunContext& ctx);    // FILERPT
+void runMessageUsage(RunContext& ctx);  // MSGACT
+// ULREPORT (uploads) and DLREPORT (downloads).
+void runDailyReport(RunContext& ctx, TransferDirection direction);
 // TOPUL .. LOWCALL: title such as "Top Uploaders", keyword such as "TOPUL".
 void runUserBulletin(RunContext& ctx, RankOrder order, UserRankField field, std::string_view title,
                      std::string_view keyword);

@@ -19,5 +19,6 @@ void runAbc(RunContext& ctx);                               // ABC
 void runDownloadCount(RunContext& ctx, bool fileRequests);  // DLCOUNT (false), FREQCOUNT (true)
 void runPack(RunContext& ctx);                              // PACK
 void runKillHeaders(RunContext& ctx);                       // KILLHEAD
+void runKillOrphans(RunContext& ctx);                       // KILLORP
 
 }  // namespace korva::filedb

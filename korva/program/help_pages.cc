@@ -86,12 +86,15 @@ void showHelpPages(RunContext& ctx) {
 std::vector<std::string> usageText() {
   std::vector<std::string> lines{
       "Usage: korva CONFIG [KEYWORD...]",
+      "       korva --dry-run CONFIG [KEYWORD...]",
       "       korva ?              show the two help pages",
       "       korva --help | --version",
       "",
       "With CONFIG alone, runs every task the configuration enables, in a fixed order.",
       "With keywords, runs exactly the tasks named, in the order given (letter case",
       "does not matter; one leading - or / is ignored).",
+      "--dry-run makes the same run without changing anything on disk and without",
+      "starting outside programs, then lists what it would have changed.",
       "",
       "Task keywords:",
   };

@@ -2,11 +2,16 @@
 #include <string>
 #include <vector>
 
+#include "korva/program/dry_run.h"
 #include "korva/program/run.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
   auto host = korva::platform::makeHostPlatform();
   std::vector<std::string> words(argv + 1, argv + argc);
+  if (!words.empty() && words.front() == "--dry-run") {
+    words.erase(words.begin());
+    return korva::program::runDryRun(host->platform(), std::move(words));
+  }
   return korva::program::runKorva(host->platform(), std::move(words));
 }

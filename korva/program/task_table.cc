@@ -62,7 +62,7 @@ void userBulletin(RunContext& ctx, std::string_view keyword) {
 constexpr std::array<TaskEntry, 52> kTasks{{
     {"RESTORE", [](RunContext& ctx, std::string_view) { filedb::runRestore(ctx); }, 0},
     {"CLEAN", [](RunContext& ctx, std::string_view) { users::runClean(ctx); }, 3},
-    {"KILLORP", notAvailable, 11},
+    {"KILLORP", [](RunContext& ctx, std::string_view) { filedb::runKillOrphans(ctx); }, 11},
     {"ADDMSNG", notAvailable, 4},
     {"IMPORTALL", notAvailable, 0},
     {"FILERPT", [](RunContext& ctx, std::string_view) { bulletins::runFileReport(ctx); }, 17},
@@ -76,7 +76,7 @@ constexpr std::array<TaskEntry, 52> kTasks{{
     {"DLCOUNT", [](RunContext& ctx, std::string_view) { filedb::runDownloadCount(ctx, false); }, 9},
     {"FREQCOUNT", [](RunContext& ctx, std::string_view) { filedb::runDownloadCount(ctx, true); }, 10},
     {"SWITCH", notAvailable, 28},
-    {"MSGACT", notAvailable, 16},
+    {"MSGACT", [](RunContext& ctx, std::string_view) { bulletins::runMessageUsage(ctx); }, 16},
     {"SCANA", notAvailable, 12},
     {"SCANB", notAvailable, 13},
     {"ALLFILE1", notAvailable, 18},
@@ -94,8 +94,16 @@ constexpr std::array<TaskEntry, 52> kTasks{{
     {"UPLOAD", notAvailable, 29},
     {"CARRIER", notAvailable, 30},
     {"NEWUSER", notAvailable, 31},
-    {"DLREPORT", notAvailable, 33},
-    {"ULREPORT", notAvailable, 34},
+    {"DLREPORT",
+     [](RunContext& ctx, std::string_view) {
+       bulletins::runDailyReport(ctx, bulletins::TransferDirection::kDownloads);
+     },
+     33},
+    {"ULREPORT",
+     [](RunContext& ctx, std::string_view) {
+       bulletins::runDailyReport(ctx, bulletins::TransferDirection::kUploads);
+     },
+     34},
     {"TOPUL", userBulletin<RankOrder::kTop, UserRankField::kUploads>, 35},
     {"TOPDL", userBulletin<RankOrder::kTop, UserRankField::kDownloads>, 36},
     {"TOPPOST", userBulletin<RankOrder::kTop, UserRankField::kMessagesPosted>, 37},

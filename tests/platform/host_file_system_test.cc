@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "encoding/stamp.h"
 #include "temp_directory.h"
@@ -221,6 +222,35 @@ TEST_F(HostFileSystemTest, FindReportsOnlyDosNamesInOrder) {
   // An empty directory below the root still has its "." entries.
   tmp.makeDirectory("d/EMPTY");
   EXPECT_EQ(names("D:\\EMPTY\\*.*", attr::kAny), (std::vector<std::string>{".", ".."}));
+}
+
+TEST_F(HostFileSystemTest, ListNamesSeesEveryHostNameOnce) {
+  for (const char* name : {"b.txt", "A.TXT", "long_filename.txt", "two words", ".hidden"})
+    tmp.writeFile(std::string("c/RA/FILES/") + name, "x");
+  tmp.makeDirectory("c/RA/FILES/SUB");
+  std::filesystem::create_symlink(tmp / "c/RA/FILES/A.TXT", tmp / "c/RA/FILES/LINK.TXT");
+  std::filesystem::create_symlink(tmp / "c/RA/FILES/SUB", tmp / "c/RA/FILES/LINKDIR");
+  auto listed = fs->listNames("c:\\ra\\files\\");
+  ASSERT_TRUE(listed.ok());
+  std::map<std::string, bool> seen;
+  for (const auto& e : *listed) EXPECT_TRUE(seen.emplace(e.name, e.isFile).second) << e.name;
+  EXPECT_EQ(seen, (std::map<std::string, bool>{{".hidden", true},
+                                                {"A.TXT", true},
+                                                {"LINK.TXT", true},
+                                                {"LINKDIR", false},
+                                                {"SUB", false},
+                                                {"b.txt", true},
+                                                {"long_filename.txt", true},
+                                                {"two words", true}}));
+  EXPECT_EQ(fs->listNames("C:\\RA\\NODIR").code(), dos::kPathNotFound);
+  EXPECT_EQ(fs->listNames("C:\\RA\\FILES\\A.TXT").code(), dos::kPathNotFound);
+  ASSERT_TRUE(fs->listNames("D:\\").ok());
+  EXPECT_TRUE(fs->listNames("D:\\")->empty());
+  if (::geteuid() != 0) {
+    ::chmod((tmp / "c/RA/FILES/SUB").c_str(), 0);
+    EXPECT_EQ(fs->listNames("C:\\RA\\FILES\\SUB").code(), dos::kAccessDenied);
+    ::chmod((tmp / "c/RA/FILES/SUB").c_str(), 0755);
+  }
 }
 
 TEST_F(HostFileSystemTest, AttributesAndMasks) {

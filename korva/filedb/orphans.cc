@@ -1,0 +1,51 @@
+#include "korva/filedb/orphans.h"
+
+#include <array>
+#include <string>
+
+#include "common/text.h"
+#include "korva/filedb/area_directory.h"
+#include "korva/radata/file_header_record.h"
+#include "korva/radata/record_stream.h"
+
+namespace korva::filedb {
+
+using radata::FileHeaderRecord;
+
+std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite& site, unsigned area,
+                                                 std::string_view directory, const LogSink& log) {
+  // Without a listing every entry would look orphaned, and PACK would then
+  // delete the area's whole listing.
+  const auto present = listAreaDirectory(site.files, directory);
+  if (!present) {
+    log("! (KILLORP) Area #" + std::to_string(area) + ": directory " + std::string(directory) +
+        " not found, skipping");
+    return std::nullopt;
+  }
+  const std::string headerPath = site.liveName(radata::FdbFile::kHeader, area);
+  auto reading = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/killorp:open");
+  std::unique_ptr<platform::File> writing;
+  radata::BlockReader reader(*reading, 1 << 20, "filedb/killorp:read");
+  std::uint64_t marked = 0;
+  for (std::uint64_t i = 0;; ++i) {
+    const auto bytes = reader.next(FileHeaderRecord::kSize);
+    if (bytes.size() < FileHeaderRecord::kSize) break;
+    const FileHeaderRecord seen = FileHeaderRecord::decode(bytes);
+    if (seen.name.empty() || testBit(seen.attributes, 0) || present->holds(seen.name.text())) continue;
+    if (!writing)
+      writing = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/killorp:open");
+    // The record as it is now (a node may have changed it meanwhile), marked.
+    std::array<std::uint8_t, FileHeaderRecord::kSize> current{};
+    writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/killorp:seek");
+    writing->readExact(current, "filedb/killorp:read");
+    FileHeaderRecord record = FileHeaderRecord::decode(current);
+    record.attributes = setBit(record.attributes, 0);
+    writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/killorp:seek");
+    writing->writeAll(record.encode(), "filedb/killorp:write");
+    ++marked;
+  }
+  if (writing) writing->close().orThrow("filedb/killorp:close");
+  return marked;
+}
+
+}  // namespace korva::filedb

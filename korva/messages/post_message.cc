@@ -1,0 +1,293 @@
+#include "korva/messages/post_message.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/text.h"
+#include "korva/messages/message_text.h"
+#include "korva/radata/hudson_records.h"
+#include "korva/radata/message_area_record.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "platform/dos_error.h"
+
+namespace korva::messages {
+namespace {
+
+using platform::File;
+using radata::MessageHeaderRecord;
+using radata::MessageIndexRecord;
+using radata::MessageInfoRecord;
+using radata::MessageTextRecord;
+using radata::MessageToIndexRecord;
+
+// The region of MSGINFO.BBS that every program writing the base locks.
+constexpr std::uint64_t kLockOffset = 407;
+constexpr std::uint64_t kLockLength = 408;
+
+// The base is full with more header records than this ...
+constexpr std::uint64_t kMostHeaderRecords = 32766;
+// ... or with this many text records (the largest record number is a word).
+constexpr std::uint64_t kTextRecordLimit = 65535;
+constexpr std::uint16_t kHighestMessageNumber = 65535;
+
+// DOS's "invalid function", which a lock call gets from a DOS without
+// region locks.
+constexpr std::uint16_t kInvalidFunction = 1;
+
+constexpr const char* kSemaphoreName = "mbunlock.now";
+
+// The key of the log lines: the text file's name without directory and
+// extension.
+std::string logKey(std::string_view textFilePath) {
+  std::string name = fileNamePart(textFilePath);
+  const auto dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return name;
+}
+
+std::vector<std::uint8_t> readWholeFile(platform::FileSystem& fs, const std::string& path) {
+  auto file = fs.open(path, {platform::Access::kRead, platform::Share::kDenyNone}).orThrow("post:open-text");
+  std::vector<std::uint8_t> content;
+  std::array<std::uint8_t, 4096> block{};
+  for (;;) {
+    const std::size_t n = file->read(block).orThrow("post:read-text");
+    if (n == 0) break;
+    content.insert(content.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+  return content;
+}
+
+// The type byte of MESSAGES.RA's record for the area, looked for in the
+// RemoteAccess system directory and then in the start directory.
+std::uint8_t areaType(run::RunContext& ctx, int area) {
+  std::string path = ctx.raDirectory + "messages.ra";
+  if (!ctx.files().exists(path)) path = withBackslash(ctx.startDirectory) + "messages.ra";
+  auto file = ctx.files()
+                  .open(path, {platform::Access::kRead, platform::Share::kDenyNone})
+                  .orThrow("post:open-areas");
+  file->seek(static_cast<std::uint64_t>(area - 1) * radata::MessageAreaRecord::kSize)
+      .orThrow("post:seek-areas");
+  std::array<std::uint8_t, radata::MessageAreaRecord::kSize> record{};
+  file->readExact(record, "post:read-areas");
+  return radata::MessageAreaRecord::decode(record).areaType;
+}
+
+template <class Record>
+void writeRecordAt(File& file, std::uint64_t index, const Record& record, std::string_view tag) {
+  file.seek(index * Record::kSize).orThrow(tag);
+  file.writeAll(record.encode(), tag);
+}
+
+// The files, the semaphore and the lock of one posting.  Whatever way the
+// posting ends, the lock is released and the semaphore removed; the files
+// close with the object.
+class BaseSession {
+ public:
+  BaseSession(run::RunContext& ctx, std::string directory) : ctx_(ctx), directory_(std::move(directory)) {}
+  BaseSession(const BaseSession&) = delete;
+  BaseSession& operator=(const BaseSession&) = delete;
+  ~BaseSession() { release(); }
+
+  [[nodiscard]] std::string path(std::string_view name) const { return directory_ + std::string(name); }
+
+  void createSemaphore() {
+    auto made = ctx_.files().create(path(kSemaphoreName)).orThrow("post:semaphore");
+    semaphore_ = true;
+    made->close().orThrow("post:semaphore");
+  }
+
+  // MSGINFO.BBS, which carries the lock; it closes after the lock is
+  // released.
+  std::unique_ptr<File> info;
+
+  [[nodiscard]] std::uint16_t lock() {
+    const std::uint16_t code = run::lockRegion(*info, kLockOffset, kLockLength);
+    locked_ = code == 0;
+    return code;
+  }
+
+  // Releases the lock, then removes the semaphore.
+  void release() {
+    if (locked_) run::unlockRegion(*info, kLockOffset, kLockLength);
+    locked_ = false;
+    if (semaphore_) (void)ctx_.files().remove(path(kSemaphoreName));
+    semaphore_ = false;
+  }
+
+ private:
+  run::RunContext& ctx_;
+  std::string directory_;
+  bool semaphore_ = false;
+  bool locked_ = false;
+};
+
+struct IndexFile {
+  const char* name;
+  std::size_t recordSize;
+  std::unique_ptr<File> file;
+  std::uint64_t size = 0;
+};
+
+}  // namespace
+
+bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::string_view to,
+                 std::string_view from, std::string_view subject, int area) {
+  const std::string key = logKey(textFilePath);
+  const std::string lead = "! (" + key + ") ";
+  const std::string textPath(textFilePath);
+  if (to.empty()) {
+    run::logLine(ctx, lead + "No addressee for " + textPath + ", nothing posted");
+    return false;
+  }
+  if (area < 1 || area > static_cast<int>(radata::kHudsonAreas)) {
+    run::logLine(ctx, lead + "Invalid message area " + std::to_string(area) + ", nothing posted");
+    return false;
+  }
+  if (!ctx.files().exists(textPath)) {
+    run::logLine(ctx, lead + "Could not find " + textPath);
+    return false;
+  }
+  const std::vector<std::uint8_t> content = readWholeFile(ctx.files(), textPath);
+  const std::vector<MessageTextRecord> text = messageTextRecords(messageTextStream(content));
+  const std::uint8_t type = areaType(ctx, area);
+
+  const std::string directory = ctx.configRa.messageBasePath.text();
+  BaseSession session(ctx, directory);
+  auto opened = ctx.files().open(session.path("MSGINFO.BBS"));
+  if (!opened) {
+    run::logLine(ctx, lead + "Error opening " + directory + "MSGINFO.BBS");
+    return false;
+  }
+  session.info = std::move(*opened);
+  File& info = *session.info;
+
+  if (ctx.configRa.messageBaseShared != 0) {
+    session.createSemaphore();
+    const std::uint16_t code = session.lock();
+    if (code != 0) {
+      if (code == kInvalidFunction)
+        run::logLine(ctx, lead + "Error: Invalid use of MSDOS function - Weird DOS");
+      else if (code == platform::dos::kInvalidHandle)
+        run::logLine(ctx, lead + "Error: Invalid file handle - " + directory + "MSGINFO.BBS");
+      else if (code == platform::dos::kLockViolation)
+        run::logLine(ctx, lead + "Message base in use by another program.  Denied access");
+      else
+        run::logLine(ctx, lead + "Error: Could not lock " + directory + "MSGINFO.BBS - Error code " +
+                              std::to_string(code));
+      return false;
+    }
+  }
+
+  // Opened in this order, so that the first that fails is the one named.
+  IndexFile toIndex{"MSGTOIDX.BBS", MessageToIndexRecord::kSize, nullptr};
+  IndexFile headers{"MSGHDR.BBS", MessageHeaderRecord::kSize, nullptr};
+  std::unique_ptr<File> texts;
+  IndexFile index{"MSGIDX.BBS", MessageIndexRecord::kSize, nullptr};
+  for (IndexFile* f : {&toIndex, &headers}) {
+    auto o = ctx.files().open(session.path(f->name));
+    if (!o) {
+      run::logLine(ctx, lead + "Error opening " + directory + f->name);
+      return false;
+    }
+    f->file = std::move(*o);
+  }
+  if (auto o = ctx.files().open(session.path("MSGTXT.BBS")); o) {
+    texts = std::move(*o);
+  } else {
+    run::logLine(ctx, lead + "Error opening " + directory + "MSGTXT.BBS");
+    return false;
+  }
+  if (auto o = ctx.files().open(session.path(index.name)); o) {
+    index.file = std::move(*o);
+  } else {
+    run::logLine(ctx, lead + "Error opening " + directory + index.name);
+    return false;
+  }
+
+  // Record n of the three index-type files describes message n; a posting
+  // that died part way (here or in another program) may have left one of
+  // them longer, or a part of a record.  The smallest whole count holds.
+  std::uint64_t messages = UINT64_MAX;
+  for (IndexFile* f : {&toIndex, &headers, &index}) {
+    f->size = f->file->size().orThrow("post:size");
+    messages = std::min(messages, f->size / f->recordSize);
+  }
+  const std::uint64_t firstText = texts->size().orThrow("post:size") / MessageTextRecord::kSize;
+
+  std::array<std::uint8_t, MessageInfoRecord::kSize> infoBytes{};
+  info.seek(0).orThrow("post:seek-info");
+  info.readExact(infoBytes, "post:read-info");
+  MessageInfoRecord counters = MessageInfoRecord::decode(infoBytes);
+
+  if (messages > kMostHeaderRecords || firstText >= kTextRecordLimit ||
+      firstText + text.size() > kTextRecordLimit || counters.highMessage >= kHighestMessageNumber) {
+    run::logLine(ctx, lead + "Hudson Message Base full!");
+    return false;
+  }
+
+  bool cut = false;
+  for (IndexFile* f : {&toIndex, &headers, &index}) {
+    const std::uint64_t whole = messages * f->recordSize;
+    if (f->size == whole) continue;
+    f->file->truncate(whole).orThrow("post:cut");
+    cut = true;
+  }
+  if (cut)
+    run::logLine(ctx, lead + "Message base index files of unequal length cut back to " +
+                          std::to_string(messages) + " messages");
+
+  const std::uint16_t number = static_cast<std::uint16_t>(counters.highMessage + 1);
+  counters.highMessage = number;
+  ++counters.totalMessages;
+  ++counters.areaMessages[static_cast<std::size_t>(area - 1)];
+  counters.encode(infoBytes);
+  info.seek(0).orThrow("post:seek-info");
+  info.writeAll(infoBytes, "post:write-info");
+
+  MessageToIndexRecord addressee;
+  addressee.to.assign(to);
+  writeRecordAt(*toIndex.file, messages, addressee, "post:write-toidx");
+
+  std::vector<std::uint8_t> textBytes(text.size() * MessageTextRecord::kSize);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    text[i].encode(std::span(textBytes).subspan(i * MessageTextRecord::kSize, MessageTextRecord::kSize));
+  texts->seek(firstText * MessageTextRecord::kSize).orThrow("post:seek-text");
+  texts->writeAll(textBytes, "post:write-text");
+
+  const DateTime now = ctx.platform.clock.now();
+  MessageHeaderRecord header;
+  header.number = number;
+  header.firstTextRecord = static_cast<std::uint16_t>(firstText);
+  header.textRecords = static_cast<std::uint16_t>(text.size());
+  header.attribute =
+      type == 2 ? MessageHeaderRecord::kPostedAttributeAreaType2 : MessageHeaderRecord::kPostedAttribute;
+  header.area = static_cast<std::uint8_t>(area);
+  header.time.assign(twoDigits(static_cast<unsigned>(now.hour)) + ":" +
+                     twoDigits(static_cast<unsigned>(now.minute)));
+  header.date.assign(run::dateText(now));
+  header.to.assign(to);
+  header.from.assign(from);
+  header.subject.assign(subject);
+  writeRecordAt(*headers.file, messages, header, "post:write-header");
+
+  MessageIndexRecord entry;
+  entry.number = number;
+  entry.area = static_cast<std::uint8_t>(area);
+  writeRecordAt(*index.file, messages, entry, "post:write-index");
+
+  // Everything is on disk before another program may take the lock.
+  for (File* f : {&info, toIndex.file.get(), texts.get(), headers.file.get(), index.file.get()})
+    f->flush().orThrow("post:flush");
+  session.release();
+  for (File* f : {toIndex.file.get(), headers.file.get(), texts.get(), index.file.get(), &info})
+    f->close().orThrow("post:close");
+  return true;
+}
+
+}  // namespace korva::messages

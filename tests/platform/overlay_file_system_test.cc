@@ -1,0 +1,204 @@
+#include "platform/overlay_file_system.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/host_file_system.h"
+#include "temp_directory.h"
+
+namespace korva::platform {
+namespace {
+
+using testing::CurrentDirectoryGuard;
+using testing::TempDirectory;
+
+std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::string text(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
+
+// Every file below a host directory with its content.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    const std::string rel = std::filesystem::relative(entry.path(), root).string();
+    if (entry.is_directory()) {
+      files[rel + "/"] = "";
+      continue;
+    }
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[rel] = std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  return files;
+}
+
+void put(const std::filesystem::path& p, std::string_view content) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << content;
+}
+
+std::string readAll(FileSystem& fs, std::string_view path) {
+  auto f = fs.open(path, OpenMode{Access::kRead, Share::kDenyNone});
+  if (!f) return "<" + std::to_string(f.code()) + ">";
+  auto size = (*f)->size();
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(*size));
+  (*f)->readExact(buf, "test");
+  return text(buf);
+}
+
+class OverlayTest : public ::testing::Test {
+ protected:
+  OverlayTest() {
+    put(tmp / "c/RA/FILES.RA", "areas");
+    put(tmp / "c/RA/FDB/HDR/FDB1.HDR", "old header");
+    put(tmp / "c/RA/FDB/IDX/FDB1.IDX", "old index");
+    put(tmp / "c/RA/LOGS/RA.LOG", "line 1\r\n");
+    put(tmp / "c/RA/KEEP.TXT", "unchanged");
+    std::filesystem::current_path(tmp / "c");
+    DriveMap map;
+    map.map('C', tmp / "c");
+    host = std::make_unique<HostFileSystem>(map);
+    overlay = std::make_unique<OverlayFileSystem>(*host);
+    before = snapshot(tmp.path());
+  }
+
+  std::vector<std::string> names(std::string_view pattern, std::uint8_t mask = attr::kArchive) {
+    std::vector<std::string> out;
+    auto found = overlay->find(pattern, mask);
+    if (found)
+      for (auto& e : *found)
+        if (e.name != "." && e.name != "..") out.push_back(e.name);
+    return out;
+  }
+
+  CurrentDirectoryGuard cwdGuard;
+  TempDirectory tmp;
+  std::unique_ptr<HostFileSystem> host;
+  std::unique_ptr<OverlayFileSystem> overlay;
+  std::map<std::string, std::string> before;
+};
+
+// The way a rebuild puts new files in place: temporaries written, renamed
+// over the live names, a journal created and removed.
+TEST_F(OverlayTest, RebuildIsSeenByReadsAndReportedButNeverReachesTheDisk) {
+  {
+    auto tmpHdr = overlay->create("C:\\RA\\FDB\\HDR\\FDB1.TMP");
+    ASSERT_TRUE(tmpHdr);
+    (*tmpHdr)->writeAll(bytes("new header, longer"), "t");
+    (*tmpHdr)->flush().orThrow("t");
+    auto journal = overlay->create("C:\\RA\\FDB\\HDR\\FDB1.JNL");
+    ASSERT_TRUE(journal);
+    (*journal)->writeAll(bytes("j"), "t");
+  }
+  ASSERT_TRUE(overlay->rename("C:\\RA\\FDB\\HDR\\FDB1.TMP", "C:\\RA\\FDB\\HDR\\FDB1.HDR"));
+  ASSERT_TRUE(overlay->remove("C:\\RA\\FDB\\HDR\\FDB1.JNL"));
+  ASSERT_TRUE(overlay->syncDirectory("C:\\RA\\FDB\\HDR\\"));
+
+  EXPECT_EQ(readAll(*overlay, "c:\\ra\\fdb\\hdr\\fdb1.hdr"), "new header, longer");
+  EXPECT_EQ(readAll(*overlay, "C:\\RA\\FDB\\HDR\\FDB1.TMP"), "<2>");
+  EXPECT_EQ(names("C:\\RA\\FDB\\HDR\\*.*"), std::vector<std::string>{"FDB1.HDR"});
+  EXPECT_EQ(overlay->stat("C:\\RA\\FDB\\HDR\\FDB1.HDR")->size, 18u);
+
+  EXPECT_EQ(snapshot(tmp.path()), before);
+  auto changes = overlay->changes();
+  ASSERT_EQ(changes.size(), 1u);
+  EXPECT_EQ(changes[0].kind, OverlayChange::Kind::kChanged);
+  EXPECT_EQ(changes[0].path, "C:\\RA\\FDB\\HDR\\FDB1.HDR");
+  EXPECT_EQ(changes[0].oldSize, 10u);
+  EXPECT_EQ(changes[0].newSize, 18u);
+}
+
+TEST_F(OverlayTest, EachKindOfChangeIsReportedOnce) {
+  {
+    auto log = overlay->open("C:\\RA\\LOGS\\RA.LOG");
+    ASSERT_TRUE(log);
+    (*log)->seek(*(*log)->size()).orThrow("t");
+    (*log)->writeAll(bytes("line 2\r\n"), "t");
+  }
+  {
+    auto created = overlay->createNew("C:\\RA\\KORVA.DAT");
+    ASSERT_TRUE(created);
+    (*created)->writeAll(bytes("state"), "t");
+  }
+  EXPECT_EQ(overlay->createNew("C:\\RA\\KORVA.DAT").code(), dos::kFileExists);
+  ASSERT_TRUE(overlay->remove("C:\\RA\\FILES.RA"));
+  EXPECT_EQ(overlay->remove("C:\\RA\\FILES.RA").code(), dos::kFileNotFound);
+  ASSERT_TRUE(overlay->rename("C:\\RA\\FDB\\IDX\\FDB1.IDX", "C:\\RA\\FDB\\IDX\\FDB1.BAK"));
+  ASSERT_TRUE(overlay->makeDirectory("C:\\RA\\WORK"));
+  {
+    auto inNew = overlay->create("C:\\RA\\WORK\\X.TMP");
+    ASSERT_TRUE(inNew) << inNew.code();
+  }
+  ASSERT_TRUE(overlay->remove("C:\\RA\\WORK\\X.TMP"));
+  ASSERT_TRUE(overlay->removeDirectory("C:\\RA\\WORK"));
+  // Written back as it was: no change.
+  {
+    auto keep = overlay->open("C:\\RA\\KEEP.TXT");
+    ASSERT_TRUE(keep);
+    (*keep)->writeAll(bytes("unchanged"), "t");
+  }
+
+  EXPECT_EQ(readAll(*overlay, "C:\\RA\\LOGS\\RA.LOG"), "line 1\r\nline 2\r\n");
+  EXPECT_EQ(readAll(*overlay, "C:\\RA\\FDB\\IDX\\FDB1.BAK"), "old index");
+  EXPECT_EQ(names("C:\\RA\\*.*"), (std::vector<std::string>{"KEEP.TXT", "KORVA.DAT"}));
+  EXPECT_EQ(snapshot(tmp.path()), before);
+
+  std::map<std::string, OverlayChange> byPath;
+  for (const OverlayChange& c : overlay->changes()) EXPECT_TRUE(byPath.emplace(c.path, c).second) << c.path;
+  ASSERT_EQ(byPath.size(), 4u);
+  EXPECT_EQ(byPath["C:\\RA\\LOGS\\RA.LOG"].kind, OverlayChange::Kind::kChanged);
+  EXPECT_EQ(byPath["C:\\RA\\KORVA.DAT"].kind, OverlayChange::Kind::kCreated);
+  EXPECT_EQ(byPath["C:\\RA\\KORVA.DAT"].newSize, 5u);
+  EXPECT_EQ(byPath["C:\\RA\\FILES.RA"].kind, OverlayChange::Kind::kDeleted);
+  EXPECT_EQ(byPath["C:\\RA\\FDB\\IDX\\FDB1.BAK"].kind, OverlayChange::Kind::kRenamed);
+  EXPECT_EQ(byPath["C:\\RA\\FDB\\IDX\\FDB1.BAK"].fromPath, "C:\\RA\\FDB\\IDX\\FDB1.IDX");
+}
+
+// A node's hold on a file is still seen: the in-use test opens in
+// compatibility mode, which must fail while another process has the file
+// open deny-none.
+TEST_F(OverlayTest, AnotherProgramsHoldOnAFileIsSeen) {
+  auto held = host->open("C:\\RA\\FDB\\HDR\\FDB1.HDR", OpenMode{Access::kReadWrite, Share::kDenyNone});
+  ASSERT_TRUE(held);
+  const int fd = ::open((tmp / "c/RA/FDB/HDR/FDB1.HDR").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    // A second process (a node) would see the file in use.
+    DriveMap map;
+    map.map('C', tmp / "c");
+    HostFileSystem fs(map);
+    OverlayFileSystem view(fs);
+    auto compat = view.open("C:\\RA\\FDB\\HDR\\FDB1.HDR", OpenMode{Access::kRead, Share::kCompatibility});
+    ::_exit(compat ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(fd);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1) << "the compatibility open went through a deny-none hold";
+}
+
+TEST_F(OverlayTest, TruncateAndMissingPathsBehaveAsOnDisk) {
+  {
+    auto f = overlay->open("C:\\RA\\KEEP.TXT");
+    ASSERT_TRUE(f);
+    (*f)->truncate(3).orThrow("t");
+  }
+  EXPECT_EQ(readAll(*overlay, "C:\\RA\\KEEP.TXT"), "unc");
+  EXPECT_EQ(overlay->open("C:\\RA\\NONE.TXT").code(), dos::kFileNotFound);
+  EXPECT_FALSE(overlay->create("C:\\NOWHERE\\X.TXT"));
+  EXPECT_TRUE(names("C:\\RA\\*.ZIP").empty());
+  EXPECT_EQ(overlay->find("C:\\RA\\*.ZIP", attr::kArchive).code(), dos::kNoMoreFiles);
+  auto read = overlay->open("C:\\RA\\KEEP.TXT", OpenMode{Access::kRead, Share::kDenyNone});
+  ASSERT_TRUE(read);
+  EXPECT_FALSE((*read)->write(bytes("x")));
+  EXPECT_EQ(snapshot(tmp.path()), before);
+}
+
+}  // namespace
+}  // namespace korva::platform
