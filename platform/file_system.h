@@ -82,6 +82,11 @@ class File {
   // The file a kernel copy may read directly in place of this one: the host
   // file beneath wrappers that let copies through; none by default.
   virtual File* copySource() { return nullptr; }
+  // Whether the file has lost its name since it was opened: removed, or
+  // another file renamed over it, so that an open of the name now reaches
+  // another file or none.  Files that no other process can change keep
+  // their name.
+  virtual DosResult<bool> isUnlinked() { return false; }
 
   // Convenience: reads exactly buf.size() bytes or throws DosError 100.
   void readExact(std::span<std::uint8_t> buf, std::string_view tag);

@@ -81,6 +81,7 @@ class FileWrapper : public File {
   // copyFrom and copySource are not forwarded: a copy into or out of a
   // wrapped file goes through the wrapper's own read and write, unless the
   // wrapper lets it through on purpose.
+  DosResult<bool> isUnlinked() override { return inner_->isUnlinked(); }
 
  protected:
   [[nodiscard]] File& inner() { return *inner_; }

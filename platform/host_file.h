@@ -51,6 +51,7 @@ class HostFile final : public File {
   DosResult<std::uint64_t> copyFrom(File& source, std::uint64_t length) override;
   File* copySource() override { return this; }
   [[nodiscard]] const std::string& dosPath() const override { return dosPath_; }
+  DosResult<bool> isUnlinked() override;
 
  private:
   // Sets an OFD lock; when the descriptor's access does not allow the kind

@@ -68,7 +68,16 @@ CountedString<12> nameOf(std::span<const std::uint8_t> record) {
 
 }  // namespace
 
+std::optional<radata::AreaHold> holdArea(const radata::FileDatabaseSite& site, unsigned area,
+                                         std::string_view keyword, const LogSink& log) {
+  auto hold = radata::AreaHold::take(site.files, site.fileBasePath, area);
+  if (!hold) log("(" + std::string(keyword) + ") Area #" + std::to_string(area) + " is in use, skipping");
+  return hold;
+}
+
 AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, const LogSink& log) {
+  auto hold = holdArea(site, area, "ABC", log);
+  if (!hold) return AreaResult::kInUse;
   std::uint64_t size = 0;
   auto header = openHeaderFile(site, area, "ABC", log, size);
   if (!header) return AreaResult::kDamaged;
@@ -101,7 +110,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   if (inOrder && indexMatches(site, area, records, radata::IndexRule::kAlways)) return AreaResult::kRebuilt;
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
-                      radata::IndexRule::kAlways);
+                      radata::IndexRule::kAlways, *hold);
   std::array<std::uint8_t, kIndex> index{};
   auto emit = [&](std::size_t i) {
     const auto record = recordAt(i);
@@ -188,6 +197,8 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   const std::string keyword = filter == PackFilter::kDropMarked ? "PACK" : "KILLHEAD";
   const std::string inUse = "(" + keyword + ") Area #" + std::to_string(area) + " is in use, skipping";
   const std::string textPath = site.liveName(FdbFile::kText, area);
+  auto hold = holdArea(site, area, keyword, log);
+  if (!hold) return AreaResult::kInUse;
   if (!window.load(textPath, 0)) {
     log(inUse);
     return AreaResult::kInUse;
@@ -214,9 +225,9 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   std::uint64_t sameText = 0;
   std::unique_ptr<AreaRebuild> rebuild;
   auto startRebuild = [&] {
-    rebuild =
-        std::make_unique<AreaRebuild>(site.files, site.fileBasePath, area,
-                                      AreaRebuild::Descriptions::kRewritten, radata::IndexRule::kByName);
+    rebuild = std::make_unique<AreaRebuild>(site.files, site.fileBasePath, area,
+                                            AreaRebuild::Descriptions::kRewritten, radata::IndexRule::kByName,
+                                            *hold);
     const std::pair<FdbFile, std::uint64_t> prefixes[] = {{FdbFile::kHeader, sameRecords * kRecord},
                                                           {FdbFile::kIndex, sameRecords * kIndex},
                                                           {FdbFile::kText, sameText}};

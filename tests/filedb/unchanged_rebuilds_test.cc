@@ -9,6 +9,7 @@
 
 #include "area_fixture.h"
 #include "korva/filedb/area_rebuilds.h"
+#include "korva/radata/area_hold.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/description_window.h"
 #include "platform/fault_injecting_file_system.h"
@@ -98,8 +99,11 @@ testing::AreaFiles fullRebuild(const testing::AreaFiles& files, PackFilter filte
   EXPECT_TRUE(window.load(textPath, 0));
   {
     auto header = std::move(board.files().open(board.site().liveName(FdbFile::kHeader, 1))).orThrow("test");
+    auto hold = radata::AreaHold::take(board.files(), board.site().fileBasePath, 1);
+    EXPECT_TRUE(hold.has_value());
     radata::AreaRebuild rebuild(board.files(), board.site().fileBasePath, 1,
-                                radata::AreaRebuild::Descriptions::kRewritten, radata::IndexRule::kByName);
+                                radata::AreaRebuild::Descriptions::kRewritten, radata::IndexRule::kByName,
+                                *hold);
     const auto keep = [filter](const radata::FileHeaderRecord& r) {
       return filter == PackFilter::kDropMarked ? (r.attributes & 1) == 0 : !r.name.empty();
     };
