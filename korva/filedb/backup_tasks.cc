@@ -8,6 +8,7 @@
 // place through the rebuild switch, so a run that dies half-way leaves the
 // area wholly as it was or wholly restored.
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "common/configuration.h"
@@ -28,7 +29,6 @@ namespace {
 using radata::FdbFile;
 
 constexpr FdbFile kKinds[] = {FdbFile::kHeader, FdbFile::kIndex, FdbFile::kText};
-constexpr std::size_t kBlock = 1 << 20;
 constexpr std::string_view kBackup = ".BAK";
 constexpr std::string_view kBackupWork = ".BK$";
 constexpr std::string_view kBackupMark = ".BKJ";
@@ -36,21 +36,6 @@ constexpr std::string_view kBackupMark = ".BKJ";
 void syncDirectories(const radata::FileDatabaseSite& site) {
   for (FdbFile kind : kKinds)
     site.files.syncDirectory(radata::fdbDirectory(site.fileBasePath, kind)).orThrow("filedb/bak:sync");
-}
-
-// Streams source into `sink`; a source that cannot be opened gives its DOS
-// code and nothing is written.  Other failures are fatal.
-template <class Sink>
-std::uint16_t copyFrom(platform::FileSystem& files, const std::string& source, Sink&& sink) {
-  auto opened = files.open(source, radata::kSharedReadWrite);
-  if (!opened) return opened.code();
-  radata::BlockReader reader(*opened.value(), kBlock, "filedb/backup:read");
-  for (;;) {
-    const auto block = reader.next(kBlock);
-    if (block.empty()) break;
-    sink(block);
-  }
-  return 0;
 }
 
 // Copies the three live files to their work names, each forced to the
@@ -61,9 +46,8 @@ bool copyToWorkFiles(const radata::FileDatabaseSite& site, unsigned n, const std
   auto& files = site.files;
   for (std::size_t k = 0; k < 3; ++k) {
     auto out = files.create(work[k], radata::kSharedReadWrite).orThrow("filedb/bak:create");
-    radata::BlockWriter writer(*out, kBlock, "filedb/bak:write");
-    const std::uint16_t code =
-        copyFrom(files, site.liveName(kKinds[k], n), [&](auto block) { writer.write(block); });
+    auto source = files.open(site.liveName(kKinds[k], n), radata::kSharedReadWrite);
+    const std::uint16_t code = source ? 0 : source.code();
     if (code != 0) {
       out.reset();
       for (std::size_t j = 0; j <= k; ++j) (void)files.remove(work[j]);
@@ -71,7 +55,8 @@ bool copyToWorkFiles(const radata::FileDatabaseSite& site, unsigned n, const std
           " could not be read - Error code " + std::to_string(code) + ", earlier backup kept");
       return false;
     }
-    writer.flush();
+    (void)out->copyAll(*source.value(), "filedb/bak:copy");
+    out->flush().orThrow("filedb/bak:flush");
     out->close().orThrow("filedb/bak:close");
   }
   return true;
@@ -95,7 +80,7 @@ bool backupIsWhole(const radata::FileDatabaseSite& site, unsigned n) {
     return false;
   auto header = files.open(site.fileName(FdbFile::kHeader, n, kBackup), radata::kSharedReadWrite);
   if (!header) return false;
-  radata::BlockReader reader(*header.value(), kBlock, "filedb/restore:read");
+  radata::BlockReader reader(*header.value(), 1 << 20, "filedb/restore:read");
   for (;;) {
     const auto record = reader.next(kHeader);
     if (record.size() < kHeader) return true;
@@ -180,8 +165,9 @@ void restoreAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Lo
   radata::AreaRebuild rebuild(files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kRewritten,
                               radata::IndexRule::kByName, *hold);
   for (std::size_t k = 0; k < 3; ++k) {
-    const std::uint16_t code = copyFrom(files, site.fileName(kKinds[k], n, kBackup),
-                                        [&](auto block) { rebuild.appendRaw(kKinds[k], block); });
+    auto source = files.open(site.fileName(kKinds[k], n, kBackup), radata::kSharedReadWrite);
+    const std::uint16_t code = source ? 0 : source.code();
+    if (code == 0) rebuild.copyRaw(kKinds[k], *source.value());
     if (code != 0) {
       log("! (RESTORE) Area #" + std::to_string(n) + ": " + site.fileName(kKinds[k], n, kBackup) +
           " could not be read - Error code " + std::to_string(code) + ", live files kept");
