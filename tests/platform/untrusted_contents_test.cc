@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "platform/dos_path.h"
 #include "platform/host_file_system.h"
@@ -150,6 +153,42 @@ TEST(HostProcessRunner, ChildrenGetTheirOwnGroupAndNoTerminalInput) {
   result = runner.execute(request);
   EXPECT_FALSE(result.started);
   EXPECT_EQ(result.startError, 2);
+}
+
+}  // namespace
+}  // namespace korva::platform
+
+namespace korva::platform {
+namespace {
+
+// The stop request is the process's own state (a signal handler's), so the
+// scenario runs in a child process of the test: the code 0 says it held.
+int stopScenario() {
+  HostStopSignal stop;  // the run's handling of SIGTERM
+  HostProcessRunner runner;
+  ProcessRequest request;
+  request.program = "sh";
+  request.args = {"-c", "sleep 30 & wait"};
+  std::thread terminate([] {
+    ::usleep(300000);
+    ::kill(::getpid(), SIGTERM);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  ProcessResult result = runner.execute(request);
+  terminate.join();
+  if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= 5.0) return 1;
+  if (!result.started || result.timedOut || result.signal != SIGTERM || result.exitCode != 256 + SIGTERM)
+    return 2;
+  if (!stop.stopRequested()) return 3;
+  // A child started after the request runs to its end.
+  request.args = {"-c", "exit 4"};
+  if (runner.execute(request).exitCode != 4) return 4;
+  return 0;
+}
+
+TEST(HostProcessRunner, ARequestToStopIsPassedToTheChildsGroup) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(stopScenario()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
