@@ -7,15 +7,19 @@
 
 namespace korva::bulletins {
 
-ScreenMark showGeneratingStep(run::RunContext& ctx, std::string_view title) {
+ScreenMark showMarkedStep(run::RunContext& ctx, std::string_view text) {
   run::beginCriticalSection();
   run::showLine(ctx, "");
   run::setColour(ctx, run::colour::kWhite);
   run::showText(ctx, run::kStepMark);
   run::setColour(ctx, run::colour::kGrey);
-  run::showLine(ctx, " Generating " + std::string(title) + " Bulletin");
+  run::showLine(ctx, text);
   run::endCriticalSection();
   return cursorMark(ctx);
+}
+
+ScreenMark showGeneratingStep(run::RunContext& ctx, std::string_view title) {
+  return showMarkedStep(ctx, " Generating " + std::string(title) + " Bulletin");
 }
 
 void showAtMark(run::RunContext& ctx, const ScreenMark& mark, std::string_view text) {

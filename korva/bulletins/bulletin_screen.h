@@ -19,6 +19,10 @@ struct ScreenMark {
 // " Bulletin"; the cursor goes to the next line, whose position is returned.
 [[nodiscard]] ScreenMark showGeneratingStep(run::RunContext& ctx, std::string_view title);
 
+// An empty line, a white "■", then `text` in grey (given with its leading
+// blank); the cursor goes to the next line, whose position is returned.
+[[nodiscard]] ScreenMark showMarkedStep(run::RunContext& ctx, std::string_view text);
+
 // Writes text at the mark (in grey) and leaves the cursor behind it.
 void showAtMark(run::RunContext& ctx, const ScreenMark& mark, std::string_view text);
 
