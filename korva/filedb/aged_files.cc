@@ -10,13 +10,13 @@
 #include "common/configuration.h"
 #include "common/text.h"
 #include "korva/filedb/task_support.h"
-#include "korva/filedb/tasks.h"
-#include "korva/radata/file_header_record.h"
-#include "korva/radata/record_stream.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
+#include "korva/filedb/tasks.h"
+#include "korva/radata/file_header_record.h"
+#include "korva/radata/record_stream.h"
 
 namespace korva::filedb {
 namespace {
@@ -67,13 +67,13 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
         } else if (ctx.files().exists(source)) {
           if (ctx.files().exists(storage + name)) {
             run::logLine(ctx, "! (" + keyword + ") " + storage + name + " already exists, " + source +
-                                  " left in place");
+                                    " left in place");
             continue;
           }
           const std::uint16_t code = run::copyFile(ctx.files(), source, storage + name, true);
           if (code != 0) {
             run::logLine(ctx, "! (" + keyword + ") " + source + " could not be moved to " + storage +
-                                  " - Error code " + std::to_string(code));
+                                    " - Error code " + std::to_string(code));
             continue;
           }
         }
@@ -92,7 +92,7 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
     writing->close().orThrow("filedb/xdays:close");
   }
   run::logLine(ctx, "(" + keyword + ") " + std::to_string(marked) + " file(s) " +
-                        (kill ? "killed" : "moved to storage directory"));
+                          (kill ? "killed" : "moved to storage directory"));
 }
 
 }  // namespace korva::filedb

@@ -13,12 +13,12 @@
 #include "common/configuration.h"
 #include "korva/filedb/area_backups.h"
 #include "korva/filedb/task_support.h"
-#include "korva/filedb/tasks.h"
-#include "korva/radata/area_rebuild.h"
-#include "korva/radata/record_stream.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
+#include "korva/filedb/tasks.h"
+#include "korva/radata/area_rebuild.h"
+#include "korva/radata/record_stream.h"
 
 namespace korva::filedb {
 namespace {

@@ -20,20 +20,20 @@
 #include <unordered_map>
 #include <vector>
 
+#include "encoding/bytes.h"
 #include "common/configuration.h"
 #include "common/text.h"
-#include "encoding/bytes.h"
 #include "korva/filedb/name_table.h"
 #include "korva/filedb/task_support.h"
-#include "korva/filedb/tasks.h"
 #include "korva/filedb/transfer_line.h"
-#include "korva/radata/file_header_record.h"
-#include "korva/radata/file_index_record.h"
-#include "korva/radata/record_stream.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
+#include "korva/filedb/tasks.h"
+#include "korva/radata/file_header_record.h"
+#include "korva/radata/file_index_record.h"
+#include "korva/radata/record_stream.h"
 
 namespace korva::filedb {
 namespace {
@@ -92,7 +92,7 @@ void writeChangedRecords(platform::File& header, std::span<const std::uint8_t> b
 void runDownloadCount(RunContext& ctx, bool fileRequests) {
   const std::string keyword = fileRequests ? "FREQCOUNT" : "DLCOUNT";
   run::showStep(ctx, fileRequests ? "Updating Download Counters For File Requests"
-                                  : "Updating Download Counters For Downloaded Files");
+                                    : "Updating Download Counters For Downloaded Files");
   const std::string logPath =
       fileRequests ? ctx.configuration.mailerLogFile.text() : ctx.configuration.raLogFile.text();
   const std::string openMessage = "! (" + keyword + ") Error opening " + logPath;
@@ -277,7 +277,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
       if (position >= records) {
         if (!warned)
           run::logLine(ctx, "! (" + keyword + ") Area #" + std::to_string(n) +
-                                ": header file shorter than its index file, counter not raised");
+                                  ": header file shorter than its index file, counter not raised");
         warned = true;
         continue;
       }
@@ -303,7 +303,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
   storedLines = static_cast<std::uint16_t>(std::min<std::uint32_t>(lineNumber, 0xFFFF));
   writeFullCounts(ctx, fullCounts);
   run::logLine(ctx, "(" + keyword + ") " + std::to_string(count) +
-                        (count == 1 ? " download counter updated" : " download counters updated"));
+                          (count == 1 ? " download counter updated" : " download counters updated"));
 }
 
 }  // namespace korva::filedb

@@ -8,12 +8,12 @@
 
 #include "common/configuration.h"
 #include "common/text.h"
-#include "korva/filedb/tasks.h"
 #include "korva/filedb/ticket.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
+#include "korva/filedb/tasks.h"
 
 namespace korva::filedb {
 
@@ -27,14 +27,14 @@ void runKillOld(RunContext& ctx) {
     for (const auto& entry : tickets.value()) {
       if (entry.attributes & platform::attr::kDirectory) continue;
       auto ticket = run::openTextLogged(ctx, run::withBackslash(ticDirectory) + entry.name,
-                                        "! (KILLOLD) Error opening " + ticDirectory + entry.name);
+                                          "! (KILLOLD) Error opening " + ticDirectory + entry.name);
       if (!ticket) continue;
       const TicketReplacement wanted = readTicket([&](std::string& line) { return ticket->readLine(line); });
       ticket->close();
       if (wanted.replacedName.empty()) continue;
       if (const auto refusal = refusalOfReplacedName(wanted.replacedName)) {
         run::logLine(ctx, "! (KILLOLD) " + entry.name + ": replaced name " + wanted.replacedName +
-                              " refused, " + *refusal);
+                                " refused, " + *refusal);
         continue;
       }
       if (wanted.areaTag.empty()) continue;
@@ -55,7 +55,8 @@ void runKillOld(RunContext& ctx) {
   if (count == 1)
     run::logLine(ctx, "(KILLOLD) 1 File being replaced by inbound .TIC killed");
   else
-    run::logLine(ctx, "(KILLOLD) " + std::to_string(count) + " Files being replaced by inbound .TICs killed");
+    run::logLine(ctx,
+                   "(KILLOLD) " + std::to_string(count) + " Files being replaced by inbound .TICs killed");
 }
 
 }  // namespace korva::filedb

@@ -2,11 +2,11 @@
 #include "common/configuration.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/task_support.h"
-#include "korva/filedb/tasks.h"
-#include "korva/radata/description_window.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
+#include "korva/filedb/tasks.h"
+#include "korva/radata/description_window.h"
 
 namespace korva::filedb {
 namespace {

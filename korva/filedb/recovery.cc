@@ -1,9 +1,9 @@
 #include "korva/filedb/recovery.h"
 
 #include "korva/filedb/area_backups.h"
-#include "korva/radata/area_rebuild.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
+#include "korva/radata/area_rebuild.h"
 
 namespace korva::filedb {
 

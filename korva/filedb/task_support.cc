@@ -1,10 +1,10 @@
 #include "korva/filedb/task_support.h"
 
 #include "common/configuration.h"
-#include "korva/radata/description_window.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
+#include "korva/radata/description_window.h"
 
 namespace korva::filedb {
 
@@ -33,7 +33,7 @@ bool enoughMemoryForWindow(RunContext& ctx, std::string_view keyword) {
   const std::uint64_t free = ctx.platform.environment.freeMemory();
   if (free >= radata::DescriptionWindow::kSize) return true;
   run::logLine(ctx, "(" + std::string(keyword) + ") ! Insufficient memory - Only " + std::to_string(free) +
-                        " bytes available, need" + " at least " + "16384");
+                          " bytes available, need" + " at least " + "16384");
   return false;
 }
 
