@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "board_run.h"
 #include "korva/radata/file_header_record.h"
+#include "support/board_run.h"
 #include "support/run_program.h"
 #include "tools/linux_archivers.h"
 #include "tools/stored_zip.h"
@@ -37,8 +37,8 @@ fixture::BoardSpec uploadsSpec(const std::vector<std::string>& enabled = {}) {
 }
 
 void useLinuxArchivers(const test::Board& board, const std::string& rearchiveType = "ARJ") {
-  testing::BoardRun run(board);
-  run.configure([&](ConfigurationRecord& r) {
+  test::BoardRun run(board, board.spec().today);
+  run.editConfiguration([&](ConfigurationHeader&, ConfigurationRecord& r) {
     fixture::setLinuxArchivers(r);
     r.missingDescription.assign(kMissing);
     r.importDescriptionFiles = kYes;
