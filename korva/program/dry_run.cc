@@ -21,8 +21,9 @@ class ListingProcessRunner final : public platform::ProcessRunner {
 
   platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args) override {
     commands_.push_back(ListedCommand{files_.currentDirectory(), program, args});
-    return platform::ProcessResult{0, true};
+    return started();
   }
+
   // A command with a working directory of its own is listed there.
   platform::ProcessResult execute(const platform::ProcessRequest& request) override {
     std::string directory = files_.currentDirectory();
@@ -35,7 +36,7 @@ class ListingProcessRunner final : public platform::ProcessRunner {
       missing.startError = 2;
       return missing;
     }
-    return platform::ProcessResult{0, true};
+    return started();
   }
 
   [[nodiscard]] const std::vector<ListedCommand>& commands() const { return commands_; }
@@ -60,6 +61,12 @@ class ListingProcessRunner final : public platform::ProcessRunner {
       start = end + 1;
     }
     return false;
+  }
+
+  static platform::ProcessResult started() {
+    platform::ProcessResult result;
+    result.started = true;
+    return result;
   }
 
   platform::FileSystem& files_;
