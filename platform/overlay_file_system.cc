@@ -347,7 +347,8 @@ DosResult<std::vector<DirEntry>> OverlayFileSystem::find(std::string_view patter
   std::sort(added.begin(), added.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   entries.insert(entries.end(), added.begin(), added.end());
   if (entries.empty()) {
-    if (!below && below.code() != dos::kNoMoreFiles && !directoryExists(std::string(dosDirectoryPart(pattern))))
+    if (!below && below.code() != dos::kNoMoreFiles &&
+        !directoryExists(withoutTrailingSeparator(dosDirectoryPart(pattern))))
       return below;
     return DosStatus(dos::kNoMoreFiles);
   }

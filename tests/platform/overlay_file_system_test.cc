@@ -202,6 +202,26 @@ TEST_F(OverlayTest, TruncateAndMissingPathsBehaveAsOnDisk) {
   EXPECT_EQ(snapshot(tmp.path().string()), before);
 }
 
+// An archive is unpacked into a private directory of the work directory,
+// which is removed again, empty or not: a dry run must see it gone too.
+TEST_F(OverlayTest, PrivateDirectoryRemovedAsATreeLeavesNoChange) {
+  ASSERT_TRUE(overlay->makeDirectory("C:\\RA\\WORK"));
+  for (bool withFile : {false, true}) {
+    auto made = overlay->makePrivateDirectory("C:\\RA\\WORK");
+    ASSERT_TRUE(made) << made.code();
+    if (withFile) {
+      auto f = overlay->create(*made + "\\FILE_ID.DIZ");
+      ASSERT_TRUE(f);
+      (*f)->writeAll(bytes("text"), "t");
+    }
+    ASSERT_TRUE(overlay->removeTree(*made));
+    EXPECT_FALSE(overlay->stat(*made)) << *made << (withFile ? " with a file" : " empty");
+  }
+  ASSERT_TRUE(overlay->removeDirectory("C:\\RA\\WORK"));
+  EXPECT_TRUE(overlay->changes().empty());
+  EXPECT_EQ(snapshot(tmp.path().string()), before);
+}
+
 }  // namespace
 }  // namespace korva::platform
 
