@@ -34,7 +34,7 @@ struct BigArea {
   BigArea() {
     root = fs::temp_directory_path() / ("korva-bench-fdb-" + std::to_string(::getpid()));
     pristine = root.string() + "-pristine";
-    fixture::BoardSpec spec;
+    fixture::BoardPlan spec;
     spec.areas = 1;
     spec.filesPerArea = kEntries;
     spec.headerLines = 40;

@@ -33,7 +33,7 @@ LoadedBoardConfig load(const test::Board& b) {
 }
 
 TEST(KorvaConfigWriterTest, PointsIntoTheBoardAndSizesTheMaps) {
-  BoardSpec spec = test::Board::smallSpec();
+  BoardPlan spec = test::Board::smallPlan();
   spec.areas = 17;  // three map bytes
   spec.filesPerArea = 1;
   spec.enabledTasks = {"PACK", "ABC", "TOPUL", "ALLFILE2", "NEWFILE1", "ARCLOG"};
