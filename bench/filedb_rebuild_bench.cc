@@ -118,6 +118,7 @@ struct BigArea {
     board = fixture::generateBoard(root, spec);
     fs::create_directories(copies);
     save(pristine);
+    copy(kAllThree);
     platform::DriveMap drives;
     drives.map('C', root.string());
     files = std::make_unique<platform::HostFileSystem>(drives);
@@ -158,10 +159,10 @@ struct BigArea {
     for (const auto& kind : kinds) out += " '" + live(kind).string() + "'";
     return out;
   }
-  void clearCopies() const {
-    for (const auto& kind : kAllThree) fs::remove(copies / ("FDB1." + kind));
-    ::sync();
-  }
+  // The copies of the last pair stay: cp replaces them as every task
+  // replaces the files it rewrites (the old blocks are freed in the timing
+  // of both).  Whatever is still to be written goes to the disk first.
+  static void settle() { ::sync(); }
   void copy(const std::vector<std::string>& kinds) const {
     shell("cp" + liveList(kinds) + " '" + copies.string() + "'");
   }
@@ -217,9 +218,9 @@ void againstDurableCopy(benchmark::State& state, const std::vector<std::string>&
       taskTime = seconds(task);
     };
     auto runCopies = [&] {
-      a.clearCopies();
+      a.settle();
       cpTime = seconds([&] { a.copy(kinds); });
-      a.clearCopies();
+      a.settle();
       syncTime = seconds([&] { a.durableCopy(kinds); });
     };
     if (pair++ % 2 == 0) {
