@@ -9,10 +9,7 @@
 #include "common/configuration.h"
 #include "common/text.h"
 #include "korva/radata/file_area_record.h"
-<<<<<<< HEAD
 #include "korva/radata/file_database.h"
-=======
->>>>>>> main
 #include "korva/run/activity_log.h"
 #include "korva/run/archiver_table.h"
 #include "korva/run/common_routines.h"
