@@ -118,7 +118,6 @@ struct BigArea {
     board = fixture::generateBoard(root, spec);
     fs::create_directories(copies);
     save(pristine);
-    copy(kAllThree);
     platform::DriveMap drives;
     drives.map('C', root.string());
     files = std::make_unique<platform::HostFileSystem>(drives);
@@ -159,10 +158,15 @@ struct BigArea {
     for (const auto& kind : kinds) out += " '" + live(kind).string() + "'";
     return out;
   }
-  // The copies of the last pair stay: cp replaces them as every task
-  // replaces the files it rewrites (the old blocks are freed in the timing
-  // of both).  Whatever is still to be written goes to the disk first.
-  static void settle() { ::sync(); }
+  // cp writes new files (as every task writes its new files under new
+  // names): the copies of the pair before are removed, and whatever is
+  // still to be written goes to the disk, outside the timing.  (A cp over
+  // existing files is flushed at close by ext4, which would blur the
+  // difference between the two references.)
+  void settle() const {
+    for (const auto& kind : kAllThree) fs::remove(copies / ("FDB1." + kind));
+    ::sync();
+  }
   void copy(const std::vector<std::string>& kinds) const {
     shell("cp" + liveList(kinds) + " '" + copies.string() + "'");
   }
