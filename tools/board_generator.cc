@@ -18,7 +18,7 @@ bool contains(const std::vector<std::uint32_t>& list, std::uint32_t n) {
   return std::find(list.begin(), list.end(), n) != list.end();
 }
 
-void checkSpec(const BoardSpec& spec) {
+void checkSpec(const BoardPlan& spec) {
   if (spec.today.year < 1981 || spec.today.year > 2100)
     throw std::runtime_error("today must lie in 1981..2100");
   if (static_cast<long>(spec.maxAgeDays) + 60 > (spec.today.year - 1980) * 365L)
@@ -83,7 +83,7 @@ std::filesystem::path GeneratedBoard::hostPath(std::string_view dosPath) const {
   return p;
 }
 
-GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardSpec& spec) {
+GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardPlan& spec) {
   checkSpec(spec);
   GeneratedBoard board;
   board.hostRoot = std::filesystem::absolute(hostRoot);

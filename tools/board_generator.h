@@ -15,7 +15,7 @@
 //                     BULLETIN\ (bulletins), LISTS\ (allfiles/newfiles)
 //   C:\FD\            FD.LOG (the mailer's log), INBOUND\ and FDLOGS\ directories
 //
-// Everything is a function of the BoardSpec: the same spec (and seed) gives
+// Everything is a function of the BoardPlan: the same plan (and seed) gives
 // the same bytes.
 #pragma once
 
@@ -30,7 +30,7 @@
 
 namespace korva::fixture {
 
-struct BoardSpec {
+struct BoardPlan {
   std::uint32_t areas = 4;                             // FILES.RA records
   std::uint32_t filesPerArea = 12;                     // file entries per area (header lines come on top)
   std::map<std::uint32_t, std::uint32_t> filesInArea;  // per-area override of filesPerArea
@@ -116,7 +116,7 @@ struct GeneratedArea {
   std::uint32_t offline = 0;
   std::uint32_t missing = 0;           // listed, unmarked, file gone
   std::uint64_t descriptionBytes = 0;  // size of TXT\FDB<n>.TXT
-  // Every record in file order when BoardSpec::recordEntries, else the first
+  // Every record in file order when BoardPlan::recordEntries, else the first
   // kSampleEntries (the logs name files from them).
   std::vector<GeneratedEntry> entries;
   std::vector<std::string> orphanFiles;  // on disk, listed nowhere
@@ -146,7 +146,7 @@ struct GeneratedBoard {
   std::string mailerLog = "C:\\FD\\FD.LOG";
 
   std::vector<GeneratedArea> areas;    // area n at index n - 1
-  std::vector<std::string> userNames;  // when BoardSpec::recordEntries
+  std::vector<std::string> userNames;  // when BoardPlan::recordEntries
   std::string raLogFirstLine;
   std::string mailerLogSecondLine;
   std::uint32_t raLogLineCount = 0;
@@ -162,7 +162,7 @@ struct GeneratedBoard {
 
 // Writes the board into hostRoot (created if need be; existing files of the
 // same names are replaced).  Throws std::runtime_error on a host failure or
-// a spec it cannot satisfy.
-GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardSpec& spec);
+// a plan it cannot satisfy.
+GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardPlan& plan);
 
 }  // namespace korva::fixture

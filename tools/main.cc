@@ -15,7 +15,7 @@
 
 namespace {
 
-using korva::fixture::BoardSpec;
+using korva::fixture::BoardPlan;
 
 constexpr std::string_view kUsage =
     "Usage: korvagen DIR [options]\n"
@@ -94,7 +94,7 @@ int usageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  BoardSpec spec;
+  BoardPlan spec;
   spec.recordEntries = false;
   spec.today = currentDate();
   spec.linuxPrograms = true;

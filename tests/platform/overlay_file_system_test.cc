@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "platform/dos_path.h"
 #include "platform/host_file_system.h"
 #include "support/temp_dir.h"
 
@@ -218,6 +220,44 @@ TEST_F(OverlayTest, PrivateDirectoryRemovedAsATreeLeavesNoChange) {
   ASSERT_TRUE(overlay->removeDirectory("C:\\RA\\WORK"));
   EXPECT_TRUE(overlay->changes().empty());
   EXPECT_EQ(snapshot(tmp.path().string()), before);
+}
+
+}  // namespace
+}  // namespace korva::platform
+
+namespace korva::platform {
+namespace {
+
+// A work directory made and removed by the run (an archive task's private
+// directory) is gone afterwards, however its name is written.
+TEST_F(OverlayTest, ARemovedDirectoryIsGoneUnderEverySpelling) {
+  auto made = overlay->makePrivateDirectory("C:\\RA");
+  ASSERT_TRUE(made) << made.code();
+  const std::string dir = *made;
+  EXPECT_TRUE(overlay->exists(dir));
+  {
+    auto f = overlay->create(joinDosPath(dir, "FILE_ID.DIZ"));
+    ASSERT_TRUE(f) << f.code();
+  }
+  ASSERT_TRUE(overlay->removeTree(dir));
+  for (const std::string& spelling : {dir, dir + "\\", dosUpper(dir), dosUpper(dir) + "\\"})
+    EXPECT_FALSE(overlay->exists(spelling)) << spelling;
+  EXPECT_TRUE(overlay->changes().empty());
+  EXPECT_EQ(snapshot(tmp.path()), before);
+}
+
+TEST_F(OverlayTest, ADirectoryRemovedBelowIsGoneUnderEverySpelling) {
+  std::filesystem::create_directories(tmp / "c/RA/OLD");
+  before = snapshot(tmp.path());
+  ASSERT_TRUE(overlay->removeDirectory("C:\\RA\\OLD\\"));
+  for (const char* spelling : {"C:\\RA\\OLD", "C:\\RA\\OLD\\", "c:\\ra\\old\\"})
+    EXPECT_FALSE(overlay->exists(spelling)) << spelling;
+  const auto listed = names("C:\\RA\\*.*", attr::kAny);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "OLD"), 0);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "LOGS"), 1);
+  ASSERT_EQ(overlay->changes().size(), 1u);
+  EXPECT_EQ(overlay->changes()[0].kind, OverlayChange::Kind::kDirectoryRemoved);
+  EXPECT_EQ(snapshot(tmp.path()), before);
 }
 
 }  // namespace
