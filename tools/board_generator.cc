@@ -10,6 +10,7 @@
 #include "tools/korva_config_writer.h"
 #include "tools/ra_system_writer.h"
 #include "tools/synthetic_text.h"
+#include "tools/upload_archives.h"
 
 namespace korva::fixture {
 namespace {
@@ -123,6 +124,19 @@ GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardP
   for (const FileAreaPlan& plan : plans) {
     SeededRandom rng(areaRng.next());
     board.areas.push_back(writeFileArea(plan, spec, fileBaseHost, uploaders, rng));
+  }
+  if (spec.unlistedUploads && spec.createFiles) {
+    // The uploads are a day old; the listing of the plain ones is named in
+    // listings.ctl.
+    const std::uint32_t yesterday = packStamp(addDays(spec.today, -1));
+    std::string listing;
+    for (GeneratedArea& area : board.areas) {
+      if (area.name.empty()) continue;
+      area.unlistedUploads = writeUnlistedUploads(area.number, area.hostPath, yesterday, listing);
+    }
+    writeWholeFile(board.hostPath(board.systemPath + "UPLOADS.LST"), listing);
+    writeWholeFile(board.hostPath(board.systemPath + "listings.ctl"),
+                   std::string("C:\\RA\\KORVA\\NOSUCH.LST\r\n") + board.systemPath + "UPLOADS.LST\r\n");
   }
   for (std::uint32_t n : spec.cdromAreas)
     if (n < 1 || n > spec.areas)

@@ -55,6 +55,9 @@ struct BoardPlan {
   unsigned multiLinePercent = 20;   // descriptions with CR LF line breaks inside
   unsigned zipPercent = 60;         // files that are real (stored) ZIP archives
   unsigned orphanFilesPerArea = 1;  // files in an area's directory that no entry lists
+  // Unlisted uploads made with the real archivers in every area's directory,
+  // a FILES.BBS there, and listings.ctl naming C:\RA\KORVA\UPLOADS.LST.
+  bool unlistedUploads = false;
 
   std::vector<std::uint32_t> unnamedAreas;     // FILES.RA records with empty name and path
   std::vector<std::uint32_t> areasWithoutTxt;  // databases lacking TXT\FDB<n>.TXT
@@ -101,6 +104,17 @@ struct GeneratedEntry {
   bool onDisk = false;  // the file exists in the area's directory
 };
 
+// A file of an area's directory that no entry lists, made for ADDMSNG,
+// IMPORTALL, REARC and COMMENT (BoardPlan::unlistedUploads).
+struct UnlistedUpload {
+  std::string name;             // as on disk
+  std::string description;      // what ADDMSNG stores for it (a description file or listing line)
+  bool fallback = false;        // no description anywhere: it gets the missingDescription
+  bool added = true;            // false: FILES.BBS, or a host name DOS cannot hold
+  bool archive = false;         // ZIP, ARJ or LZH
+  unsigned nestedArchives = 0;  // archives inside it, at every depth
+};
+
 inline constexpr std::size_t kSampleEntries = 64;
 
 struct GeneratedArea {
@@ -120,6 +134,7 @@ struct GeneratedArea {
   // kSampleEntries (the logs name files from them).
   std::vector<GeneratedEntry> entries;
   std::vector<std::string> orphanFiles;  // on disk, listed nowhere
+  std::vector<UnlistedUpload> unlistedUploads;
 };
 
 struct GeneratedBoard {
