@@ -136,7 +136,10 @@ std::string withoutTrailingSeparator(std::string_view path) {
 OverlayFileSystem::OverlayFileSystem(FileSystem& below) : below_(below) {}
 OverlayFileSystem::~OverlayFileSystem() = default;
 
-DosResult<OverlayFileSystem::Location> OverlayFileSystem::locate(std::string_view path) {
+DosResult<OverlayFileSystem::Location> OverlayFileSystem::locate(std::string_view written) {
+  // "C:\RA\WORK\" names the directory "C:\RA\WORK".
+  const std::string trimmed = withoutTrailingSeparator(written);
+  const std::string_view path = trimmed;
   const std::string name(dosFileName(path));
   if (name.empty()) return DosStatus(dos::kPathNotFound);
   auto host = below_.hostPath(path);

@@ -84,7 +84,7 @@ bool canEnableTask(std::string_view keyword) {
   return isListingKeyword(keyword) || findTaskFlag(keyword) != nullptr;
 }
 
-void writeKorvaConfiguration(const GeneratedBoard& board, const BoardSpec& spec) {
+void writeKorvaConfiguration(const GeneratedBoard& board, const BoardPlan& spec) {
   platform::DriveMap drives;
   drives.map('C', board.hostRoot.string());
   platform::HostFileSystem fs(std::move(drives));
