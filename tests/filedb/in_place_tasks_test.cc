@@ -11,6 +11,7 @@
 #include "korva/run/korva_dat.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_wrapper.h"
+#include "platform/host_file_system.h"
 #include "support/board_run.h"
 
 namespace korva::filedb {
@@ -130,7 +131,7 @@ TEST(AgedFiles, ASymbolicLinkIsNeitherFollowedNorRemoved) {
   for (const char* mode : {"move", "kill"}) {
     SCOPED_TRACE(mode);
     test::Board board(spec(1));
-    test::BoardRun run(board, board.spec().today);
+    test::BoardRun run(board, board.plan().today);
     const bool move = std::string(mode) == "move";
     run.editConfiguration([move](ConfigurationHeader&, ConfigurationRecord& r) {
       r.killDays = 30;
@@ -309,7 +310,7 @@ TEST(KillOld, DeletesReplacedFilesOfTheTicketsArea) {
 
 TEST(KillOld, APatternThatMatchesEveryNameIsRefusedHoweverItIsSpelt) {
   test::Board board(spec(1));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   for (const char* f : {"NODEDIFF.A01", "OTHER.ZIP", "README"})
     putFile(board, std::string("C:\\NODE\\") + f, f);
   putFile(board, "C:\\FD\\TIC.CFG", "AREA C:\\NODE NODEDIFF\r\n");
@@ -345,6 +346,24 @@ struct DiesAtRename : platform::FileSystemWrapper {
     return inner().rename(from, to);
   }
 };
+
+TEST(Recovery, StartUpRemovesWorkFilesThatNoLiveCopyHolds) {
+  test::Board board(spec(2));
+  test::BoardRun run(board, board.plan().today);
+  const std::vector<std::string> orphans{"C:\\RA\\FDB\\HDR\\FDB2.TMP", "C:\\RA\\FDB\\IDX\\FDB2.TMP",
+                                         "C:\\RA\\FDB\\TXT\\FDB2.TMP", "C:\\RA\\FDB\\TXT\\FDB2.BK$"};
+  for (const auto& path : orphans) putFile(board, path, std::string(5000, 'w'));
+  // Area 1 is held by a live copy at work on it: its work file stays.
+  putFile(board, "C:\\RA\\FDB\\HDR\\FDB1.TMP", "live copy's");
+  platform::HostFileSystem other(run.files().drives());
+  auto held = radata::AreaHold::take(other, kFileBase, 1);
+  ASSERT_TRUE(held);
+  ASSERT_EQ(run.run({"NOTHING"}), 0);
+  for (const auto& path : orphans) EXPECT_FALSE(std::filesystem::exists(board.host(path))) << path;
+  EXPECT_TRUE(std::filesystem::exists(board.host("C:\\RA\\FDB\\HDR\\FDB1.TMP")));
+  EXPECT_THAT(run.logLinesWith("work files"),
+              ElementsAre(HasSubstr("! Area #2: work files of an interrupted run removed")));
+}
 
 TEST(Recovery, StartUpFinishesASwitchThatARunLeftHalfDone) {
   test::Board board(spec(2));

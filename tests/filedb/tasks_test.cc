@@ -179,7 +179,7 @@ TEST(FiledbTasks, RestoreRefusesADamagedBackup) {
                           Damage{"descriptions cut short", "TXT", 20}}) {
     SCOPED_TRACE(d.what);
     test::Board board(spec());
-    test::BoardRun run(board, board.spec().today);
+    test::BoardRun run(board, board.plan().today);
     ASSERT_EQ(run.run({"BAK"}), 0);
     ASSERT_EQ(run.run({"KILLHEAD"}), 0);
     const std::string backup = std::string("C:\\RA\\FDB\\") + d.kind + "\\FDB2.BAK";
