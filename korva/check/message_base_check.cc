@@ -1,0 +1,185 @@
+#include "korva/check/message_base_check.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "korva/radata/hudson_records.h"
+
+namespace korva::check {
+
+namespace {
+
+using namespace radata;
+
+// MSGINFO.BBS's region lock that every program posting into a shared base
+// takes.
+constexpr std::uint64_t kLockOffset = 407;
+constexpr std::uint64_t kLockLength = 408;
+constexpr platform::OpenMode kShared{platform::Access::kReadWrite, platform::Share::kDenyNone};
+
+struct BaseFile {
+  std::string name;
+  std::size_t recordSize;
+  std::vector<std::uint8_t> bytes;
+  bool present = false;
+  [[nodiscard]] std::size_t records() const { return bytes.size() / recordSize; }
+};
+
+std::optional<std::vector<std::uint8_t>> readWhole(platform::FileSystem& files, const std::string& path) {
+  auto file = files.open(path, kShared);
+  if (!file) return std::nullopt;
+  const std::uint64_t size = std::move((*file)->size()).orThrow("check:hudson-size");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  (*file)->readExact(bytes, "check:hudson-read");
+  return bytes;
+}
+
+template <class Record>
+Record recordAt(const BaseFile& f, std::size_t i) {
+  return Record::decode(std::span<const std::uint8_t>(f.bytes).subspan(i * Record::kSize, Record::kSize));
+}
+
+// Holds MSGINFO.BBS's region lock for a repair; nothing when another program
+// holds it.
+class BaseLock {
+ public:
+  static std::optional<BaseLock> take(platform::FileSystem& files, const std::string& infoPath) {
+    auto file = files.open(infoPath, kShared);
+    if (!file) return std::nullopt;
+    if (!(*file)->lockRegion(kLockOffset, kLockLength)) return std::nullopt;
+    return BaseLock(std::move(*file));
+  }
+  BaseLock(BaseLock&&) = default;
+  BaseLock& operator=(BaseLock&&) = default;
+  ~BaseLock() {
+    if (file_) (void)file_->unlockRegion(kLockOffset, kLockLength);
+  }
+  platform::File& file() { return *file_; }
+
+ private:
+  explicit BaseLock(std::unique_ptr<platform::File> file) : file_(std::move(file)) {}
+  std::unique_ptr<platform::File> file_;
+};
+
+void cutBack(platform::FileSystem& files, const std::string& directory, std::array<BaseFile*, 3> indexFiles,
+             std::size_t count, CheckReport& report) {
+  for (BaseFile* f : indexFiles) {
+    if (f->bytes.size() == count * f->recordSize) continue;
+    auto file = files.open(directory + f->name, kShared);
+    if (!file) continue;
+    (*file)->truncate(count * f->recordSize).orThrow("check:hudson-cut");
+    (*file)->flush().orThrow("check:hudson-cut-flush");
+    f->bytes.resize(count * f->recordSize);
+    report.repaired(f->name + " cut back to " + std::to_string(count) + " records");
+  }
+}
+
+}  // namespace
+
+void checkMessageBase(platform::FileSystem& files, const std::string& directory, bool repair, CheckReport& report) {
+  BaseFile info{"MSGINFO.BBS", MessageInfoRecord::kSize, {}};
+  BaseFile index{"MSGIDX.BBS", MessageIndexRecord::kSize, {}};
+  BaseFile toIndex{"MSGTOIDX.BBS", MessageToIndexRecord::kSize, {}};
+  BaseFile headers{"MSGHDR.BBS", MessageHeaderRecord::kSize, {}};
+  BaseFile text{"MSGTXT.BBS", MessageTextRecord::kSize, {}};
+  std::array<BaseFile*, 5> all{&info, &index, &toIndex, &headers, &text};
+  bool any = false;
+  for (BaseFile* f : all) {
+    if (!files.exists(directory + f->name)) continue;
+    auto bytes = readWhole(files, directory + f->name);
+    if (!bytes) {
+      report.finding("Message base: " + directory + f->name + " cannot be opened");
+      continue;
+    }
+    f->bytes = std::move(*bytes);
+    f->present = true;
+    any = true;
+  }
+  if (!any) return;  // the board keeps no Hudson base
+  for (BaseFile* f : all) {
+    if (!f->present) report.finding("Message base: " + directory + f->name + " is missing");
+    else if (f->bytes.size() % f->recordSize)
+      report.finding("Message base: " + f->name + " ends in a partial record (" + std::to_string(f->bytes.size()) +
+                     " bytes)");
+  }
+  if (!info.present || info.bytes.size() < MessageInfoRecord::kSize) {
+    if (info.present) report.finding("Message base: MSGINFO.BBS is shorter than its record");
+    return;
+  }
+
+  std::optional<BaseLock> lock;
+  if (repair) {
+    lock = BaseLock::take(files, directory + info.name);
+    if (!lock) report.finding("Message base: in use by another program, not repaired");
+  }
+
+  const std::size_t common = std::min({index.records(), toIndex.records(), headers.records()});
+  if (index.records() != common || toIndex.records() != common || headers.records() != common ||
+      index.bytes.size() % index.recordSize || toIndex.bytes.size() % toIndex.recordSize ||
+      headers.bytes.size() % headers.recordSize) {
+    if (index.records() != toIndex.records() || index.records() != headers.records())
+      report.finding("Message base: MSGIDX.BBS holds " + std::to_string(index.records()) + " records, MSGTOIDX.BBS " +
+                     std::to_string(toIndex.records()) + ", MSGHDR.BBS " + std::to_string(headers.records()));
+    if (lock) cutBack(files, directory, {&index, &toIndex, &headers}, common, report);
+  }
+
+  const std::size_t textRecords = text.records();
+  std::map<unsigned, std::uint16_t> perArea;
+  std::uint16_t highest = 0;
+  std::optional<std::uint16_t> previous;
+  std::size_t disorder = 0, mismatched = 0, outside = 0;
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto idx = recordAt<MessageIndexRecord>(index, i);
+    const auto to = recordAt<MessageToIndexRecord>(toIndex, i);
+    const auto hdr = recordAt<MessageHeaderRecord>(headers, i);
+    if (previous && idx.number <= *previous && ++disorder <= 3)
+      report.finding("Message base: message number " + std::to_string(idx.number) + " at index record " +
+                     std::to_string(i + 1) + " does not rise above " + std::to_string(*previous));
+    previous = idx.number;
+    highest = std::max(highest, idx.number);
+    if (idx.area >= 1 && idx.area <= kHudsonAreas) ++perArea[idx.area];
+    if ((hdr.number != idx.number || hdr.area != idx.area || hdr.to.text() != to.to.text()) && ++mismatched <= 3)
+      report.finding("Message base: record " + std::to_string(i + 1) + " of MSGIDX.BBS, MSGTOIDX.BBS and MSGHDR.BBS " +
+                     "describe different messages");
+    if (std::size_t{hdr.firstTextRecord} + hdr.textRecords > textRecords && ++outside <= 3)
+      report.finding("Message base: text of message " + std::to_string(hdr.number) + " (records " +
+                     std::to_string(hdr.firstTextRecord) + " to " +
+                     std::to_string(std::size_t{hdr.firstTextRecord} + hdr.textRecords - 1) +
+                     ") lies past the end of MSGTXT.BBS (" + std::to_string(textRecords) + " records)");
+  }
+  for (auto [count, what] : {std::pair{disorder, "numbers that do not rise"},
+                             std::pair{mismatched, "records that describe different messages"},
+                             std::pair{outside, "texts past the end of MSGTXT.BBS"}})
+    if (count > 3) report.finding("Message base: " + std::to_string(count - 3) + " more " + what);
+
+  MessageInfoRecord counters = MessageInfoRecord::decode(info.bytes);
+  MessageInfoRecord expected = counters;
+  expected.totalMessages = static_cast<std::uint16_t>(common);
+  expected.highMessage = std::max(counters.highMessage, highest);
+  for (unsigned b = 1; b <= kHudsonAreas; ++b) expected.areaMessages[b - 1] = perArea[b];
+  if (counters.highMessage < highest)
+    report.finding("Message base: MSGINFO.BBS's high number " + std::to_string(counters.highMessage) +
+                   " lies below the highest message " + std::to_string(highest));
+  if (counters.totalMessages != expected.totalMessages)
+    report.finding("Message base: MSGINFO.BBS counts " + std::to_string(counters.totalMessages) +
+                   " messages, the index holds " + std::to_string(common));
+  std::size_t areasOff = 0;
+  for (unsigned b = 1; b <= kHudsonAreas; ++b)
+    if (counters.areaMessages[b - 1] != expected.areaMessages[b - 1] && ++areasOff <= 3)
+      report.finding("Message base: MSGINFO.BBS counts " + std::to_string(counters.areaMessages[b - 1]) +
+                     " messages in area " + std::to_string(b) + ", the index " +
+                     std::to_string(expected.areaMessages[b - 1]));
+  if (areasOff > 3) report.finding("Message base: " + std::to_string(areasOff - 3) + " more areas counted wrong");
+  if (lock && !(expected == counters)) {
+    const auto bytes = expected.encode();
+    lock->file().seek(0).orThrow("check:hudson-info-seek");
+    lock->file().writeAll(bytes, "check:hudson-info-write");
+    lock->file().flush().orThrow("check:hudson-info-flush");
+    report.repaired("MSGINFO.BBS counters recomputed from the index");
+  }
+}
+
+}  // namespace korva::check

@@ -1,0 +1,250 @@
+// korvachk on korvagen boards damaged in one way each: the damage is found,
+// a repair mends what can be mended (a second check finds nothing) and
+// leaves the rest as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "korva/check/board_check.h"
+#include "korva/radata/area_rebuild.h"
+#include "korva/radata/file_header_record.h"
+#include "korva/radata/file_index_record.h"
+#include "korva/radata/hudson_records.h"
+#include "platform/drive_map.h"
+#include "platform/fault_injecting_file_system.h"
+#include "platform/host_file_system.h"
+#include "support/board.h"
+#include "support/file_bytes.h"
+#include "support/run_program.h"
+
+namespace korva::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace radata;
+
+ProgramResult korvachk(const Board& board, std::vector<std::string> extra = {}) {
+  std::vector<std::string> args{board.generated().korvaConfig};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return runProgram(KORVA_BINARY_DIR "/korvachk", args, board.env(), board.hostRoot());
+}
+
+fs::path messageBase(const Board& board) { return board.host("C:\\RA\\MSGBASE\\"); }
+
+template <class Record>
+void appendRecord(const fs::path& path, const Record& record) {
+  std::vector<std::uint8_t> bytes = fs::exists(path) ? readFileBytes(path) : std::vector<std::uint8_t>{};
+  const auto encoded = record.encode();
+  bytes.insert(bytes.end(), encoded.begin(), encoded.end());
+  writeFileBytes(path, bytes);
+}
+
+// A Hudson base of three messages in areas 1, 1 and 2, numbered 5, 7 and 9
+// (numbers 6 and 8 deleted), each with one text record.
+void writeHudsonBase(const Board& board) {
+  const fs::path dir = messageBase(board);
+  for (const char* name : {"MSGIDX.BBS", "MSGTOIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"}) fs::remove(dir / name);
+  MessageInfoRecord info;
+  info.lowMessage = 1;
+  info.highMessage = 9;
+  info.totalMessages = 3;
+  info.areaMessages[0] = 2;
+  info.areaMessages[1] = 1;
+  writeFileBytes(dir / "MSGINFO.BBS", info.encode());
+  const std::uint16_t numbers[] = {5, 7, 9};
+  const std::uint8_t areas[] = {1, 1, 2};
+  for (int i = 0; i < 3; ++i) {
+    appendRecord(dir / "MSGIDX.BBS", MessageIndexRecord{numbers[i], areas[i]});
+    MessageToIndexRecord to;
+    to.to.assign("Caller " + std::to_string(i));
+    appendRecord(dir / "MSGTOIDX.BBS", to);
+    MessageHeaderRecord header;
+    header.number = numbers[i];
+    header.area = areas[i];
+    header.firstTextRecord = static_cast<std::uint16_t>(i);
+    header.textRecords = 1;
+    header.to.assign("Caller " + std::to_string(i));
+    header.from.assign("Sam Sysop");
+    appendRecord(dir / "MSGHDR.BBS", header);
+    MessageTextRecord text;
+    text.text.assign(std::string(255, 'x'));
+    appendRecord(dir / "MSGTXT.BBS", text);
+  }
+}
+
+void truncateBy(const fs::path& path, std::uintmax_t bytes) { fs::resize_file(path, fs::file_size(path) - bytes); }
+
+struct DamageCase {
+  const char* name;
+  std::function<void(const Board&)> damage;
+  const char* finding;  // a piece of the line that must appear
+  bool repairable;
+};
+
+class BoardCheckTest : public ::testing::TestWithParam<DamageCase> {};
+
+TEST(BoardCheck, AFreshBoardIsSound) {
+  Board board;
+  writeHudsonBase(board);
+  const ProgramResult r = korvachk(board);
+  EXPECT_EQ(r.exitCode, 0) << r.stdoutText;
+  EXPECT_NE(r.stdoutText.find("korvachk: 0 findings"), std::string::npos) << r.stdoutText;
+}
+
+TEST(BoardCheck, AMissingConfigurationCannotBeChecked) {
+  Board board;
+  fs::remove(board.host(board.generated().korvaConfig));
+  const ProgramResult r = korvachk(board);
+  EXPECT_EQ(r.exitCode, 2) << r.stdoutText;
+  EXPECT_EQ(runProgram(KORVA_BINARY_DIR "/korvachk", {}, board.env(), board.hostRoot()).exitCode, 2);
+}
+
+TEST_P(BoardCheckTest, FindsTheDamageAndRepairsWhatCanBeRepaired) {
+  const DamageCase& c = GetParam();
+  Board board;
+  writeHudsonBase(board);
+  ASSERT_EQ(korvachk(board).exitCode, 0);
+  c.damage(board);
+
+  const ProgramResult found = korvachk(board);
+  EXPECT_EQ(found.exitCode, 1) << found.stdoutText;
+  EXPECT_NE(found.stdoutText.find(c.finding), std::string::npos) << found.stdoutText;
+
+  const auto headerBefore = readFileBytes(board.fdbFile("HDR", 2));
+  const auto textBefore = readFileBytes(board.fdbFile("TXT", 2));
+  const ProgramResult repair = korvachk(board, {"--repair"});
+  EXPECT_NE(repair.exitCode, 2) << repair.stdoutText;
+  const ProgramResult after = korvachk(board);
+  if (c.repairable) {
+    EXPECT_NE(repair.stdoutText.find("Repaired: "), std::string::npos) << repair.stdoutText;
+    EXPECT_EQ(after.exitCode, 0) << "after the repair:\n" << repair.stdoutText << "\nsecond check:\n" << after.stdoutText;
+  } else {
+    EXPECT_EQ(after.exitCode, 1) << after.stdoutText;
+    EXPECT_NE(after.stdoutText.find(c.finding), std::string::npos) << after.stdoutText;
+  }
+  // A repair never removes a record or a description.
+  EXPECT_EQ(readFileBytes(board.fdbFile("HDR", 2)), headerBefore);
+  EXPECT_EQ(readFileBytes(board.fdbFile("TXT", 2)), textBefore);
+}
+
+// Rewrites record i of area 2's index with another name.
+void renameIndexRecord(const Board& b, std::size_t i, const std::string& name) {
+  auto bytes = readFileBytes(b.fdbFile("IDX", 2));
+  auto record = FileIndexRecord::decode(std::span(bytes).subspan(i * FileIndexRecord::kSize));
+  record.name.assign(name);
+  record.encode(std::span(bytes).subspan(i * FileIndexRecord::kSize, FileIndexRecord::kSize));
+  writeFileBytes(b.fdbFile("IDX", 2), bytes);
+}
+
+// Points record i of area 2's header file (and its index record) at offset.
+void pointDescription(const Board& b, std::size_t i, std::uint32_t offset) {
+  auto hdr = readFileBytes(b.fdbFile("HDR", 2));
+  auto header = FileHeaderRecord::decode(std::span(hdr).subspan(i * FileHeaderRecord::kSize));
+  header.descriptionOffset = offset;
+  header.encode(std::span(hdr).subspan(i * FileHeaderRecord::kSize, FileHeaderRecord::kSize));
+  writeFileBytes(b.fdbFile("HDR", 2), hdr);
+  auto idx = readFileBytes(b.fdbFile("IDX", 2));
+  auto index = FileIndexRecord::decode(std::span(idx).subspan(i * FileIndexRecord::kSize));
+  index.descriptionOffset = offset;
+  index.encode(std::span(idx).subspan(i * FileIndexRecord::kSize, FileIndexRecord::kSize));
+  writeFileBytes(b.fdbFile("IDX", 2), idx);
+}
+
+const DamageCase kCases[] = {
+    {"IndexNamesAnotherFile", [](const Board& b) { renameIndexRecord(b, 5, "OTHER.ZIP"); },
+     "Area #2: index record 6 names OTHER.ZIP, header record names", true},
+    {"IndexLacksItsLastRecord", [](const Board& b) { truncateBy(b.fdbFile("IDX", 2), FileIndexRecord::kSize); },
+     "Area #2: index holds 13 records, header file 14", true},
+    {"IndexEndsInAPartialRecord", [](const Board& b) { truncateBy(b.fdbFile("IDX", 2), 7); },
+     "IDX\\FDB2.IDX ends in a partial record", true},
+    {"HeaderFileEndsInAPartialRecord",
+     [](const Board& b) {
+       auto bytes = readFileBytes(b.fdbFile("HDR", 2));
+       bytes.resize(bytes.size() + 20, 0);
+       writeFileBytes(b.fdbFile("HDR", 2), bytes);
+     },
+     "HDR\\FDB2.HDR ends in a partial record", false},
+    {"DescriptionPastTheEnd", [](const Board& b) { pointDescription(b, 4, 999999); },
+     "lies past the end of the description file", false},
+    {"DescriptionWithoutItsZeroByte",
+     [](const Board& b) {
+       auto txt = readFileBytes(b.fdbFile("TXT", 2));
+       const auto at = static_cast<std::uint32_t>(txt.size());
+       txt.resize(txt.size() + 20000, 'A');
+       writeFileBytes(b.fdbFile("TXT", 2), txt);
+       pointDescription(b, 4, at);
+     },
+     "has no zero byte within 16384 bytes", false},
+    {"LeftoverWorkFileOfADeadRun",
+     [](const Board& b) { writeFileText(b.fdbFile("HDR", 2).parent_path() / "FDB2.TMP", "half a rebuild"); },
+     "FDB2.TMP of a run that died is left over", true},
+    {"MessageHeaderFileLacksItsLastRecord",
+     [](const Board& b) { truncateBy(messageBase(b) / "MSGHDR.BBS", MessageHeaderRecord::kSize); },
+     "MSGIDX.BBS holds 3 records, MSGTOIDX.BBS 3, MSGHDR.BBS 2", true},
+    {"MessageCountersDisagreeWithTheIndex",
+     [](const Board& b) {
+       auto bytes = readFileBytes(messageBase(b) / "MSGINFO.BBS");
+       auto info = MessageInfoRecord::decode(bytes);
+       info.totalMessages = 40;
+       info.areaMessages[1] = 0;
+       writeFileBytes(messageBase(b) / "MSGINFO.BBS", info.encode());
+     },
+     "MSGINFO.BBS counts 40 messages, the index holds 3", true},
+    {"MessageTextPastTheEnd", [](const Board& b) { truncateBy(messageBase(b) / "MSGTXT.BBS", 256); },
+     "lies past the end of MSGTXT.BBS", false},
+    {"UserFileEndsInAPartialRecord",
+     [](const Board& b) {
+       auto bytes = readFileBytes(messageBase(b) / "USERS.BBS");
+       bytes.resize(bytes.size() + 100, 0);
+       writeFileBytes(messageBase(b) / "USERS.BBS", bytes);
+     },
+     "USERS.BBS ends in a partial record", false},
+    {"MessageStatisticsOfTheWrongSize",
+     [](const Board& b) { writeFileText(b.host("C:\\RA\\KORVA\\KORVA.MSG"), "short"); },
+     "KORVA.MSG holds 5 bytes, its layout 2102", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Damage, BoardCheckTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });
+
+// The index repair goes through the rebuild switch: a repair that dies at
+// any file operation leaves the area wholly old or wholly repaired, and the
+// next start-up's recovery plus a second repair leave it sound.
+TEST(BoardCheck, AnIndexRepairThatDiesAnywhereLeavesTheAreaRecoverable) {
+  Board board;
+  writeHudsonBase(board);
+  const fs::path idx = board.fdbFile("IDX", 2);
+  const auto sound = readFileBytes(idx);
+  platform::DriveMap drives;
+  drives.map('C', board.hostRoot().string());
+  platform::HostFileSystem host(drives);
+  const auto cwd = fs::current_path();
+  fs::current_path(board.hostRoot());
+  check::CheckOptions options{board.generated().korvaConfig, "C:\\RA\\", {2}, true};
+  std::vector<std::uint8_t> damaged;
+  const std::uint64_t operations = platform::sweepCrashPoints(
+      host, platform::CrashSweep{
+                [&] {
+                  writeFileBytes(idx, sound);
+                  renameIndexRecord(board, 3, "OTHER.ZIP");
+                  damaged = readFileBytes(idx);
+                },
+                [&](platform::FileSystem& files) { (void)check::checkBoard(files, options); },
+                [&](std::uint64_t) {
+                  const auto now = readFileBytes(idx);
+                  EXPECT_TRUE(now == sound || now == damaged) << "the index is of neither generation";
+                  (void)recoverInterruptedRebuilds(host, "C:\\RA\\FDB\\", [](std::string_view) {});
+                  (void)check::checkBoard(host, options);
+                  check::CheckOptions plain = options;
+                  plain.repair = false;
+                  EXPECT_EQ(check::checkBoard(host, plain).findings(), 0u);
+                  EXPECT_EQ(readFileBytes(idx), sound);
+                }});
+  fs::current_path(cwd);
+  EXPECT_GT(operations, 3u);
+}
+
+}  // namespace
+}  // namespace korva::test
