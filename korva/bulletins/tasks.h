@@ -13,6 +13,7 @@ using run::RunContext;
 
 enum class RankOrder { kTop, kLow };
 enum class UserRankField { kUploads, kDownloads, kMessagesPosted, kCalls };
+enum class ListingKind { kAll, kNew };
 enum class TransferDirection { kUploads, kDownloads };
 
 void runFileReport(RunContext& ctx);    // FILERPT
@@ -26,5 +27,8 @@ void runUserBulletin(RunContext& ctx, RankOrder order, UserRankField field, std:
 // name "TOPFILES" / "LOWFILES".
 void runFileBulletin(RunContext& ctx, RankOrder order, int areaMap, std::string_view title,
                      std::string_view name);
+
+// ALLFILE1-5 (kind all) and NEWFILE1-5 (kind new): listing x, 1 to 5.
+void runListing(RunContext& ctx, ListingKind kind, unsigned x);
 
 }  // namespace korva::bulletins

@@ -5,6 +5,7 @@
 
 #include "common/task_flags.h"
 #include "korva/bulletins/tasks.h"
+#include "korva/external/tasks.h"
 #include "korva/filedb/tasks.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
@@ -16,6 +17,7 @@ namespace korva::program {
 
 namespace {
 
+using bulletins::ListingKind;
 using bulletins::RankOrder;
 using bulletins::UserRankField;
 
@@ -25,29 +27,9 @@ void notAvailable(RunContext& ctx, std::string_view keyword) {
   run::logLine(ctx, "! (" + std::string(keyword) + ") Task not available in this build");
 }
 
-// DAILY, WEEKLY and MONTHLY write their own heading, then run their control
-// file without any test of day or flag.  The control-file runner is not in
-// this build yet.
-void runNamedControlFile(RunContext& ctx, std::string_view keyword) {
-  const std::string_view heading = keyword == "DAILY"    ? " Performing daily maintenance..."
-                                   : keyword == "WEEKLY" ? " Performing weekly maintenance..."
-                                                         : " Performing monthly maintenance...";
-  run::beginCriticalSection();
-  run::showLine(ctx, "");
-  run::setColour(ctx, run::colour::kWhite);
-  run::showText(ctx, run::kStepMark);
-  run::setColour(ctx, run::colour::kGrey);
-  run::showLine(ctx, heading);
-  run::endCriticalSection();
-  notAvailable(ctx, keyword);
-}
-
-// The daily, weekly and monthly control files under their flags and dates
-// (configured mode, at the maintenance's place).  Only the lists whose flags
-// are set would run; each says it cannot.
-void runScheduledMaintenance(RunContext& ctx) {
-  for (std::string_view keyword : {"DAILY", "WEEKLY", "MONTHLY"})
-    if (isTaskFlagSet(*findTaskFlag(keyword), ctx.configuration)) notAvailable(ctx, keyword);
+template <ListingKind kind, unsigned x>
+void listing(RunContext& ctx, std::string_view) {
+  bulletins::runListing(ctx, kind, x);
 }
 
 template <RankOrder order, UserRankField field>
@@ -75,20 +57,20 @@ constexpr std::array<TaskEntry, 52> kTasks{{
     {"ABC", [](RunContext& ctx, std::string_view) { filedb::runAbc(ctx); }, 8},
     {"DLCOUNT", [](RunContext& ctx, std::string_view) { filedb::runDownloadCount(ctx, false); }, 9},
     {"FREQCOUNT", [](RunContext& ctx, std::string_view) { filedb::runDownloadCount(ctx, true); }, 10},
-    {"SWITCH", notAvailable, 28},
+    {"SWITCH", [](RunContext& ctx, std::string_view) { external::switchMenus(ctx); }, 28},
     {"MSGACT", [](RunContext& ctx, std::string_view) { bulletins::runMessageUsage(ctx); }, 16},
     {"SCANA", notAvailable, 12},
     {"SCANB", notAvailable, 13},
-    {"ALLFILE1", notAvailable, 18},
-    {"ALLFILE2", notAvailable, 19},
-    {"ALLFILE3", notAvailable, 20},
-    {"ALLFILE4", notAvailable, 21},
-    {"ALLFILE5", notAvailable, 22},
-    {"NEWFILE1", notAvailable, 23},
-    {"NEWFILE2", notAvailable, 24},
-    {"NEWFILE3", notAvailable, 25},
-    {"NEWFILE4", notAvailable, 26},
-    {"NEWFILE5", notAvailable, 27},
+    {"ALLFILE1", listing<ListingKind::kAll, 1>, 18},
+    {"ALLFILE2", listing<ListingKind::kAll, 2>, 19},
+    {"ALLFILE3", listing<ListingKind::kAll, 3>, 20},
+    {"ALLFILE4", listing<ListingKind::kAll, 4>, 21},
+    {"ALLFILE5", listing<ListingKind::kAll, 5>, 22},
+    {"NEWFILE1", listing<ListingKind::kNew, 1>, 23},
+    {"NEWFILE2", listing<ListingKind::kNew, 2>, 24},
+    {"NEWFILE3", listing<ListingKind::kNew, 3>, 25},
+    {"NEWFILE4", listing<ListingKind::kNew, 4>, 26},
+    {"NEWFILE5", listing<ListingKind::kNew, 5>, 27},
     {"REARC", notAvailable, 14},
     {"BACKUP", notAvailable, 1},
     {"UPLOAD", [](RunContext& ctx, std::string_view) { users::runNotice(ctx, users::NoticeKind::kUpload); },
@@ -125,9 +107,9 @@ constexpr std::array<TaskEntry, 52> kTasks{{
        bulletins::runFileBulletin(ctx, RankOrder::kLow, area_map::kLowFile, "Low Files", "LOWFILES");
      },
      44},
-    {"DAILY", runNamedControlFile, 0},
-    {"WEEKLY", runNamedControlFile, 0},
-    {"MONTHLY", runNamedControlFile, 0},
+    {"DAILY", external::runMaintenanceKeyword, 0},
+    {"WEEKLY", external::runMaintenanceKeyword, 0},
+    {"MONTHLY", external::runMaintenanceKeyword, 0},
     {"ARCLOG", notAvailable, 46},
     {"PACK", [](RunContext& ctx, std::string_view) { filedb::runPack(ctx); }, 47},
     {"KILLHEAD", [](RunContext& ctx, std::string_view) { filedb::runKillHeaders(ctx); }, 0},
@@ -202,7 +184,7 @@ void runConfiguredMode(RunContext& ctx) {
   for (const TaskEntry* task : kConfiguredOrder) {
     if (!maintenanceDone && task->configuredPlace > kScheduledMaintenancePlace) {
       if (stopRequested(ctx)) return;
-      runScheduledMaintenance(ctx);
+      external::runScheduledMaintenance(ctx);
       maintenanceDone = true;
     }
     if (stopRequested(ctx)) return;

@@ -124,6 +124,13 @@ void TextFile::flushBuffer() {
   if (!s) platform::throwDosError(s.code(), "frame/text_file:write", "writing " + path_);
 }
 
+void TextFile::flush() {
+  if (!file_) return;
+  if (writing_) flushBuffer();
+  auto s = file_->flush();
+  if (!s) platform::throwDosError(s.code(), "frame/text_file:flush", "writing " + path_);
+}
+
 void TextFile::close() {
   if (!file_) return;
   if (writing_) flushBuffer();

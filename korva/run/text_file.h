@@ -49,6 +49,10 @@ class TextFile {
   void write(std::string_view text);
   void writeLine(std::string_view text);
 
+  // Writes what is buffered and forces the file to the disk (before it is
+  // renamed into place); a failure ends the run.
+  void flush();
+
   // Writes what is buffered and closes the file; a failure ends the run.
   void close();
 

@@ -48,7 +48,7 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
   BoardRun r;
   EXPECT_EQ(r.run({"SWITCH", "--SWITCH", "importallfiles", "nonsense", "switch", "//scanb"}), 0);
   const auto log = r.korvaLogLines();
-  EXPECT_EQ(countLinesWith(log, "KORVA ! (SWITCH) Task not available in this build"), 2);
+  EXPECT_EQ(countLinesWith(log, "KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"), 2);
   EXPECT_EQ(tasksInLog(log), (std::vector<std::string>{"SWITCH"}));
   EXPECT_FALSE(anyLineHas(log, "NONSENSE)"));
   EXPECT_FALSE(anyLineHas(log, "(IMPORTALL)"));
@@ -58,8 +58,8 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
 
 TEST(KeywordMode, UnbuiltTasksSayTheyAreNotAvailable) {
   BoardRun r;
-  EXPECT_EQ(r.run({"SCANA", "SCANB", "SWITCH", "ARCLOG", "BACKUP"}), 0);
-  for (std::string_view k : {"SCANA", "SCANB", "SWITCH", "ARCLOG", "BACKUP"})
+  EXPECT_EQ(r.run({"SCANA", "SCANB", "ARCLOG", "BACKUP"}), 0);
+  for (std::string_view k : {"SCANA", "SCANB", "ARCLOG", "BACKUP"})
     EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "! (" + std::string(k) + ") Task not available in this build"))
         << k;
 }

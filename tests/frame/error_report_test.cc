@@ -32,7 +32,7 @@ std::vector<JournalEntry> parseJournal(const std::vector<std::string>& journal) 
   return out;
 }
 
-const std::string kTaskLine = "> 5-Jan 14:03:09 KORVA ! (SWITCH) Task not available in this build\r\n";
+const std::string kTaskLine = "> 5-Jan 14:03:09 KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2\r\n";
 
 // The number of the write that puts `line` into the temporary log, found by
 // a run without faults on an identical board.
@@ -87,7 +87,7 @@ TEST(RuntimeErrorReport, DiskFullDuringATaskWritesTheReportSavesStateAndMergesTh
   EXPECT_TRUE(anyLineHas(
       log, "> 5-Jan 14:03:09 KORVA ! Runtime error encountered.  Check C:\\KORVA.ERR for more information"));
   EXPECT_TRUE(anyLineHas(log, "Down On 01-05-97 At 14:03:09"));
-  EXPECT_FALSE(anyLineHas(log, "Task not available"));  // the line that failed
+  EXPECT_FALSE(anyLineHas(log, "(SWITCH) Error opening"));  // the line that failed
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
 }
 

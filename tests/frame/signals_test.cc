@@ -79,7 +79,7 @@ TEST(Signals, TerminationEndsTheRunBetweenTasksThroughTheNormalEnd) {
   ::kill(child.pid, SIGTERM);
   EXPECT_EQ(child.wait(), 0);
   const auto log = textLines(readHostFile(board.host(board.generated().korvaLog)));
-  const int ran = countLinesWith(log, "(SWITCH) Task not available");
+  const int ran = countLinesWith(log, "(SWITCH) Error opening");
   EXPECT_GE(ran, 20);
   EXPECT_LT(ran, kTasks);
   EXPECT_TRUE(anyLineHas(log, "! Run ended early on a termination request"));
@@ -94,7 +94,7 @@ TEST(Signals, InterruptDoesNotStopTheRun) {
   ::kill(child.pid, SIGINT);
   EXPECT_EQ(child.wait(), 0);
   const auto log = textLines(readHostFile(board.host(board.generated().korvaLog)));
-  EXPECT_EQ(countLinesWith(log, "(SWITCH) Task not available"), 300);
+  EXPECT_EQ(countLinesWith(log, "(SWITCH) Error opening"), 300);
   EXPECT_FALSE(anyLineHas(log, "Run ended early"));
 }
 

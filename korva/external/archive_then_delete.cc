@@ -1,0 +1,28 @@
+#include "korva/external/archive_then_delete.h"
+
+#include <string>
+
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+
+namespace korva::external {
+
+bool addedToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
+                    std::string_view tag, std::uint32_t newestSource) {
+  run::logLine(ctx,
+               "! " + std::string(tag) + " Archiving not available in this build: " + std::string(archive));
+  (void)files;
+  (void)newestSource;
+  return false;
+}
+
+void archiveThenDelete(run::RunContext& ctx, std::string_view archive, std::string_view path,
+                       std::string_view tag, bool deleteAfterwards) {
+  auto source = ctx.files().stat(path);
+  const std::uint32_t stamp = source ? source->stamp : 0;
+  if (addedToArchive(ctx, archive, path, tag, stamp) && deleteAfterwards)
+    run::deleteMatching(ctx.files(), "", path);
+}
+
+}  // namespace korva::external

@@ -1,0 +1,29 @@
+// The tasks of the outside-programs subsystem that the task table calls.
+#pragma once
+
+#include <string_view>
+
+namespace korva::run {
+struct RunContext;
+}
+
+namespace korva::external {
+using run::RunContext;
+
+// SWITCH: copies a randomly chosen candidate of each group of MENSCR.CTL
+// over the group's target.
+void switchMenus(RunContext& ctx);
+
+// Runs the commands of one control file (the keywords DAILY, WEEKLY and
+// MONTHLY give systemPath + "daily.ctl" and so on).
+void runControlFile(RunContext& ctx, std::string_view path);
+
+// DAILY, WEEKLY, MONTHLY: the keyword's heading, then its control file,
+// without any test of day or flag.
+void runMaintenanceKeyword(RunContext& ctx, std::string_view keyword);
+
+// The daily, weekly and monthly control files of configured mode, under
+// their flags and the Sunday and first-of-month rules of the run's clock.
+void runScheduledMaintenance(RunContext& ctx);
+
+}  // namespace korva::external
