@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/run_fixture.h"
+#include "support/board_run.h"
 #include "support/file_bytes.h"
 
 namespace korva::external {
@@ -75,22 +75,22 @@ struct ControlBoard {
 
 TEST(ScheduledMaintenance, OnAMondayTheSecondOnlyTheDailyListRuns) {
   ControlBoard b;
-  b.run.host->clock().set(DateTime{1997, 6, 2, 3, 0, 0, 0, 1});
+  b.run.clock().set(DateTime{1997, 6, 2, 3, 0, 0, 0, 1});
   ASSERT_EQ(b.run.run(), 0);
   EXPECT_EQ(b.completed(), (std::vector<std::string>{"(DAILY)"}));
 }
 
 TEST(ScheduledMaintenance, OnASundayTheFirstAllThreeRunDailyFirst) {
   ControlBoard b;
-  b.run.host->clock().set(DateTime{1997, 6, 1, 3, 0, 0, 0, 0});
+  b.run.clock().set(DateTime{1997, 6, 1, 3, 0, 0, 0, 0});
   ASSERT_EQ(b.run.run(), 0);
   EXPECT_EQ(b.completed(), (std::vector<std::string>{"(DAILY)", "(WEEKLY)", "(MONTHLY)"}));
-  EXPECT_TRUE(test::anyLineHas(b.run.host->console.lines(), "Performing Weekly Maintenance"));
+  EXPECT_TRUE(test::anyLineHas(b.run.console().lines(), "Performing Weekly Maintenance"));
 }
 
 TEST(ScheduledMaintenance, ListsWhoseFlagIsOffOrWhoseFileIsMissingAreSkippedWithoutALine) {
   ControlBoard b;
-  b.run.host->clock().set(DateTime{1997, 6, 1, 3, 0, 0, 0, 0});
+  b.run.clock().set(DateTime{1997, 6, 1, 3, 0, 0, 0, 0});
   b.run.editConfiguration([](auto&, auto& r) { r.runWeekly = 0; });
   std::filesystem::remove(b.run.hostPath(b.run.board.generated().systemPath + "monthly.ctl"));
   ASSERT_EQ(b.run.run(), 0);
@@ -101,10 +101,10 @@ TEST(ScheduledMaintenance, ListsWhoseFlagIsOffOrWhoseFileIsMissingAreSkippedWith
 TEST(MaintenanceKeywords, RunTheirFileWithoutTestOfDayOrFlag) {
   ControlBoard b;
   b.run.editConfiguration([](auto&, auto& r) { r.runMonthly = 0; });
-  b.run.host->clock().set(DateTime{1997, 6, 3, 3, 0, 0, 0, 2});
+  b.run.clock().set(DateTime{1997, 6, 3, 3, 0, 0, 0, 2});
   ASSERT_EQ(b.run.run({"MONTHLY", "WEEKLY"}), 0);
   EXPECT_EQ(b.completed(), (std::vector<std::string>{"(MONTHLY)", "(WEEKLY)"}));
-  EXPECT_TRUE(test::anyLineHas(b.run.host->console.lines(), " Performing monthly maintenance..."));
+  EXPECT_TRUE(test::anyLineHas(b.run.console().lines(), " Performing monthly maintenance..."));
 }
 
 TEST(MaintenanceKeywords, AMissingFileIsTheOneFileNotFoundLine) {

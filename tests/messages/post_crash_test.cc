@@ -34,7 +34,7 @@ TEST(PostCrash, EveryCrashPointLeavesTheBaseReadableAndTheNextPostWhole) {
 
     std::uint64_t crashes = 0;
     const std::uint64_t operations = platform::sweepCrashPoints(
-        f.host.hostFiles(),
+        f.host.files(),
         {.prepare =
              [&] {
                f.restore(start);

@@ -356,7 +356,7 @@ TEST(PostMessage, EveryLockFailureRefusesThePostWithItsLine) {
     ASSERT_TRUE(f.post("Earlier User"));
     f.clearLog();
     const auto before = f.snapshot();
-    LockAnsweringFileSystem files(f.host.hostFiles(), c.code);
+    LockAnsweringFileSystem files(f.host.files(), c.code);
     auto ctx = f.makeContext(files);
     EXPECT_FALSE(postMessage(*ctx, PostFixture::textPath(), "John Doe", "Sam Sysop", "S", 1));
     EXPECT_EQ(files.locks, 1);
@@ -371,7 +371,7 @@ TEST(PostMessage, ASharedBaseIsPostedBetweenSemaphoreAndLock) {
     SCOPED_TRACE(shared);
     PostFixture f;
     f.shared = shared;
-    LockAnsweringFileSystem locks(f.host.hostFiles(), 0);
+    LockAnsweringFileSystem locks(f.host.files(), 0);
     platform::FaultInjectingFileSystem files(locks);
     auto ctx = f.makeContext(files);
     ASSERT_TRUE(postMessage(*ctx, PostFixture::textPath(), "John Doe", "Sam Sysop", "S", 1));

@@ -5,7 +5,7 @@
 
 #include <regex>
 
-#include "frame/run_fixture.h"
+#include "support/board_run.h"
 
 namespace korva::test {
 namespace {
@@ -53,7 +53,7 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
   EXPECT_FALSE(anyLineHas(log, "NONSENSE)"));
   EXPECT_FALSE(anyLineHas(log, "(IMPORTALL)"));
   EXPECT_FALSE(anyLineHas(log, "(SCANB)"));
-  EXPECT_FALSE(anyLineHas(r.host->console.lines(), "NONSENSE"));
+  EXPECT_FALSE(anyLineHas(r.console().lines(), "NONSENSE"));
 }
 
 TEST(KeywordMode, UnbuiltTasksSayTheyAreNotAvailable) {
@@ -67,7 +67,7 @@ TEST(KeywordMode, UnbuiltTasksSayTheyAreNotAvailable) {
 TEST(KeywordMode, ControlFileKeywordsShowTheirHeadingAndRunTheFile) {
   BoardRun r;
   EXPECT_EQ(r.run({"DAILY", "MONTHLY"}), 0);
-  const auto screen = r.host->console.lines();
+  const auto screen = r.console().lines();
   EXPECT_TRUE(anyLineHas(screen, "\xFE Performing daily maintenance..."));
   EXPECT_TRUE(anyLineHas(screen, "\xFE Performing monthly maintenance..."));
   EXPECT_EQ(tasksInLog(r.korvaLogLines()), (std::vector<std::string>{"DAILY", "MONTHLY"}));
