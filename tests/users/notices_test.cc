@@ -7,9 +7,9 @@
 #include <map>
 
 #include "common/task_flags.h"
-#include "frame/run_fixture.h"
 #include "korva/run/korva_dat.h"
 #include "platform/fault_injecting_file_system.h"
+#include "support/board_run.h"
 #include "support/file_bytes.h"
 #include "support/hudson_reader.h"
 #include "support/ra_log.h"
@@ -33,7 +33,7 @@ std::string upload(const std::string& file) {
 const std::string kCarrier = "> 05-Jan 08:02:00 RA1 Lost carrier";
 const std::string kNewUser = "> 05-Jan 08:00:30 RA1 Completed new-user procedure";
 
-struct Board : BoardRun {
+struct NoticeBoard : BoardRun {
   std::filesystem::path base() const { return hostPath(board.generated().messageBase); }
   test::HudsonBase messages() const { return test::readHudsonBase(base()); }
   std::filesystem::path system(const std::string& name) const {
@@ -51,7 +51,7 @@ struct Board : BoardRun {
 };
 
 TEST(Notices, ACallerWhoUploadsThreeFilesGetsOneMessage) {
-  Board run;
+  NoticeBoard run;
   test::writeRaLog(run.board, {kFirst, online("Ann Able"), upload("A.ZIP"), upload("B.ZIP"), upload("C.ZIP"),
                                online("Bob Baker"), kCarrier});
   ASSERT_EQ(run.run({"UPLOAD"}), 0);
@@ -68,13 +68,13 @@ TEST(Notices, ACallerWhoUploadsThreeFilesGetsOneMessage) {
   EXPECT_EQ(countLinesWith(log, "(UPLOAD) Posting message to \"Ann Able\""), 1);
   EXPECT_TRUE(anyLineHas(log, "(UPLOAD) Message posted to 1 user who uploaded"));
   EXPECT_EQ(run.korvaDat().uploadNoticeFirstLine.text(), kFirst);
-  const auto screen = run.host->console.lines();
+  const auto screen = run.console().lines();
   EXPECT_TRUE(anyLineHas(screen, " Posting messages to users who have uploaded"));
-  EXPECT_EQ(run.host->console.colourOf("  Ann Able" + std::string(43, ' ')), 15);
+  EXPECT_EQ(run.console().colourOf("  Ann Able" + std::string(43, ' ')), 15);
 }
 
 TEST(Notices, EachTaskHasItsTriggerTextSubjectAndFile) {
-  Board run;
+  NoticeBoard run;
   test::writeRaLog(run.board, {kFirst, online("Ann Able"), kNewUser, kCarrier, online("Bob Baker"), kCarrier,
                                online("Cy Cole"), upload("X.ZIP")});
   ASSERT_EQ(run.run({"CARRIER", "NEWUSER"}), 0);
@@ -99,14 +99,14 @@ TEST(Notices, EachTaskHasItsTriggerTextSubjectAndFile) {
 }
 
 TEST(Notices, ASecondRunOnTheSameLogPostsNothingAndANewLogPostsAgain) {
-  Board run;
+  NoticeBoard run;
   test::writeRaLog(run.board, {kFirst, online("Ann Able"), upload("A.ZIP")});
   ASSERT_EQ(run.run({"UPLOAD"}), 0);
   ASSERT_EQ(run.run({"UPLOAD"}), 0);
   EXPECT_EQ(run.messages().messages.size(), 1u);
   const auto log = run.korvaLogLines();
   EXPECT_TRUE(anyLineHas(log, "(UPLOAD) Message posted to 0 users who uploaded"));
-  EXPECT_TRUE(anyLineHas(run.host->console.lines(), " No users uploaded files"));
+  EXPECT_TRUE(anyLineHas(run.console().lines(), " No users uploaded files"));
 
   // The log rotated: the users-notified file starts again.
   test::writeRaLog(run.board,
@@ -117,7 +117,7 @@ TEST(Notices, ASecondRunOnTheSameLogPostsNothingAndANewLogPostsAgain) {
 }
 
 TEST(Notices, TheFirstAndTheLastLineAreExaminedLikeEveryOther) {
-  Board run;
+  NoticeBoard run;
   // An "on-line" first line, and a trigger as the last line without a line end.
   test::writeFileText(
       run.hostPath(run.board.generated().raLog),
@@ -127,7 +127,7 @@ TEST(Notices, TheFirstAndTheLastLineAreExaminedLikeEveryOther) {
 }
 
 TEST(Notices, ATriggerBeforeAnyCallerPostsNothing) {
-  Board run;
+  NoticeBoard run;
   test::writeRaLog(run.board, {kFirst, upload("EARLY.ZIP"), kCarrier});
   ASSERT_EQ(run.run({"UPLOAD", "CARRIER"}), 0);
   EXPECT_TRUE(run.messages().messages.empty());
@@ -135,11 +135,11 @@ TEST(Notices, ATriggerBeforeAnyCallerPostsNothing) {
   const auto log = run.korvaLogLines();
   EXPECT_FALSE(anyLineHas(log, "Posting message to"));
   EXPECT_TRUE(anyLineHas(log, "(CARRIER) Message posted to 0 users who dropped carrier"));
-  EXPECT_TRUE(anyLineHas(run.host->console.lines(), "  No users have dropped carrier"));
+  EXPECT_TRUE(anyLineHas(run.console().lines(), "  No users have dropped carrier"));
 }
 
 TEST(Notices, LongNamesAreRecordedWithFortyCharactersAndAddressedWithThirtyFive) {
-  Board run;
+  NoticeBoard run;
   test::writeRaLog(run.board, {kFirst, online(kLongName), upload("A.ZIP"), upload("B.ZIP")});
   ASSERT_EQ(run.run({"UPLOAD"}), 0);
   const auto base = run.messages();
@@ -150,7 +150,7 @@ TEST(Notices, LongNamesAreRecordedWithFortyCharactersAndAddressedWithThirtyFive)
 }
 
 TEST(Notices, NamesAlreadyNotifiedAreSkippedByExactLetterCase) {
-  Board run;
+  NoticeBoard run;
   test::writeRaLog(run.board,
                    {kFirst, online("Ann Able"), upload("A.ZIP"), online("Bob Baker"), upload("B.ZIP")});
   // The same log as at the last run, with Ann notified then and "bob baker"
@@ -166,7 +166,7 @@ TEST(Notices, NamesAlreadyNotifiedAreSkippedByExactLetterCase) {
 }
 
 TEST(Notices, AMissingTextFileIsReportedAtEachTriggerAndNothingIsRecorded) {
-  Board run;
+  NoticeBoard run;
   std::filesystem::remove(run.system("UPLOADS.TXT"));
   test::writeRaLog(run.board, {kFirst, online("Ann Able"), upload("A.ZIP"), upload("B.ZIP")});
   ASSERT_EQ(run.run({"UPLOAD"}), 0);
@@ -178,7 +178,7 @@ TEST(Notices, AMissingTextFileIsReportedAtEachTriggerAndNothingIsRecorded) {
 }
 
 TEST(Notices, ARefusedPostLeavesTheCallerToBeTriedAgain) {
-  Board run;
+  NoticeBoard run;
   test::writeRaLog(run.board, {kFirst, online("Ann Able"), upload("A.ZIP"), upload("B.ZIP")});
   std::filesystem::remove(run.base() / "MSGINFO.BBS");
   ASSERT_EQ(run.run({"UPLOAD"}), 0);
@@ -191,7 +191,7 @@ TEST(Notices, ARefusedPostLeavesTheCallerToBeTriedAgain) {
 }
 
 TEST(Notices, AnUnreadableLogChangesNothing) {
-  Board run;
+  NoticeBoard run;
   std::filesystem::remove(run.hostPath(run.board.generated().raLog));
   ASSERT_EQ(run.run({"NEWUSER"}), 0);
   EXPECT_TRUE(anyLineHas(run.korvaLogLines(), "! (NEWUSER) Error opening C:\\RA\\RA.LOG - Error code 2"));
@@ -200,7 +200,7 @@ TEST(Notices, AnUnreadableLogChangesNothing) {
 }
 
 TEST(Notices, TheRunFlagRunsTheTaskInConfiguredMode) {
-  Board run;
+  NoticeBoard run;
   test::writeRaLog(run.board, {kFirst, online("Ann Able"), kCarrier});
   run.editConfiguration([](auto&, ConfigurationRecord& r) {
     clearTaskFlags(r);
@@ -217,7 +217,7 @@ TEST(Notices, TheRunFlagRunsTheTaskInConfiguredMode) {
 // first line is in KORVA.DAT before the first post, so the next run does
 // not empty the users-notified file again.
 TEST(Notices, ARunThatDiesAnywhereRepeatsAtMostTheNoticeOnItsWay) {
-  Board run;
+  NoticeBoard run;
   const std::vector<std::string> callers = {"Ann Able", "Bob Baker"};
   std::vector<std::string> lines = {kFirst};
   for (const auto& c : callers) {
@@ -240,7 +240,7 @@ TEST(Notices, ARunThatDiesAnywhereRepeatsAtMostTheNoticeOnItsWay) {
   // the message base or korva.lc (start-up and the end of the run are
   // swept elsewhere).
   prepare();
-  platform::FaultInjectingFileSystem probe(run.host->hostFiles());
+  platform::FaultInjectingFileSystem probe(run.files());
   (void)run.runWords({run.configPath(), "CARRIER"}, probe);
   std::uint64_t first = 0;
   std::uint64_t last = 0;
@@ -256,7 +256,7 @@ TEST(Notices, ARunThatDiesAnywhereRepeatsAtMostTheNoticeOnItsWay) {
   for (std::uint64_t crashAt = first; crashAt <= last + 1; ++crashAt) {
     SCOPED_TRACE("crash at operation " + std::to_string(crashAt));
     prepare();
-    platform::FaultInjectingFileSystem files(run.host->hostFiles());
+    platform::FaultInjectingFileSystem files(run.files());
     files.crashAt(crashAt);
     (void)run.runWords({run.configPath(), "CARRIER"}, files);
     ASSERT_TRUE(files.crashed());
