@@ -96,6 +96,25 @@ TEST(PostMessage, TheNewNumberFollowsTheHighestNotTheCount) {
   EXPECT_EQ(base.areaMessages[5], 41);
 }
 
+TEST(PostMessage, APostIntoAGeneratedBaseWithGapsTakesTheNextFreeNumber) {
+  auto spec = testing::postingSpec();
+  spec.hudsonMessages = 300;
+  PostFixture f(spec);
+  const auto before = f.read();
+  ASSERT_GT(before.highMessage, before.totalMessages);
+  ASSERT_TRUE(f.post("John Doe", 4));
+  const auto after = f.read();
+  ASSERT_EQ(after.messages.size(), 301u);
+  for (std::size_t i = 0; i < 300; ++i) EXPECT_EQ(after.messages[i].header, before.messages[i].header) << i;
+  const auto& m = after.messages.back();
+  EXPECT_EQ(m.number, before.highMessage + 1);
+  EXPECT_EQ(m.firstTextRecord, before.textRecordCount);
+  EXPECT_EQ(after.highMessage, m.number);
+  EXPECT_EQ(after.totalMessages, 301);
+  EXPECT_EQ(after.lowMessage, before.lowMessage);
+  EXPECT_EQ(after.areaMessages[4], before.areaMessages[4] + 1);
+}
+
 TEST(PostMessage, NamesAndSubjectAreCutToTheirFields) {
   PostFixture f;
   const std::string longName(50, 'N');
