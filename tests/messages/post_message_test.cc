@@ -274,6 +274,16 @@ TEST(PostMessage, AFullBaseRefusesThePostAndChangesNothing) {
   }
 }
 
+TEST(PostMessage, AFullHeaderFileIsFullWhateverTheOtherFilesHold) {
+  PostFixture f;
+  fillBase(f, 32767, 10);
+  test::writeFileBytes(f.baseFile("MSGIDX.BBS"), std::vector<std::uint8_t>(3 * 100));
+  const auto before = f.snapshot();
+  EXPECT_FALSE(f.post());
+  EXPECT_EQ(f.logMessages(), std::vector<std::string>{"! (UPLOADS) Hudson Message Base full!"});
+  EXPECT_EQ(f.snapshot(), before);
+}
+
 TEST(PostMessage, NoNumberLeftIsAFullBase) {
   PostFixture f;
   auto info = test::readFileBytes(f.baseFile("MSGINFO.BBS"));
