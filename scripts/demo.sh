@@ -10,7 +10,23 @@ build=$(cd "$build" && pwd)
 root=$PWD/demo/board
 rm -rf "$root"
 tasks=BAK,CLEAN,ABC,DLCOUNT,FREQCOUNT,FILERPT,MSGACT,UPLOAD,CARRIER,NEWUSER,DLREPORT,ULREPORT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,PACK
-"$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --enable "$tasks"
+# The board's configuration names Debian's archivers (zip/unzip, arj, lhasa
+# and jlha, arc).  With ClamAV installed the run scans the areas' archives
+# (SCANA) through a small script that gives clamscan a one-line signature
+# database of the demo's own, so that no downloaded database is needed and
+# each scan takes milliseconds.
+scanner=()
+if command -v clamscan >/dev/null 2>&1; then
+  tasks=$tasks,SCANA
+  scanner=(--scanner 'C:\RA\KORVA\CLAMSCAN')
+fi
+"$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --enable "$tasks" "${scanner[@]}"
+if [ ${#scanner[@]} -gt 0 ]; then
+  marker=$(printf '%s' 'EICAR-STANDARD-' 'ANTIVIRUS-' | od -An -tx1 | tr -d ' \n')
+  echo "KorvaDemo.TestFile:0:*:$marker" > "$root/RA/KORVA/DEMO.NDB"
+  printf '#!/bin/sh\nexec clamscan -d "%s" "$@"\n' "$root/RA/KORVA/DEMO.NDB" > "$root/RA/KORVA/CLAMSCAN"
+  chmod 755 "$root/RA/KORVA/CLAMSCAN"
+fi
 
 export KORVA_DRIVE_C=$root
 export RA='C:\RA\'

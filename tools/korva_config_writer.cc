@@ -9,6 +9,7 @@
 #include "common/task_flags.h"
 #include "platform/drive_map.h"
 #include "platform/host_file_system.h"
+#include "tools/linux_archivers.h"
 
 namespace korva::fixture {
 namespace {
@@ -86,6 +87,11 @@ void writeKorvaConfiguration(const GeneratedBoard& board, const BoardSpec& spec)
   ConfigurationRecord record = writeNewConfiguration(fs, work);
   pointIntoBoard(record, board);
   for (const std::string& keyword : spec.enabledTasks) enableTask(record, keyword, board);
+  if (spec.linuxPrograms) {
+    setLinuxArchivers(record);
+    setClamavScanner(record);
+  }
+  if (!spec.virusScanner.empty()) record.virusScanner.assign(spec.virusScanner);
   ConfigurationHeader header;
   header.areaMapBytes = 1;
   saveConfiguration(fs, work, header, record);

@@ -48,6 +48,9 @@ constexpr std::string_view kUsage =
     "  --shared-msgbase      declare the message base shared in CONFIG.RA\n"
     "  --log-style N         CONFIG.RA log line form byte (default 0)\n"
     "  --no-config           do not write the korva configuration\n"
+    "  --dos-programs        keep the configuration's own archivers and scanner\n"
+    "                        (PKZIP.EXE, SCAN.EXE, ...) instead of Debian's\n"
+    "  --scanner PROGRAM     the virus scanner setting (default clamscan)\n"
     "  --no-sysop-files      do not write KORVA.HDR, COMMENT.TXT, UPLOADS.TXT, ...\n"
     "  --replace             write into DIR even when it already holds files\n"
     "  --quiet               print nothing but errors\n"
@@ -94,6 +97,7 @@ int main(int argc, char** argv) {
   BoardSpec spec;
   spec.recordEntries = false;
   spec.today = currentDate();
+  spec.linuxPrograms = true;
   std::string dir;
   bool quiet = false;
   bool replace = false;
@@ -205,7 +209,13 @@ int main(int argc, char** argv) {
       spec.logStyle = static_cast<std::uint8_t>(n);
     } else if (a == "--no-config")
       spec.writeKorvaConfig = false;
-    else if (a == "--no-sysop-files")
+    else if (a == "--dos-programs")
+      spec.linuxPrograms = false;
+    else if (a == "--scanner") {
+      std::string_view v;
+      ok = value(v) && !v.empty() && v.size() <= 40;
+      if (ok) spec.virusScanner = std::string(v);
+    } else if (a == "--no-sysop-files")
       spec.sysopFiles = false;
     else if (a == "--quiet")
       quiet = true;
