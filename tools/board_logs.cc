@@ -91,7 +91,7 @@ std::string offlineUploadLine(SeededRandom& rng, const std::string& area) {
 
 }  // namespace
 
-LogFacts writeRaLog(const GeneratedBoard& board, const BoardSpec& spec, const std::vector<std::string>& users,
+LogFacts writeRaLog(const GeneratedBoard& board, const BoardPlan& spec, const std::vector<std::string>& users,
                     SeededRandom& rng) {
   LogLines emit(board.hostPath(board.raLog));
   const DateTime& day = spec.today;
@@ -152,7 +152,7 @@ LogFacts writeRaLog(const GeneratedBoard& board, const BoardSpec& spec, const st
   return emit.finish();
 }
 
-LogFacts writeMailerLog(const GeneratedBoard& board, const BoardSpec& spec, SeededRandom& rng) {
+LogFacts writeMailerLog(const GeneratedBoard& board, const BoardPlan& spec, SeededRandom& rng) {
   LogLines emit(board.hostPath(board.mailerLog));
   const DateTime& day = spec.today;
   char buf[96];

@@ -76,7 +76,7 @@ void pointIntoBoard(ConfigurationRecord& r, const GeneratedBoard& board) {
 
 }  // namespace
 
-void writeKorvaConfiguration(const GeneratedBoard& board, const BoardSpec& spec) {
+void writeKorvaConfiguration(const GeneratedBoard& board, const BoardPlan& spec) {
   platform::DriveMap drives;
   drives.map('C', board.hostRoot.string());
   platform::HostFileSystem fs(std::move(drives));

@@ -11,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/local_time.h"
 #include "tools/board_generator.h"
 
 namespace {
 
-using korva::fixture::BoardSpec;
+using korva::fixture::BoardPlan;
 
 constexpr std::string_view kUsage =
     "Usage: korvagen DIR [options]\n"
@@ -40,6 +41,8 @@ constexpr std::string_view kUsage =
     "  --multiline PCT       descriptions with line breaks (default 20)\n"
     "  --zip PCT             files that are ZIP archives (default 60)\n"
     "  --orphans N           unlisted files per area directory (default 1, at most 26)\n"
+    "  --uploads             unlisted ZIP, ARJ and LZH uploads (made with zip, arj, jlha),\n"
+    "                        plain files, FILES.BBS and listings.ctl in every area\n"
     "  --unnamed A           leave FILES.RA record A empty (repeatable)\n"
     "  --without-txt A       leave out TXT\\FDB<A>.TXT (repeatable)\n"
     "  --cdrom A             mark area A as on CD-ROM (repeatable)\n"
@@ -77,13 +80,7 @@ bool parseDate(std::string_view text, korva::DateTime& out) {
   return true;
 }
 
-korva::DateTime currentDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return korva::DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                         tm.tm_min,         tm.tm_sec,     0,          tm.tm_wday};
-}
+korva::DateTime currentDate() { return korva::platform::localDateTime(std::time(nullptr)); }
 
 int usageError(const std::string& message) {
   std::cerr << "korvagen: " << message << "\nTry 'korvagen --help'.\n";
@@ -94,7 +91,7 @@ int usageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  BoardSpec spec;
+  BoardPlan spec;
   spec.recordEntries = false;
   spec.today = currentDate();
   spec.linuxPrograms = true;
@@ -183,7 +180,9 @@ int main(int argc, char** argv) {
       std::uint32_t n = 0;
       ok = number(n) && n <= 26;
       spec.orphanFilesPerArea = n;
-    } else if (a == "--unnamed")
+    } else if (a == "--uploads")
+      spec.unlistedUploads = true;
+    else if (a == "--unnamed")
       ok = areaList(spec.unnamedAreas);
     else if (a == "--without-txt")
       ok = areaList(spec.areasWithoutTxt);

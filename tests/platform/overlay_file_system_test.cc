@@ -114,6 +114,33 @@ TEST_F(OverlayTest, RebuildIsSeenByReadsAndReportedButNeverReachesTheDisk) {
   EXPECT_EQ(changes[0].newSize, 18u);
 }
 
+// What an extraction does with its private directory: made, filled, swept,
+// listed and removed again, so nothing of it is left to report.
+TEST_F(OverlayTest, APrivateDirectoryMadeAndRemovedLeavesNoChange) {
+  auto made = overlay->makePrivateDirectory("C:\\RA\\");
+  ASSERT_TRUE(made) << made.code();
+  {
+    auto f = overlay->create(*made + "\\FILE_ID.DIZ");
+    ASSERT_TRUE(f);
+    (*f)->writeAll(bytes("text"), "t");
+  }
+  auto names = overlay->listNames(*made);
+  ASSERT_TRUE(names) << names.code();
+  ASSERT_EQ(names->size(), 1u);
+  EXPECT_EQ((*names)[0].name, "FILE_ID.DIZ");
+  EXPECT_TRUE((*names)[0].isFile);
+  ASSERT_TRUE(overlay->removeUnsafeEntries(*made));
+  ASSERT_TRUE(overlay->removeTree(*made));
+  EXPECT_FALSE(overlay->stat(*made));
+  // An empty one too.
+  auto empty = overlay->makePrivateDirectory("C:\\RA\\");
+  ASSERT_TRUE(empty);
+  ASSERT_TRUE(overlay->removeTree(*empty));
+  EXPECT_FALSE(overlay->stat(*empty));
+  EXPECT_TRUE(overlay->changes().empty());
+  EXPECT_EQ(snapshot(tmp.path()), before);
+}
+
 TEST_F(OverlayTest, EachKindOfChangeIsReportedOnce) {
   {
     auto log = overlay->open("C:\\RA\\LOGS\\RA.LOG");
