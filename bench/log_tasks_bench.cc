@@ -38,7 +38,7 @@ struct LogBoard {
 
   LogBoard() {
     root = fs::temp_directory_path() / ("korva-bench-log-" + std::to_string(::getpid()));
-    fixture::BoardSpec spec;
+    fixture::BoardPlan spec;
     spec.areas = 1;
     spec.filesPerArea = 2;
     spec.users = 5;
