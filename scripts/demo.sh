@@ -9,7 +9,7 @@ build=${KORVA_BUILD_DIR:-build}
 build=$(cd "$build" && pwd)
 root=$PWD/demo/board
 rm -rf "$root"
-tasks=BAK,CLEAN,KILLORP,ADDMSNG,REARC,ABC,DLCOUNT,FREQCOUNT,FILERPT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,PACK
+tasks=BAK,CLEAN,KILLORP,ADDMSNG,REARC,ABC,DLCOUNT,FREQCOUNT,FILERPT,MSGACT,UPLOAD,CARRIER,NEWUSER,DLREPORT,ULREPORT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,PACK
 # The board's configuration names Debian's archivers (zip/unzip, arj, lhasa
 # and jlha, arc).  With ClamAV installed the run scans the areas' archives
 # (SCANA) through a small script that gives clamscan a one-line signature
@@ -42,4 +42,16 @@ iconv -f CP437 -t UTF-8 KORVA.LOG
 echo "------------------------------------------------------------------------"
 echo "Bulletins written to C:\\RA\\KORVA\\BULLETIN\\ ($root/RA/KORVA/BULLETIN):"
 ls "$root/RA/KORVA/BULLETIN" 2>/dev/null || true
+for report in MSGUSAGE DAILYUL; do
+  if [ -f "$root/RA/KORVA/BULLETIN/$report.asc" ]; then
+    echo
+    echo "$report.asc:"
+    iconv -f CP437 -t UTF-8 "$root/RA/KORVA/BULLETIN/$report.asc"
+  fi
+done
+echo
+echo "Callers sent a notice (korva.ul, korva.lc, korva.nu in C:\\RA\\KORVA\\):"
+for list in korva.ul korva.lc korva.nu; do
+  [ -f "$list" ] && printf '  %s: %s\n' "$list" "$(tr -d '\r' <"$list" | paste -sd, -)"
+done
 exit "$status"

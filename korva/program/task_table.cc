@@ -73,9 +73,12 @@ constexpr std::array<TaskEntry, 52> kTasks{{
     {"NEWFILE5", listing<ListingKind::kNew, 5>, 27},
     {"REARC", [](RunContext& ctx, std::string_view) { filedb::runRearchive(ctx); }, 14},
     {"BACKUP", notAvailable, 1},
-    {"UPLOAD", notAvailable, 29},
-    {"CARRIER", notAvailable, 30},
-    {"NEWUSER", notAvailable, 31},
+    {"UPLOAD", [](RunContext& ctx, std::string_view) { users::runNotice(ctx, users::NoticeKind::kUpload); },
+     29},
+    {"CARRIER", [](RunContext& ctx, std::string_view) { users::runNotice(ctx, users::NoticeKind::kCarrier); },
+     30},
+    {"NEWUSER", [](RunContext& ctx, std::string_view) { users::runNotice(ctx, users::NoticeKind::kNewUser); },
+     31},
     {"DLREPORT",
      [](RunContext& ctx, std::string_view) {
        bulletins::runDailyReport(ctx, bulletins::TransferDirection::kDownloads);
