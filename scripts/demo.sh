@@ -9,7 +9,7 @@ build=${KORVA_BUILD_DIR:-build}
 build=$(cd "$build" && pwd)
 root=$PWD/demo/board
 rm -rf "$root"
-tasks=BAK,CLEAN,ABC,DLCOUNT,FREQCOUNT,FILERPT,MSGACT,UPLOAD,CARRIER,NEWUSER,DLREPORT,ULREPORT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,PACK
+tasks=BAK,CLEAN,KILLORP,ADDMSNG,REARC,ABC,DLCOUNT,FREQCOUNT,FILERPT,MSGACT,UPLOAD,CARRIER,NEWUSER,DLREPORT,ULREPORT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,PACK
 # The board's configuration names Debian's archivers (zip/unzip, arj, lhasa
 # and jlha, arc).  With ClamAV installed the run scans the areas' archives
 # (SCANA) through a small script that gives clamscan a one-line signature
@@ -20,7 +20,8 @@ if command -v clamscan >/dev/null 2>&1; then
   tasks=$tasks,SCANA
   scanner=(--scanner 'C:\RA\KORVA\CLAMSCAN')
 fi
-"$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --enable "$tasks" "${scanner[@]}"
+# --uploads: unlisted ZIP, ARJ and LZH uploads for ADDMSNG and REARC.
+"$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --uploads --enable "$tasks" "${scanner[@]}"
 if [ ${#scanner[@]} -gt 0 ]; then
   marker=$(printf '%s' 'EICAR-STANDARD-' 'ANTIVIRUS-' | od -An -tx1 | tr -d ' \n')
   echo "KorvaDemo.TestFile:0:*:$marker" > "$root/RA/KORVA/DEMO.NDB"
