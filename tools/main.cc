@@ -47,6 +47,8 @@ constexpr std::string_view kUsage =
     "  --log-style N         CONFIG.RA log line form byte (default 0)\n"
     "  --no-config           do not write the korva configuration\n"
     "  --no-sysop-files      do not write KORVA.HDR, COMMENT.TXT, UPLOADS.TXT, ...\n"
+    "  --control-files       write daily/weekly/monthly.ctl, MENSCR.CTL with its\n"
+    "                        candidates and the logs of log slots 3 to 5\n"
     "  --replace             write into DIR even when it already holds files\n"
     "  --quiet               print nothing but errors\n"
     "  --help                show this text\n"
@@ -201,6 +203,8 @@ int main(int argc, char** argv) {
       spec.writeKorvaConfig = false;
     else if (a == "--no-sysop-files")
       spec.sysopFiles = false;
+    else if (a == "--control-files")
+      spec.maintenanceFiles = true;
     else if (a == "--quiet")
       quiet = true;
     else if (a == "--replace")

@@ -132,3 +132,23 @@ TEST(Switch, AMissingControlFileIsOneLogLine) {
 
 }  // namespace
 }  // namespace korva::external
+
+namespace korva::external {
+namespace {
+
+TEST(Switch, TheGroupsOfAGeneratedBoardAreSwitched) {
+  auto spec = test::Board::smallSpec();
+  spec.maintenanceFiles = true;
+  test::BoardRun run(spec);
+  ASSERT_EQ(run.run({"SWITCH"}), 0);
+  const auto welcome = test::readHostFile(run.hostPath("C:\\RA\\TXTFILES\\WELCOME.ANS"));
+  bool fromACandidate = false;
+  for (const char* c : {"WELC1.ANS", "WELC2.ANS", "WELC3.ANS"})
+    fromACandidate |= welcome == test::readHostFile(run.hostPath(std::string("C:\\RA\\TXTFILES\\") + c));
+  EXPECT_TRUE(fromACandidate) << welcome;
+  EXPECT_NE(test::readHostFile(run.hostPath("C:\\RA\\MENUS\\MAIN.MNU")), "main menu\r\n");
+  EXPECT_TRUE(test::anyLineHas(run.korvaLogLines(), "(SWITCH) Random Textfiles/Menus Picked And Copied"));
+}
+
+}  // namespace
+}  // namespace korva::external
