@@ -1,6 +1,9 @@
 #include "platform/file_system.h"
 
+#include <random>
 #include <string>
+
+#include "platform/dos_path.h"
 
 namespace korva::platform {
 
@@ -30,6 +33,57 @@ DosResult<std::vector<HostName>> FileSystem::listNames(std::string_view director
     if (e.name == "." || e.name == "..") continue;
     out.push_back({e.name, (e.attributes & attr::kDirectory) == 0});
   }
+  return out;
+}
+
+DosResult<std::string> FileSystem::makePrivateDirectory(std::string_view parent) {
+  std::random_device device;
+  std::uniform_int_distribution<unsigned> digits(0, 9999999);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string number = std::to_string(digits(device));
+    std::string path = joinDosPath(parent, "K" + std::string(7 - number.size(), '0') + number);
+    if (exists(path)) continue;
+    auto made = makeDirectory(path);
+    if (made) return path;
+    if (made.code() != dos::kAccessDenied) return DosStatus(made.code());
+  }
+  return DosStatus(dos::kAccessDenied);
+}
+
+DosResult<std::size_t> FileSystem::removeUnsafeEntries(std::string_view directory) {
+  auto names = listNames(directory);
+  if (!names) return DosStatus(names.code());
+  std::size_t removed = 0;
+  for (const HostName& name : names.value()) {
+    if (name.isFile) continue;
+    if (removeTree(joinDosPath(directory, name.name))) ++removed;
+  }
+  return removed;
+}
+
+DosStatus FileSystem::removeTree(std::string_view directory) {
+  auto names = listNames(directory);
+  if (!names)
+    return names.code() == dos::kFileNotFound || names.code() == dos::kPathNotFound ? DosStatus()
+                                                                                    : DosStatus(names.code());
+  for (const HostName& name : names.value()) {
+    const std::string path = joinDosPath(directory, name.name);
+    DosStatus status = name.isFile ? remove(path) : removeTree(path);
+    if (!status) return status;
+  }
+  return removeDirectory(directory);
+}
+
+DosResult<std::vector<std::string>> FileSystem::expandFiles(std::string_view pattern) {
+  auto found = find(pattern, attr::kReadOnly | attr::kArchive);
+  if (!found) return DosStatus(found.code());
+  std::vector<std::string> out;
+  const std::string directory(dosDirectoryPart(pattern));
+  for (const DirEntry& e : found.value()) {
+    auto host = hostPath(directory + e.name);
+    if (host) out.push_back(*host);
+  }
+  if (out.empty()) return DosStatus(dos::kNoMoreFiles);
   return out;
 }
 

@@ -30,6 +30,9 @@ enum class Share { kCompatibility, kDenyAll, kDenyWrite, kDenyRead, kDenyNone };
 struct OpenMode {
   Access access = Access::kReadWrite;
   Share share = Share::kDenyNone;
+  // The last component must not be a symbolic link (O_NOFOLLOW): files
+  // that came out of an archive are read so.
+  bool noFollow = false;
 };
 
 // DOS attribute bits of directory entries and search masks.
@@ -129,6 +132,33 @@ class FileSystem {
 
   virtual DosStatus setFileStamp(std::string_view path, std::uint32_t stamp) = 0;
   virtual DosResult<std::uint64_t> freeSpace(std::string_view path) = 0;
+
+  // --- Untrusted contents (what an outside program unpacked) ---------------
+  // The host file system does these on the host without ever following a
+  // link (platform/untrusted_tree.h).  The defaults, for file systems that
+  // keep their own tree (a dry run's overlay), go through the operations
+  // above.
+
+  // Creates a fresh directory that only this user can enter (mode 0700)
+  // under `parent`, with a new name of the form "K" + 7 digits that no other
+  // entry had (created exclusively, as mkdtemp(3) does; digits only, so that
+  // no variant in another letter case can stand beside it).  Returns its DOS
+  // path.
+  virtual DosResult<std::string> makePrivateDirectory(std::string_view parent);
+  // Removes from the directory every entry that is not a regular file:
+  // symbolic links (never followed), subdirectories with all they hold,
+  // devices, named pipes and sockets.  Returns the number of entries
+  // removed from the directory itself.
+  virtual DosResult<std::size_t> removeUnsafeEntries(std::string_view directory);
+  // Removes the directory and everything in it, never following a link.
+  // A missing directory is success.
+  virtual DosStatus removeTree(std::string_view directory);
+  // The host paths of the regular files that a DOS pattern names, in name
+  // order: wildcards in the last component follow DOS's rules and apply to
+  // every host name, long ones and dot names included ("*.*" is every
+  // file).  A name without wildcards gives that one file when it exists.
+  // Nothing found is 18 (2/3 for a missing directory).
+  virtual DosResult<std::vector<std::string>> expandFiles(std::string_view pattern);
 
   // The host path for a DOS path (for command lines of outside programs).
   virtual DosResult<std::string> hostPath(std::string_view path) = 0;

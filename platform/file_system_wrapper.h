@@ -38,6 +38,16 @@ class FileSystemWrapper : public FileSystem {
     return inner_.setFileStamp(path, stamp);
   }
   DosResult<std::uint64_t> freeSpace(std::string_view path) override { return inner_.freeSpace(path); }
+  DosResult<std::string> makePrivateDirectory(std::string_view parent) override {
+    return inner_.makePrivateDirectory(parent);
+  }
+  DosResult<std::size_t> removeUnsafeEntries(std::string_view directory) override {
+    return inner_.removeUnsafeEntries(directory);
+  }
+  DosStatus removeTree(std::string_view directory) override { return inner_.removeTree(directory); }
+  DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override {
+    return inner_.expandFiles(pattern);
+  }
   DosResult<std::string> hostPath(std::string_view path) override { return inner_.hostPath(path); }
   DosResult<std::string> dosPathOf(std::string_view hostPath) override { return inner_.dosPathOf(hostPath); }
 

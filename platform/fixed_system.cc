@@ -47,7 +47,14 @@ std::optional<std::string> FixedEnvironment::get(std::string_view name) {
 }
 
 ProcessResult RecordingProcessRunner::run(const std::string& program, const std::vector<std::string>& args) {
-  calls_.push_back({program, args});
+  calls_.push_back({program, args, {}, {}, 0});
+  if (respond_) return respond_(calls_.back());
+  return ProcessResult{0, true};
+}
+
+ProcessResult RecordingProcessRunner::execute(const ProcessRequest& request) {
+  calls_.push_back({request.program, request.args, request.workingDirectory, request.standardInput,
+                    request.timeoutSeconds});
   if (respond_) return respond_(calls_.back());
   return ProcessResult{0, true};
 }

@@ -63,12 +63,18 @@ class RecordingProcessRunner final : public ProcessRunner {
   struct Call {
     std::string program;
     std::vector<std::string> args;
+    // What execute() was asked for besides the words (run(): the defaults
+    // of a plain run, standard input inherited).
+    std::string workingDirectory;
+    std::string standardInput;
+    int timeoutSeconds = 0;
   };
   using Responder = std::function<ProcessResult(const Call&)>;
 
   RecordingProcessRunner() = default;
   explicit RecordingProcessRunner(Responder respond) : respond_(std::move(respond)) {}
   ProcessResult run(const std::string& program, const std::vector<std::string>& args) override;
+  ProcessResult execute(const ProcessRequest& request) override;
   [[nodiscard]] const std::vector<Call>& calls() const { return calls_; }
 
  private:

@@ -16,6 +16,7 @@
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
 #include "platform/host_file.h"
+#include "platform/untrusted_tree.h"
 
 namespace korva::platform {
 namespace {
@@ -209,6 +210,7 @@ DosResult<std::unique_ptr<File>> HostFileSystem::openHost(const std::string& hos
   // O_NONBLOCK: a named pipe lying where a file should be must not hang
   // the run in open(2); it is refused below.
   int flags = O_CLOEXEC | O_NONBLOCK | createFlags;
+  if (mode.noFollow) flags |= O_NOFOLLOW;
   int fd = ::open(host.c_str(), preferred | flags, 0666);
   if (fd < 0 && fallback >= 0 && fallback != preferred &&
       (errno == EACCES || errno == EROFS || errno == EPERM))
@@ -510,6 +512,85 @@ DosResult<std::uint64_t> HostFileSystem::freeSpace(std::string_view path) {
   struct statvfs vfs {};
   if (::statvfs(host->c_str(), &vfs) != 0) return DosStatus(dosCodeFromErrno(errno));
   return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+DosResult<std::string> HostFileSystem::makePrivateDirectory(std::string_view parent) {
+  auto host = resolve(parent, false);
+  if (!host) return DosStatus(host.code());
+  if (!isDirectory(*host)) return DosStatus(dos::kPathNotFound);
+  names_.beforeChange(*host);
+  int error = 0;
+  std::string made = untrusted::makePrivateDirectory(*host, error);
+  if (made.empty()) return DosStatus(dosCodeFromErrno(error));
+  forgetDirectories();
+  noteAdded(made);
+  return joinDosPath(parent, hostBaseName(made));
+}
+
+DosResult<std::size_t> HostFileSystem::removeUnsafeEntries(std::string_view directory) {
+  auto host = resolve(directory, false);
+  if (!host) return DosStatus(host.code());
+  long removed = untrusted::removeUnsafeEntries(*host);
+  if (removed < 0) return DosStatus(dosCodeFromErrno(errno));
+  forgetDirectories();
+  names_.forget(*host);
+  return static_cast<std::size_t>(removed);
+}
+
+DosStatus HostFileSystem::removeTree(std::string_view directory) {
+  auto host = resolve(directory, false);
+  if (!host) return host.code() == dos::kFileNotFound ? DosStatus() : host.code();
+  std::error_code ec;
+  auto here = std::filesystem::current_path(ec);
+  if (!ec && std::filesystem::equivalent(here, *host, ec)) return dos::kCurrentDirectory;
+  beforeChange(*host);
+  if (int rc = untrusted::removeTree(*host); rc != 0) return dosCodeFromErrno(rc);
+  forgetDirectories();
+  noteRemoved(*host);
+  names_.forget(*host);
+  return {};
+}
+
+DosResult<std::vector<std::string>> HostFileSystem::expandFiles(std::string_view pattern) {
+  std::string_view dirPart = dosDirectoryPart(pattern);
+  std::string_view namePart = dosFileName(pattern);
+  if (namePart.empty()) return DosStatus(dos::kNoMoreFiles);
+  auto target = locate(dirPart);
+  if (!target) return DosStatus(target.code());
+  auto dir = resolve(*target, false);
+  if (!dir) return DosStatus(dos::kPathNotFound);
+  if (!isDirectory(*dir)) return DosStatus(dos::kPathNotFound);
+  std::vector<std::string> found;
+  struct stat st {};
+  if (!hasWildcards(namePart)) {
+    auto one = resolve(pattern, false);
+    if (!one) return DosStatus(dos::kNoMoreFiles);
+    if (::stat(one->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return DosStatus(dos::kNoMoreFiles);
+    found.push_back(*one);
+    return found;
+  }
+  const bool everyName = namePart == "*.*" || namePart == "*.???" || namePart == "????????.???";
+  int dirFd = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return DosStatus(dosCodeFromErrno(errno));
+  DIR* stream = ::fdopendir(dirFd);
+  if (!stream) {
+    int err = errno;
+    ::close(dirFd);
+    return DosStatus(dosCodeFromErrno(err));
+  }
+  std::vector<std::string> names;
+  while (dirent* d = ::readdir(stream)) {
+    std::string_view name = d->d_name;
+    if (name == "." || name == "..") continue;
+    if (!everyName && !matchesDosPattern(name, namePart)) continue;
+    if (::fstatat(dirFd, d->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(stream);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) found.push_back(hostJoin(*dir, name));
+  if (found.empty()) return DosStatus(dos::kNoMoreFiles);
+  return found;
 }
 
 DosResult<std::string> HostFileSystem::hostPath(std::string_view path) { return resolve(path, true); }

@@ -1,17 +1,22 @@
 #include "platform/host_system.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <sstream>
 
+#include "platform/dos_error.h"
 #include "platform/dos_path.h"
 
 extern char** environ;
@@ -96,31 +101,129 @@ std::string HostEnvironment::operatingSystem() {
   return std::string(names.sysname) + " " + names.release;
 }
 
+namespace {
+
+// Waits for the child to end, at most `seconds` (negative: no limit).
+// True when it has ended (it is then a zombie, not yet reaped, so that its
+// process group cannot be taken by another process meanwhile).
+bool waitForEnd(pid_t pid, int pidfd, int seconds) {
+  if (seconds < 0) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0)
+      if (errno != EINTR) return true;
+    return true;
+  }
+  timespec deadline{};
+  ::clock_gettime(CLOCK_MONOTONIC, &deadline);
+  deadline.tv_sec += seconds;
+  for (;;) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    long long leftMs = (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+    if (leftMs < 0) leftMs = 0;
+    if (pidfd >= 0) {
+      pollfd p{pidfd, POLLIN, 0};
+      int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(leftMs, 1000000)));
+      if (rc > 0) return true;
+      if (rc < 0 && errno != EINTR) return true;
+    } else {
+      siginfo_t info{};
+      info.si_pid = 0;
+      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
+        return true;
+      ::usleep(static_cast<useconds_t>(std::min<long long>(leftMs, 10) * 1000));
+    }
+    if (leftMs == 0) {
+      siginfo_t info{};
+      info.si_pid = 0;
+      return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+    }
+  }
+}
+
+void signalChild(pid_t pid, bool group, int sig) {
+  if (group)
+    ::kill(-pid, sig);
+  else
+    ::kill(pid, sig);
+}
+
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawnattr_init(&attributes_);
+    posix_spawn_file_actions_init(&actions_);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+  posix_spawnattr_t attributes_;
+  posix_spawn_file_actions_t actions_;
+};
+
+}  // namespace
+
 ProcessResult HostProcessRunner::run(const std::string& program, const std::vector<std::string>& args) {
+  ProcessRequest request;
+  request.program = program;
+  request.args = args;
+  request.standardInput.clear();
+  request.ownProcessGroup = false;
+  return execute(request);
+}
+
+ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
   std::vector<std::string> words;
-  words.push_back(program);
-  words.insert(words.end(), args.begin(), args.end());
+  words.push_back(request.program);
+  words.insert(words.end(), request.args.begin(), request.args.end());
   std::vector<char*> argv;
   for (auto& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
 
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
+  SpawnSetup setup;
   sigset_t defaults;
   sigemptyset(&defaults);
   for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGQUIT}) sigaddset(&defaults, sig);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigdefault(&setup.attributes_, &defaults);
   sigset_t none;
   sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setsigmask(&setup.attributes_, &none);
+  short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  if (request.ownProcessGroup) {
+    posix_spawnattr_setpgroup(&setup.attributes_, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&setup.attributes_, flags);
+  if (!request.standardInput.empty())
+    posix_spawn_file_actions_addopen(&setup.actions_, 0, request.standardInput.c_str(), O_RDONLY, 0);
+  if (!request.workingDirectory.empty())
+    posix_spawn_file_actions_addchdir_np(&setup.actions_, request.workingDirectory.c_str());
 
-  pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(), environ);
-  posix_spawnattr_destroy(&attributes);
   ProcessResult result;
-  if (rc != 0) return result;
+  pid_t pid = 0;
+  const bool search = request.program.find('/') == std::string::npos;
+  int rc = search ? ::posix_spawnp(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
+                                   argv.data(), environ)
+                  : ::posix_spawn(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
+                                  argv.data(), environ);
+  if (rc != 0) {
+    result.startError = dosCodeFromErrno(rc);
+    return result;
+  }
   result.started = true;
+
+  if (request.timeoutSeconds > 0) {
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (!waitForEnd(pid, pidfd, request.timeoutSeconds)) {
+      result.timedOut = true;
+      signalChild(pid, request.ownProcessGroup, SIGTERM);
+      if (!waitForEnd(pid, pidfd, ProcessRequest::kGraceSeconds)) signalChild(pid, request.ownProcessGroup, SIGKILL);
+    }
+    if (pidfd >= 0) ::close(pidfd);
+  }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return result;
@@ -128,7 +231,8 @@ ProcessResult HostProcessRunner::run(const std::string& program, const std::vect
   if (WIFEXITED(status)) {
     result.exitCode = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {
-    result.exitCode = 256 + WTERMSIG(status);
+    result.signal = WTERMSIG(status);
+    result.exitCode = 256 + result.signal;
   }
   return result;
 }

@@ -34,15 +34,23 @@ class HostEnvironment final : public Environment {
   [[nodiscard]] std::string operatingSystem() override;
 };
 
-// Starts the program with posix_spawn in the process's current directory,
-// standard input, output and error inherited, default signal handling
-// restored for the child, and waits for it.  The exit code is the program's
-// own; a program killed by a signal gives 256 + the signal number (an
-// abnormal end, as DOS reports one in the high byte).  started is false when
-// the program cannot be started (exit code 0 then).
+// Starts programs with posix_spawn (names without "/" are looked up in
+// PATH), default signal handling restored for the child, and waits for
+// them.  The exit code is the program's own; a program ended by a signal
+// gives 256 + the signal number (an abnormal end, as DOS reports one in the
+// high byte).  A program that cannot be started (missing, not executable,
+// a missing working directory or input file) gives started = false with the
+// DOS code of the failure in startError.  At a time limit the child's
+// process group gets SIGTERM and, if it is still there after the grace
+// time, SIGKILL; the child is reaped only after the signals, so its group
+// id cannot have passed to another process.
+//
+// run() is the plain form (current directory, standard input inherited, the
+// caller's process group, no limit) used for an interactive shell.
 class HostProcessRunner final : public ProcessRunner {
  public:
   ProcessResult run(const std::string& program, const std::vector<std::string>& args) override;
+  ProcessResult execute(const ProcessRequest& request) override;
 };
 
 // Installs the process's signal handling: SIGINT (Ctrl-C) and SIGPIPE are

@@ -40,8 +40,30 @@ class Environment {
 };
 
 struct ProcessResult {
-  int exitCode = 0;  // the errorlevel
+  int exitCode = 0;  // the errorlevel; 256 + the signal number after a signal
   bool started = false;
+  int signal = 0;         // the signal that ended the program (0: it exited)
+  bool timedOut = false;  // stopped at the time limit (signal says how)
+  int startError = 0;     // DOS error code when not started (2 not found, 5 not executable)
+};
+
+// One outside program to start, as an argument vector: no shell reads any
+// of it.
+struct ProcessRequest {
+  // A host path, or a name without "/" that is looked up in PATH.
+  std::string program;
+  std::vector<std::string> args;
+  // Host directory the program starts in; empty: the current directory.
+  std::string workingDirectory;
+  // Host file that is the program's standard input; empty: inherited.
+  std::string standardInput = "/dev/null";
+  // The program and its children form a process group of their own, so
+  // that the time limit reaches them all and the terminal's Ctrl-C does not.
+  bool ownProcessGroup = true;
+  // Seconds until the group gets SIGTERM, then (after kGraceSeconds) SIGKILL;
+  // 0: no limit.
+  int timeoutSeconds = 0;
+  static constexpr int kGraceSeconds = 5;
 };
 
 class ProcessRunner {
@@ -50,6 +72,10 @@ class ProcessRunner {
   // Runs program (a host path) with its arguments in the current directory
   // and waits for it; standard input, output and error are inherited.
   virtual ProcessResult run(const std::string& program, const std::vector<std::string>& args) = 0;
+  // Starts the request and waits for it to end (or for its time limit).
+  // Standard output and error are inherited.  The default, for substitutes
+  // that only answer run(), ignores the directory, input and limit.
+  virtual ProcessResult execute(const ProcessRequest& request) { return run(request.program, request.args); }
 };
 
 // Signals: Ctrl-C (SIGINT) never interrupts a run; SIGTERM asks it to end at

@@ -65,7 +65,7 @@ std::vector<std::uint8_t> makeStoredZip(const std::vector<ZipMember>& members, s
     putText(out, m.content);
 
     put32(central, 0x02014b50);
-    put16(central, 10);  // made by: DOS
+    put16(central, m.symlink ? 0x031E : 10);  // made by: Unix 3.0 for a link, else DOS
     put16(central, 10);
     put16(central, 0);
     put16(central, 0);
@@ -75,11 +75,11 @@ std::vector<std::uint8_t> makeStoredZip(const std::vector<ZipMember>& members, s
     put32(central, size);
     put32(central, size);
     put16(central, static_cast<std::uint32_t>(m.name.size()));
-    put16(central, 0);     // extra
-    put16(central, 0);     // comment
-    put16(central, 0);     // disk
-    put16(central, 0);     // internal attributes
-    put32(central, 0x20);  // archive bit
+    put16(central, 0);                               // extra
+    put16(central, 0);                               // comment
+    put16(central, 0);                               // disk
+    put16(central, 0);                               // internal attributes
+    put32(central, m.symlink ? 0xA1FF0000u : 0x20);  // S_IFLNK | 0777, or the archive bit
     put32(central, offset);
     putText(central, m.name);
   }

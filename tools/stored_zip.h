@@ -13,6 +13,9 @@ namespace korva::fixture {
 struct ZipMember {
   std::string name;  // as stored, e.g. "FILE_ID.DIZ"
   std::string content;
+  // A symbolic link as Unix archivers store one: content is the link's
+  // target (tests of hostile archives).
+  bool symlink = false;
 };
 
 // The bytes of a ZIP holding the members, each stamped with `stamp`.

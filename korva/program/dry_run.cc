@@ -20,6 +20,14 @@ class ListingProcessRunner final : public platform::ProcessRunner {
     commands_.push_back(ListedCommand{files_.currentDirectory(), program, args});
     return platform::ProcessResult{0, true};
   }
+  // A command with a working directory of its own is listed there.
+  platform::ProcessResult execute(const platform::ProcessRequest& request) override {
+    std::string directory = files_.currentDirectory();
+    if (!request.workingDirectory.empty())
+      if (auto dos = files_.dosPathOf(request.workingDirectory)) directory = *dos;
+    commands_.push_back(ListedCommand{directory, request.program, request.args});
+    return platform::ProcessResult{0, true};
+  }
 
   [[nodiscard]] const std::vector<ListedCommand>& commands() const { return commands_; }
 

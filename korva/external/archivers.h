@@ -1,0 +1,146 @@
+// The archivers: adding files to an archive and extracting an archive, each
+// with the programs and parameters of the archiver table (built at
+// start-up, held in the run context), through the external program runner.
+//
+// Command words: the program, its parameters split at blanks, the archive
+// as a host path, then the files (add) or the members (extract).  No shell
+// is involved.  The Linux settings of the table (README) are, by type:
+//
+//   ZIP  add "zip" "-q -j"          extract "unzip" "-o -qq -j -C"
+//   ARJ  add "arj" "a -y -e"        extract "arj"   "e -y"
+//   LZH  add "jlha" "aq"            extract "lhasa" "eqfi"
+//   ARC  add "arc" "a"              extract "arc"   "xo"
+//   PAK, ZOO, SQZ: no programs on Linux; a call fails with the runner's
+//   "could not be started" line.
+//
+// Extracted contents are untrusted: they always land in a fresh private
+// directory under workDirectory (mode 0700), everything in it that is not a
+// plain file (symbolic links, directories, devices, pipes) is removed
+// before the caller sees it, files are read with noFollow, and the
+// directory is removed with all it holds when the ExtractedArchive goes,
+// also when the archiver failed.  Exit codes are not trusted alone: an
+// archiver may return 0 and create nothing, so callers look for the files
+// (ExtractedArchive::files, AddResult::archiveExists).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "korva/external/runner.h"
+#include "korva/run/archiver_table.h"
+
+namespace korva::run {
+struct RunContext;
+}
+
+namespace korva::external {
+
+// True when the extension (with its dot) is one of ".ARC", ".ARJ", ".LZH",
+// ".PAK", ".ZIP", ".ZOO", ".SQZ", in capitals exactly.
+using run::isArchiveName;
+
+// The extension of a file name or path (".ZIP"), or "" when it has none.
+[[nodiscard]] std::string extensionOf(std::string_view path);
+// isArchiveName of the name's extension ("GAME.ZIP" yes, "game.zip" no).
+[[nodiscard]] bool isArchiveFileName(std::string_view path);
+
+// The table entry that an archive is handled with: the one of its
+// extension exactly; with the tag "(ARCLOG)" that of "." +
+// logfileArchiveType, with "(BACKUP)" that of "." + backupArchiveType (each
+// cut to 4 characters), whatever the archive's own extension.  Nothing when
+// no entry matches.
+[[nodiscard]] const run::ArchiverTableEntry* archiverFor(run::RunContext& ctx, std::string_view archive,
+                                                         std::string_view tag);
+
+struct AddResult {
+  bool ran = false;                  // false: no entry matched, or no file to add
+  ExternalOutcome outcome;           // what the runner reported
+  bool archiveExists = false;        // the archive is there after the call
+  std::vector<std::string> missing;  // items of `files` that named no file
+  // The archiver ran to its end with 0 and the archive is there.
+  [[nodiscard]] bool succeeded() const { return ran && outcome.succeeded() && archiveExists; }
+};
+
+// Adds files to the archive (a DOS path; created when missing).  `files` is
+// a name, a DOS pattern or a blank-separated list of them, as the callers
+// write it; patterns are expanded by DOS's rules ("*.*" is every file), and
+// the archiver starts in the directory of the first item, so the archive
+// stores bare names.  Items that name no file are left out; when none
+// remains the archiver does not run, "! " + tag + " Nothing to add to " +
+// archive is logged and lastErrorCode is 18.  When no table entry matches,
+// nothing happens at all (no line; lastErrorCode unchanged).
+AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
+                       std::string_view tag);
+
+// The contents of one archive, unpacked into a private directory that is
+// removed (with all it holds) when the object goes.  Move-only.
+class ExtractedArchive {
+ public:
+  ExtractedArchive(ExtractedArchive&& other) noexcept;
+  ExtractedArchive& operator=(ExtractedArchive&&) = delete;
+  ExtractedArchive(const ExtractedArchive&) = delete;
+  ExtractedArchive& operator=(const ExtractedArchive&) = delete;
+  ~ExtractedArchive();
+
+  // DOS path of the private directory (no trailing backslash).
+  [[nodiscard]] const std::string& directory() const { return directory_; }
+  // What the runner reported for the (last) archiver call.
+  [[nodiscard]] const ExternalOutcome& outcome() const { return outcome_; }
+  // The names of the plain files now in the directory, in name order (host
+  // names, long ones included).  Join them to directory() to open them;
+  // open them with OpenMode::noFollow.
+  [[nodiscard]] std::vector<std::string> files() const;
+  // DOS path of a file in the directory, found without regard to letter
+  // case, or nothing.
+  [[nodiscard]] std::optional<std::string> find(std::string_view name) const;
+  // The archiver ran to its end with 0 and at least one file is there.
+  [[nodiscard]] bool succeeded() const;
+  // Entries that were not plain files and were removed (all calls).
+  [[nodiscard]] std::size_t removedEntries() const { return removed_; }
+
+  // Unpacks another archive into the same directory (the nested archives
+  // of a virus scan), with the same care; the outcome becomes that call's.
+  // False when no table entry matches its extension (nothing runs).
+  bool extractAlso(std::string_view archive, std::string_view tag);
+
+ private:
+  friend std::optional<ExtractedArchive> extractFromArchive(run::RunContext&, std::string_view,
+                                                            std::string_view, std::string_view);
+  ExtractedArchive(run::RunContext& ctx, std::string directory);
+  void unpack(const run::ArchiverTableEntry& entry, std::string_view archive, std::string_view members,
+              std::string_view tag);
+  void runArchiver(const run::ArchiverTableEntry& entry, std::string_view archive,
+                   const std::vector<std::string>& names, std::string_view tag);
+
+  run::RunContext* ctx_;
+  std::string directory_;
+  ExternalOutcome outcome_;
+  std::size_t removed_ = 0;
+};
+
+// Extracts members of the archive (a DOS path) into a fresh private
+// directory under workDirectory.  `members` is "*.*" (every member) or
+// names / DOS patterns separated by blanks: names are passed to the
+// archiver (when none of them comes out that way, as archivers differ in
+// how they compare member names, every member is unpacked), and afterwards
+// only the files that match one of them (DOS's rules, without regard to
+// case) are kept.  Nothing when no table entry
+// matches the archive's extension (nothing runs, no line).  When the
+// private directory cannot be made, "! " + tag + " Error creating work
+// directory in " + workDirectory + " - Error code " + code is logged,
+// lastErrorCode is the code and nothing is returned.
+[[nodiscard]] std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx,
+                                                                 std::string_view archive,
+                                                                 std::string_view members,
+                                                                 std::string_view tag);
+
+// Checks a freshly written archive before anything is deleted in its
+// favour: it is extracted (as above) and must give back exactly the plain
+// files of `directory` - the same names without regard to case and the
+// same sizes.  False when it cannot be extracted or differs.
+[[nodiscard]] bool archiveHolds(run::RunContext& ctx, std::string_view archive, std::string_view tag,
+                                std::string_view directory);
+
+}  // namespace korva::external

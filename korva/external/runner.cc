@@ -1,0 +1,234 @@
+#include "korva/external/runner.h"
+
+#include <array>
+#include <charconv>
+#include <vector>
+
+#include "common/text.h"
+#include "korva/external/command_words.h"
+#include "korva/external/virus_alarm.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "platform/dos_path.h"
+
+namespace korva::external {
+namespace {
+
+constexpr std::uint16_t kNotStarted = 127;
+constexpr std::uint16_t kCannotExecute = 126;
+
+// The last component of a program text's first word, whichever separator
+// it uses, in capitals.
+std::string baseName(std::string_view text) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  if (auto blank = text.find(' '); blank != std::string_view::npos) text = text.substr(0, blank);
+  auto cut = text.find_last_of("\\/:");
+  return platform::dosUpper(cut == std::string_view::npos ? text : text.substr(cut + 1));
+}
+
+// The saved screen and cursor around one child.
+class ScreenAround {
+ public:
+  ScreenAround(run::RunContext& ctx, std::string_view name) : ctx_(ctx) {
+    platform::Console& console = ctx.console();
+    run::beginCriticalSection();
+    column_ = console.cursorColumn();
+    row_ = console.cursorRow();
+    auto cells = console.cells();
+    saved_.assign(cells.begin(), cells.end());
+    terminal_ = console.isTerminal();
+    const std::string text = "Executing " + std::string(name);
+    if (terminal_) {
+      run::clearWindow(ctx);
+      run::setColour(ctx, run::colour::kWhiteOnBlue);
+      const std::string bar(78, '\xCD');
+      // Each line fills the 80 columns, so the cursor wraps to the next.
+      run::showText(ctx, "\xC9" + bar + "\xBB");
+      run::showText(ctx, "\xBA" + padRight(centreText(text), ' ', 78) + "\xBA");
+      run::showText(ctx, "\xC8" + bar + "\xBC");
+      run::setColour(ctx, run::colour::kGrey);
+      run::showLine(ctx, "");
+    } else {
+      // A line left open (a step heading and its counter) is printed as it
+      // stands before the program's own output.
+      if (console.cursorColumn() > 1) console.newLine();
+      run::showLine(ctx, text);
+    }
+    run::endCriticalSection();
+  }
+  ScreenAround(const ScreenAround&) = delete;
+  ScreenAround& operator=(const ScreenAround&) = delete;
+  ~ScreenAround() {
+    platform::Console& console = ctx_.console();
+    run::beginCriticalSection();
+    run::setColour(ctx_, run::colour::kGrey);
+    if (terminal_) run::clearWindow(ctx_);
+    console.restoreCells(saved_);
+    console.moveCursor(column_, row_);
+    run::endCriticalSection();
+  }
+
+ private:
+  run::RunContext& ctx_;
+  std::vector<platform::Cell> saved_;
+  int column_ = 1;
+  int row_ = 1;
+  bool terminal_ = false;
+};
+
+// korva.sem in the system directory, present while a child runs.
+class Semaphore {
+ public:
+  explicit Semaphore(run::RunContext& ctx)
+      : ctx_(ctx), path_(run::joinPath(ctx.configuration.systemPath.text(), "korva.sem")) {
+    auto file = ctx.files().create(path_).orThrow("runner semaphore");
+    file->close().orThrow("runner semaphore");
+  }
+  Semaphore(const Semaphore&) = delete;
+  Semaphore& operator=(const Semaphore&) = delete;
+  ~Semaphore() {
+    if (ctx_.files().exists(path_)) (void)ctx_.files().remove(path_);
+  }
+
+ private:
+  run::RunContext& ctx_;
+  std::string path_;
+};
+
+// The host form of the program word: a DOS path goes through the drive
+// map, a host path or a bare name (looked up in PATH) stays.
+std::string hostProgram(run::RunContext& ctx, const std::string& word) {
+  if (word.empty() || word.front() == '/') return word;
+  if (word.find_first_of("\\:") == std::string::npos) return word;
+  if (auto host = hostOperand(ctx, word)) return *host;
+  return word;
+}
+
+struct ChildRun {
+  std::string tag;
+  std::string target;
+  std::string name;
+  bool scanner = false;
+  bool quietErrorlevel = false;
+};
+
+ExternalOutcome judge(run::RunContext& ctx, const ChildRun& child, const platform::ProcessResult& result,
+                      int timeoutSeconds) {
+  ExternalOutcome outcome;
+  outcome.started = result.started;
+  const std::string prefix = "! " + child.tag + " " + child.name;
+  if (!result.started) {
+    outcome.errorLevel = kNotStarted;
+    run::logLine(ctx, prefix + " could not be started on " + child.target + " - Error code " +
+                          std::to_string(result.startError == 0 ? 2 : result.startError));
+  } else if (result.timedOut) {
+    outcome.errorLevel = static_cast<std::uint16_t>(256 + result.signal);
+    outcome.endedAbnormally = true;
+    run::logLine(ctx,
+                 prefix + " stopped after " + std::to_string(timeoutSeconds) + " seconds on " + child.target);
+  } else if (result.signal != 0) {
+    outcome.errorLevel = static_cast<std::uint16_t>(256 + result.signal);
+    outcome.endedAbnormally = true;
+    run::logLine(ctx, prefix + " ended by signal " + std::to_string(result.signal) + " on " + child.target);
+  } else {
+    outcome.errorLevel = static_cast<std::uint16_t>(result.exitCode);
+  }
+  ctx.lastErrorCode = outcome.errorLevel;
+  const std::uint16_t e = outcome.errorLevel;
+  const bool ranToEnd = outcome.started && !outcome.endedAbnormally;
+
+  if (!child.scanner) {
+    if (ranToEnd && e != 0 && !child.quietErrorlevel)
+      run::logLine(ctx, prefix + " returned errorlevel " + std::to_string(e) + " on " + child.target);
+    return outcome;
+  }
+  if (ranToEnd && e == 0) {
+    outcome.verdict = ScanVerdict::kClean;
+    run::logLine(ctx, child.tag + " " + child.target + " does not contain a virus");
+  } else if (ranToEnd && e >= 1 && e <= 254 && e != kCannotExecute && e != kNotStarted) {
+    outcome.verdict = ScanVerdict::kAlarm;
+    raiseVirusAlarm(ctx, child.tag, child.target, e);
+  } else {
+    outcome.verdict = ScanVerdict::kNotScanned;
+    if (ranToEnd)
+      run::logLine(ctx, prefix + " returned errorlevel " + std::to_string(e) + " on " + child.target);
+    run::logLine(ctx, "! " + child.tag + " " + child.target + " could not be scanned");
+  }
+  return outcome;
+}
+
+ExternalOutcome runChild(run::RunContext& ctx, const ChildRun& child, platform::ProcessRequest request) {
+  ctx.lastErrorCode = 0;
+  ExternalOutcome outcome;
+  platform::ProcessResult result;
+  {
+    Semaphore semaphore(ctx);
+    ScreenAround screen(ctx, child.name);
+    result = ctx.platform.processes.execute(request);
+  }
+  return judge(ctx, child, result, request.timeoutSeconds);
+}
+
+}  // namespace
+
+int childTimeout(run::RunContext& ctx, int fallback) {
+  auto text = ctx.platform.environment.get("KORVA_CHILD_TIMEOUT");
+  if (!text) return fallback;
+  const std::string value = trimRight(trimLeft(*text));
+  int seconds = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+  if (error != std::errc() || end != value.data() + value.size() || seconds < 0 || value.empty())
+    return fallback;
+  return seconds;
+}
+
+bool isScannerProgram(run::RunContext& ctx, std::string_view program) {
+  const std::string a = baseName(program);
+  return !a.empty() && a == baseName(ctx.configuration.virusScanner.text());
+}
+
+ExternalOutcome runExternal(run::RunContext& ctx, std::string_view tag, std::string_view target,
+                            const ExternalCommand& command) {
+  ChildRun child;
+  child.tag = std::string(tag);
+  child.target = std::string(target);
+  child.name = programName(trimLeft(command.program));
+  child.scanner = isScannerProgram(ctx, command.program);
+  child.quietErrorlevel = tag == "(ADDMSNG)" || tag == "(COMMENT)";
+
+  std::vector<std::string> words = splitWords(command.program);
+  platform::ProcessRequest request;
+  request.program = words.empty() ? std::string() : hostProgram(ctx, words.front());
+  if (!words.empty()) request.args.assign(words.begin() + 1, words.end());
+  request.args.insert(request.args.end(), command.arguments.begin(), command.arguments.end());
+  if (!command.workingDirectory.empty()) {
+    auto host = hostOperand(ctx, command.workingDirectory);
+    request.workingDirectory = host ? *host : "/nonexistent/" + command.workingDirectory;
+  }
+  if (!command.standardInput.empty()) {
+    auto host = hostOperand(ctx, command.standardInput);
+    request.standardInput = host ? *host : "/nonexistent/" + command.standardInput;
+  }
+  request.timeoutSeconds = childTimeout(ctx, kDefaultChildTimeout);
+  return runChild(ctx, child, std::move(request));
+}
+
+ExternalOutcome runCommandLine(run::RunContext& ctx, std::string_view tag, std::string_view line) {
+  ChildRun child;
+  child.tag = std::string(tag);
+  child.target = "\"" + std::string(line) + "\"";
+  child.name = programName(trimLeft(line));
+  child.scanner = isScannerProgram(ctx, line);
+  child.quietErrorlevel = tag == "(ADDMSNG)" || tag == "(COMMENT)";
+
+  platform::ProcessRequest request;
+  const std::string processor = ctx.comspecPath.empty() ? std::string("/bin/sh") : ctx.comspecPath;
+  request.program = processor.front() == '/' ? processor : hostOperand(ctx, processor).value_or(processor);
+  request.args = {"-c", std::string(line)};
+  request.timeoutSeconds = childTimeout(ctx, 0);
+  return runChild(ctx, child, std::move(request));
+}
+
+}  // namespace korva::external

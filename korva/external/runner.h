@@ -1,0 +1,117 @@
+// The external program runner: every outside program that korva starts (the
+// archivers, the virus scanner, the commands of the control files) goes
+// through runExternal.
+//
+// Commands the system builds itself are argument vectors: the program, its
+// configured parameters split at blanks, and operands already turned into
+// host paths (see command_words.h).  No shell reads them, so no name from
+// disk, a log or an archive can change what runs.  Only the lines of the
+// sysop's control files go to the command processor (runCommandLine).
+//
+// Around each program the runner
+//  - creates systemPath + "korva.sem" (empty) before and removes it after;
+//  - on a terminal saves the screen and cursor, clears the window and draws
+//    the white-on-blue "Executing NAME" box; the child's output appears
+//    below it, and the saved screen is drawn back afterwards.  Without a
+//    terminal (cron) the box is the one plain line "Executing NAME" and the
+//    child's output passes through;
+//  - gives the child /dev/null (or the command's input file) as standard
+//    input, a process group of its own and a time limit: the environment's
+//    KORVA_CHILD_TIMEOUT in seconds (default 600 for built commands, none
+//    for control-file lines unless set; 0 = none).  At the limit the group
+//    gets SIGTERM, then SIGKILL;
+//  - sets lastErrorCode and logs the outcome:
+//
+//    | outcome                          | lastErrorCode | line                                          |
+//    |----------------------------------|---------------|-----------------------------------------------|
+//    | could not be started             | 127           | "! " tag " " NAME " could not be started on " |
+//    |                                  |               |   target " - Error code " DOS code (always)   |
+//    | ended by signal n                | 256 + n       | "! " tag " " NAME " ended by signal " n " on " |
+//    |                                  |               |   target (always)                             |
+//    | stopped at the time limit s      | 256 + signal  | "! " tag " " NAME " stopped after " s         |
+//    |                                  |               |   " seconds on " target (always)              |
+//    | exit code e 1..255, not a scan   | e             | "! " tag " " NAME " returned errorlevel " e   |
+//    |                                  |               |   " on " target (not for (ADDMSNG)/(COMMENT)) |
+//    | 0                                | 0             | none                                          |
+//
+//    A run is a scanner run when the base names of the program and of
+//    virusScanner are equal without regard to letter case.  For a scanner
+//    run: 0 logs tag " " target " does not contain a virus"; 1 to 254 except
+//    126 and 127 raise the virus alarm (virus_alarm.h: the .VIR text posted
+//    to the sysop, "!!! " tag " " target " CONTAINS A VIRUS", exitCode 1);
+//    126, 127, 255 and above, a signal, the time limit or a program that
+//    could not be started log the error line above (if any) and then
+//    "! " tag " " target " could not be scanned" - never "does not contain".
+//
+// NAME is the first word of the program text in capitals.  The log lines
+// show the target as the caller gives it (DOS paths, a quoted command).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva::run {
+struct RunContext;
+}
+
+namespace korva::external {
+
+// A command that the system builds itself.
+struct ExternalCommand {
+  // The program as configured: a name looked up in PATH ("unzip"), a host
+  // path ("/usr/bin/unzip") or a DOS path ("C:\UTIL\PKZIP.EXE").  Its
+  // first word is the program; further words of it come first among the
+  // arguments.
+  std::string program;
+  // The words after the program, host paths already (command_words.h).
+  std::vector<std::string> arguments;
+  // DOS directory the program starts in; empty: the current directory.
+  std::string workingDirectory;
+  // DOS path of the file the program reads as standard input; empty:
+  // /dev/null.
+  std::string standardInput;
+};
+
+enum class ScanVerdict {
+  kNotAScan,    // the program is not the virus scanner
+  kClean,       // exit code 0
+  kAlarm,       // 1 to 254 except 126 and 127: the alarm was raised
+  kNotScanned,  // anything else: "could not be scanned" was logged
+};
+
+struct ExternalOutcome {
+  std::uint16_t errorLevel = 0;  // the value left in lastErrorCode
+  bool started = false;
+  bool endedAbnormally = false;  // by a signal or at the time limit
+  ScanVerdict verdict = ScanVerdict::kNotAScan;
+  // True when the program ran to its end and returned 0.
+  [[nodiscard]] bool succeeded() const { return started && !endedAbnormally && errorLevel == 0; }
+};
+
+// Runs one built command and waits for it.  tag is the caller's keyword in
+// parentheses ("(SCANA)"); target is what the log lines name.  When this
+// returns, the screen is as it was, lastErrorCode holds the outcome's
+// errorLevel and the outcome is logged as in the table above.  A semaphore
+// that cannot be created ends the run through the run-time error report.
+ExternalOutcome runExternal(run::RunContext& ctx, std::string_view tag, std::string_view target,
+                            const ExternalCommand& command);
+
+// Runs one line of a control file through the command processor: COMSPEC
+// (a host or DOS path) or /bin/sh when it is unset, as {processor, "-c",
+// line}, in the current directory.  The program name shown and logged is
+// the line's first word in capitals; the target is the line in double
+// quotes.  Otherwise as runExternal.
+ExternalOutcome runCommandLine(run::RunContext& ctx, std::string_view tag, std::string_view line);
+
+// The time limit for a child in seconds (0 = none): KORVA_CHILD_TIMEOUT
+// when it is set to a number, otherwise `fallback`.
+[[nodiscard]] int childTimeout(run::RunContext& ctx, int fallback);
+inline constexpr int kDefaultChildTimeout = 600;
+
+// True when the program text names the configured virus scanner (base
+// names of the first words equal without regard to letter case).
+[[nodiscard]] bool isScannerProgram(run::RunContext& ctx, std::string_view program);
+
+}  // namespace korva::external

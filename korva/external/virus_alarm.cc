@@ -1,0 +1,33 @@
+#include "korva/external/virus_alarm.h"
+
+#include <string>
+
+#include "korva/messages/post_message.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+
+namespace korva::external {
+
+void raiseVirusAlarm(run::RunContext& ctx, std::string_view tag, std::string_view target,
+                     std::uint16_t errorLevel) {
+  ctx.exitCode = 1;
+  const std::string textPath = run::joinPath(ctx.configuration.systemPath.text(),
+                                             "korva" + std::to_string(run::drawNumber(ctx, 999)) + ".VIR");
+  {
+    auto text = run::TextFile::create(ctx.files(), textPath).orThrow("virus alarm text");
+    text.writeLine("At " + run::timeText(ctx) + " on " + run::dateText(ctx) + ", " +
+                   std::string(ctx.configuration.virusScanner.text()) + " returned errorlevel " +
+                   std::to_string(errorLevel) + ", indicating a possible virus was found in " +
+                   std::string(target));
+    text.writeLine("");
+    text.writeLine("--- KORVA 2.10");
+    text.close();
+  }
+  (void)messages::postMessage(ctx, textPath, ctx.configRa.sysopName.text(), "KORVA 2.10",
+                              "Possible virus found", ctx.configuration.postArea & 0xFF);
+  (void)ctx.files().remove(textPath);
+  run::logLine(ctx, "!!! " + std::string(tag) + " " + std::string(target) + " CONTAINS A VIRUS");
+}
+
+}  // namespace korva::external

@@ -1,0 +1,39 @@
+// Every task leaves a korvagen board sound: korvachk finds nothing before and
+// after the task runs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "korva/program/task_table.h"
+#include "support/board.h"
+#include "support/run_program.h"
+
+namespace korva::test {
+namespace {
+
+class AfterTaskTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AfterTaskTest, KorvachkFindsNothing) {
+  Board board;
+  const auto check = [&] {
+    return runProgram(KORVA_BINARY_DIR "/korvachk", {board.generated().korvaConfig}, board.env(), board.hostRoot());
+  };
+  const ProgramResult before = check();
+  ASSERT_EQ(before.exitCode, 0) << before.stdoutText;
+  const ProgramResult run = board.korva({GetParam()});
+  ASSERT_EQ(run.exitCode, 0) << run.stdoutText << run.stderrText;
+  const ProgramResult after = check();
+  EXPECT_EQ(after.exitCode, 0) << after.stdoutText;
+}
+
+std::vector<std::string> everyKeyword() {
+  std::vector<std::string> keywords;
+  for (const program::TaskEntry& task : program::taskTable()) keywords.emplace_back(task.keyword);
+  return keywords;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTask, AfterTaskTest, ::testing::ValuesIn(everyKeyword()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+}  // namespace korva::test

@@ -1,0 +1,243 @@
+// The external program runner with real children: exit codes and their log
+// lines, programs that cannot start, signals and the time limit, standard
+// input, working directory, korva.sem, the box and the screen afterwards,
+// and the control-file path through the command processor.
+#include "korva/external/runner.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "external/external_fixture.h"
+#include "korva/run/screen.h"
+
+namespace korva::external {
+namespace {
+
+using testing::ExternalFixture;
+using testing::readFile;
+
+ExternalCommand shellCommand(std::string script) {
+  return ExternalCommand{"sh", {"-c", std::move(script)}, {}, {}};
+}
+
+TEST(Runner, ExitCodesAndTheirLines) {
+  struct Case {
+    std::string tag;
+    std::string script;
+    std::uint16_t errorLevel;
+    std::string line;  // expected, or empty for none
+  };
+  const std::vector<Case> cases{
+      {"(REARC)", "exit 0", 0, ""},
+      {"(REARC)", "exit 3", 3, "! (REARC) SH returned errorlevel 3 on C:\\FILES\\A.ZIP"},
+      {"(ARCLOG)", "exit 255", 255, "! (ARCLOG) SH returned errorlevel 255 on C:\\FILES\\A.ZIP"},
+      {"(ADDMSNG)", "exit 9", 9, ""},
+      {"(COMMENT)", "exit 1", 1, ""},
+  };
+  for (const Case& c : cases) {
+    ExternalFixture f;
+    ExternalOutcome outcome = runExternal(f.ctx(), c.tag, "C:\\FILES\\A.ZIP", shellCommand(c.script));
+    EXPECT_EQ(outcome.errorLevel, c.errorLevel) << c.script;
+    EXPECT_EQ(f.ctx().lastErrorCode, c.errorLevel) << c.script;
+    EXPECT_TRUE(outcome.started);
+    EXPECT_EQ(outcome.verdict, ScanVerdict::kNotAScan);
+    std::vector<std::string> lines;
+    for (const auto& l : f.log())
+      if (l.find(c.tag) != std::string::npos) lines.push_back(l);
+    if (c.line.empty())
+      EXPECT_TRUE(lines.empty()) << c.tag << " " << c.script << ": " << (lines.empty() ? "" : lines[0]);
+    else
+      EXPECT_EQ(lines, std::vector<std::string>{c.line});
+  }
+}
+
+TEST(Runner, AProgramThatCannotStartIsLoggedWithItsCode) {
+  ExternalFixture f;
+  testing::writeFile(f.root() / "RA" / "NOTEXEC", "#!/bin/sh\n");
+  struct Case {
+    std::string program;
+    std::string line;
+  };
+  for (const Case& c :
+       {Case{"PKZIP.EXE", "! (ADDMSNG) PKZIP.EXE could not be started on C:\\X.ZIP - Error code 2"},
+        Case{"C:\\RA\\NOTEXEC",
+             "! (ADDMSNG) C:\\RA\\NOTEXEC could not be started on C:\\X.ZIP - Error code 5"}}) {
+    ExternalOutcome outcome =
+        runExternal(f.ctx(), "(ADDMSNG)", "C:\\X.ZIP", ExternalCommand{c.program, {"-x"}, {}, {}});
+    EXPECT_FALSE(outcome.started);
+    EXPECT_EQ(outcome.errorLevel, 127);
+    EXPECT_EQ(f.ctx().lastErrorCode, 127);
+    EXPECT_TRUE(f.logHas(c.line)) << c.line;
+  }
+  // A missing working directory is a start that failed as well.
+  ExternalCommand inNowhere = shellCommand("exit 0");
+  inNowhere.workingDirectory = "C:\\NOWHERE";
+  EXPECT_FALSE(runExternal(f.ctx(), "(REARC)", "C:\\X.ZIP", inNowhere).started);
+  EXPECT_TRUE(f.logHas("! (REARC) SH could not be started on C:\\X.ZIP - Error code 2"));
+}
+
+TEST(Runner, ASignalIsNeverSuccess) {
+  ExternalFixture f;
+  ExternalOutcome outcome = runExternal(f.ctx(), "(COMMENT)", "C:\\A.ZIP", shellCommand("kill -9 $$"));
+  EXPECT_TRUE(outcome.endedAbnormally);
+  EXPECT_FALSE(outcome.succeeded());
+  EXPECT_EQ(f.ctx().lastErrorCode, 256 + SIGKILL);
+  // Logged even for a caller that judges errorlevels itself.
+  EXPECT_TRUE(f.logHas("! (COMMENT) SH ended by signal 9 on C:\\A.ZIP"));
+}
+
+bool processGone(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  if (!stat) return true;
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+TEST(Runner, TheTimeLimitStopsTheWholeProcessGroup) {
+  ExternalFixture f;
+  f.env().set("KORVA_CHILD_TIMEOUT", "1");
+  const auto pidFile = f.root() / "RA" / "child.pid";
+  const auto start = std::chrono::steady_clock::now();
+  ExternalOutcome outcome = runExternal(
+      f.ctx(), "(SCANA)", "C:\\A.ZIP", shellCommand("sleep 30 & echo $! > '" + pidFile.string() + "'; wait"));
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 5.0);
+  EXPECT_TRUE(outcome.endedAbnormally);
+  EXPECT_EQ(f.ctx().lastErrorCode, 256 + SIGTERM);
+  EXPECT_TRUE(f.logHas("! (SCANA) SH stopped after 1 seconds on C:\\A.ZIP"));
+  std::string pid = readFile(pidFile);
+  while (!pid.empty() && (pid.back() == '\n')) pid.pop_back();
+  ASSERT_FALSE(pid.empty());
+  // The grandchild got the signal too.
+  for (int i = 0; i < 50 && !processGone(pid); ++i) ::usleep(20000);
+  EXPECT_TRUE(processGone(pid));
+}
+
+TEST(Runner, TimeLimitSettings) {
+  ExternalFixture f;
+  EXPECT_EQ(childTimeout(f.ctx(), kDefaultChildTimeout), 600);
+  EXPECT_EQ(childTimeout(f.ctx(), 0), 0);
+  for (auto [value, expected] :
+       std::vector<std::pair<std::string, int>>{{"5", 5}, {" 0 ", 0}, {"x", 600}, {"-3", 600}}) {
+    f.env().set("KORVA_CHILD_TIMEOUT", value);
+    EXPECT_EQ(childTimeout(f.ctx(), 600), expected) << value;
+  }
+}
+
+TEST(Runner, StandardInputWorkingDirectoryAndSemaphore) {
+  ExternalFixture f;
+  const std::string sem = (f.root() / "RA" / "korva.sem").string();
+  ExternalCommand command =
+      shellCommand("cat > seen.txt; pwd > where.txt; test -f '" + sem + "' || exit 7; echo $$ > pgid.txt");
+  command.workingDirectory = "C:\\FILES";
+  ExternalOutcome outcome = runExternal(f.ctx(), "(REARC)", "C:\\A.ZIP", command);
+  EXPECT_TRUE(outcome.succeeded()) << outcome.errorLevel;
+  EXPECT_EQ(readFile(f.root() / "FILES" / "seen.txt"), "");  // /dev/null, never the terminal
+  EXPECT_EQ(readFile(f.root() / "FILES" / "where.txt"),
+            std::filesystem::canonical(f.root() / "FILES").string() + "\n");
+  EXPECT_FALSE(std::filesystem::exists(sem));
+
+  // An input file of its own.
+  testing::writeFile(f.root() / "RA" / "COMMENT.TXT", "board comment\r\n");
+  ExternalCommand withInput = shellCommand("cat > got.txt");
+  withInput.workingDirectory = "C:\\FILES";
+  withInput.standardInput = "C:\\RA\\COMMENT.TXT";
+  EXPECT_TRUE(runExternal(f.ctx(), "(COMMENT)", "C:\\A.ZIP", withInput).succeeded());
+  EXPECT_EQ(readFile(f.root() / "FILES" / "got.txt"), "board comment\r\n");
+}
+
+TEST(Runner, OnATerminalTheBoxIsDrawnAndTheScreenPutBack) {
+  ExternalFixture f;
+  f.console().setTerminal(true);
+  run::showStep(f.ctx(), "Scanning");
+  run::showCounter(f.ctx(), 20, 2, "3");
+  const auto before = std::vector<platform::Cell>(f.console().cells().begin(), f.console().cells().end());
+  const int column = f.console().cursorColumn(), row = f.console().cursorRow();
+  EXPECT_TRUE(runExternal(f.ctx(), "(REARC)", "C:\\A.ZIP", shellCommand("exit 0")).succeeded());
+  const auto after = std::vector<platform::Cell>(f.console().cells().begin(), f.console().cells().end());
+  ASSERT_EQ(before.size(), after.size());
+  for (std::size_t i = 0; i < before.size(); ++i)
+    ASSERT_TRUE(before[i].ch == after[i].ch && before[i].attr == after[i].attr) << "cell " << i;
+  EXPECT_EQ(f.console().cursorColumn(), column);
+  EXPECT_EQ(f.console().cursorRow(), row);
+  // The box's lines, white on blue, the name centred.
+  const auto lines = f.console().lines();
+  auto box = std::find(lines.begin(), lines.end(), "\xC9" + std::string(78, '\xCD') + "\xBB");
+  ASSERT_NE(box, lines.end());
+  ASSERT_LT(box + 2, lines.end());
+  EXPECT_EQ(*(box + 1), "\xBA" + std::string(31, ' ') + "Executing SH" + std::string(35, ' ') + "\xBA");
+  EXPECT_EQ(*(box + 2), "\xC8" + std::string(78, '\xCD') + "\xBC");
+  EXPECT_EQ(f.console().transcript()[static_cast<std::size_t>(box - lines.begin())].colours.front(), 0x1F);
+}
+
+TEST(Runner, WithoutATerminalTheBoxIsOnePlainLine) {
+  ExternalFixture f;
+  run::showStep(f.ctx(), "Scanning");
+  EXPECT_TRUE(runExternal(f.ctx(), "(REARC)", "C:\\A.ZIP", shellCommand("exit 0")).succeeded());
+  const auto lines = f.console().lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "\xFE Scanning");
+  EXPECT_EQ(lines.back(), "Executing SH");
+}
+
+TEST(Runner, ControlFileLinesGoThroughTheCommandProcessor) {
+  ExternalFixture f;
+  f.ctx().comspecPath = "/bin/sh";
+  (void)f.ctx().files().changeDirectory("C:\\FILES");
+  ExternalOutcome outcome = runCommandLine(f.ctx(), "(DAILY)", "echo one > out.txt; exit 4");
+  EXPECT_EQ(outcome.errorLevel, 4);
+  EXPECT_EQ(readFile(f.root() / "FILES" / "out.txt"), "one\n");
+  EXPECT_TRUE(f.logHas("! (DAILY) ECHO returned errorlevel 4 on \"echo one > out.txt; exit 4\""));
+  // No time limit unless one is set.
+  EXPECT_EQ(childTimeout(f.ctx(), 0), 0);
+}
+
+TEST(Runner, ScannerRunsAreKnownByTheirBaseNameInAnyCase) {
+  ExternalFixture f;
+  f.ctx().configuration.virusScanner.assign("C:\\TOOLS\\CLAMSCAN");
+  EXPECT_TRUE(isScannerProgram(f.ctx(), "clamscan"));
+  EXPECT_TRUE(isScannerProgram(f.ctx(), "/usr/bin/clamscan --stdout"));
+  EXPECT_FALSE(isScannerProgram(f.ctx(), "clamscan2"));
+  EXPECT_FALSE(isScannerProgram(f.ctx(), ""));
+}
+
+TEST(Runner, ScannerOutcomes) {
+  struct Case {
+    std::string script;
+    ScanVerdict verdict;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases{
+      {"exit 0", ScanVerdict::kClean, {"(SCANA) C:\\A.ZIP does not contain a virus"}},
+      {"exit 126",
+       ScanVerdict::kNotScanned,
+       {"! (SCANA) SH returned errorlevel 126 on C:\\A.ZIP", "! (SCANA) C:\\A.ZIP could not be scanned"}},
+      {"exit 127",
+       ScanVerdict::kNotScanned,
+       {"! (SCANA) SH returned errorlevel 127 on C:\\A.ZIP", "! (SCANA) C:\\A.ZIP could not be scanned"}},
+      {"exit 255",
+       ScanVerdict::kNotScanned,
+       {"! (SCANA) SH returned errorlevel 255 on C:\\A.ZIP", "! (SCANA) C:\\A.ZIP could not be scanned"}},
+      {"kill -15 $$",
+       ScanVerdict::kNotScanned,
+       {"! (SCANA) SH ended by signal 15 on C:\\A.ZIP", "! (SCANA) C:\\A.ZIP could not be scanned"}},
+  };
+  for (const Case& c : cases) {
+    ExternalFixture f;
+    f.ctx().configuration.virusScanner.assign("SH");
+    ExternalOutcome outcome = runExternal(f.ctx(), "(SCANA)", "C:\\A.ZIP", shellCommand(c.script));
+    EXPECT_EQ(outcome.verdict, c.verdict) << c.script;
+    std::vector<std::string> lines;
+    for (const auto& l : f.log())
+      if (l.find("(SCANA)") != std::string::npos) lines.push_back(l);
+    EXPECT_EQ(lines, c.lines) << c.script;
+    EXPECT_EQ(f.ctx().exitCode, 0) << c.script;
+  }
+}
+
+}  // namespace
+}  // namespace korva::external

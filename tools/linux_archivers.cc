@@ -1,0 +1,48 @@
+#include "tools/linux_archivers.h"
+
+#include <array>
+#include <string>
+
+#include "common/configuration.h"
+
+namespace korva::fixture {
+namespace {
+
+struct LinuxArchiver {
+  std::string_view add;
+  std::string_view addParameters;
+  std::string_view extract;
+  std::string_view extractParameters;
+};
+
+// In the configuration's entry order: ARC, PAK, ZOO, ZIP, LZH, ARJ, SQZ.
+constexpr std::array<LinuxArchiver, 7> kLinuxArchivers{{
+    {"arc", "a", "arc", "xo"},
+    {},
+    {},
+    {"zip", "-q -j", "unzip", "-o -qq -j -C"},
+    {"jlha", "aq", "lhasa", "eqfi"},
+    {"arj", "a -y -e", "arj", "e -y"},
+    {},
+}};
+
+}  // namespace
+
+void setLinuxArchivers(ConfigurationRecord& record) {
+  for (std::size_t a = 0; a < kLinuxArchivers.size(); ++a) {
+    if (kLinuxArchivers[a].add.empty()) continue;  // left at the configuration's own
+    record.archivers[a].compressProgram.assign(kLinuxArchivers[a].add);
+    record.archivers[a].compressParameters.assign(kLinuxArchivers[a].addParameters);
+    record.archivers[a].decompressProgram.assign(kLinuxArchivers[a].extract);
+    record.archivers[a].decompressParameters.assign(kLinuxArchivers[a].extractParameters);
+  }
+}
+
+void setClamavScanner(ConfigurationRecord& record, std::string_view database) {
+  record.virusScanner.assign("clamscan");
+  std::string parameters = "--no-summary --infected";
+  if (!database.empty()) parameters += " -d " + std::string(database);
+  record.virusScannerParameters.assign(parameters);
+}
+
+}  // namespace korva::fixture

@@ -1,0 +1,29 @@
+// The archiver settings for Debian's programs, which the generated boards,
+// the demo and the tests use (the configuration file's own defaults name
+// the DOS programs).  The README shows the same table.
+#pragma once
+
+#include <string_view>
+
+namespace korva {
+struct ConfigurationRecord;
+}
+
+namespace korva::fixture {
+
+// Sets the seven archiver entries (in the configuration's order ARC, PAK,
+// ZOO, ZIP, LZH, ARJ, SQZ):
+//   ARC  arc "a" / arc "xo"
+//   ZIP  zip "-q -j" / unzip "-o -qq -j -C"
+//   LZH  jlha "aq" / lhasa "eqfi"
+//   ARJ  arj "a -y -e" / arj "e -y"
+//   PAK, ZOO, SQZ: left as they are (PAK.EXE, ZOO.EXE, SQZ.EXE by default;
+//   no Linux programs, so a call fails with "could not be started").
+void setLinuxArchivers(ConfigurationRecord& record);
+
+// The virus scanner setting for ClamAV: "clamscan" with
+// "--no-summary --infected" and, when `database` is not empty, "-d " +
+// database (a host path of a signature file).
+void setClamavScanner(ConfigurationRecord& record, std::string_view database = {});
+
+}  // namespace korva::fixture
