@@ -72,7 +72,7 @@ constexpr std::array<TaskEntry, 52> kTasks{{
     {"NEWFILE4", listing<ListingKind::kNew, 4>, 26},
     {"NEWFILE5", listing<ListingKind::kNew, 5>, 27},
     {"REARC", notAvailable, 14},
-    {"BACKUP", notAvailable, 1},
+    {"BACKUP", [](RunContext& ctx, std::string_view) { external::backupUserFiles(ctx); }, 1},
     {"UPLOAD", notAvailable, 29},
     {"CARRIER", notAvailable, 30},
     {"NEWUSER", notAvailable, 31},
@@ -107,7 +107,7 @@ constexpr std::array<TaskEntry, 52> kTasks{{
     {"DAILY", external::runMaintenanceKeyword, 0},
     {"WEEKLY", external::runMaintenanceKeyword, 0},
     {"MONTHLY", external::runMaintenanceKeyword, 0},
-    {"ARCLOG", notAvailable, 46},
+    {"ARCLOG", [](RunContext& ctx, std::string_view) { external::archiveLogFiles(ctx); }, 46},
     {"PACK", [](RunContext& ctx, std::string_view) { filedb::runPack(ctx); }, 47},
     {"KILLHEAD", [](RunContext& ctx, std::string_view) { filedb::runKillHeaders(ctx); }, 0},
 }};
