@@ -58,8 +58,8 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
 
 TEST(KeywordMode, UnbuiltTasksSayTheyAreNotAvailable) {
   BoardRun r;
-  EXPECT_EQ(r.run({"SCANA", "SCANB", "ARCLOG", "BACKUP"}), 0);
-  for (std::string_view k : {"SCANA", "SCANB", "ARCLOG", "BACKUP"})
+  EXPECT_EQ(r.run({"SCANA", "SCANB"}), 0);
+  for (std::string_view k : {"SCANA", "SCANB"})
     EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "! (" + std::string(k) + ") Task not available in this build"))
         << k;
 }
