@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/temporary_directory.h"
 #include "tools/board_generator.h"
 
 namespace {
@@ -17,13 +18,7 @@ using korva::fixture::BoardSpec;
 
 class ScratchDir {
  public:
-  ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/korva-bench.XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (::mkdtemp(buf.data())) path_ = buf.data();
-  }
+  ScratchDir() : path_(korva::platform::makeTemporaryDirectory("korva-bench")) {}
   ScratchDir(const ScratchDir&) = delete;
   ScratchDir& operator=(const ScratchDir&) = delete;
   ~ScratchDir() {
@@ -57,7 +52,7 @@ void generate(benchmark::State& state, const BoardSpec& spec) {
     const auto board = korva::fixture::generateBoard(dir->path(), spec);
     for (const auto& a : board.areas) records += a.records;
     records += spec.users;  // USERS.BBS records count as records too
-    state.PauseTiming();  // removing the board is not part of the work
+    state.PauseTiming();    // removing the board is not part of the work
     dir.reset();
     state.ResumeTiming();
   }

@@ -10,7 +10,7 @@
 
 #include "korva/program/run.h"
 #include "platform/file_system_wrapper.h"
-#include "tests/frame/frame_platform.h"
+#include "support/run_host.h"
 #include "tools/board_generator.h"
 
 namespace {
@@ -75,9 +75,9 @@ class HeaderReadCounter final : public korva::platform::FileSystemWrapper {
 
 void runTask(benchmark::State& state, const char* keyword) {
   auto& b = fileBoard();
-  korva::test::FramePlatform host(b.root);
-  host.env.values["RA"] = "C:\\RA";
-  HeaderReadCounter counter(host.hostFiles());
+  korva::test::RunHost host(b.root);
+  host.environment.set("RA", "C:\\RA");
+  HeaderReadCounter counter(host.files());
   for (auto _ : state) {
     auto p = host.platform(counter);
     if (korva::program::runKorva(p, {b.board.korvaConfig, keyword}) != 0) state.SkipWithError("korva failed");

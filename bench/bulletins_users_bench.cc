@@ -10,7 +10,7 @@
 #include <string>
 
 #include "korva/program/run.h"
-#include "tests/frame/frame_platform.h"
+#include "support/run_host.h"
 #include "tools/board_generator.h"
 
 namespace {
@@ -43,8 +43,8 @@ UserBoard& userBoard() {
 
 void runTask(benchmark::State& state, const char* keyword) {
   auto& b = userBoard();
-  korva::test::FramePlatform host(b.root);
-  host.env.values["RA"] = "C:\\RA";
+  korva::test::RunHost host(b.root);
+  host.environment.set("RA", "C:\\RA");
   for (auto _ : state) {
     auto p = host.platform();
     if (korva::program::runKorva(p, {b.board.korvaConfig, keyword}) != 0) state.SkipWithError("korva failed");

@@ -11,6 +11,7 @@
 #include "common/configuration.h"
 #include "platform/drive_map.h"
 #include "platform/host_file_system.h"
+#include "platform/temporary_directory.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ using namespace korva;
 class ScratchDrive {
  public:
   ScratchDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korva-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
+    root_ = platform::makeTemporaryDirectory("korva-bench");
     platform::DriveMap map;
     map.map('C', root_);
     fs_ = std::make_unique<platform::HostFileSystem>(map);

@@ -7,11 +7,11 @@
 #include <map>
 #include <memory>
 
-#include "korva/run/activity_log.h"
 #include "korva/program/run.h"
-#include "korva/run/run_context.h"
 #include "korva/program/startup.h"
-#include "tests/frame/frame_platform.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/run_context.h"
+#include "support/run_host.h"
 #include "tools/board_generator.h"
 
 namespace {
@@ -19,10 +19,7 @@ namespace {
 using namespace korva;
 
 struct BenchBoard {
-  explicit BenchBoard(std::uint32_t areas) {
-    root = std::filesystem::temp_directory_path() /
-           ("korva-frame-bench-" + std::to_string(::getpid()) + "-" + std::to_string(areas));
-    std::filesystem::remove_all(root);
+  explicit BenchBoard(std::uint32_t areas) : dir("korva-frame-bench"), root(dir.path()) {
     fixture::BoardSpec spec;
     spec.areas = areas;
     spec.filesPerArea = 2;
@@ -32,23 +29,21 @@ struct BenchBoard {
     spec.createFiles = false;
     spec.recordEntries = false;
     board = fixture::generateBoard(root, spec);
-    host = std::make_unique<test::FramePlatform>(root);
-    host->env.values["RA"] = board.env.at("RA");
+    host = std::make_unique<test::RunHost>(root);
+    host->environment.set("RA", board.env.at("RA"));
   }
-  ~BenchBoard() {
-    host.reset();
-    std::filesystem::remove_all(root);
-  }
+  platform::Platform platform() { return host->platform(); }
+  test::TempDir dir;
   std::filesystem::path root;
   fixture::GeneratedBoard board;
-  std::unique_ptr<test::FramePlatform> host;
+  std::unique_ptr<test::RunHost> host;
 };
 
 // CONFIG.RA, FILES.RA with the three database files of every area tested,
 // the valid-area list written, MESSAGES.RA.
 void BM_ReadRemoteAccessFiles(benchmark::State& state) {
   BenchBoard b(static_cast<std::uint32_t>(state.range(0)));
-  auto p = b.host->platform();
+  auto p = b.platform();
   for (auto _ : state) {
     run::RunContext ctx(p);
     ctx.startDirectory = "C:\\";
@@ -69,7 +64,7 @@ BENCHMARK(BM_ReadRemoteAccessFiles)->Arg(100)->Arg(1000)->Unit(benchmark::kMilli
 void BM_RunWithoutTasks(benchmark::State& state) {
   BenchBoard b(static_cast<std::uint32_t>(state.range(0)));
   for (auto _ : state) {
-    auto p = b.host->platform();
+    auto p = b.platform();
     if (program::runKorva(p, {b.board.korvaConfig, "NOTHING"}) != 0) state.SkipWithError("run failed");
     state.PauseTiming();
     std::filesystem::remove(b.root / "RA" / "KORVA" / "KORVA.LOG");
@@ -80,7 +75,7 @@ BENCHMARK(BM_RunWithoutTasks)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_LogLine(benchmark::State& state) {
   BenchBoard b(1);
-  auto p = b.host->platform();
+  auto p = b.platform();
   run::RunContext ctx(p);
   ctx.startDirectory = "C:\\";
   (void)program::loadConfigurationFile(ctx, b.board.korvaConfig);

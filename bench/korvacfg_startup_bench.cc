@@ -12,41 +12,16 @@
 #include "korvacfg/start_up.h"
 #include "platform/drive_map.h"
 #include "platform/file_system_wrapper.h"
+#include "platform/fixed_system.h"
 #include "platform/host_file_system.h"
 #include "platform/memory_console.h"
+#include "support/temp_dir.h"
 #include "tools/board_generator.h"
 #include "tui/headless_backend.h"
 
 namespace {
 
 using namespace korva;
-
-class QuietEnvironment : public platform::Environment {
- public:
-  std::optional<std::string> get(std::string_view name) override {
-    if (name == "RA") return std::string("C:\\RA");
-    return std::nullopt;
-  }
-  std::uint64_t freeMemory() override { return 1U << 30; }
-  std::string operatingSystem() override { return "Linux"; }
-};
-class NoRunner : public platform::ProcessRunner {
- public:
-  platform::ProcessResult run(const std::string&, const std::vector<std::string>&) override { return {}; }
-};
-class NoClock : public platform::Clock {
- public:
-  DateTime now() override { return {}; }
-};
-class NoRandom : public platform::Random {
- public:
-  void seed(std::uint32_t) override {}
-  std::uint32_t next(std::uint32_t) override { return 0; }
-};
-class NoStop : public platform::StopSignal {
- public:
-  bool stopRequested() const override { return false; }
-};
 
 class CountingFileSystem : public platform::FileSystemWrapper {
  public:
@@ -61,8 +36,7 @@ class CountingFileSystem : public platform::FileSystemWrapper {
 
 // One board of 1,000 areas for the whole program, removed at exit.
 struct BigBoard {
-  BigBoard() {
-    root = std::filesystem::temp_directory_path() / ("korvacfg-bench-" + std::to_string(::getpid()));
+  BigBoard() : dir("korvacfg-bench"), root(dir.path()) {
     fixture::BoardSpec spec;
     spec.areas = 1000;
     spec.filesPerArea = 1;
@@ -73,7 +47,7 @@ struct BigBoard {
     spec.recordEntries = false;
     fixture::generateBoard(root, spec);
   }
-  ~BigBoard() { std::filesystem::remove_all(root); }
+  test::TempDir dir;
   std::filesystem::path root;
 };
 
@@ -83,7 +57,9 @@ BigBoard& board() {
 }
 
 struct Host {
-  Host() : fs(map()), counting(fs), platform{counting, console, clock, random, env, runner, stop} {}
+  Host() : fs(map()), counting(fs), platform{counting, console, clock, random, env, runner, stop} {
+    env.set("RA", "C:\\RA");
+  }
   platform::DriveMap map() {
     platform::DriveMap m;
     m.map('C', board().root.string());
@@ -92,11 +68,11 @@ struct Host {
   platform::HostFileSystem fs;
   CountingFileSystem counting;
   platform::MemoryConsole console;
-  NoClock clock;
-  NoRandom random;
-  QuietEnvironment env;
-  NoRunner runner;
-  NoStop stop;
+  platform::FixedClock clock;
+  platform::FixedRandom random;
+  platform::FixedEnvironment env;
+  platform::RecordingProcessRunner runner;
+  platform::ManualStopSignal stop;
   platform::Platform platform;
 };
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/host_file_system.h"
+#include "platform/temporary_directory.h"
 
 namespace {
 
@@ -24,8 +25,7 @@ using korva::platform::HostFileSystem;
 class AreaOnDisk {
  public:
   explicit AreaOnDisk(int files) : files_(files) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korva-bench-XXXXXX").string();
-    root_ = ::mkdtemp(pattern.data());
+    root_ = korva::platform::makeTemporaryDirectory("korva-bench");
     std::filesystem::create_directories(root_ + "/c/ra/files");
     for (int i = 0; i < files; ++i) {
       int fd =

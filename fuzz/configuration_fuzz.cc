@@ -17,6 +17,7 @@
 #include "platform/dos_error.h"
 #include "platform/drive_map.h"
 #include "platform/host_file_system.h"
+#include "platform/temporary_directory.h"
 
 namespace {
 
@@ -28,9 +29,7 @@ void check(bool condition) {
 
 struct Scratch {
   Scratch() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korva-fuzz-XXXXXX").string();
-    check(::mkdtemp(pattern.data()) != nullptr);
-    root = pattern;
+    root = platform::makeTemporaryDirectory("korva-fuzz");
     platform::DriveMap map;
     map.map('C', root);
     fs = std::make_unique<platform::HostFileSystem>(map);

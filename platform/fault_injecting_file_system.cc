@@ -26,19 +26,22 @@ struct FaultInjectingFileSystem::State {
   };
   std::vector<Fault> faults;
   std::uint64_t crashAt = 0;
+  bool tearWrites = false;
   bool crashed = false;
   std::uint64_t total = 0;
   std::array<std::uint64_t, kOperationKinds> perKind{};
   std::vector<std::string> journal;
 
   // Counts one mutating operation.  Returns a code to fail with, or 0 to go
-  // ahead; throws at the crash point.
-  std::uint16_t enter(Operation op, std::string_view detail) {
+  // ahead; throws at the crash point, after `torn` (the part of the
+  // operation that reached the disk before the process died), if any.
+  std::uint16_t enter(Operation op, std::string_view detail, const std::function<void()>& torn = {}) {
     if (crashed) return dos::kHardwareFailure;
     ++total;
     std::uint64_t ofKind = ++perKind[static_cast<std::size_t>(op)];
     std::string line = std::to_string(total) + " " + operationName(op) + " " + std::string(detail);
     if (crashAt != 0 && total == crashAt) {
+      if (torn) torn();
       crashed = true;
       journal.push_back(line + " (crash)");
       throw SimulatedCrash(total, line);
@@ -69,7 +72,10 @@ class FaultInjectingFile final : public FileWrapper {
     return FileWrapper::read(buf);
   }
   DosStatus write(std::span<const std::uint8_t> buf) override {
-    if (auto code = state_->enter(Operation::kWrite, dosPath() + " " + std::to_string(buf.size())))
+    const auto firstHalf = [&] {
+      if (state_->tearWrites) (void)FileWrapper::write(buf.first(buf.size() / 2));
+    };
+    if (auto code = state_->enter(Operation::kWrite, dosPath() + " " + std::to_string(buf.size()), firstHalf))
       return code;
     return FileWrapper::write(buf);
   }
@@ -131,7 +137,10 @@ void FaultInjectingFileSystem::failAt(std::uint64_t n, std::uint16_t code, std::
                                       bool persistent) {
   state_->faults.push_back({n, code, kind, persistent});
 }
-void FaultInjectingFileSystem::crashAt(std::uint64_t n) { state_->crashAt = n; }
+void FaultInjectingFileSystem::crashAt(std::uint64_t n, CrashedWrite write) {
+  state_->crashAt = n;
+  state_->tearWrites = write == CrashedWrite::kFirstHalfWritten;
+}
 void FaultInjectingFileSystem::clearFaults() {
   state_->faults.clear();
   state_->crashAt = 0;
@@ -225,10 +234,15 @@ DosResult<std::string> FaultInjectingFileSystem::hostPath(std::string_view path)
 }
 
 std::uint64_t sweepCrashPoints(FileSystem& inner, const CrashSweep& sweep) {
+  return sweepCrashPoints([&]() -> FileSystem& { return inner; }, sweep);
+}
+
+std::uint64_t sweepCrashPoints(const std::function<FileSystem&()>& freshDisk, const CrashSweep& sweep) {
   for (std::uint64_t n = 1; n <= sweep.limit; ++n) {
+    FileSystem& inner = freshDisk();
     if (sweep.prepare) sweep.prepare();
     FaultInjectingFileSystem files(inner);
-    files.crashAt(n);
+    files.crashAt(n, sweep.crashedWrite);
     try {
       sweep.run(files);
     } catch (const SimulatedCrash&) {

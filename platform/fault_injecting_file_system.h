@@ -15,7 +15,9 @@
 // SimulatedCrash (not a DosError, so no error report catches it) and is not
 // done; after that every call, reading included, does nothing and returns 162,
 // as if the process were gone (destructors that close or remove files during
-// the unwinding change nothing either).  sweepCrashPoints runs a piece of work
+// the unwinding change nothing either).  A write that dies may have put the
+// first half of its bytes on the disk (CrashedWrite::kFirstHalfWritten), as
+// a kill in the middle of a large write does.  sweepCrashPoints runs a piece of work
 // crashing at 1, 2, 3, ... until it completes.
 #pragma once
 
@@ -60,6 +62,8 @@ class SimulatedCrash : public std::exception {
   std::string message_;
 };
 
+enum class CrashedWrite { kNothingWritten, kFirstHalfWritten };
+
 class FaultInjectingFileSystem final : public FileSystemWrapper {
  public:
   explicit FaultInjectingFileSystem(FileSystem& inner);
@@ -69,7 +73,7 @@ class FaultInjectingFileSystem final : public FileSystemWrapper {
   void failAt(std::uint64_t n, std::uint16_t code, std::optional<Operation> kind = std::nullopt,
               bool persistent = false);
   // Dies at the nth operation of any kind (0: never).
-  void crashAt(std::uint64_t n);
+  void crashAt(std::uint64_t n, CrashedWrite write = CrashedWrite::kNothingWritten);
   void clearFaults();
 
   [[nodiscard]] std::uint64_t operationCount() const;
@@ -113,7 +117,12 @@ struct CrashSweep {
   std::function<void(FileSystem&)> run{};
   std::function<void(std::uint64_t crashPoint)> check{};
   std::uint64_t limit = 100000;
+  CrashedWrite crashedWrite = CrashedWrite::kNothingWritten;
 };
 std::uint64_t sweepCrashPoints(FileSystem& inner, const CrashSweep& sweep);
+// The same on a fresh disk for every attempt: `freshDisk` sets one up (before
+// `prepare`) and returns the file system to wrap, which must live until the
+// attempt's check has run.
+std::uint64_t sweepCrashPoints(const std::function<FileSystem&()>& freshDisk, const CrashSweep& sweep);
 
 }  // namespace korva::platform

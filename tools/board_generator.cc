@@ -6,6 +6,7 @@
 #include "tools/board_logs.h"
 #include "tools/buffered_writer.h"
 #include "tools/file_area_writer.h"
+#include "tools/hudson_base_writer.h"
 #include "tools/korva_config_writer.h"
 #include "tools/maintenance_files.h"
 #include "tools/ra_system_writer.h"
@@ -131,7 +132,7 @@ GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardS
   writeConfigRa(board, spec);
   writeFilesRa(board, plans, spec);
   writeMessagesRa(board, spec);
-  writeEmptyHudsonBase(board);
+  writeHudsonBase(board, spec, uploaders);
 
   const LogFacts ra = writeRaLog(board, spec, names, logRng);
   board.raLogFirstLine = ra.firstLine;

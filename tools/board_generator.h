@@ -5,9 +5,9 @@
 // (KORVA_DRIVE_C=<hostRoot>), with upper-case DOS names on disk:
 //
 //   C:\RA\            CONFIG.RA, FILES.RA, MESSAGES.RA, RA.LOG
-//   C:\RA\MSGBASE\    USERS.BBS, USERSIDX.BBS, USERSXI.BBS, the empty Hudson
-//                     base (MSGINFO.BBS, MSGIDX.BBS, MSGTOIDX.BBS, MSGHDR.BBS,
-//                     MSGTXT.BBS)
+//   C:\RA\MSGBASE\    USERS.BBS, USERSIDX.BBS, USERSXI.BBS, the Hudson base
+//                     (MSGINFO.BBS, MSGIDX.BBS, MSGTOIDX.BBS, MSGHDR.BBS,
+//                     MSGTXT.BBS), empty unless hudsonMessages is set
 //   C:\RA\FDB\        HDR\FDB<n>.HDR, IDX\FDB<n>.IDX, TXT\FDB<n>.TXT
 //   C:\FILES\AREA<n>\ the files of area n
 //   C:\RA\KORVA\      KORVA.CFG (the korva configuration), the sysop's texts
@@ -38,6 +38,11 @@ struct BoardSpec {
   std::uint32_t logLines = 200;                        // RA.LOG lines (about)
   std::uint32_t mailerLogLines = 60;
   std::uint32_t messageAreas = 10;  // MESSAGES.RA records
+  // Messages in the Hudson base (at most 32767); numbers skip one to three
+  // for deletedMessagePercent of them, as messages deleted before a pack
+  // leave, so the highest number is above the count.
+  std::uint32_t hudsonMessages = 0;
+  unsigned deletedMessagePercent = 20;
   std::uint32_t seed = 1;
   // "Today" of the board: upload dates lie up to maxAgeDays before it.
   DateTime today{1996, 6, 15, 12, 0, 0, 0, 6};
@@ -144,6 +149,10 @@ struct GeneratedBoard {
   std::string mailerLogSecondLine;
   std::uint32_t raLogLineCount = 0;
   std::uint32_t mailerLogLineCount = 0;
+  // The Hudson base as written.
+  std::uint32_t hudsonMessages = 0;
+  std::uint16_t highMessage = 0;  // MSGINFO.BBS offset 2
+  std::uint32_t textRecords = 0;  // records of MSGTXT.BBS
 
   // The host path of a DOS path on drive C: (letter case as generated).
   [[nodiscard]] std::filesystem::path hostPath(std::string_view dosPath) const;

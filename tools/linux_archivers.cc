@@ -38,11 +38,9 @@ void setLinuxArchivers(ConfigurationRecord& record) {
   }
 }
 
-void setClamavScanner(ConfigurationRecord& record, std::string_view database) {
+void setClamavScanner(ConfigurationRecord& record) {
   record.virusScanner.assign("clamscan");
-  std::string parameters = "--no-summary --infected";
-  if (!database.empty()) parameters += " -d " + std::string(database);
-  record.virusScannerParameters.assign(parameters);
+  record.virusScannerParameters.assign("--no-summary --infected");
 }
 
 }  // namespace korva::fixture

@@ -22,8 +22,7 @@ namespace korva::fixture {
 void setLinuxArchivers(ConfigurationRecord& record);
 
 // The virus scanner setting for ClamAV: "clamscan" with
-// "--no-summary --infected" and, when `database` is not empty, "-d " +
-// database (a host path of a signature file).
-void setClamavScanner(ConfigurationRecord& record, std::string_view database = {});
+// "--no-summary --infected" (the databases freshclam keeps).
+void setClamavScanner(ConfigurationRecord& record);
 
 }  // namespace korva::fixture

@@ -28,6 +28,8 @@ constexpr std::string_view kUsage =
     "  --log-lines N         lines of RA.LOG (default 200)\n"
     "  --mailer-log-lines N  lines of the mailer log FD.LOG (default 60)\n"
     "  --message-areas N     records of MESSAGES.RA (default 10)\n"
+    "  --messages N          messages in the Hudson base (default 0, at most 32767)\n"
+    "  --deleted-messages PCT  gaps in the message numbers (default 20)\n"
     "  --seed N              seed of all content (default 1)\n"
     "  --today YYYY-MM-DD    the board's today (default: the current date)\n"
     "  --max-age DAYS        oldest upload, in days before today (default 120)\n"
@@ -149,6 +151,10 @@ int main(int argc, char** argv) {
       ok = number(spec.mailerLogLines);
     else if (a == "--message-areas")
       ok = number(spec.messageAreas);
+    else if (a == "--messages")
+      ok = number(spec.hudsonMessages);
+    else if (a == "--deleted-messages")
+      ok = percent(spec.deletedMessagePercent);
     else if (a == "--seed")
       ok = number(spec.seed);
     else if (a == "--today")
@@ -241,6 +247,9 @@ int main(int argc, char** argv) {
       std::cout << "Board written to " << board.hostRoot.string() << ": " << board.areas.size()
                 << " file areas, " << records << " file database records, " << spec.users << " users, "
                 << board.raLogLineCount << " RA.LOG lines\n";
+      if (board.hudsonMessages > 0)
+        std::cout << "Hudson message base: " << board.hudsonMessages << " messages, highest number "
+                  << board.highMessage << "\n";
       for (const auto& [name, val] : board.env) std::cout << "export " << name << "='" << val << "'\n";
       if (spec.writeKorvaConfig) std::cout << "korva '" << board.korvaConfig << "'\n";
     }

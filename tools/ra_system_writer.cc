@@ -81,13 +81,6 @@ void writeMessagesRa(const GeneratedBoard& board, const BoardSpec& spec) {
   out.close();
 }
 
-void writeEmptyHudsonBase(const GeneratedBoard& board) {
-  const std::array<std::uint8_t, 406> info{};
-  writeWholeFile(board.hostPath(board.messageBase + "MSGINFO.BBS"), info);
-  for (const char* name : {"MSGIDX.BBS", "MSGTOIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"})
-    writeWholeFile(board.hostPath(board.messageBase + name), std::string_view());
-}
-
 std::vector<std::string> writeUsers(const GeneratedBoard& board, const BoardSpec& spec, SeededRandom& rng,
                                     bool keepNames) {
   std::vector<std::string> names;

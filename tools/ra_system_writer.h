@@ -1,5 +1,6 @@
 // Writes RemoteAccess's own system files of a generated board: CONFIG.RA,
-// FILES.RA, MESSAGES.RA, the user files and an empty Hudson message base.
+// FILES.RA, MESSAGES.RA and the user files.  The Hudson message base is
+// written by hudson_base_writer.h.
 #pragma once
 
 #include <filesystem>
@@ -15,7 +16,6 @@ namespace korva::fixture {
 void writeConfigRa(const GeneratedBoard& board, const BoardSpec& spec);
 void writeFilesRa(const GeneratedBoard& board, const std::vector<FileAreaPlan>& plans, const BoardSpec& spec);
 void writeMessagesRa(const GeneratedBoard& board, const BoardSpec& spec);
-void writeEmptyHudsonBase(const GeneratedBoard& board);
 // USERS.BBS (record 0 is the sysop), USERSIDX.BBS and USERSXI.BBS.  Returns
 // the user names, record by record, when `keepNames` (else only the first
 // 200, which the generator credits uploads to).

@@ -33,4 +33,10 @@ void runMaintenanceKeyword(RunContext& ctx, std::string_view keyword);
 // their flags and the Sunday and first-of-month rules of the run's clock.
 void runScheduledMaintenance(RunContext& ctx);
 
+// SCANA: the archives in the directories of the areas of area map 10 that
+// the scan list does not hold yet; the list is pruned afterwards.
+void runScanAreas(RunContext& ctx);
+// SCANB: the archives that the RemoteAccess log records as uploads.
+void runScanUploads(RunContext& ctx);
+
 }  // namespace korva::external

@@ -184,31 +184,23 @@ bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::strin
     }
   }
 
-  // Opened in this order, so that the first that fails is the one named.
-  IndexFile toIndex{"MSGTOIDX.BBS", MessageToIndexRecord::kSize, nullptr};
-  IndexFile headers{"MSGHDR.BBS", MessageHeaderRecord::kSize, nullptr};
-  std::unique_ptr<File> texts;
-  IndexFile index{"MSGIDX.BBS", MessageIndexRecord::kSize, nullptr};
-  for (IndexFile* f : {&toIndex, &headers}) {
-    auto o = ctx.files().open(session.path(f->name));
+  auto openPart = [&](const char* name) -> std::unique_ptr<File> {
+    auto o = ctx.files().open(session.path(name));
     if (!o) {
-      run::logLine(ctx, lead + "Error opening " + directory + f->name);
-      return false;
+      run::logLine(ctx, lead + "Error opening " + directory + name);
+      return nullptr;
     }
-    f->file = std::move(*o);
-  }
-  if (auto o = ctx.files().open(session.path("MSGTXT.BBS")); o) {
-    texts = std::move(*o);
-  } else {
-    run::logLine(ctx, lead + "Error opening " + directory + "MSGTXT.BBS");
-    return false;
-  }
-  if (auto o = ctx.files().open(session.path(index.name)); o) {
-    index.file = std::move(*o);
-  } else {
-    run::logLine(ctx, lead + "Error opening " + directory + index.name);
-    return false;
-  }
+    return std::move(*o);
+  };
+  // Opened in this order, so that the first that fails is the one named.
+  IndexFile toIndex{"MSGTOIDX.BBS", MessageToIndexRecord::kSize, openPart("MSGTOIDX.BBS")};
+  if (!toIndex.file) return false;
+  IndexFile headers{"MSGHDR.BBS", MessageHeaderRecord::kSize, openPart("MSGHDR.BBS")};
+  if (!headers.file) return false;
+  std::unique_ptr<File> texts = openPart("MSGTXT.BBS");
+  if (!texts) return false;
+  IndexFile index{"MSGIDX.BBS", MessageIndexRecord::kSize, openPart("MSGIDX.BBS")};
+  if (!index.file) return false;
 
   // Record n of the three index-type files describes message n; a posting
   // that died part way (here or in another program) may have left one of
@@ -225,7 +217,7 @@ bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::strin
   info.readExact(infoBytes, "post:read-info");
   MessageInfoRecord counters = MessageInfoRecord::decode(infoBytes);
 
-  if (messages > kMostHeaderRecords || firstText >= kTextRecordLimit ||
+  if (headers.size / MessageHeaderRecord::kSize > kMostHeaderRecords || firstText >= kTextRecordLimit ||
       firstText + text.size() > kTextRecordLimit || counters.highMessage >= kHighestMessageNumber) {
     run::logLine(ctx, lead + "Hudson Message Base full!");
     return false;

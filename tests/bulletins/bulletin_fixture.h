@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "frame/run_fixture.h"
 #include "korva/radata/file_header_record.h"
 #include "korva/radata/user_record.h"
+#include "support/board_run.h"
 #include "support/file_bytes.h"
 
 namespace korva::bulletins::testing {
@@ -55,7 +55,7 @@ struct PairText {
 
 inline PairText readPair(const BoardRun& run, std::string_view baseName) {
   const std::string base = run.board.generated().bulletinDirectory + std::string(baseName);
-  return {test::readHostFile(run.hostPath(base + ".asc")), test::readHostFile(run.hostPath(base + ".ans"))};
+  return {test::readFileText(run.hostPath(base + ".asc")), test::readFileText(run.hostPath(base + ".ans"))};
 }
 
 inline bool pairExists(const BoardRun& run, std::string_view baseName) {
@@ -65,7 +65,7 @@ inline bool pairExists(const BoardRun& run, std::string_view baseName) {
 
 // The golden file tests/bulletins/golden/<name>.
 inline std::string golden(std::string_view name) {
-  return test::readHostFile(std::filesystem::path(KORVA_SOURCE_DIR) / "tests/bulletins/golden" / name);
+  return test::readFileText(std::filesystem::path(KORVA_SOURCE_DIR) / "tests/bulletins/golden" / name);
 }
 
 }  // namespace korva::bulletins::testing

@@ -27,7 +27,7 @@ std::vector<std::string> rankedNames(const std::string& plain) {
 }
 
 void setMap(BoardRun& run, std::size_t map, const std::vector<unsigned>& included, unsigned areas) {
-  auto& fs = run.host->hostFiles();
+  auto& fs = run.files();
   auto bits = readAreaMap(fs, run.configPath(), map, 1);
   for (unsigned n = 1; n <= areas; ++n) {
     const bool want = std::find(included.begin(), included.end(), n) != included.end();
@@ -107,7 +107,7 @@ TEST(FileReport, RowsMatchTheListableEntriesOfEachValidSelectedArea) {
   }
   EXPECT_EQ(rows, expected);
   EXPECT_TRUE(anyLineHas(run.korvaLogLines(), "(FILERPT) Report of file areas generated"));
-  EXPECT_TRUE(anyLineHas(run.host->console.lines(), "\xFE Generating overview of file areas"));
+  EXPECT_TRUE(anyLineHas(run.console().lines(), "\xFE Generating overview of file areas"));
   // The colour file starts by clearing the screen.
   EXPECT_EQ(readPair(run, "FILOVR").colour.substr(0, 9), "\033[2J\033[H\r\n");
 }

@@ -59,7 +59,7 @@ void setupGoldenAreas(BoardRun& run) {
   writeHeaderFile(run, 3, {{"SKIP.ZIP", 123, 99, 0}});
   writeHeaderFile(run, 4, {{"HIDE.TXT", 10, 4, 0x02}, {"ALSO.TXT", 20, 0, 0x08}});
   // Area 3 is taken out of the FILERPT, TOPFILE and LOWFILE selections.
-  auto& fs = run.host->hostFiles();
+  auto& fs = run.files();
   for (std::size_t map : {area_map::kFileReport, area_map::kTopFile, area_map::kLowFile}) {
     auto bits = readAreaMap(fs, run.configPath(), map, 1);
     toggleArea(bits, 3, 4);

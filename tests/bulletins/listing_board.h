@@ -90,7 +90,7 @@ inline void putListingBoard(BoardRun& run) {
 
   run.editConfiguration(
       [&](auto&, auto& r) { r.newfilesListings[0].ageDays = static_cast<std::uint16_t>(ageDays); });
-  auto& fs = run.host->hostFiles();
+  auto& fs = run.files();
   for (std::size_t map : {area_map::kAllfile1, area_map::kNewfile1}) {
     auto bits = readAreaMap(fs, run.configPath(), map, 1);
     for (unsigned n : unselected) toggleArea(bits, n, static_cast<std::uint32_t>(areas.size()));

@@ -13,8 +13,8 @@ TEST(GoldenListings, AllfilesAndNewfilesListingsMatchTheModelOfTheLayoutRules) {
   putListingBoard(run);
   ASSERT_EQ(run.run({"ALLFILE1", "NEWFILE1"}), 0);
   const std::string lists = run.board.generated().listingDirectory;
-  EXPECT_EQ(test::readHostFile(run.hostPath(lists + "ALLFILES.LST")), golden("ALLFILE1.LST"));
-  EXPECT_EQ(test::readHostFile(run.hostPath(lists + "NEWFILES.LST")), golden("NEWFILE1.LST"));
+  EXPECT_EQ(test::readFileText(run.hostPath(lists + "ALLFILES.LST")), golden("ALLFILE1.LST"));
+  EXPECT_EQ(test::readFileText(run.hostPath(lists + "NEWFILES.LST")), golden("NEWFILE1.LST"));
   const auto log = run.korvaLogLines();
   EXPECT_TRUE(test::anyLineHas(log, "(ALLFILE1) Listing created: " + lists + "ALLFILES.LST"));
   EXPECT_TRUE(test::anyLineHas(log, "(NEWFILE1) Listing created: " + lists + "NEWFILES.LST"));

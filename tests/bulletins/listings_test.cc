@@ -40,7 +40,7 @@ TEST(Listings, AnAreaInUseIsLoggedAndListedWithItsBoxAndAnEmptySummary) {
   BoardRun run;
   putListingBoard(run);
   // A node holding the description file deny-none makes the area in use.
-  auto held = run.host->hostFiles().open("C:\\RA\\FDB\\TXT\\FDB1.TXT");
+  auto held = run.files().open("C:\\RA\\FDB\\TXT\\FDB1.TXT");
   ASSERT_TRUE(held.ok());
   ASSERT_EQ(run.run({"ALLFILE1"}), 0);
   EXPECT_TRUE(test::anyLineHas(run.korvaLogLines(), "(ALLFILE1) Area #1 is in use, skipping"));
@@ -76,9 +76,9 @@ TEST(Listings, ARunThatFailsWhileWritingKeepsTheListingOfTheDayBeforeWhole) {
   putListingBoard(run);
   const auto path = run.hostPath(listingPath(run, "ALLFILES.LST"));
   test::writeFileText(path, "yesterday's listing\r\n");
-  FullDiskForListings full(run.host->hostFiles());
+  FullDiskForListings full(run.files());
   ASSERT_EQ(run.runWords({run.configPath(), "ALLFILE1"}, full), 0);  // the error report ends with 0
-  EXPECT_EQ(test::readHostFile(path), "yesterday's listing\r\n");
+  EXPECT_EQ(test::readFileText(path), "yesterday's listing\r\n");
   EXPECT_FALSE(std::filesystem::exists(run.hostPath(listingPath(run, "ALLFILES.$$$"))));
   EXPECT_FALSE(test::anyLineHas(run.korvaLogLines(), "Listing created"));
 }
@@ -89,7 +89,7 @@ TEST(Listings, TheNewListingReplacesTheOldOneAndLeavesNoTemporaryFile) {
   const auto path = run.hostPath(listingPath(run, "ALLFILES.LST"));
   test::writeFileText(path, std::string(100000, 'x'));
   ASSERT_EQ(run.run({"ALLFILE1"}), 0);
-  EXPECT_EQ(test::readHostFile(path), golden("ALLFILE1.LST"));
+  EXPECT_EQ(test::readFileText(path), golden("ALLFILE1.LST"));
   EXPECT_FALSE(std::filesystem::exists(run.hostPath(listingPath(run, "ALLFILES.$$$"))));
 }
 

@@ -225,7 +225,7 @@ TEST(MessageUsage, ARunThatDiesAnywhereLeavesTheOldFileOrTheNewOne) {
   int sawOld = 0;
   int sawNew = 0;
   const std::uint64_t operations = platform::sweepCrashPoints(
-      run.host->hostFiles(),
+      run.files(),
       {.prepare = [&] { test::writeFileBytes(run.hostPath(usagePath(run)), oldBytes); },
        .run =
            [&](platform::FileSystem& files) {

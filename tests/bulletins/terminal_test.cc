@@ -121,7 +121,7 @@ std::vector<std::string> utf8Lines(const std::filesystem::path& cp437File, const
       "iconv -f CP437 -t UTF-8 " + shellQuote(cp437File.string()) + " > " + shellQuote(out.string());
   EXPECT_EQ(std::system(command.c_str()), 0);
   std::vector<std::string> lines;
-  for (std::string line : test::textLines(test::readHostFile(out))) {
+  for (std::string line : test::textLines(test::readFileText(out))) {
     line.erase(line.find_last_not_of(' ') + 1);
     lines.push_back(line);
   }

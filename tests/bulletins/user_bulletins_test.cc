@@ -70,7 +70,7 @@ TEST(UserBulletins, EachTaskRanksItsCounterUnderItsTitleAndHeading) {
     EXPECT_EQ(textLines(pair.colour).size(), lines.size());
   }
   // Screen: the step and the progress texts at the remembered position.
-  const auto screen = run.host->console.lines();
+  const auto screen = run.console().lines();
   EXPECT_TRUE(anyLineHas(screen, "\xFE Generating Top Uploaders Bulletin"));
   EXPECT_TRUE(anyLineHas(screen, "  Reading User File  Sorting Users     "));
 }
@@ -185,7 +185,7 @@ TEST(UserBulletins, AMissingUserFileIsLoggedAndNoBulletinIsWritten) {
 // The number of the operation in which USERS.BBS is opened for writing.
 std::uint64_t usersOpenOperation() {
   BoardRun probe;
-  platform::FaultInjectingFileSystem counting(probe.host->hostFiles());
+  platform::FaultInjectingFileSystem counting(probe.files());
   EXPECT_EQ(probe.runWords({probe.configPath(), "TOPPOST"}, counting), 0);
   for (const auto& line : counting.journal())
     if (line.find("open-for-write") != std::string::npos && line.find("USERS.BBS") != std::string::npos)
@@ -197,7 +197,7 @@ TEST(UserBulletins, AUserFileThatCannotBeOpenedIsLoggedWithItsErrorCode) {
   const std::uint64_t at = usersOpenOperation();
   ASSERT_GT(at, 0u);
   BoardRun run;
-  platform::FaultInjectingFileSystem failing(run.host->hostFiles());
+  platform::FaultInjectingFileSystem failing(run.files());
   failing.failAt(at, 5);
   ASSERT_EQ(run.runWords({run.configPath(), "TOPPOST"}, failing), 0);
   EXPECT_TRUE(
@@ -211,7 +211,7 @@ TEST(UserBulletins, ADiskFullWhileWritingEndsTheRunWithoutClaimingTheBulletin) {
   {
     BoardRun probe;
     writeUsers(probe, fourUsers());
-    platform::FaultInjectingFileSystem counting(probe.host->hostFiles());
+    platform::FaultInjectingFileSystem counting(probe.files());
     ASSERT_EQ(probe.runWords({probe.configPath(), "TOPUL"}, counting), 0);
     for (const auto& line : counting.journal()) {
       if (line.find(" write ") != std::string::npos && line.find("TOPUL.asc") != std::string::npos) {
@@ -223,11 +223,11 @@ TEST(UserBulletins, ADiskFullWhileWritingEndsTheRunWithoutClaimingTheBulletin) {
   ASSERT_GT(at, 0u);
   BoardRun run;
   writeUsers(run, fourUsers());
-  platform::FaultInjectingFileSystem full(run.host->hostFiles());
+  platform::FaultInjectingFileSystem full(run.files());
   full.failAt(at, platform::dos::kDiskWrite);
   ASSERT_EQ(run.runWords({run.configPath(), "TOPUL"}, full), 0);
   EXPECT_FALSE(anyLineHas(run.korvaLogLines(), "bulletin created"));
-  EXPECT_NE(test::readHostFile(run.board.hostRoot() / "KORVA.ERR").find("Disk full"), std::string::npos);
+  EXPECT_NE(test::readFileText(run.board.hostRoot() / "KORVA.ERR").find("Disk full"), std::string::npos);
 }
 
 TEST(UserBulletins, ColourFileThatCannotBeCreatedEndsTheTaskBeforeThePlainFile) {
@@ -260,7 +260,7 @@ TEST(UserBulletins, AMissingBulletinDirectoryFallsBackToTheSystemDirectory) {
   const auto log = run.korvaLogLines();
   EXPECT_TRUE(anyLineHas(log, "! Invalid Top Uploaders bulletin, using C:\\RA\\KORVA\\TOPUL instead"));
   EXPECT_TRUE(anyLineHas(log, "(TOPUL) Top Uploaders bulletin created"));
-  const auto plain = test::readHostFile(run.hostPath("C:\\RA\\KORVA\\TOPUL.asc"));
+  const auto plain = test::readFileText(run.hostPath("C:\\RA\\KORVA\\TOPUL.asc"));
   EXPECT_EQ(rankedNames(plain), (std::vector<std::string>{"Bob", "Cy", "Ann"}));
   EXPECT_TRUE(run.hostExists("C:\\RA\\KORVA\\TOPUL.ans"));
 }
@@ -271,7 +271,7 @@ TEST(UserBulletins, APathWithAnExtensionGetsTheBulletinExtensionBehindIt) {
   const std::string base = run.board.generated().bulletinDirectory + "TOPUL.TXT";
   run.editConfiguration([&](auto&, auto& r) { r.topUploadersBulletin.assign(base); });
   ASSERT_EQ(run.run({"TOPUL"}), 0);
-  EXPECT_EQ(rankedNames(test::readHostFile(run.hostPath(base + ".asc"))),
+  EXPECT_EQ(rankedNames(test::readFileText(run.hostPath(base + ".asc"))),
             (std::vector<std::string>{"Bob", "Cy", "Ann"}));
   EXPECT_TRUE(run.hostExists(base + ".ans"));
 }

@@ -2,8 +2,6 @@
 // checking bytes behind the configuration code's back.
 #pragma once
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -15,22 +13,17 @@
 
 #include "platform/drive_map.h"
 #include "platform/host_file_system.h"
+#include "support/file_bytes.h"
+#include "support/temp_dir.h"
 
 namespace korva::testing {
 
 class DriveC {
  public:
-  DriveC() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korva-config-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = std::filesystem::canonical(pattern).string();
+  DriveC() : dir_("korva-config"), root_(dir_.path().string()) {
     platform::DriveMap map;
     map.map('C', root_);
     fs_ = std::make_unique<platform::HostFileSystem>(map);
-  }
-  ~DriveC() {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
   }
   DriveC(const DriveC&) = delete;
   DriveC& operator=(const DriveC&) = delete;
@@ -38,20 +31,19 @@ class DriveC {
   [[nodiscard]] platform::FileSystem& fs() { return *fs_; }
   [[nodiscard]] const std::string& root() const { return root_; }
   // Host path of a name below the drive's root ("RA/KORVA.CFG").
-  [[nodiscard]] std::string host(const std::string& rest) const { return root_ + "/" + rest; }
+  [[nodiscard]] std::string host(const std::string& rest) const { return dir_.host(rest); }
 
-  void makeDirectory(const std::string& rest) const { std::filesystem::create_directories(host(rest)); }
+  void makeDirectory(const std::string& rest) const { dir_.makeDirectory(rest); }
   void writeBytes(const std::string& rest, const std::vector<std::uint8_t>& bytes) const {
-    std::ofstream out(host(rest), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    test::writeFileBytes(host(rest), bytes);
   }
   [[nodiscard]] std::vector<std::uint8_t> readBytes(const std::string& rest) const {
-    std::ifstream in(host(rest), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test::readFileBytes(host(rest));
   }
-  [[nodiscard]] bool exists(const std::string& rest) const { return std::filesystem::exists(host(rest)); }
+  [[nodiscard]] bool exists(const std::string& rest) const { return dir_.exists(rest); }
 
  private:
+  test::TempDir dir_;
   std::string root_;
   std::unique_ptr<platform::HostFileSystem> fs_;
 };

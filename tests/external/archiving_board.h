@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_fixture.h"
 #include "korva/program/run.h"
 #include "platform/host_system.h"
+#include "support/board_run.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 #include "tools/linux_archivers.h"
@@ -38,8 +38,9 @@ class ArchivingBoard {
   }
 
   int korva(std::vector<std::string> keywords) {
-    auto& h = *run.host;
-    platform::Platform p{h.hostFiles(), h.console, h.clock(), h.random, h.env, processes, h.stop};
+    const platform::Platform base = run.platform();
+    platform::Platform p{base.files,       base.console, base.clock, base.random,
+                         base.environment, processes,    base.stop};
     keywords.insert(keywords.begin(), run.configPath());
     return program::runKorva(p, keywords);
   }
@@ -79,7 +80,7 @@ inline std::string memberText(const fs::path& dir, std::string name) {
   for (const auto& e : fs::directory_iterator(dir)) {
     std::string n = e.path().filename().string();
     for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (n == name) return test::readHostFile(e.path());
+    if (n == name) return test::readFileText(e.path());
   }
   return {};
 }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "external/archiving_board.h"
-#include "frame/run_fixture.h"
+#include "support/board_run.h"
 #include "support/file_bytes.h"
 
 namespace korva::external {
@@ -76,22 +76,22 @@ struct ControlBoard {
 
 TEST(ScheduledMaintenance, OnAMondayTheSecondOnlyTheDailyListRuns) {
   ControlBoard b;
-  b.run.host->clock().set(DateTime{1997, 6, 2, 3, 0, 0, 0, 1});
+  b.run.clock().set(DateTime{1997, 6, 2, 3, 0, 0, 0, 1});
   ASSERT_EQ(b.run.run(), 0);
   EXPECT_EQ(b.completed(), (std::vector<std::string>{"(DAILY)"}));
 }
 
 TEST(ScheduledMaintenance, OnASundayTheFirstAllThreeRunDailyFirst) {
   ControlBoard b;
-  b.run.host->clock().set(DateTime{1997, 6, 1, 3, 0, 0, 0, 0});
+  b.run.clock().set(DateTime{1997, 6, 1, 3, 0, 0, 0, 0});
   ASSERT_EQ(b.run.run(), 0);
   EXPECT_EQ(b.completed(), (std::vector<std::string>{"(DAILY)", "(WEEKLY)", "(MONTHLY)"}));
-  EXPECT_TRUE(test::anyLineHas(b.run.host->console.lines(), "Performing Weekly Maintenance"));
+  EXPECT_TRUE(test::anyLineHas(b.run.console().lines(), "Performing Weekly Maintenance"));
 }
 
 TEST(ScheduledMaintenance, ListsWhoseFlagIsOffOrWhoseFileIsMissingAreSkippedWithoutALine) {
   ControlBoard b;
-  b.run.host->clock().set(DateTime{1997, 6, 1, 3, 0, 0, 0, 0});
+  b.run.clock().set(DateTime{1997, 6, 1, 3, 0, 0, 0, 0});
   b.run.editConfiguration([](auto&, auto& r) { r.runWeekly = 0; });
   std::filesystem::remove(b.run.hostPath(b.run.board.generated().systemPath + "monthly.ctl"));
   ASSERT_EQ(b.run.run(), 0);
@@ -102,10 +102,10 @@ TEST(ScheduledMaintenance, ListsWhoseFlagIsOffOrWhoseFileIsMissingAreSkippedWith
 TEST(MaintenanceKeywords, RunTheirFileWithoutTestOfDayOrFlag) {
   ControlBoard b;
   b.run.editConfiguration([](auto&, auto& r) { r.runMonthly = 0; });
-  b.run.host->clock().set(DateTime{1997, 6, 3, 3, 0, 0, 0, 2});
+  b.run.clock().set(DateTime{1997, 6, 3, 3, 0, 0, 0, 2});
   ASSERT_EQ(b.run.run({"MONTHLY", "WEEKLY"}), 0);
   EXPECT_EQ(b.completed(), (std::vector<std::string>{"(MONTHLY)", "(WEEKLY)"}));
-  EXPECT_TRUE(test::anyLineHas(b.run.host->console.lines(), " Performing monthly maintenance..."));
+  EXPECT_TRUE(test::anyLineHas(b.run.console().lines(), " Performing monthly maintenance..."));
 }
 
 TEST(MaintenanceKeywords, AMissingFileIsTheOneFileNotFoundLine) {
@@ -147,8 +147,8 @@ TEST(ControlFileCommands, RunThroughTheCommandProcessorInTheDirectoryOfTheirLine
                       "C:\\RA exit 3\r\n"
                       "C:\\RA\\KORVA ; echo never > NEVER.OUT\r\n");
   ASSERT_EQ(b.korva({"DAILY"}), 0);
-  EXPECT_EQ(test::readHostFile(b.host("C:\\RA\\KORVA\\DAILY.OUT")), "daily maintenance ran\n");
-  EXPECT_EQ(test::readHostFile(b.host("C:\\RA\\IT'S\\PWD.OUT")),
+  EXPECT_EQ(test::readFileText(b.host("C:\\RA\\KORVA\\DAILY.OUT")), "daily maintenance ran\n");
+  EXPECT_EQ(test::readFileText(b.host("C:\\RA\\IT'S\\PWD.OUT")),
             fs::canonical(b.host("C:\\RA\\IT'S")).string() + "\n");
   EXPECT_FALSE(fs::exists(b.host("C:\\RA\\KORVA\\NEVER.OUT")));
   const auto log = b.log();
@@ -156,7 +156,7 @@ TEST(ControlFileCommands, RunThroughTheCommandProcessorInTheDirectoryOfTheirLine
   EXPECT_TRUE(test::anyLineHas(log, "! (DAILY) EXIT returned errorlevel 3 on \"exit 3\""));
   EXPECT_TRUE(test::anyLineHas(log, "(DAILY) \"exit 3\" executed"));
   EXPECT_TRUE(test::anyLineHas(log, "(DAILY) Maintenance complete"));
-  EXPECT_EQ(b.run.host->hostFiles().currentDirectory(), "C:\\");
+  EXPECT_EQ(b.run.files().currentDirectory(), "C:\\");
 }
 
 TEST(ControlFileCommands, TheGeneratedBoardsListsRunInConfiguredModeOnASundayTheFirst) {
@@ -166,7 +166,7 @@ TEST(ControlFileCommands, TheGeneratedBoardsListsRunInConfiguredModeOnASundayThe
     r.runWeekly = 1;
     r.runMonthly = 1;
   });
-  b.run.host->clock().set(DateTime{1997, 6, 1, 3, 0, 0, 0, 0});
+  b.run.clock().set(DateTime{1997, 6, 1, 3, 0, 0, 0, 0});
   ASSERT_EQ(b.korva({}), 0);
   for (const char* out : {"DAILY.OUT", "WEEKLY.OUT", "MONTHLY.OUT"})
     EXPECT_TRUE(fs::exists(b.host(std::string("C:\\RA\\KORVA\\") + out))) << out;

@@ -33,7 +33,7 @@ TEST(ArchiveNames, CompactDateFreeNamesAndMonthlyNames) {
 TEST(ArcLog, TwoRunsOnOneDayTakeTheNextDigitAndTheLogIsDeletedAfterItWasArchived) {
   ArchivingBoard b;
   b.run.editConfiguration([](auto&, auto& r) { r.deleteLogfilesAfterArchive = kYes; });
-  const std::string first = test::readHostFile(b.host(kRaLog));
+  const std::string first = test::readFileText(b.host(kRaLog));
   ASSERT_EQ(b.korva({"ARCLOG"}), 0);
   EXPECT_FALSE(fs::exists(b.host(kRaLog)));
   test::writeFileText(b.host(kRaLog), "the second log of the day\r\n");
@@ -59,7 +59,7 @@ TEST(ArcLog, WithAllTenNamesTakenTheLogIsKeptAndNoArchiveIsAddedTo) {
     test::writeFileText(b.host(std::string(kRaLogs) + "RA010597.ZI" + d), "taken");
   ASSERT_EQ(b.korva({"ARCLOG"}), 0);
   EXPECT_TRUE(fs::exists(b.host(kRaLog)));
-  EXPECT_EQ(test::readHostFile(b.host(std::string(kRaLogs) + "RA010597.ZI0")), "taken");
+  EXPECT_EQ(test::readFileText(b.host(std::string(kRaLogs) + "RA010597.ZI0")), "taken");
   EXPECT_TRUE(b.logHas("! (ARCLOG) Error: no free archive name for C:\\RA\\RA.LOG"));
   EXPECT_TRUE(b.logHas("(ARCLOG) C:\\FD\\FD.LOG archived"));  // the other slots go on
 }
@@ -108,7 +108,7 @@ TEST(Backup, CopiesOfTheUserFilesGoIntoDatedArchivesAndTheWorkDirectoryIsRemoved
   for (const char* name : {"UF010597.ARJ", "UF010597.AR0"}) {
     const auto opened = openArchive(scratch, b.host(backups + name), "ARJ");
     for (const char* file : {"USERS.BBS", "USERSXI.BBS", "USERSIDX.BBS"})
-      EXPECT_EQ(memberText(opened, file), test::readHostFile(b.host(std::string("C:\\RA\\MSGBASE\\") + file)))
+      EXPECT_EQ(memberText(opened, file), test::readFileText(b.host(std::string("C:\\RA\\MSGBASE\\") + file)))
           << name << " " << file;
   }
   EXPECT_TRUE(b.logHas("(BACKUP) User files backed up"));

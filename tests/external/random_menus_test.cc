@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/run_fixture.h"
+#include "korva/program/run.h"
+#include "support/board_run.h"
 #include "support/file_bytes.h"
 
 namespace korva::external {
@@ -47,10 +48,10 @@ struct SwitchBoard {
   void control(const std::string& text) {
     test::writeFileText(run.hostPath(run.board.generated().systemPath + "MENSCR.CTL"), text);
   }
-  std::string contentOf(const std::string& dos) { return test::readHostFile(run.hostPath(dos)); }
+  std::string contentOf(const std::string& dos) { return test::readFileText(run.hostPath(dos)); }
   int runSwitch() {
-    auto& h = *run.host;
-    platform::Platform p{h.hostFiles(), h.console, h.clock(), random, h.env, h.processes, h.stop};
+    platform::Platform p{run.files(),       run.console(),   run.clock(), random,
+                         run.environment(), run.processes(), run.stop()};
     return program::runKorva(p, {run.configPath(), "SWITCH"});
   }
   BoardRun run;
@@ -75,7 +76,7 @@ TEST(Switch, EachGroupCopiesTheCandidateDrawnOverItsTarget) {
   EXPECT_EQ(b.contentOf(screen(2)), "screen 2");  // the source stays
   const auto log = b.run.korvaLogLines();
   EXPECT_TRUE(test::anyLineHas(log, "(SWITCH) Random Textfiles/Menus Picked And Copied"));
-  EXPECT_TRUE(test::anyLineHas(b.run.host->console.lines(), "Copying " + screen(2) + " ----> " + welcome));
+  EXPECT_TRUE(test::anyLineHas(b.run.console().lines(), "Copying " + screen(2) + " ----> " + welcome));
 }
 
 TEST(Switch, OnlyTheFirstFiftyCandidatesTakePartAndTheLinesBehindThemAreSkipped) {
@@ -141,12 +142,12 @@ TEST(Switch, TheGroupsOfAGeneratedBoardAreSwitched) {
   spec.maintenanceFiles = true;
   test::BoardRun run(spec);
   ASSERT_EQ(run.run({"SWITCH"}), 0);
-  const auto welcome = test::readHostFile(run.hostPath("C:\\RA\\TXTFILES\\WELCOME.ANS"));
+  const auto welcome = test::readFileText(run.hostPath("C:\\RA\\TXTFILES\\WELCOME.ANS"));
   bool fromACandidate = false;
   for (const char* c : {"WELC1.ANS", "WELC2.ANS", "WELC3.ANS"})
-    fromACandidate |= welcome == test::readHostFile(run.hostPath(std::string("C:\\RA\\TXTFILES\\") + c));
+    fromACandidate |= welcome == test::readFileText(run.hostPath(std::string("C:\\RA\\TXTFILES\\") + c));
   EXPECT_TRUE(fromACandidate) << welcome;
-  EXPECT_NE(test::readHostFile(run.hostPath("C:\\RA\\MENUS\\MAIN.MNU")), "main menu\r\n");
+  EXPECT_NE(test::readFileText(run.hostPath("C:\\RA\\MENUS\\MAIN.MNU")), "main menu\r\n");
   EXPECT_TRUE(test::anyLineHas(run.korvaLogLines(), "(SWITCH) Random Textfiles/Menus Picked And Copied"));
 }
 

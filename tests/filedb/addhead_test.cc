@@ -8,11 +8,12 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "filedb/area_fixture.h"
-#include "filedb/crashing_file_system.h"
-#include "frame/run_fixture.h"
 #include "korva/radata/area_rebuild.h"
+#include "platform/fault_injecting_file_system.h"
+#include "support/board_run.h"
 #include "support/file_bytes.h"
 
 namespace korva::filedb {
@@ -209,39 +210,45 @@ TEST_F(AddHeadTest, ACrashAnywhereLeavesTheAreaWhollyOldOrWhollyNew) {
     newFiles = clean.snapshot(1);
   }
   int crashes = 0;
-  for (std::uint64_t crashAt = 1;; ++crashAt) {
-    AreaFixture board;
-    board.writeArea(1, entries);
-    board.writeFile(kTemplatePath, framed("%AREA") + "\r\nsecond line\r\n");
-    const auto area = radata::loadFileArea(board.site(), 1);
-    testing::CrashingFileSystem crashing(board.files(), crashAt);
-    radata::FileDatabaseSite site{crashing, board.site().fileBasePath, board.site().filesRaPath,
-                                  board.site().validAreaListPath};
-    bool finished = false;
-    try {
-      radata::DescriptionWindow window(crashing);
-      finished = addHeadersToArea(site, 1, *area, {kTemplatePath, "S", "B", {}}, window, log.sink()) ==
-                 AddHeadResult::kRebuilt;
-    } catch (const testing::SimulatedCrash&) {
-    }
-    if (!crashing.crashed()) {
-      ASSERT_TRUE(finished);
-      EXPECT_EQ(board.snapshot(1), newFiles);
-      break;
-    }
-    ++crashes;
-    (void)radata::recoverInterruptedRebuilds(board.files(), board.site().fileBasePath,
-                                             [](std::string_view) {});
-    const auto after = board.snapshot(1);
-    ASSERT_TRUE(after == oldFiles || after == newFiles) << "mixed generations after a crash at " << crashAt;
-  }
+  std::optional<AreaFixture> board;
+  std::optional<radata::FileAreaRecord> area;
+  (void)platform::sweepCrashPoints(
+      [&]() -> platform::FileSystem& {
+        board.emplace();
+        board->writeArea(1, entries);
+        board->writeFile(kTemplatePath, framed("%AREA") + "\r\nsecond line\r\n");
+        area = radata::loadFileArea(board->site(), 1);
+        return board->files();
+      },
+      {.run =
+           [&](platform::FileSystem& crashing) {
+             radata::FileDatabaseSite site{crashing, board->site().fileBasePath, board->site().filesRaPath,
+                                           board->site().validAreaListPath};
+             radata::DescriptionWindow window(crashing);
+             EXPECT_EQ(addHeadersToArea(site, 1, *area, {kTemplatePath, "S", "B", {}}, window, log.sink()),
+                       AddHeadResult::kRebuilt);
+           },
+       .check =
+           [&](std::uint64_t crashAt) {
+             if (crashAt == 0) {
+               EXPECT_EQ(board->snapshot(1), newFiles);
+               return;
+             }
+             ++crashes;
+             (void)radata::recoverInterruptedRebuilds(board->files(), board->site().fileBasePath,
+                                                      [](std::string_view) {});
+             const auto after = board->snapshot(1);
+             EXPECT_TRUE(after == oldFiles || after == newFiles)
+                 << "mixed generations after a crash at " << crashAt;
+           },
+       .crashedWrite = platform::CrashedWrite::kFirstHalfWritten});
   EXPECT_GT(crashes, 5);
 }
 
 // The golden template and description file of tests/bulletins/golden,
 // written from the layout rules of the header lines.
 std::string goldenFile(const std::string& name) {
-  return test::readHostFile(std::filesystem::path(KORVA_SOURCE_DIR) / "tests/bulletins/golden" / name);
+  return test::readFileText(std::filesystem::path(KORVA_SOURCE_DIR) / "tests/bulletins/golden" / name);
 }
 
 TEST_F(AddHeadTest, TheHeaderBlockMatchesTheGoldenDescriptionFile) {
@@ -305,7 +312,7 @@ TEST_F(AddHeadTest, StoredHeaderTextsStopAtTwoHundredFiftyFiveCharacters) {
 // The task on a generated board.
 TEST(AddHeadTask, EverySelectedAreaGetsTheBlockAndTheTaskLogsItsLine) {
   test::BoardRun run;
-  test::writeHostFile(run.hostPath(run.board.generated().systemPath + "KORVA.HDR"),
+  test::writeFileText(run.hostPath(run.board.generated().systemPath + "KORVA.HDR"),
                       framed("%AREA#") + "\r\n");
   ASSERT_EQ(run.run({"ADDHEAD"}), 0);
   EXPECT_TRUE(test::anyLineHas(run.korvaLogLines(), "(ADDHEAD) Headers added to file listings"));
@@ -315,7 +322,7 @@ TEST(AddHeadTask, EverySelectedAreaGetsTheBlockAndTheTaskLogsItsLine) {
     EXPECT_TRUE(headers[0].isHeaderLine());
     EXPECT_TRUE(headers[1].isHeaderLine());
     EXPECT_FALSE(headers[2].isHeaderLine()) << "the generated leading lines are gone in area " << n;
-    const std::string text = test::readHostFile(run.board.fdbFile("TXT", n));
+    const std::string text = test::readFileText(run.board.fdbFile("TXT", n));
     EXPECT_EQ(text.substr(headers[0].descriptionOffset, 75), framedResult(std::to_string(n)));
   }
 }
@@ -323,13 +330,13 @@ TEST(AddHeadTask, EverySelectedAreaGetsTheBlockAndTheTaskLogsItsLine) {
 TEST(AddHeadTask, WithoutATemplateEachAreaIsLoggedAndLeftAlone) {
   test::BoardRun run;
   std::filesystem::remove(run.hostPath(run.board.generated().systemPath + "KORVA.HDR"));
-  const auto before = test::readHostFile(run.board.fdbFile("HDR", 1));
+  const auto before = test::readFileText(run.board.fdbFile("HDR", 1));
   ASSERT_EQ(run.run({"ADDHEAD"}), 0);
   const auto log = run.korvaLogLines();
   EXPECT_EQ(test::countLinesWith(log, "(ADDHEAD) ! Error opening header file - C:\\RA\\KORVA\\KORVA.HDR"),
             static_cast<int>(run.board.generated().areas.size()));
   EXPECT_TRUE(test::anyLineHas(log, "(ADDHEAD) Headers added to file listings"));
-  EXPECT_TRUE(test::readHostFile(run.board.fdbFile("HDR", 1)) == before);
+  EXPECT_TRUE(test::readFileText(run.board.fdbFile("HDR", 1)) == before);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -20,6 +19,7 @@
 #include "korva/radata/file_header_record.h"
 #include "korva/radata/file_index_record.h"
 #include "platform/host_file_system.h"
+#include "support/temp_dir.h"
 
 namespace korva::filedb::testing {
 
@@ -42,7 +42,6 @@ struct AreaFiles {
 class AreaFixture {
  public:
   AreaFixture();
-  ~AreaFixture();
 
   platform::FileSystem& files() { return *fs_; }
   platform::HostFileSystem& hostFiles() { return *fs_; }
@@ -68,6 +67,7 @@ class AreaFixture {
  private:
   void writeListAndFilesRa();
 
+  test::TempDir dir_;
   std::filesystem::path root_;
   std::unique_ptr<platform::HostFileSystem> fs_;
   std::unique_ptr<radata::FileDatabaseSite> site_;
@@ -77,19 +77,7 @@ class AreaFixture {
 // Entry names of the header records, "" for header lines.
 std::vector<std::string> namesOf(const std::vector<radata::FileHeaderRecord>& records);
 
-namespace detail {
-
-inline std::filesystem::path freshDirectory() {
-  std::random_device rd;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("korva-filedb-" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
-}  // namespace detail
-
-inline AreaFixture::AreaFixture() : root_(detail::freshDirectory()) {
+inline AreaFixture::AreaFixture() : dir_("korva-filedb"), root_(dir_.path()) {
   for (const char* d : {"RA/FDB/HDR", "RA/FDB/IDX", "RA/FDB/TXT", "RA/KORVA/WORK", "RA/KORVA/TEMP", "FILES"})
     std::filesystem::create_directories(root_ / d);
   platform::DriveMap drives;
@@ -98,11 +86,6 @@ inline AreaFixture::AreaFixture() : root_(detail::freshDirectory()) {
   site_ = std::unique_ptr<radata::FileDatabaseSite>(
       new radata::FileDatabaseSite{*fs_, "C:\\RA\\FDB\\", "C:\\RA\\FILES.RA", "C:\\RA\\KORVA\\AREAS.FIL"});
   writeListAndFilesRa();
-}
-
-inline AreaFixture::~AreaFixture() {
-  std::error_code ec;
-  std::filesystem::remove_all(root_, ec);
 }
 
 inline std::filesystem::path AreaFixture::host(const std::string& dosPath) const {

@@ -5,14 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "area_fixture.h"
-#include "crashing_file_system.h"
 #include "korva/filedb/area_backups.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/crc.h"
+#include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_wrapper.h"
 
 namespace korva::filedb {
@@ -322,34 +323,38 @@ TEST_P(CrashDuringRebuild, AreaIsWhollyOldOrWhollyNewAfterRecovery) {
   ASSERT_NE(oldFiles, newFiles);
 
   int crashes = 0, rolledForward = 0;
-  for (std::uint64_t crashAt = 1;; ++crashAt) {
-    AreaFixture board;
-    prepare(board);
-    testing::CrashingFileSystem crashing(board.files(), crashAt);
-    radata::FileDatabaseSite site{crashing, board.site().fileBasePath, board.site().filesRaPath,
-                                  board.site().validAreaListPath};
-    bool finished = false;
-    try {
-      finished = runTask(GetParam(), site) == AreaResult::kRebuilt;
-    } catch (const testing::SimulatedCrash&) {
-    }
-    if (!crashing.crashed()) {
-      ASSERT_TRUE(finished);
-      EXPECT_EQ(board.snapshot(1), newFiles);
-      break;
-    }
-    ++crashes;
-    Log log;
-    const auto handled =
-        radata::recoverInterruptedRebuilds(board.files(), board.site().fileBasePath, log.sink());
-    const auto after = board.snapshot(1);
-    ASSERT_TRUE(after == oldFiles || after == newFiles)
-        << "mixed generations after a crash at operation " << crashAt;
-    if (after == newFiles && handled) ++rolledForward;
-    EXPECT_EQ(handled, log.lines.size());
-    EXPECT_FALSE(board.exists(radata::rebuildJournalName(board.site().fileBasePath, 1)));
-    expectConsistent(board, 1, texts(entries));
-  }
+  std::optional<AreaFixture> board;
+  (void)platform::sweepCrashPoints(
+      [&]() -> platform::FileSystem& {
+        board.emplace();
+        prepare(*board);
+        return board->files();
+      },
+      {.run =
+           [&](platform::FileSystem& crashing) {
+             radata::FileDatabaseSite site{crashing, board->site().fileBasePath, board->site().filesRaPath,
+                                           board->site().validAreaListPath};
+             EXPECT_EQ(runTask(GetParam(), site), AreaResult::kRebuilt);
+           },
+       .check =
+           [&](std::uint64_t crashAt) {
+             if (crashAt == 0) {
+               EXPECT_EQ(board->snapshot(1), newFiles);
+               return;
+             }
+             ++crashes;
+             Log log;
+             const auto handled =
+                 radata::recoverInterruptedRebuilds(board->files(), board->site().fileBasePath, log.sink());
+             const auto after = board->snapshot(1);
+             EXPECT_TRUE(after == oldFiles || after == newFiles)
+                 << "mixed generations after a crash at operation " << crashAt;
+             if (after == newFiles && handled) ++rolledForward;
+             EXPECT_EQ(handled, log.lines.size());
+             EXPECT_FALSE(board->exists(radata::rebuildJournalName(board->site().fileBasePath, 1)));
+             expectConsistent(*board, 1, texts(entries));
+           },
+       .crashedWrite = platform::CrashedWrite::kFirstHalfWritten});
   EXPECT_GT(crashes, 10);
   EXPECT_GT(rolledForward, 0);  // some crashes fell inside the switch itself
 }

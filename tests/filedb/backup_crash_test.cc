@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "area_fixture.h"
-#include "board_run.h"
-#include "crashing_file_system.h"
 #include "korva/filedb/area_backups.h"
 #include "korva/radata/file_database.h"
+#include "platform/fault_injecting_file_system.h"
+#include "support/board_run.h"
 
 namespace korva::filedb {
 namespace {
@@ -41,7 +41,7 @@ TEST(BackupCrash, BackupSetIsWhollyOldOrWhollyNewAfterRecovery) {
   auto s = test::Board::smallSpec();
   s.areas = 1;
   test::Board board(s);
-  testing::BoardRun run(board);
+  test::BoardRun run(board, board.spec().today);
   ASSERT_EQ(run.run({"BAK"}), 0);
   const FileSet oldBackup = readSet(board, ".BAK");
   ASSERT_EQ(run.run({"KILLHEAD"}), 0);
@@ -49,33 +49,37 @@ TEST(BackupCrash, BackupSetIsWhollyOldOrWhollyNewAfterRecovery) {
   for (const auto& kind : kKinds) live.push_back(test::readFileBytes(board.fdbFile(kind, 1)));
   ASSERT_NE(live[0], oldBackup[0]);
 
-  bool finished = false;
   int sawNew = 0;
-  for (std::uint64_t crashAt = 1; !finished && crashAt < 200; ++crashAt) {
-    SCOPED_TRACE("crash at operation " + std::to_string(crashAt));
-    writeSet(board, ".BAK", oldBackup);
-    for (const auto& kind : kKinds)
-      for (const char* leftover : {".BK$", ".BKJ"})
-        std::filesystem::remove(board.host(backupPath(kind, leftover)));
-    testing::CrashingFileSystem crashing(run.files(), crashAt);
-    const radata::FileDatabaseSite site{crashing, kFileBase, "C:\\RA\\FILES.RA", "C:\\KORVA\\KORVA.FIL"};
-    try {
-      backupAreaFiles(site, 1, [](std::string_view) {});
-      finished = !crashing.crashed();
-    } catch (const testing::SimulatedCrash&) {
-    }
-    std::vector<std::string> log;
-    (void)recoverInterruptedBackups(run.files(), kFileBase,
-                                    [&](std::string_view line) { log.emplace_back(line); });
-    const FileSet now = readSet(board, ".BAK");
-    if (now == live) {
-      ++sawNew;
-    } else {
-      EXPECT_EQ(now, oldBackup) << "a backup set of two generations";
-    }
-    EXPECT_FALSE(std::filesystem::exists(board.host(backupPath("HDR", ".BKJ"))));
-  }
-  EXPECT_TRUE(finished);
+  (void)platform::sweepCrashPoints(
+      run.files(), {.prepare =
+                        [&] {
+                          writeSet(board, ".BAK", oldBackup);
+                          for (const auto& kind : kKinds)
+                            for (const char* leftover : {".BK$", ".BKJ"})
+                              std::filesystem::remove(board.host(backupPath(kind, leftover)));
+                        },
+                    .run =
+                        [&](platform::FileSystem& crashing) {
+                          const radata::FileDatabaseSite site{crashing, kFileBase, "C:\\RA\\FILES.RA",
+                                                              "C:\\KORVA\\KORVA.FIL"};
+                          backupAreaFiles(site, 1, [](std::string_view) {});
+                        },
+                    .check =
+                        [&](std::uint64_t crashAt) {
+                          SCOPED_TRACE("crash at operation " + std::to_string(crashAt));
+                          std::vector<std::string> log;
+                          (void)recoverInterruptedBackups(
+                              run.files(), kFileBase, [&](std::string_view line) { log.emplace_back(line); });
+                          const FileSet now = readSet(board, ".BAK");
+                          if (now == live) {
+                            ++sawNew;
+                          } else {
+                            EXPECT_EQ(now, oldBackup) << "a backup set of two generations";
+                          }
+                          EXPECT_FALSE(std::filesystem::exists(board.host(backupPath("HDR", ".BKJ"))));
+                        },
+                    .limit = 199,
+                    .crashedWrite = platform::CrashedWrite::kFirstHalfWritten});
   EXPECT_GT(sawNew, 1);  // crashes after the mark are rolled forward
 
   // The start of a korva run does the recovery, with its log line.
@@ -84,13 +88,13 @@ TEST(BackupCrash, BackupSetIsWhollyOldOrWhollyNewAfterRecovery) {
     using FileSystemWrapper::FileSystemWrapper;
     int renames = 0;
     platform::DosStatus rename(std::string_view from, std::string_view to) override {
-      if (++renames == 2) throw testing::SimulatedCrash{};
+      if (++renames == 2) throw platform::SimulatedCrash(renames, "rename " + std::string(from));
       return inner().rename(from, to);
     }
   };
   DiesAtSecondRename dying(run.files());
   const radata::FileDatabaseSite dyingSite{dying, kFileBase, "C:\\RA\\FILES.RA", "C:\\KORVA\\KORVA.FIL"};
-  EXPECT_THROW(backupAreaFiles(dyingSite, 1, [](std::string_view) {}), testing::SimulatedCrash);
+  EXPECT_THROW(backupAreaFiles(dyingSite, 1, [](std::string_view) {}), platform::SimulatedCrash);
   ASSERT_EQ(run.run({"NOTHING"}), 0);
   EXPECT_EQ(readSet(board, ".BAK"), live);
   EXPECT_THAT(run.logLinesWith("Area #1"),

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "area_fixture.h"
-#include "board_run.h"
 #include "common/configuration.h"
 #include "common/text.h"
 #include "korva/filedb/transfer_line.h"
 #include "korva/radata/file_area_record.h"
 #include "korva/radata/file_header_record.h"
+#include "support/board_run.h"
 
 namespace korva::filedb {
 namespace {
@@ -111,7 +111,7 @@ TEST_P(CountersAgainstLineByLineSearch, RandomBoardsAndLogs) {
     s.areas = areas;
     s.filesPerArea = 2;
     test::Board board(s);
-    testing::BoardRun run(board);
+    test::BoardRun run(board, board.spec().today);
     setAreaPaths(board);
 
     Model m;
@@ -175,7 +175,7 @@ TEST(DownloadCounters, AFileInTwoAreasDirectoriesRaisesTheFirstIncludedArea) {
   auto s = test::Board::smallSpec();
   s.areas = static_cast<std::uint32_t>(kAreaPaths.size());
   test::Board board(s);
-  testing::BoardRun run(board);
+  test::BoardRun run(board, board.spec().today);
   setAreaPaths(board);
   for (unsigned n = 1; n <= 3; ++n)
     testing::writeAreaDatabase(board.hostRoot(), kFileBase, n, {{"A.ZIP", ""}});
@@ -207,7 +207,7 @@ TEST(DownloadCounters, ALineNamingNoFileRaisesNoHeaderLine) {
   auto s = test::Board::smallSpec();
   s.areas = 1;
   test::Board board(s);
-  testing::BoardRun run(board);
+  test::BoardRun run(board, board.spec().today);
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1, {{"", "-- Header --"}, {"A.ZIP", ""}});
   test::writeFileText(board.host("C:\\RA\\RA.LOG"),
                       "first\r\n+ 15-Jun 12:00:01  Download [Zmodem] C:\\FILES\\AREA1\\\r\n"

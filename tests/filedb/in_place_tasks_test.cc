@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "area_fixture.h"
-#include "board_run.h"
-#include "crashing_file_system.h"
-#include "korva/run/korva_dat.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_header_record.h"
+#include "korva/run/korva_dat.h"
+#include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_wrapper.h"
+#include "support/board_run.h"
 
 namespace korva::filedb {
 namespace {
@@ -54,8 +54,8 @@ void putFile(const test::Board& b, const std::string& dos, const std::string& co
 
 TEST(AgedFiles, XdaysKillsExactlyTheOldFiles) {
   test::Board board(spec(1));
-  testing::BoardRun run(board);
-  run.configure([](ConfigurationRecord& r) {
+  test::BoardRun run(board, board.spec().today);
+  run.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& r) {
     r.killDays = 30;
     r.moveInsteadOfKill = kNo;
   });
@@ -88,8 +88,8 @@ TEST(AgedFiles, XdaysKillsExactlyTheOldFiles) {
 
 TEST(AgedFiles, XdaysDlSparesDownloadedFiles) {
   test::Board board(spec(1));
-  testing::BoardRun run(board);
-  run.configure([](ConfigurationRecord& r) {
+  test::BoardRun run(board, board.spec().today);
+  run.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& r) {
     r.killDays = 300;
     r.killDaysNoDownload = 30;
     r.moveInsteadOfKill = kNo;
@@ -110,8 +110,8 @@ TEST(AgedFiles, CdRomAreasAreNeverTouched) {
   auto s = spec(2);
   s.cdromAreas = {1};
   test::Board board(s);
-  testing::BoardRun run(board);
-  run.configure([](ConfigurationRecord& r) {
+  test::BoardRun run(board, board.spec().today);
+  run.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& r) {
     r.killDays = 30;
     r.moveInsteadOfKill = kNo;
   });
@@ -129,8 +129,8 @@ TEST(AgedFiles, CdRomAreasAreNeverTouched) {
 
 TEST(AgedFiles, MovingNeverOverwritesTheStorageDirectory) {
   test::Board board(spec(1));
-  testing::BoardRun run(board);
-  run.configure([](ConfigurationRecord& r) {
+  test::BoardRun run(board, board.spec().today);
+  run.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& r) {
     r.killDays = 30;
     r.moveInsteadOfKill = kYes;
   });
@@ -166,7 +166,7 @@ run::KorvaDatRecord korvaDat(const test::Board& b) {
 
 TEST(DownloadCounters, RaisesOncePerLineSaturatesAndResumes) {
   test::Board board(spec(3));
-  testing::BoardRun run(board);
+  test::BoardRun run(board, board.spec().today);
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1,
                              {{"A.ZIP", "", 0, 65534}, {"B.ZIP", ""}, {"B.ZIP", "second B"}});
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 2, {{"C.ZIP", ""}});
@@ -205,7 +205,7 @@ TEST(DownloadCounters, RaisesOncePerLineSaturatesAndResumes) {
 
 TEST(DownloadCounters, LogsLongerThan65535LinesAreCountedOnce) {
   test::Board board(spec(1));
-  testing::BoardRun run(board);
+  test::BoardRun run(board, board.spec().today);
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1, {{"A.ZIP", ""}});
   const std::string dl = "+ 15-Jun 12:00:01  Download [Zmodem] C:\\FILES\\AREA1\\A.ZIP";
   std::string log = raLog({});
@@ -222,7 +222,7 @@ TEST(DownloadCounters, LogsLongerThan65535LinesAreCountedOnce) {
 
 TEST(DownloadCounters, FileRequestsByDirectoryAndByName) {
   test::Board board(spec(3));
-  testing::BoardRun run(board);
+  test::BoardRun run(board, board.spec().today);
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1, {{"X.ZIP", ""}});
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 2, {{"C.ZIP", ""}, {"NODE.A12", ""}});
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 3, {{"NODE.A12", ""}});
@@ -246,7 +246,7 @@ TEST(DownloadCounters, FileRequestsByDirectoryAndByName) {
 
 TEST(DownloadCounters, MissingLogIsLogged) {
   test::Board board(spec(1));
-  testing::BoardRun run(board);
+  test::BoardRun run(board, board.spec().today);
   std::filesystem::remove(board.host("C:\\RA\\RA.LOG"));
   ASSERT_EQ(run.run({"DLCOUNT"}), 0);
   EXPECT_THAT(run.logLinesWith("(DLCOUNT)"),
@@ -257,7 +257,7 @@ TEST(DownloadCounters, MissingLogIsLogged) {
 
 TEST(KillOld, DeletesReplacedFilesOfTheTicketsArea) {
   test::Board board(spec(1));
-  testing::BoardRun run(board);
+  test::BoardRun run(board, board.spec().today);
   for (const char* f : {"NODEDIFF.A01", "NODEDIFF.A02", "OTHER.ZIP"})
     putFile(board, std::string("C:\\NODE\\") + f, f);
   putFile(board, "C:\\RA\\CONFIG.RA.KEEP", "x");
@@ -279,7 +279,7 @@ TEST(KillOld, DeletesReplacedFilesOfTheTicketsArea) {
 
 TEST(KillOld, NoTicketsCountsZero) {
   test::Board board(spec(1));
-  testing::BoardRun run(board);
+  test::BoardRun run(board, board.spec().today);
   ASSERT_EQ(run.run({"KILLOLD"}), 0);
   EXPECT_THAT(run.logLinesWith("(KILLOLD)"),
               ElementsAre(HasSubstr("(KILLOLD) 0 Files being replaced by inbound .TICs killed")));
@@ -292,14 +292,14 @@ struct DiesAtRename : platform::FileSystemWrapper {
   int renames = 0;
   int dieAt = 1;
   platform::DosStatus rename(std::string_view from, std::string_view to) override {
-    if (++renames == dieAt) throw testing::SimulatedCrash{};
+    if (++renames == dieAt) throw platform::SimulatedCrash(renames, "rename " + std::string(from));
     return inner().rename(from, to);
   }
 };
 
 TEST(Recovery, StartUpFinishesASwitchThatARunLeftHalfDone) {
   test::Board board(spec(2));
-  testing::BoardRun run(board);
+  test::BoardRun run(board, board.spec().today);
   const auto oldHeader = test::readFileBytes(board.fdbFile("HDR", 2));
   DiesAtRename dying(run.files());
   dying.dieAt = 2;  // the index is in place, the header not yet
@@ -309,7 +309,7 @@ TEST(Recovery, StartUpFinishesASwitchThatARunLeftHalfDone) {
     FileHeaderRecord only;
     only.name.assign("ONLY.ZIP");
     rebuild.addRecord(only);
-    EXPECT_THROW(rebuild.commit(), testing::SimulatedCrash);
+    EXPECT_THROW(rebuild.commit(), platform::SimulatedCrash);
   }
   ASSERT_EQ(test::readFileBytes(board.fdbFile("HDR", 2)), oldHeader);  // mixed until recovery
   ASSERT_EQ(run.run({"NOTHING"}), 0);

@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "board_run.h"
 #include "korva/radata/file_header_record.h"
+#include "support/board_run.h"
 
 namespace korva::filedb {
 namespace {
@@ -28,7 +28,7 @@ TEST_P(KillOrphansRun, EveryVanishedFileIsMarkedAndAnUnlistableDirectoryPassedOv
   // Area 2's disc is not mounted.
   std::filesystem::remove_all(board.area(2).hostPath);
   const auto area2 = test::readRecords<FileHeaderRecord>(board.fdbFile("HDR", 2));
-  testing::BoardRun run(board);
+  test::BoardRun run(board, board.spec().today);
   ASSERT_EQ(GetParam() ? run.run({"KILLORP"}) : run.run(), 0);
 
   for (unsigned n : {1u, 3u}) {

@@ -8,16 +8,17 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "area_fixture.h"
-#include "crashing_file_system.h"
 #include "korva/filedb/file_descriptions.h"
 #include "korva/filedb/missing_files.h"
 #include "korva/filedb/orphans.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_header_record.h"
+#include "platform/fault_injecting_file_system.h"
 
 namespace korva::filedb {
 namespace {
@@ -363,31 +364,36 @@ TEST_P(CrashDuringDescriptionRebuild, AreaIsWhollyOldOrWhollyNewAfterRecovery) {
   }
   ASSERT_NE(oldFiles, newFiles);
   int crashes = 0, rolledForward = 0;
-  for (std::uint64_t crashAt = 1;; ++crashAt) {
-    AreaFixture board;
-    prepare(board);
-    testing::CrashingFileSystem crashing(board.files(), crashAt);
-    radata::FileDatabaseSite site{crashing, board.site().fileBasePath, board.site().filesRaPath,
-                                  board.site().validAreaListPath};
-    bool finished = false;
-    try {
-      finished = runTask(site) == MissingFilesResult::kRebuilt;
-    } catch (const testing::SimulatedCrash&) {
-    }
-    if (!crashing.crashed()) {
-      ASSERT_TRUE(finished);
-      EXPECT_EQ(board.snapshot(1), newFiles);
-      break;
-    }
-    ++crashes;
-    Log log;
-    const auto handled =
-        radata::recoverInterruptedRebuilds(board.files(), board.site().fileBasePath, log.sink());
-    const auto after = board.snapshot(1);
-    ASSERT_TRUE(after == oldFiles || after == newFiles) << "mixed generations after a crash at " << crashAt;
-    if (after == newFiles && handled) ++rolledForward;
-    EXPECT_FALSE(board.exists(radata::rebuildJournalName(board.site().fileBasePath, 1)));
-  }
+  std::optional<AreaFixture> board;
+  (void)platform::sweepCrashPoints(
+      [&]() -> platform::FileSystem& {
+        board.emplace();
+        prepare(*board);
+        return board->files();
+      },
+      {.run =
+           [&](platform::FileSystem& crashing) {
+             radata::FileDatabaseSite site{crashing, board->site().fileBasePath, board->site().filesRaPath,
+                                           board->site().validAreaListPath};
+             EXPECT_EQ(runTask(site), MissingFilesResult::kRebuilt);
+           },
+       .check =
+           [&](std::uint64_t crashAt) {
+             if (crashAt == 0) {
+               EXPECT_EQ(board->snapshot(1), newFiles);
+               return;
+             }
+             ++crashes;
+             Log log;
+             const auto handled =
+                 radata::recoverInterruptedRebuilds(board->files(), board->site().fileBasePath, log.sink());
+             const auto after = board->snapshot(1);
+             EXPECT_TRUE(after == oldFiles || after == newFiles)
+                 << "mixed generations after a crash at " << crashAt;
+             if (after == newFiles && handled) ++rolledForward;
+             EXPECT_FALSE(board->exists(radata::rebuildJournalName(board->site().fileBasePath, 1)));
+           },
+       .crashedWrite = platform::CrashedWrite::kFirstHalfWritten});
   EXPECT_GT(crashes, 10);
   EXPECT_GT(rolledForward, 0);
 }

@@ -10,11 +10,10 @@
 #include <vector>
 
 #include "area_fixture.h"
-#include "board_run.h"
-#include "crashing_file_system.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_header_record.h"
 #include "platform/file_system_wrapper.h"
+#include "support/board_run.h"
 
 namespace korva::filedb {
 namespace {
@@ -139,8 +138,8 @@ TEST(RebuildInProgress, RecoveryOfAnotherCopyAtEveryStepLeavesTheRebuildAlone) {
     auto spec = test::Board::smallSpec();
     spec.areas = 2;
     test::Board board(spec);
-    testing::BoardRun rebuilding(board);
-    testing::BoardRun starting(board);  // its own file system: opens of its own
+    test::BoardRun rebuilding(board, board.spec().today);
+    test::BoardRun starting(board, board.spec().today);  // its own file system: opens of its own
 
     int step = 0;
     bool reached = false;
@@ -180,9 +179,9 @@ TEST(RebuildInProgress, TemporaryFilesHeldByALiveCopyAreLeftEvenBesideADeadCopys
   auto spec = test::Board::smallSpec();
   spec.areas = 2;
   test::Board board(spec);
-  testing::BoardRun dead(board);
-  testing::BoardRun live(board);
-  testing::BoardRun starting(board);
+  test::BoardRun dead(board, board.spec().today);
+  test::BoardRun live(board, board.spec().today);
+  test::BoardRun starting(board, board.spec().today);
   const auto before = test::readFileBytes(board.fdbFile("HDR", kArea));
 
   // A dead run left a torn journal behind.

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "area_fixture.h"
-#include "board_run.h"
-#include "crashing_file_system.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_header_record.h"
+#include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_wrapper.h"
+#include "support/board_run.h"
 
 namespace korva::filedb {
 namespace {
@@ -26,7 +26,7 @@ struct DiesAtRename : platform::FileSystemWrapper {
   int renames = 0;
   int dieAt = 1;
   platform::DosStatus rename(std::string_view from, std::string_view to) override {
-    if (++renames == dieAt) throw testing::SimulatedCrash{};
+    if (++renames == dieAt) throw platform::SimulatedCrash(renames, "rename " + std::string(from));
     return inner().rename(from, to);
   }
 };
@@ -62,7 +62,7 @@ struct OtherCopyRecovers : platform::FileSystemWrapper {
 };
 
 // Leaves area 2 with a whole journal and its index already switched.
-void dieInTheSwitch(testing::BoardRun& run) {
+void dieInTheSwitch(test::BoardRun& run) {
   DiesAtRename dying(run.files());
   dying.dieAt = 2;
   radata::AreaRebuild rebuild(dying, kFileBase, 2, radata::AreaRebuild::Descriptions::kKept,
@@ -70,7 +70,7 @@ void dieInTheSwitch(testing::BoardRun& run) {
   FileHeaderRecord only;
   only.name.assign("ONLY.ZIP");
   rebuild.addRecord(only);
-  EXPECT_THROW(rebuild.commit(), testing::SimulatedCrash);
+  EXPECT_THROW(rebuild.commit(), platform::SimulatedCrash);
 }
 
 TEST(Recovery, ASecondCopyRecoveringMeanwhileLeavesTheFirstNothingToFail) {
@@ -79,7 +79,7 @@ TEST(Recovery, ASecondCopyRecoveringMeanwhileLeavesTheFirstNothingToFail) {
     auto s = test::Board::smallSpec();
     s.areas = 2;
     test::Board board(s);
-    testing::BoardRun run(board);
+    test::BoardRun run(board, board.spec().today);
     dieInTheSwitch(run);
     OtherCopyRecovers racing(run.files(), at);
     std::vector<std::string> log;

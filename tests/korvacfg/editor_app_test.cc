@@ -218,7 +218,7 @@ TEST(EditorFrame, AboutAndProductBoxesAreCentredWithAnOkButton) {
 TEST(EditorFrame, DosShellLeavesTheScreenRunsTheShellAndRedraws) {
   for (const char* comspec : {"", "/bin/bash", "C:\\COMMAND.COM"}) {
     EditorHarness h;
-    if (*comspec) h.environment.values["COMSPEC"] = comspec;
+    if (*comspec) h.environment.set("COMSPEC", comspec);
     ASSERT_TRUE(h.start());
     int presentsBefore = 0;
     h.backend.check([&](const tui::Screen&) { presentsBefore = h.backend.presents(); });
@@ -231,7 +231,8 @@ TEST(EditorFrame, DosShellLeavesTheScreenRunsTheShellAndRedraws) {
     h.run();
     EXPECT_EQ(h.backend.suspendMessage(), "Type EXIT to return to KORVACFG...");
     const std::string expected = std::string(comspec) == "/bin/bash" ? "/bin/bash" : "/bin/sh";
-    EXPECT_EQ(h.runner.programs, std::vector<std::string>{expected}) << comspec;
+    ASSERT_EQ(h.runner.calls().size(), 1u) << comspec;
+    EXPECT_EQ(h.runner.calls()[0].program, expected) << comspec;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "korvacfg/editor_app.h"
 #include "korvacfg/start_up.h"
 #include "platform/drive_map.h"
+#include "platform/fixed_system.h"
 #include "platform/host_file_system.h"
 #include "platform/memory_console.h"
 #include "platform/platform.h"
@@ -26,46 +27,6 @@
 
 namespace korva::test {
 
-class ScriptedEnvironment : public platform::Environment {
- public:
-  std::map<std::string, std::string> values;
-  std::optional<std::string> get(std::string_view name) override {
-    auto it = values.find(std::string(name));
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  }
-  std::uint64_t freeMemory() override { return 1U << 30; }
-  std::string operatingSystem() override { return "Linux"; }
-};
-
-class RecordingRunner : public platform::ProcessRunner {
- public:
-  std::vector<std::string> programs;
-  platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args) override {
-    programs.push_back(program);
-    return {0, true};
-  }
-};
-
-class FixedClock : public platform::Clock {
- public:
-  DateTime now() override { return DateTime{1996, 6, 15, 12, 0, 0, 0, 6}; }
-};
-
-class CountingRandom : public platform::Random {
- public:
-  void seed(std::uint32_t) override {}
-  std::uint32_t next(std::uint32_t range) override { return range == 0 ? 0 : n_++ % range; }
-
- private:
-  std::uint32_t n_ = 0;
-};
-
-class NeverStop : public platform::StopSignal {
- public:
-  bool stopRequested() const override { return false; }
-};
-
 // The DOS path of the board's configuration and its working copy.
 inline const std::string kConfig = "C:\\RA\\KORVA\\KORVA.CFG";
 inline const std::string kWorkingCopy = "C:\\RA\\KORVA\\KORVA.$$$";
@@ -74,7 +35,7 @@ class EditorHarness {
  public:
   explicit EditorHarness(const fixture::BoardSpec& spec = Board::smallSpec())
       : board(spec), fs(driveMap()), host{fs, console, clock, random, environment, runner, stop} {
-    environment.values["RA"] = "C:\\RA";
+    environment.set("RA", "C:\\RA");
     (void)fs.changeDirectory("C:\\");
   }
 
@@ -103,11 +64,11 @@ class EditorHarness {
   Board board;
   platform::HostFileSystem fs;
   platform::MemoryConsole console;
-  FixedClock clock;
-  CountingRandom random;
-  ScriptedEnvironment environment;
-  RecordingRunner runner;
-  NeverStop stop;
+  platform::FixedClock clock{DateTime{1996, 6, 15, 12, 0, 0, 0, 6}};
+  platform::FixedRandom random{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}};
+  platform::FixedEnvironment environment;
+  platform::RecordingProcessRunner runner;
+  platform::ManualStopSignal stop;
   platform::Platform host;
   tui::HeadlessBackend backend;
   std::optional<editor::EditorFiles> files;

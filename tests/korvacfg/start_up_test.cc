@@ -139,7 +139,7 @@ TEST(StartUp, RevisionMismatchAsksAndKeepsOldBytesWhereNoDefaultApplies) {
 
 TEST(StartUp, FilesRaMissingEverywhereIsRefusedInLightRed) {
   EditorHarness h;
-  h.environment.values["RA"] = "C:\\NOWHERE";
+  h.environment.set("RA", "C:\\NOWHERE");
   EXPECT_FALSE(h.start());
   const auto& t = h.console.transcript();
   ASSERT_FALSE(t.empty());
@@ -151,7 +151,7 @@ TEST(StartUp, FilesRaMissingEverywhereIsRefusedInLightRed) {
 
 TEST(StartUp, FilesRaIsTakenFromTheCurrentDirectoryWhenRaDoesNotHoldIt) {
   EditorHarness h;
-  h.environment.values.erase("RA");
+  h.environment.unset("RA");
   ASSERT_TRUE(h.fs.changeDirectory("C:\\RA").ok());
   ASSERT_TRUE(h.start());
   EXPECT_EQ(h.files->raDirectory, "C:\\RA\\");
@@ -161,7 +161,7 @@ TEST(StartUp, FilesRaIsTakenFromTheCurrentDirectoryWhenRaDoesNotHoldIt) {
 TEST(StartUp, RaWithOrWithoutBackslashFindsFilesRa) {
   for (const char* ra : {"C:\\RA", "C:\\RA\\"}) {
     EditorHarness h;
-    h.environment.values["RA"] = ra;
+    h.environment.set("RA", ra);
     ASSERT_TRUE(h.start());
     EXPECT_EQ(h.files->raDirectory, "C:\\RA\\");
   }

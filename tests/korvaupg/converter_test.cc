@@ -13,8 +13,8 @@
 #include "common/configuration.h"
 #include "korvaupg/old_configuration.h"
 #include "korvaupg/old_layout.h"
-#include "korvaupg/recording_console.h"
 #include "platform/fault_injecting_file_system.h"
+#include "support/recording_console.h"
 
 namespace korva::upgrade {
 namespace {
@@ -22,8 +22,8 @@ namespace {
 using korva::testing::countedBytes;
 using korva::testing::DriveC;
 using testing::OldConfiguration;
-using testing::Piece;
-using testing::RecordingConsole;
+using Piece = test::RecordingConsole::Write;
+using test::RecordingConsole;
 
 // The converted file, written down field by field from the old values.
 std::vector<std::uint8_t> expectedFile(const OldConfiguration& o) {
@@ -131,7 +131,7 @@ class ConverterInProcess : public ::testing::Test {
 TEST_F(ConverterInProcess, ScreenTextAndColoursOfAConversion) {
   ASSERT_EQ(run(drive.fs(), {"c:\\ra\\korva\\korva.sys"}), 0);
   EXPECT_EQ(console.clears(), 1);
-  const auto& lines = console.lines();
+  const auto& lines = console.pieces();
   ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[0], (std::vector<Piece>{{0x02, "KORVA Conversion Utility * KORVA 2.00 ----> KORVA 2.10"}}));
   EXPECT_EQ(lines[1].at(0).colour, 0x02);
@@ -142,7 +142,7 @@ TEST_F(ConverterInProcess, ScreenTextAndColoursOfAConversion) {
   EXPECT_EQ(lines[5], (std::vector<Piece>{
                           {0x0F, "\xFE"}, {0x07, " Writing C:\\RA\\KORVA\\KORVA.NEW... "}, {0x07, "Done"}}));
   EXPECT_TRUE(lines[6].empty());
-  EXPECT_EQ(console.texts()[7], "!!! Run KORVACFG to fix some fields that could not be converted !!!");
+  EXPECT_EQ(console.lines()[7], "!!! Run KORVACFG to fix some fields that could not be converted !!!");
   EXPECT_EQ(drive.readBytes("RA/KORVA/korva.NEW"), expectedFile(old));
   EXPECT_EQ(drive.readBytes("RA/KORVA/korva.sys"), old.bytes());
 }
@@ -151,7 +151,7 @@ TEST_F(ConverterInProcess, UsageTextInItsColoursForNoneOrTwoArguments) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"a.sys", "b.sys"}}) {
     RecordingConsole fresh;
     EXPECT_EQ(runConverter(drive.fs(), fresh, args), 1);
-    const auto& lines = fresh.lines();
+    const auto& lines = fresh.pieces();
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[4],
               (std::vector<Piece>{{0x0C, "Error: Configuration file must be passed on command line"}}));
@@ -172,7 +172,7 @@ TEST_F(ConverterInProcess, FailedWriteKeepsAnEarlierNewFileAndLeavesNoPartialOne
   EXPECT_EQ(drive.readBytes("RA/KORVA/korva.NEW"), earlier);
   EXPECT_EQ(drive.readBytes("RA/KORVA/korva.sys"), old.bytes());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive.host("RA/KORVA")), {}), 2);
-  const auto texts = console.texts();
+  const auto texts = console.lines();
   EXPECT_NE(std::find_if(texts.begin(), texts.end(),
                          [](const std::string& t) { return t.rfind("Runtime error 101 at ", 0) == 0; }),
             texts.end());
@@ -180,23 +180,18 @@ TEST_F(ConverterInProcess, FailedWriteKeepsAnEarlierNewFileAndLeavesNoPartialOne
 
 TEST_F(ConverterInProcess, ADeathAtAnyStepLeavesTheOldFileAndNoPartialNewOne) {
   const auto oldBytes = old.bytes();
-  for (std::uint64_t step = 1;; ++step) {
-    std::filesystem::remove(drive.host("RA/KORVA/korva.NEW"));
-    platform::FaultInjectingFileSystem faulty(drive.fs());
-    faulty.crashAt(step);
-    bool crashed = false;
-    try {
-      (void)run(faulty, {"C:\\RA\\KORVA\\KORVA.SYS"});
-    } catch (const platform::SimulatedCrash&) {
-      crashed = true;
-    }
-    EXPECT_EQ(drive.readBytes("RA/KORVA/korva.sys"), oldBytes) << "step " << step;
-    if (drive.exists("RA/KORVA/korva.NEW")) {
-      EXPECT_EQ(drive.readBytes("RA/KORVA/korva.NEW"), expectedFile(old)) << "step " << step;
-    }
-    if (!crashed) break;
-    ASSERT_LT(step, 50u);
-  }
+  (void)platform::sweepCrashPoints(
+      drive.fs(),
+      {.prepare = [&] { std::filesystem::remove(drive.host("RA/KORVA/korva.NEW")); },
+       .run = [&](platform::FileSystem& faulty) { (void)run(faulty, {"C:\\RA\\KORVA\\KORVA.SYS"}); },
+       .check =
+           [&](std::uint64_t step) {
+             EXPECT_EQ(drive.readBytes("RA/KORVA/korva.sys"), oldBytes) << "step " << step;
+             if (drive.exists("RA/KORVA/korva.NEW")) {
+               EXPECT_EQ(drive.readBytes("RA/KORVA/korva.NEW"), expectedFile(old)) << "step " << step;
+             }
+           },
+       .limit = 50});
 }
 
 TEST_F(ConverterInProcess, RefusesToWriteOverTheFileItReads) {

@@ -34,7 +34,7 @@ TEST(PostCrash, EveryCrashPointLeavesTheBaseReadableAndTheNextPostWhole) {
 
     std::uint64_t crashes = 0;
     const std::uint64_t operations = platform::sweepCrashPoints(
-        f.host.hostFiles(),
+        f.host.files(),
         {.prepare =
              [&] {
                f.restore(start);
@@ -67,7 +67,9 @@ TEST(PostCrash, EveryCrashPointLeavesTheBaseReadableAndTheNextPostWhole) {
                expectWhole(base.messages[0], "Earlier User", "Your upload", 3, "Earlier message\r\n\r");
                expectWhole(base.messages[1], "Other User", "Your upload", 4, "Earlier message\r\n\r");
                const bool dyingKept = base.messages.size() == 4;
-               if (n == 0) EXPECT_TRUE(dyingKept);
+               if (n == 0) {
+                 EXPECT_TRUE(dyingKept);
+               }
                if (dyingKept)
                  expectWhole(base.messages[2], "Dying User", "Died", 2,
                              std::string(300, 'd') + "\r\nsecond line\r");

@@ -1,6 +1,6 @@
 // A run context on a generated board for posting: drive C: on the board, the
 // board's message base and MESSAGES.RA, an open activity log (C:\logtemp.1)
-// and the fixed clock of frame_platform.h (5 January 1997, 14:03:09).
+// and the fixed clock of RunHost (kRunClock, 5 January 1997, 14:03:09).
 #pragma once
 
 #include <filesystem>
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/frame_platform.h"
 #include "korva/messages/post_message.h"
 #include "korva/run/run_context.h"
 #include "support/board.h"
 #include "support/file_bytes.h"
 #include "support/hudson_reader.h"
+#include "support/run_host.h"
 
 namespace korva::messages::testing {
 
@@ -38,7 +38,7 @@ class PostFixture {
   explicit PostFixture(const fixture::BoardSpec& spec = postingSpec()) : board(spec), host(board.hostRoot()) {
     test::writeFileText(board.hostRoot() / "logtemp.1", "");
     setText("UPLOADS.TXT", "Thank you for the upload.\r\n");
-    context_ = makeContext(host.hostFiles());
+    context_ = makeContext(host.files());
   }
 
   // A context whose file operations go through `files` (a wrapper of the
@@ -102,7 +102,7 @@ class PostFixture {
 
   bool shared = false;
   test::Board board;
-  test::FramePlatform host;
+  test::RunHost host;
 
  private:
   std::vector<std::unique_ptr<platform::Platform>> platforms_;

@@ -96,6 +96,25 @@ TEST(PostMessage, TheNewNumberFollowsTheHighestNotTheCount) {
   EXPECT_EQ(base.areaMessages[5], 41);
 }
 
+TEST(PostMessage, APostIntoAGeneratedBaseWithGapsTakesTheNextFreeNumber) {
+  auto spec = testing::postingSpec();
+  spec.hudsonMessages = 300;
+  PostFixture f(spec);
+  const auto before = f.read();
+  ASSERT_GT(before.highMessage, before.totalMessages);
+  ASSERT_TRUE(f.post("John Doe", 4));
+  const auto after = f.read();
+  ASSERT_EQ(after.messages.size(), 301u);
+  for (std::size_t i = 0; i < 300; ++i) EXPECT_EQ(after.messages[i].header, before.messages[i].header) << i;
+  const auto& m = after.messages.back();
+  EXPECT_EQ(m.number, before.highMessage + 1);
+  EXPECT_EQ(m.firstTextRecord, before.textRecordCount);
+  EXPECT_EQ(after.highMessage, m.number);
+  EXPECT_EQ(after.totalMessages, 301);
+  EXPECT_EQ(after.lowMessage, before.lowMessage);
+  EXPECT_EQ(after.areaMessages[4], before.areaMessages[4] + 1);
+}
+
 TEST(PostMessage, NamesAndSubjectAreCutToTheirFields) {
   PostFixture f;
   const std::string longName(50, 'N');
@@ -255,6 +274,16 @@ TEST(PostMessage, AFullBaseRefusesThePostAndChangesNothing) {
   }
 }
 
+TEST(PostMessage, AFullHeaderFileIsFullWhateverTheOtherFilesHold) {
+  PostFixture f;
+  fillBase(f, 32767, 10);
+  test::writeFileBytes(f.baseFile("MSGIDX.BBS"), std::vector<std::uint8_t>(3 * 100));
+  const auto before = f.snapshot();
+  EXPECT_FALSE(f.post());
+  EXPECT_EQ(f.logMessages(), std::vector<std::string>{"! (UPLOADS) Hudson Message Base full!"});
+  EXPECT_EQ(f.snapshot(), before);
+}
+
 TEST(PostMessage, NoNumberLeftIsAFullBase) {
   PostFixture f;
   auto info = test::readFileBytes(f.baseFile("MSGINFO.BBS"));
@@ -356,7 +385,7 @@ TEST(PostMessage, EveryLockFailureRefusesThePostWithItsLine) {
     ASSERT_TRUE(f.post("Earlier User"));
     f.clearLog();
     const auto before = f.snapshot();
-    LockAnsweringFileSystem files(f.host.hostFiles(), c.code);
+    LockAnsweringFileSystem files(f.host.files(), c.code);
     auto ctx = f.makeContext(files);
     EXPECT_FALSE(postMessage(*ctx, PostFixture::textPath(), "John Doe", "Sam Sysop", "S", 1));
     EXPECT_EQ(files.locks, 1);
@@ -371,7 +400,7 @@ TEST(PostMessage, ASharedBaseIsPostedBetweenSemaphoreAndLock) {
     SCOPED_TRACE(shared);
     PostFixture f;
     f.shared = shared;
-    LockAnsweringFileSystem locks(f.host.hostFiles(), 0);
+    LockAnsweringFileSystem locks(f.host.files(), 0);
     platform::FaultInjectingFileSystem files(locks);
     auto ctx = f.makeContext(files);
     ASSERT_TRUE(postMessage(*ctx, PostFixture::textPath(), "John Doe", "Sam Sysop", "S", 1));

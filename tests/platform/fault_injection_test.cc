@@ -4,13 +4,13 @@
 
 #include "platform/fault_injecting_file_system.h"
 #include "platform/host_file_system.h"
-#include "temp_directory.h"
+#include "support/temp_dir.h"
 
 namespace korva::platform {
 namespace {
 
-using testing::CurrentDirectoryGuard;
-using testing::TempDirectory;
+using test::CurrentDirectoryGuard;
+using test::TempDir;
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -28,13 +28,13 @@ void replaceFile(FileSystem& fs, std::string_view path, std::string_view temp, s
 class FaultInjectionTest : public ::testing::Test {
  protected:
   FaultInjectionTest() {
-    std::filesystem::current_path(tmp.path());
+    std::filesystem::current_path(tmp.path().string());
     DriveMap map;
-    map.map('C', tmp.path());
+    map.map('C', tmp.path().string());
     host = std::make_unique<HostFileSystem>(map);
   }
   CurrentDirectoryGuard cwdGuard;
-  TempDirectory tmp;
+  TempDir tmp;
   std::unique_ptr<HostFileSystem> host;
 };
 
@@ -66,8 +66,8 @@ TEST_F(FaultInjectionTest, WrapperForwardsEveryCallButTheOverriddenOne) {
   EXPECT_EQ(fs.stat("C:\\SUB\\KEPT.DAT")->stamp, 0x1A960000u);
   EXPECT_EQ(fs.find("C:\\SUB\\*.DAT", 0)->size(), 1u);
   EXPECT_TRUE(fs.freeSpace("C:\\").ok());
-  EXPECT_EQ(*fs.hostPath("C:\\SUB"), tmp / "SUB");
-  EXPECT_EQ(*fs.dosPathOf(tmp / "SUB"), "C:\\SUB");
+  EXPECT_EQ(*fs.hostPath("C:\\SUB"), tmp.host("SUB"));
+  EXPECT_EQ(*fs.dosPathOf(tmp.host("SUB")), "C:\\SUB");
   ASSERT_TRUE(fs.remove("C:\\SUB\\KEPT.DAT").ok());
   EXPECT_TRUE(fs.removeDirectory("C:\\SUB").ok());
   auto made = fs.createNew("C:\\NEW.DAT");
@@ -150,7 +150,7 @@ TEST_F(FaultInjectionTest, CrashSweepOfAReplaceAlwaysLeavesOldOrNewContent) {
       *host, {.prepare =
                   [&] {
                     tmp.writeFile("LIVE.DAT", oldContent);
-                    std::filesystem::remove(tmp / "LIVE.$$$");
+                    std::filesystem::remove(tmp.host("LIVE.$$$"));
                   },
               .run = [&](FileSystem& fs) { replaceFile(fs, "C:\\LIVE.DAT", "C:\\LIVE.$$$", newContent); },
               .check =

@@ -8,13 +8,13 @@
 #include <map>
 
 #include "encoding/stamp.h"
-#include "temp_directory.h"
+#include "support/temp_dir.h"
 
 namespace korva::platform {
 namespace {
 
-using testing::CurrentDirectoryGuard;
-using testing::TempDirectory;
+using test::CurrentDirectoryGuard;
+using test::TempDir;
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
@@ -23,10 +23,10 @@ class HostFileSystemTest : public ::testing::Test {
   HostFileSystemTest() {
     tmp.makeDirectory("c/RA/FILES");
     tmp.makeDirectory("d");
-    std::filesystem::current_path(tmp / "c");
+    std::filesystem::current_path(tmp.host("c"));
     DriveMap map;
-    map.map('C', tmp / "c");
-    map.map('d', tmp / "d");
+    map.map('C', tmp.host("c"));
+    map.map('d', tmp.host("d"));
     fs = std::make_unique<HostFileSystem>(map);
   }
 
@@ -39,21 +39,21 @@ class HostFileSystemTest : public ::testing::Test {
   }
 
   CurrentDirectoryGuard cwdGuard;
-  TempDirectory tmp;
+  TempDir tmp;
   std::unique_ptr<HostFileSystem> fs;
 };
 
 TEST_F(HostFileSystemTest, DriveMapTurnsDosPathsIntoHostPaths) {
   EXPECT_EQ(fs->currentDirectory(), "C:\\");
-  EXPECT_EQ(*fs->hostPath("C:\\RA\\FILES"), tmp / "c/RA/FILES");
-  EXPECT_EQ(*fs->hostPath("d:\\NEW.TXT"), tmp / "d/NEW.TXT");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\FILES"), tmp.host("c/RA/FILES"));
+  EXPECT_EQ(*fs->hostPath("d:\\NEW.TXT"), tmp.host("d/NEW.TXT"));
   // Z: is the host root; a path starting with "/" is a host path.
   EXPECT_EQ(*fs->hostPath("Z:\\tmp"), "/tmp");
-  EXPECT_EQ(*fs->hostPath(tmp / "c/RA"), tmp / "c/RA");
+  EXPECT_EQ(*fs->hostPath(tmp.host("c/RA")), tmp.host("c/RA"));
   // A name ends at its first NUL byte, as DOS reads it.
-  EXPECT_EQ(*fs->hostPath(std::string("C:\\RA\0\\..\\..\\X", 14)), tmp / "c/RA");
+  EXPECT_EQ(*fs->hostPath(std::string("C:\\RA\0\\..\\..\\X", 14)), tmp.host("c/RA"));
   // "\" alone is the root of the current drive.
-  EXPECT_EQ(*fs->hostPath("\\RA"), tmp / "c/RA");
+  EXPECT_EQ(*fs->hostPath("\\RA"), tmp.host("c/RA"));
   // An unmapped drive fails like a missing path.
   EXPECT_EQ(fs->hostPath("Q:\\X").code(), dos::kPathNotFound);
   EXPECT_EQ(fs->open("Q:\\X").code(), dos::kPathNotFound);
@@ -61,8 +61,8 @@ TEST_F(HostFileSystemTest, DriveMapTurnsDosPathsIntoHostPaths) {
 }
 
 TEST_F(HostFileSystemTest, ReverseMapGivesUpperCaseDosNames) {
-  EXPECT_EQ(*fs->dosPathOf(tmp / "c/RA/FILES"), "C:\\RA\\FILES");
-  EXPECT_EQ(*fs->dosPathOf(tmp / "d"), "D:\\");
+  EXPECT_EQ(*fs->dosPathOf(tmp.host("c/RA/FILES")), "C:\\RA\\FILES");
+  EXPECT_EQ(*fs->dosPathOf(tmp.host("d")), "D:\\");
   EXPECT_EQ(*fs->dosPathOf("/etc/passwd"), "Z:\\ETC\\PASSWD");
   EXPECT_EQ(*fs->dosPathOf("/"), "Z:\\");
   // Relative host paths are taken from the process's current directory.
@@ -72,14 +72,14 @@ TEST_F(HostFileSystemTest, ReverseMapGivesUpperCaseDosNames) {
 TEST_F(HostFileSystemTest, ChangeDirectoryKeepsProcessInStep) {
   ASSERT_TRUE(fs->changeDirectory("c:\\ra\\files").ok());
   EXPECT_EQ(fs->currentDirectory(), "C:\\RA\\FILES");
-  EXPECT_EQ(std::filesystem::current_path().string(), tmp / "c/RA/FILES");
+  EXPECT_EQ(std::filesystem::current_path().string(), tmp.host("c/RA/FILES"));
   // Relative names and ".." work from there.
   tmp.writeFile("c/RA/CONFIG.RA", "x");
   EXPECT_TRUE(fs->exists("..\\CONFIG.RA"));
   EXPECT_TRUE(fs->exists("C:..\\config.ra"));
   ASSERT_TRUE(fs->changeDirectory("D:\\").ok());
   EXPECT_EQ(fs->currentDirectory(), "D:\\");
-  EXPECT_EQ(std::filesystem::current_path().string(), tmp / "d");
+  EXPECT_EQ(std::filesystem::current_path().string(), tmp.host("d"));
   // Each drive keeps its own current directory.
   EXPECT_TRUE(fs->exists("C:..\\CONFIG.RA"));
   EXPECT_EQ(fs->changeDirectory("D:\\MISSING").code(), dos::kPathNotFound);
@@ -95,13 +95,13 @@ TEST_F(HostFileSystemTest, LookupIgnoresCaseAndIsDeterministic) {
   tmp.writeFile("c/RA/FILES/FDB1.HDR", "upper");
   tmp.writeFile("c/RA/FILES/Fdb2.Hdr", "mixed");
   // Exact match first.
-  EXPECT_EQ(*fs->hostPath("C:\\RA\\files\\fdb1.hdr"), tmp / "c/RA/files/fdb1.hdr");
-  EXPECT_EQ(*fs->hostPath("C:\\RA\\FILES\\FDB1.HDR"), tmp / "c/RA/FILES/FDB1.HDR");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\files\\fdb1.hdr"), tmp.host("c/RA/files/fdb1.hdr"));
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\FILES\\FDB1.HDR"), tmp.host("c/RA/FILES/FDB1.HDR"));
   // Otherwise the smallest name in byte order: "FILES" before "files".
-  EXPECT_EQ(*fs->hostPath("C:\\ra\\Files\\fdb2.hdr"), tmp / "c/RA/FILES/Fdb2.Hdr");
-  EXPECT_EQ(*fs->hostPath("C:\\ra\\Files\\FDB1.hdr"), tmp / "c/RA/FILES/FDB1.HDR");
+  EXPECT_EQ(*fs->hostPath("C:\\ra\\Files\\fdb2.hdr"), tmp.host("c/RA/FILES/Fdb2.Hdr"));
+  EXPECT_EQ(*fs->hostPath("C:\\ra\\Files\\FDB1.hdr"), tmp.host("c/RA/FILES/FDB1.HDR"));
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(*fs->hostPath("c:\\rA\\fIlEs\\fDb2.hDr"), tmp / "c/RA/FILES/Fdb2.Hdr");
+    EXPECT_EQ(*fs->hostPath("c:\\rA\\fIlEs\\fDb2.hDr"), tmp.host("c/RA/FILES/Fdb2.Hdr"));
   auto file = fs->open("C:\\ra\\FILES\\fdb2.HDR", {Access::kRead});
   ASSERT_TRUE(file.ok());
   std::uint8_t buf[5];
@@ -117,46 +117,46 @@ TEST_F(HostFileSystemTest, CaseInsensitiveLookupSeesFilesMadeAfterAnEarlierMiss)
   EXPECT_FALSE(fs->exists("C:\\RA\\FILES\\late.txt"));
   tmp.writeFile("c/RA/FILES/LATE.TXT", "x");  // same second as the miss: the listing must be read again
   EXPECT_TRUE(fs->exists("C:\\RA\\FILES\\late.txt"));
-  std::filesystem::remove(tmp / "c/RA/FILES/LATE.TXT");
+  std::filesystem::remove(tmp.host("c/RA/FILES/LATE.TXT"));
   EXPECT_FALSE(fs->exists("C:\\RA\\FILES\\late.txt"));
 }
 
 TEST_F(HostFileSystemTest, OwnChangesKeepTheCaseInsensitiveListingCurrent) {
   tmp.writeFile("c/RA/a.txt", "a");
-  EXPECT_EQ(*fs->hostPath("C:\\RA\\A.TXT"), tmp / "c/RA/a.txt");  // the listing is read here
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\A.TXT"), tmp.host("c/RA/a.txt"));  // the listing is read here
   ASSERT_TRUE(fs->create("C:\\RA\\New.Dat").ok());
-  EXPECT_EQ(*fs->hostPath("C:\\RA\\NEW.DAT"), tmp / "c/RA/New.Dat");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\NEW.DAT"), tmp.host("c/RA/New.Dat"));
   ASSERT_TRUE(fs->remove("C:\\RA\\A.TXT").ok());
   EXPECT_FALSE(tmp.exists("c/RA/a.txt"));
   EXPECT_EQ(fs->stat("C:\\RA\\A.TXT").code(), dos::kFileNotFound);
   ASSERT_TRUE(fs->rename("C:\\RA\\NEW.DAT", "C:\\RA\\moved.dat").ok());
-  EXPECT_EQ(*fs->hostPath("C:\\RA\\MOVED.DAT"), tmp / "c/RA/moved.dat");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\MOVED.DAT"), tmp.host("c/RA/moved.dat"));
   EXPECT_EQ(fs->stat("C:\\RA\\NEW.DAT").code(), dos::kFileNotFound);
   // Changes by other programs right after ours are still seen.
   tmp.writeFile("c/RA/ext.txt", "e");
-  EXPECT_EQ(*fs->hostPath("C:\\RA\\EXT.TXT"), tmp / "c/RA/ext.txt");
-  std::filesystem::remove(tmp / "c/RA/moved.dat");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\EXT.TXT"), tmp.host("c/RA/ext.txt"));
+  std::filesystem::remove(tmp.host("c/RA/moved.dat"));
   EXPECT_EQ(fs->stat("C:\\RA\\MOVED.DAT").code(), dos::kFileNotFound);
   // Of two case variants, removing the first leaves the other found.
   tmp.writeFile("c/RA/DUP.TXT", "1");
   tmp.writeFile("c/RA/dup.txt", "2");
-  EXPECT_EQ(*fs->hostPath("C:\\RA\\Dup.Txt"), tmp / "c/RA/DUP.TXT");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\Dup.Txt"), tmp.host("c/RA/DUP.TXT"));
   ASSERT_TRUE(fs->remove("C:\\RA\\DUP.TXT").ok());
-  EXPECT_EQ(*fs->hostPath("C:\\RA\\Dup.Txt"), tmp / "c/RA/dup.txt");
+  EXPECT_EQ(*fs->hostPath("C:\\RA\\Dup.Txt"), tmp.host("c/RA/dup.txt"));
 }
 
 TEST_F(HostFileSystemTest, DirectoriesFoundEarlierAreCheckedAgainBeforeUse) {
   tmp.writeFile("c/RA/FILES/X.TXT", "first");
-  EXPECT_EQ(*fs->hostPath("c:\\ra\\files\\x.txt"), tmp / "c/RA/FILES/X.TXT");
+  EXPECT_EQ(*fs->hostPath("c:\\ra\\files\\x.txt"), tmp.host("c/RA/FILES/X.TXT"));
   // Another program replaces the directory by one spelt differently.
-  std::filesystem::rename(tmp / "c/RA/FILES", tmp / "c/RA/OLD");
+  std::filesystem::rename(tmp.host("c/RA/FILES"), tmp.host("c/RA/OLD"));
   tmp.makeDirectory("c/RA/Files");
   tmp.writeFile("c/RA/Files/x.txt", "second");
-  EXPECT_EQ(*fs->hostPath("c:\\ra\\files\\x.txt"), tmp / "c/RA/Files/x.txt");
+  EXPECT_EQ(*fs->hostPath("c:\\ra\\files\\x.txt"), tmp.host("c/RA/Files/x.txt"));
   auto f = fs->open("C:\\RA\\FILES\\X.TXT", {Access::kRead});
   ASSERT_TRUE(f.ok());
   EXPECT_EQ(*(*f)->size(), 6u);
-  std::filesystem::remove_all(tmp / "c/RA/Files");
+  std::filesystem::remove_all(tmp.host("c/RA/Files"));
   EXPECT_EQ(fs->open("C:\\RA\\FILES\\X.TXT").code(), dos::kPathNotFound);
 }
 
@@ -194,7 +194,7 @@ TEST_F(HostFileSystemTest, RenameReplacesTargetAtomicallyAndHandlesCaseVariants)
   EXPECT_FALSE(tmp.exists("c/RA/FILES/fdb1.$$$"));
   // A change of case only renames to the spelling asked for.
   ASSERT_TRUE(fs->rename("C:\\RA\\FILES\\FDB1.HDR", "C:\\RA\\FILES\\Fdb1.hdr").ok());
-  EXPECT_TRUE(std::filesystem::exists(tmp / "c/RA/FILES/Fdb1.hdr"));
+  EXPECT_TRUE(std::filesystem::exists(tmp.host("c/RA/FILES/Fdb1.hdr")));
   EXPECT_EQ(fs->rename("C:\\RA\\FILES\\NONE", "C:\\RA\\X").code(), dos::kFileNotFound);
   EXPECT_EQ(fs->rename("C:\\RA\\FILES\\Fdb1.hdr", "C:\\RA").code(), dos::kAccessDenied);
 }
@@ -256,7 +256,7 @@ TEST_F(HostFileSystemTest, ListNamesSeesEveryHostNameOnce) {
 TEST_F(HostFileSystemTest, AttributesAndMasks) {
   tmp.writeFile("c/RA/FILES/RO.TXT", "12345");
   tmp.writeFile("c/RA/FILES/RW.TXT", "1");
-  ::chmod((tmp / "c/RA/FILES/RO.TXT").c_str(), 0444);
+  ::chmod((tmp.host("c/RA/FILES/RO.TXT")).c_str(), 0444);
   tmp.makeDirectory("c/RA/FILES/DIR");
   auto all = fs->find("C:\\RA\\FILES\\*.*", attr::kAny);
   ASSERT_TRUE(all.ok());
@@ -277,7 +277,7 @@ TEST_F(HostFileSystemTest, AttributesAndMasks) {
   EXPECT_EQ(fs->remove("C:\\RA\\FILES\\RO.TXT").code(), dos::kAccessDenied);
   EXPECT_TRUE(tmp.exists("c/RA/FILES/RO.TXT"));
   // A named pipe where a file should be is refused at once, not waited on.
-  ASSERT_EQ(::mkfifo((tmp / "c/RA/FILES/PIPE.TXT").c_str(), 0644), 0);
+  ASSERT_EQ(::mkfifo((tmp.host("c/RA/FILES/PIPE.TXT")).c_str(), 0644), 0);
   EXPECT_EQ(fs->open("C:\\RA\\FILES\\PIPE.TXT", {Access::kRead}).code(), dos::kAccessDenied);
   EXPECT_EQ(fs->open("C:\\RA\\FILES\\PIPE.TXT", {Access::kReadWrite}).code(), dos::kAccessDenied);
   EXPECT_EQ(fs->create("C:\\RA\\FILES\\PIPE.TXT").code(), dos::kAccessDenied);
@@ -343,23 +343,23 @@ TEST_F(HostFileSystemTest, ReadExactAndAccessChecks) {
 }
 
 TEST(DriveMapTest, EnvironmentVariablesNameTheDrives) {
-  TempDirectory tmp;
+  TempDir tmp;
   auto map = DriveMap::fromLookup([&](std::string_view name) -> std::optional<std::string> {
-    if (name == "KORVA_DRIVE_C") return tmp.path() + "/";
+    if (name == "KORVA_DRIVE_C") return tmp.path().string() + "/";
     if (name == "KORVA_DRIVE_E") return "";
     return std::nullopt;
   });
-  EXPECT_EQ(map.root('C'), tmp.path());
+  EXPECT_EQ(map.root('C'), tmp.path().string());
   EXPECT_EQ(map.root('z'), "/");
   EXPECT_FALSE(map.root('E'));
   EXPECT_FALSE(map.root('D'));
   // The longest mapped directory wins over Z:.
-  auto loc = map.locate(tmp.path() + "/RA/X");
+  auto loc = map.locate(tmp.path().string() + "/RA/X");
   ASSERT_TRUE(loc);
   EXPECT_EQ(loc->drive, 'C');
   EXPECT_EQ(loc->rest, "RA/X");
   // Z: can be remapped; then a host path outside every drive has no DOS name.
-  map.map('Z', tmp.path() + "/z");
+  map.map('Z', tmp.path().string() + "/z");
   EXPECT_FALSE(map.locate("/etc"));
 }
 

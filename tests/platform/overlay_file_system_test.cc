@@ -10,13 +10,13 @@
 #include <map>
 
 #include "platform/host_file_system.h"
-#include "temp_directory.h"
+#include "support/temp_dir.h"
 
 namespace korva::platform {
 namespace {
 
-using testing::CurrentDirectoryGuard;
-using testing::TempDirectory;
+using test::CurrentDirectoryGuard;
+using test::TempDir;
 
 std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 std::string text(const std::vector<std::uint8_t>& b) { return {b.begin(), b.end()}; }
@@ -53,17 +53,17 @@ std::string readAll(FileSystem& fs, std::string_view path) {
 class OverlayTest : public ::testing::Test {
  protected:
   OverlayTest() {
-    put(tmp / "c/RA/FILES.RA", "areas");
-    put(tmp / "c/RA/FDB/HDR/FDB1.HDR", "old header");
-    put(tmp / "c/RA/FDB/IDX/FDB1.IDX", "old index");
-    put(tmp / "c/RA/LOGS/RA.LOG", "line 1\r\n");
-    put(tmp / "c/RA/KEEP.TXT", "unchanged");
-    std::filesystem::current_path(tmp / "c");
+    put(tmp.host("c/RA/FILES.RA"), "areas");
+    put(tmp.host("c/RA/FDB/HDR/FDB1.HDR"), "old header");
+    put(tmp.host("c/RA/FDB/IDX/FDB1.IDX"), "old index");
+    put(tmp.host("c/RA/LOGS/RA.LOG"), "line 1\r\n");
+    put(tmp.host("c/RA/KEEP.TXT"), "unchanged");
+    std::filesystem::current_path(tmp.host("c"));
     DriveMap map;
-    map.map('C', tmp / "c");
+    map.map('C', tmp.host("c"));
     host = std::make_unique<HostFileSystem>(map);
     overlay = std::make_unique<OverlayFileSystem>(*host);
-    before = snapshot(tmp.path());
+    before = snapshot(tmp.path().string());
   }
 
   std::vector<std::string> names(std::string_view pattern, std::uint8_t mask = attr::kArchive) {
@@ -76,7 +76,7 @@ class OverlayTest : public ::testing::Test {
   }
 
   CurrentDirectoryGuard cwdGuard;
-  TempDirectory tmp;
+  TempDir tmp;
   std::unique_ptr<HostFileSystem> host;
   std::unique_ptr<OverlayFileSystem> overlay;
   std::map<std::string, std::string> before;
@@ -103,7 +103,7 @@ TEST_F(OverlayTest, RebuildIsSeenByReadsAndReportedButNeverReachesTheDisk) {
   EXPECT_EQ(names("C:\\RA\\FDB\\HDR\\*.*"), std::vector<std::string>{"FDB1.HDR"});
   EXPECT_EQ(overlay->stat("C:\\RA\\FDB\\HDR\\FDB1.HDR")->size, 18u);
 
-  EXPECT_EQ(snapshot(tmp.path()), before);
+  EXPECT_EQ(snapshot(tmp.path().string()), before);
   auto changes = overlay->changes();
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_EQ(changes[0].kind, OverlayChange::Kind::kChanged);
@@ -145,7 +145,7 @@ TEST_F(OverlayTest, EachKindOfChangeIsReportedOnce) {
   EXPECT_EQ(readAll(*overlay, "C:\\RA\\LOGS\\RA.LOG"), "line 1\r\nline 2\r\n");
   EXPECT_EQ(readAll(*overlay, "C:\\RA\\FDB\\IDX\\FDB1.BAK"), "old index");
   EXPECT_EQ(names("C:\\RA\\*.*"), (std::vector<std::string>{"KEEP.TXT", "KORVA.DAT"}));
-  EXPECT_EQ(snapshot(tmp.path()), before);
+  EXPECT_EQ(snapshot(tmp.path().string()), before);
 
   std::map<std::string, OverlayChange> byPath;
   for (const OverlayChange& c : overlay->changes()) EXPECT_TRUE(byPath.emplace(c.path, c).second) << c.path;
@@ -164,13 +164,13 @@ TEST_F(OverlayTest, EachKindOfChangeIsReportedOnce) {
 TEST_F(OverlayTest, AnotherProgramsHoldOnAFileIsSeen) {
   auto held = host->open("C:\\RA\\FDB\\HDR\\FDB1.HDR", OpenMode{Access::kReadWrite, Share::kDenyNone});
   ASSERT_TRUE(held);
-  const int fd = ::open((tmp / "c/RA/FDB/HDR/FDB1.HDR").c_str(), O_RDONLY);
+  const int fd = ::open((tmp.host("c/RA/FDB/HDR/FDB1.HDR")).c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
   const pid_t child = ::fork();
   if (child == 0) {
     // A second process (a node) would see the file in use.
     DriveMap map;
-    map.map('C', tmp / "c");
+    map.map('C', tmp.host("c"));
     HostFileSystem fs(map);
     OverlayFileSystem view(fs);
     auto compat = view.open("C:\\RA\\FDB\\HDR\\FDB1.HDR", OpenMode{Access::kRead, Share::kCompatibility});
@@ -197,7 +197,7 @@ TEST_F(OverlayTest, TruncateAndMissingPathsBehaveAsOnDisk) {
   auto read = overlay->open("C:\\RA\\KEEP.TXT", OpenMode{Access::kRead, Share::kDenyNone});
   ASSERT_TRUE(read);
   EXPECT_FALSE((*read)->write(bytes("x")));
-  EXPECT_EQ(snapshot(tmp.path()), before);
+  EXPECT_EQ(snapshot(tmp.path().string()), before);
 }
 
 }  // namespace

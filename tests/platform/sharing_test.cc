@@ -11,13 +11,13 @@
 
 #include "platform/host_file.h"
 #include "platform/host_file_system.h"
-#include "temp_directory.h"
+#include "support/temp_dir.h"
 
 namespace korva::platform {
 namespace {
 
-using testing::CurrentDirectoryGuard;
-using testing::TempDirectory;
+using test::CurrentDirectoryGuard;
+using test::TempDir;
 
 constexpr OpenMode kShared{Access::kReadWrite, Share::kDenyNone};
 constexpr OpenMode kCompat{Access::kReadWrite, Share::kCompatibility};
@@ -70,14 +70,14 @@ class SharingTest : public ::testing::Test {
     tmp.makeDirectory("c/TXT");
     tmp.writeFile("c/TXT/FDB1.TXT", "description text");
     tmp.writeFile("c/MSGINFO.BBS", std::string(16, '\0'));
-    std::filesystem::current_path(tmp.path());
+    std::filesystem::current_path(tmp.path().string());
     DriveMap map;
-    map.map('C', tmp / "c");
+    map.map('C', tmp.host("c"));
     fs = std::make_unique<HostFileSystem>(map);
   }
 
   CurrentDirectoryGuard cwdGuard;
-  TempDirectory tmp;
+  TempDir tmp;
   std::unique_ptr<HostFileSystem> fs;
 };
 
@@ -114,7 +114,7 @@ TEST_F(SharingTest, OtherNodeSoftwareMayUseClassicRecordLocksOnTheSentinel) {
   // Another program that knows only classic fcntl locks follows the
   // protocol by read-locking the sentinel byte while it has the file open.
   Holder node([&] {
-    int fd = ::open((tmp / "c/TXT/FDB1.TXT").c_str(), O_RDWR);
+    int fd = ::open((tmp.host("c/TXT/FDB1.TXT")).c_str(), O_RDWR);
     flock lock{};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/host_system.h"
-#include "temp_directory.h"
+#include "support/temp_dir.h"
 
 namespace korva::platform {
 namespace {
@@ -17,7 +17,7 @@ TEST(ShellQuote, PlainWordsStayAndOthersAreQuoted) {
 }
 
 TEST(ShellQuote, TheShellReadsBackEveryHostileWordExactly) {
-  testing::TempDirectory tmp;
+  test::TempDir tmp;
   const std::string words[] = {
       "x; touch PWNED", "$(touch PWNED)", "`touch PWNED`", "a'b\"c", "*",  "~",     "a\\b", "new\nline",
       "&& touch PWNED", "|touch PWNED",   "$HOME",         "-n",     "!x", "{a,b}", "#c",   "tab\there",
@@ -25,7 +25,8 @@ TEST(ShellQuote, TheShellReadsBackEveryHostileWordExactly) {
   HostProcessRunner runner;
   for (const auto& w : words) {
     // printf %s of the quoted word into a file, then compare it byte for byte.
-    std::string script = "cd " + shellQuote(tmp.path()) + " && printf %s " + shellQuote(w) + " > out";
+    std::string script =
+        "cd " + shellQuote(tmp.path().string()) + " && printf %s " + shellQuote(w) + " > out";
     auto r = runner.run("/bin/sh", {"-c", script});
     ASSERT_EQ(r.exitCode, 0) << w;
     EXPECT_EQ(tmp.readFile("out"), w);

@@ -10,7 +10,7 @@
 #include "platform/host_file_system.h"
 #include "platform/host_system.h"
 #include "platform/platform.h"
-#include "temp_directory.h"
+#include "support/temp_dir.h"
 
 namespace korva::platform {
 namespace {
@@ -39,23 +39,23 @@ TEST(HostEnvironment, MemAvailableIsParsedFromMeminfo) {
 }
 
 TEST(HostProcessRunner, ReturnsExitCodesAndRunsInTheCurrentDirectory) {
-  testing::CurrentDirectoryGuard guard;
-  testing::TempDirectory tmp;
+  test::CurrentDirectoryGuard guard;
+  test::TempDir tmp;
   tmp.makeDirectory("work");
   DriveMap map;
-  map.map('C', tmp.path());
-  std::filesystem::current_path(tmp.path());
+  map.map('C', tmp.path().string());
+  std::filesystem::current_path(tmp.path().string());
   HostFileSystem fs(map);
   ASSERT_TRUE(fs.changeDirectory("C:\\WORK").ok());
   HostProcessRunner runner;
   auto r = runner.run("/bin/sh", {"-c", "pwd > where.txt; exit 3"});
   EXPECT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(tmp.readFile("work/where.txt"), tmp.path() + "/work\n");
+  EXPECT_EQ(tmp.readFile("work/where.txt"), tmp.path().string() + "/work\n");
   // A killed program is an abnormal end: 256 and more.
   r = runner.run("/bin/sh", {"-c", "kill -9 $$"});
   EXPECT_EQ(r.exitCode, 256 + 9);
-  r = runner.run(tmp / "no-such-program", {});
+  r = runner.run(tmp.host("no-such-program"), {});
   EXPECT_FALSE(r.started);
   // Arguments reach the program unchanged, blanks and quotes included.
   r = runner.run("/bin/sh", {"-c", "test \"$1\" = 'a b\"c'", "sh", "a b\"c"});
@@ -76,16 +76,16 @@ TEST(HostStopSignal, InterruptIsIgnoredAndTerminateSetsTheFlag) {
 }
 
 TEST(HostPlatform, DrivesComeFromTheEnvironmentAndTheStartDirectoryFromTheProcess) {
-  testing::CurrentDirectoryGuard guard;
-  testing::TempDirectory tmp;
+  test::CurrentDirectoryGuard guard;
+  test::TempDir tmp;
   tmp.makeDirectory("board/RA");
-  ::setenv("KORVA_DRIVE_C", (tmp / "board").c_str(), 1);
-  std::filesystem::current_path(tmp / "board/RA");
+  ::setenv("KORVA_DRIVE_C", (tmp.host("board")).c_str(), 1);
+  std::filesystem::current_path(tmp.host("board/RA"));
   auto host = makeHostPlatform();
   ::unsetenv("KORVA_DRIVE_C");
   Platform& p = host->platform();
   EXPECT_EQ(p.files.currentDirectory(), "C:\\RA");
-  EXPECT_EQ(*p.files.hostPath("C:\\RA\\CONFIG.RA"), tmp / "board/RA/CONFIG.RA");
+  EXPECT_EQ(*p.files.hostPath("C:\\RA\\CONFIG.RA"), tmp.host("board/RA/CONFIG.RA"));
   EXPECT_EQ(p.environment.operatingSystem(), HostEnvironment().operatingSystem());
   DateTime now = p.clock.now();
   EXPECT_GE(now.year, 2020);

@@ -6,10 +6,10 @@
 #include <random>
 
 #include "encoding/bytes.h"
-#include "frame/run_fixture.h"
 #include "korva/radata/user_record.h"
 #include "korva/users/location_case.h"
 #include "platform/file_system_wrapper.h"
+#include "support/board_run.h"
 #include "support/file_bytes.h"
 
 namespace korva::users {
@@ -108,7 +108,7 @@ TEST(Clean, AMissingUserFileEndsTheRunThroughTheErrorReport) {
   std::filesystem::remove(run.hostPath(run.board.generated().usersBbs));
   ASSERT_EQ(run.run({"CLEAN"}), 0);
   EXPECT_FALSE(anyLineHas(run.korvaLogLines(), "(CLEAN) User records cleaned"));
-  const std::string report = test::readHostFile(run.board.hostRoot() / "KORVA.ERR");
+  const std::string report = test::readFileText(run.board.hostRoot() / "KORVA.ERR");
   EXPECT_NE(report.find("Error Code     : 2\r\n"), std::string::npos) << report;
   EXPECT_FALSE(run.hostExists(run.board.generated().usersBbs));
 }
@@ -165,7 +165,7 @@ TEST(Clean, ChangesThatANodeMakesMeanwhileToOtherFieldsSurvive) {
   const auto users = run.hostPath(run.board.generated().usersBbs);
   const std::vector<std::string> locations = {"BOSTON", "paris", "OSLO, NORWAY"};
   test::writeFileBytes(users, randomUserFile(locations, 0));
-  NodeWritingFileSystem node(run.host->hostFiles(), users, kCalls, std::string("\x39\x30\0\0", 4));  // 12345
+  NodeWritingFileSystem node(run.files(), users, kCalls, std::string("\x39\x30\0\0", 4));  // 12345
   ASSERT_EQ(run.runWords({run.configPath(), "CLEAN"}, node), 0);
 
   const auto records = test::readRecords<radata::UserRecord>(users);
@@ -183,7 +183,7 @@ TEST(Clean, ALocationThatANodeRewritesMeanwhileIsNeverLeftHalfAndHalf) {
   const std::vector<std::string> locations = {"BOSTON", "MIAMI BEACH"};
   test::writeFileBytes(users, randomUserFile(locations, 0));
   // The node moves every user to PARIS (length 5) after the record was read.
-  NodeWritingFileSystem node(run.host->hostFiles(), users, kLocationFirst, std::string("\x05PARIS", 6));
+  NodeWritingFileSystem node(run.files(), users, kLocationFirst, std::string("\x05PARIS", 6));
   ASSERT_EQ(run.runWords({run.configPath(), "CLEAN"}, node), 0);
 
   const auto records = test::readRecords<radata::UserRecord>(users);
@@ -204,7 +204,7 @@ TEST(Clean, ARecordAlreadyCleanIsNotWrittenAtAll) {
   test::writeFileBytes(users, bytes);
   // A node that rewrites the location after each read: with nothing to tidy,
   // the node's location stays.
-  NodeWritingFileSystem node(run.host->hostFiles(), users, kLocationFirst, std::string("\x04Oslo", 5));
+  NodeWritingFileSystem node(run.files(), users, kLocationFirst, std::string("\x04Oslo", 5));
   ASSERT_EQ(run.runWords({run.configPath(), "CLEAN"}, node), 0);
   for (const auto& record : test::readRecords<radata::UserRecord>(users))
     EXPECT_EQ(record.location.text(), "Oslo");

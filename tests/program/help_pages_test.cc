@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <sstream>
 
-#include "frame/run_fixture.h"
 #include "korva/run/screen.h"
+#include "support/board_run.h"
 
 namespace korva::test {
 namespace {
@@ -16,7 +16,7 @@ constexpr std::string_view kBannerLine = "Korva Toolkit 2.10 22-Apr-93 * For Use
 TEST(HelpPages, QuestionMarkShowsBothPagesAndEndsWithZero) {
   BoardRun r;
   EXPECT_EQ(r.runWords({"?"}), 0);
-  const auto lines = r.host->console.lines();
+  const auto lines = r.console().lines();
   // Start-up banner with system information, then page one, the prompt and
   // page two, each page under a banner without system information.
   std::vector<std::string> expected{
@@ -28,11 +28,11 @@ TEST(HelpPages, QuestionMarkShowsBothPagesAndEndsWithZero) {
   expected.emplace_back("");
   for (auto l : program::helpPageTwo()) expected.emplace_back(l);
   EXPECT_EQ(lines, expected);
-  EXPECT_EQ(r.host->console.keyReads(), 1);
-  EXPECT_EQ(r.host->console.colourOf("Press any key"), run::colour::kWhite);
-  EXPECT_EQ(r.host->console.colourOf("PACK          :"), run::colour::kGrey);
-  EXPECT_EQ(r.host->console.colour(), run::colour::kGrey);
-  EXPECT_TRUE(r.host->console.cursorVisible());
+  EXPECT_EQ(r.console().keyReads(), 1);
+  EXPECT_EQ(r.console().colourOf("Press any key"), run::colour::kWhite);
+  EXPECT_EQ(r.console().colourOf("PACK          :"), run::colour::kGrey);
+  EXPECT_EQ(r.console().colour(), run::colour::kGrey);
+  EXPECT_TRUE(r.console().cursorVisible());
   // Nothing is logged.
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
   EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));
@@ -42,7 +42,8 @@ TEST(HelpPages, QuestionMarkShowsBothPagesAndEndsWithZero) {
 TEST(HelpPages, PagesHoldTheirTwentyLinesAsWritten) {
   ASSERT_EQ(program::helpPageOne().size(), 20u);
   ASSERT_EQ(program::helpPageTwo().size(), 20u);
-  EXPECT_EQ(program::helpPageOne()[0], "KORVA  <config file> ... To use options enabled in configuration file");
+  EXPECT_EQ(program::helpPageOne()[0],
+            "KORVA  <config file> ... To use options enabled in configuration file");
   EXPECT_EQ(program::helpPageOne()[2], "");
   EXPECT_EQ(program::helpPageOne()[19], "RESTORE   : Restore file database from .BAK files - parameter only");
   EXPECT_EQ(program::helpPageTwo()[11], "NEWUSER       : Post message to new wsers");
@@ -51,16 +52,16 @@ TEST(HelpPages, PagesHoldTheirTwentyLinesAsWritten) {
 
 TEST(HelpPages, AOneLetterFileNamedByTheQuestionMarkTurnsItIntoAConfigurationPath) {
   BoardRun r;
-  writeHostFile(r.board.hostRoot() / "X", "not a configuration");
+  writeFileText(r.board.hostRoot() / "X", "not a configuration");
   EXPECT_EQ(r.runWords({"?"}), 1);
-  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "Error occurred while trying to open ?"));
-  EXPECT_FALSE(anyLineHas(r.host->console.lines(), "Press any key"));
+  EXPECT_TRUE(anyLineHas(r.console().lines(), "Error occurred while trying to open ?"));
+  EXPECT_FALSE(anyLineHas(r.console().lines(), "Press any key"));
 }
 
 TEST(LinuxUsage, HelpAndVersionGoToStandardOutputWithZero) {
   BoardRun r;
   EXPECT_EQ(r.runWords({"--help"}), 0);
-  const auto lines = r.host->console.lines();
+  const auto lines = r.console().lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.front(), "Usage: korva CONFIG [KEYWORD...]");
   // Every keyword of the table is listed, IMPORTALL included.
@@ -81,13 +82,13 @@ TEST(LinuxUsage, HelpAndVersionGoToStandardOutputWithZero) {
   EXPECT_EQ(command.front(), "korva");
   BoardRun h;
   EXPECT_EQ(h.runWords(std::vector<std::string>(command.begin() + 1, command.end())), 0);
-  EXPECT_TRUE(anyLineHas(h.host->console.lines(), program::helpPageOne()[3])) << *helpLine;
-  EXPECT_TRUE(anyLineHas(h.host->console.lines(), program::helpPageTwo()[19])) << *helpLine;
+  EXPECT_TRUE(anyLineHas(h.console().lines(), program::helpPageOne()[3])) << *helpLine;
+  EXPECT_TRUE(anyLineHas(h.console().lines(), program::helpPageTwo()[19])) << *helpLine;
 
   BoardRun v;
   EXPECT_EQ(v.runWords({"--version"}), 0);
-  ASSERT_EQ(v.host->console.lines().size(), 1u);
-  EXPECT_EQ(v.host->console.lines()[0].rfind("korva 2.10", 0), 0u);
+  ASSERT_EQ(v.console().lines().size(), 1u);
+  EXPECT_EQ(v.console().lines()[0].rfind("korva 2.10", 0), 0u);
 }
 
 }  // namespace

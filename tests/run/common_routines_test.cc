@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/run_fixture.h"
 #include "korva/run/run_context.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_wrapper.h"
+#include "support/board.h"
+#include "support/file_bytes.h"
+#include "support/run_host.h"
 #include "support/temp_dir.h"
 
 namespace korva::test {
@@ -38,9 +40,9 @@ class OnDisk : public ::testing::Test {
     std::filesystem::create_directories(dir / "RA" / "TXTFILES");
     std::filesystem::create_directories(dir / "EMPTY");
   }
-  platform::FileSystem& fs() { return host.hostFiles(); }
+  platform::FileSystem& fs() { return host.files(); }
   TempDir dir{"korva-routines"};
-  FramePlatform host;
+  RunHost host;
 };
 
 TEST_F(OnDisk, ValidDirectoryIsJudgedByTheDirectoryPart) {
@@ -68,9 +70,9 @@ TEST_F(OnDisk, ValidDirectoryIsJudgedByTheDirectoryPart) {
 }
 
 TEST_F(OnDisk, DeleteMatchingRemovesOnlyMatchingFiles) {
-  writeHostFile(dir / "RA" / "A.FIL", "1");
-  writeHostFile(dir / "RA" / "B.FIL", "1");
-  writeHostFile(dir / "RA" / "C.TXT", "1");
+  writeFileText(dir / "RA" / "A.FIL", "1");
+  writeFileText(dir / "RA" / "B.FIL", "1");
+  writeFileText(dir / "RA" / "C.TXT", "1");
   std::filesystem::create_directories(dir / "RA" / "D.FIL");
   deleteMatching(fs(), "C:\\RA", "*.fil");
   EXPECT_FALSE(std::filesystem::exists(dir / "RA" / "A.FIL"));
@@ -83,17 +85,17 @@ TEST_F(OnDisk, DeleteMatchingRemovesOnlyMatchingFiles) {
 TEST_F(OnDisk, CopyFileCopiesAndMovesInBlocks) {
   std::string content;
   for (int i = 0; i < 1500; ++i) content.push_back(static_cast<char>(i * 31));
-  writeHostFile(dir / "RA" / "SRC.BIN", content);
-  writeHostFile(dir / "RA" / "DST.BIN", "old target, longer than nothing");
+  writeFileText(dir / "RA" / "SRC.BIN", content);
+  writeFileText(dir / "RA" / "DST.BIN", "old target, longer than nothing");
   EXPECT_EQ(copyFile(fs(), "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", false), 0);
-  EXPECT_EQ(readHostFile(dir / "RA" / "DST.BIN"), content);
+  EXPECT_EQ(readFileText(dir / "RA" / "DST.BIN"), content);
   EXPECT_EQ(copyFile(fs(), "C:\\RA\\SRC.BIN", "C:\\RA\\TXTFILES\\MOVED.BIN", true), 0);
-  EXPECT_EQ(readHostFile(dir / "RA" / "TXTFILES" / "MOVED.BIN"), content);
+  EXPECT_EQ(readFileText(dir / "RA" / "TXTFILES" / "MOVED.BIN"), content);
   EXPECT_FALSE(std::filesystem::exists(dir / "RA" / "SRC.BIN"));
   // An exact multiple of the block size.
-  writeHostFile(dir / "RA" / "K.BIN", std::string(1024, 'k'));
+  writeFileText(dir / "RA" / "K.BIN", std::string(1024, 'k'));
   EXPECT_EQ(copyFile(fs(), "C:\\RA\\K.BIN", "C:\\RA\\K2.BIN", false), 0);
-  EXPECT_EQ(readHostFile(dir / "RA" / "K2.BIN"), std::string(1024, 'k'));
+  EXPECT_EQ(readFileText(dir / "RA" / "K2.BIN"), std::string(1024, 'k'));
 }
 
 // Records where files are created, so a test can see where a copy was
@@ -110,12 +112,12 @@ class CreationRecorder : public platform::FileSystemWrapper {
 };
 
 TEST_F(OnDisk, CopyToAHostPathIsWrittenBesideTheTarget) {
-  writeHostFile(dir / "RA" / "SRC.BIN", "content");
-  writeHostFile(dir / "EMPTY" / "DST.BIN", "old");
+  writeFileText(dir / "RA" / "SRC.BIN", "content");
+  writeFileText(dir / "EMPTY" / "DST.BIN", "old");
   CreationRecorder recorder(fs());
   const std::string targetDirectory = (dir.path() / "EMPTY").string() + "/";
   EXPECT_EQ(copyFile(recorder, "C:\\RA\\SRC.BIN", targetDirectory + "DST.BIN", true), 0);
-  EXPECT_EQ(readHostFile(dir / "EMPTY" / "DST.BIN"), "content");
+  EXPECT_EQ(readFileText(dir / "EMPTY" / "DST.BIN"), "content");
   EXPECT_FALSE(std::filesystem::exists(dir / "RA" / "SRC.BIN"));
   ASSERT_EQ(recorder.created.size(), 1u);
   EXPECT_EQ(recorder.created[0].rfind(targetDirectory, 0), 0u) << recorder.created[0];
@@ -129,25 +131,25 @@ TEST_F(OnDisk, CopyToAHostPathIsWrittenBesideTheTarget) {
 }
 
 TEST_F(OnDisk, CopyFileFromAMissingSourceLeavesTheTargetAlone) {
-  writeHostFile(dir / "RA" / "DST.BIN", "keep me");
+  writeFileText(dir / "RA" / "DST.BIN", "keep me");
   EXPECT_EQ(copyFile(fs(), "C:\\RA\\NONE.BIN", "C:\\RA\\DST.BIN", true), platform::dos::kFileNotFound);
-  EXPECT_EQ(readHostFile(dir / "RA" / "DST.BIN"), "keep me");
+  EXPECT_EQ(readFileText(dir / "RA" / "DST.BIN"), "keep me");
 }
 
 TEST_F(OnDisk, CopyFileOntoItselfNeverLosesTheFile) {
-  writeHostFile(dir / "RA" / "SAME.BIN", "only copy");
+  writeFileText(dir / "RA" / "SAME.BIN", "only copy");
   EXPECT_EQ(copyFile(fs(), "C:\\RA\\SAME.BIN", "c:\\ra\\same.bin", true), 0);
-  EXPECT_EQ(readHostFile(dir / "RA" / "SAME.BIN"), "only copy");
+  EXPECT_EQ(readFileText(dir / "RA" / "SAME.BIN"), "only copy");
 }
 
 TEST_F(OnDisk, ShortWriteLeavesNoPartialTargetAndKeepsTheSource) {
-  writeHostFile(dir / "RA" / "SRC.BIN", std::string(5000, 's'));
-  writeHostFile(dir / "RA" / "DST.BIN", "old target");
+  writeFileText(dir / "RA" / "SRC.BIN", std::string(5000, 's'));
+  writeFileText(dir / "RA" / "DST.BIN", "old target");
   platform::FaultInjectingFileSystem full(fs());
   full.failAt(3, platform::dos::kDiskWrite, platform::Operation::kWrite, true);  // the disk fills up
   EXPECT_EQ(copyFile(full, "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", true), platform::dos::kDiskWrite);
-  EXPECT_EQ(readHostFile(dir / "RA" / "DST.BIN"), "old target");
-  EXPECT_EQ(readHostFile(dir / "RA" / "SRC.BIN"), std::string(5000, 's'));
+  EXPECT_EQ(readFileText(dir / "RA" / "DST.BIN"), "old target");
+  EXPECT_EQ(readFileText(dir / "RA" / "SRC.BIN"), std::string(5000, 's'));
   for (const auto& e : std::filesystem::directory_iterator(dir / "RA"))
     EXPECT_NE(e.path().extension(), ".TMP") << e.path();
 }
@@ -174,26 +176,26 @@ TEST(DateRoutines, AgeInDaysCountsCalendarDays) {
 
 TEST(RandomNames, EightDigitsAtMostAndSeededOncePerRun) {
   TempDir dir("korva-random");
-  FramePlatform host(dir.path());
-  host.random = ScriptedRandom({63999, 63999, 7, 12});
+  RunHost host(dir.path());
+  host.random = platform::FixedRandom({63999, 63999, 7, 12});
   auto p = host.platform();
   RunContext ctx(p);
   EXPECT_EQ(randomFileName(ctx), "63999639");
   EXPECT_EQ(randomFileName(ctx), "712");
-  EXPECT_EQ(host.random.seeds(), 1);
+  EXPECT_EQ(host.random.seeds().size(), 1u);
 }
 
 TEST(LoggedOpens, FailureLogsTheCodeAndSetsLastErrorCode) {
   Board board;
-  FramePlatform host(board.hostRoot());
-  host.env.values["RA"] = "C:\\RA";
+  RunHost host(board.hostRoot());
+  host.environment.set("RA", "C:\\RA");
   auto p = host.platform();
   RunContext ctx(p);
   ctx.startDirectory = "C:\\";
   ctx.configuration.korvaLogFile.assign(board.generated().korvaLog);
   ctx.activityLog.temporaryLogPath = "C:\\logtemp.1";
   ctx.activityLog.open = true;
-  writeHostFile(board.hostRoot() / "logtemp.1", "");
+  writeFileText(board.hostRoot() / "logtemp.1", "");
 
   EXPECT_FALSE(openTextLogged(ctx, "C:\\RA\\NOFILE.TXT", "! (TEST) Cannot open C:\\RA\\NOFILE.TXT"));
   EXPECT_EQ(ctx.lastErrorCode, platform::dos::kFileNotFound);
@@ -208,20 +210,20 @@ TEST(LoggedOpens, FailureLogsTheCodeAndSetsLastErrorCode) {
   ASSERT_TRUE(more);
   more->writeLine("two");
   more->close();
-  EXPECT_EQ(readHostFile(board.hostRoot() / "RA" / "NEW.TXT"), "one\r\ntwo\r\n");
+  EXPECT_EQ(readFileText(board.hostRoot() / "RA" / "NEW.TXT"), "one\r\ntwo\r\n");
 
-  EXPECT_EQ(readHostFile(board.hostRoot() / "logtemp.1"),
+  EXPECT_EQ(readFileText(board.hostRoot() / "logtemp.1"),
             "> 5-Jan 14:03:09 KORVA ! (TEST) Cannot open C:\\RA\\NOFILE.TXT - Error code 2\r\n"
             "> 5-Jan 14:03:09 KORVA ! (TEST) Cannot create - Error code 3\r\n");
 }
 
 TEST(TextFiles, ReadsCrLfLfAndStopsAtCtrlZ) {
   TempDir dir("korva-text");
-  FramePlatform host(dir.path());
-  writeHostFile(dir / "T.TXT", "one\r\ntwo\nthree\r\n" + std::string(300, 'x') +
+  RunHost host(dir.path());
+  writeFileText(dir / "T.TXT", "one\r\ntwo\nthree\r\n" + std::string(300, 'x') +
                                    "\r\nlast\x1A"
                                    "after");
-  auto f = std::move(TextFile::openForReading(host.hostFiles(), "C:\\T.TXT")).orThrow("test");
+  auto f = std::move(TextFile::openForReading(host.files(), "C:\\T.TXT")).orThrow("test");
   std::vector<std::string> lines;
   std::string line;
   while (f.readLine(line)) lines.push_back(line);

@@ -4,11 +4,11 @@
 
 #include <functional>
 
-#include "frame/run_fixture.h"
 #include "korva/run/korva_dat_file.h"
 #include "korva/run/run_context.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_wrapper.h"
+#include "support/board_run.h"
 
 namespace korva::test {
 namespace {
@@ -66,37 +66,37 @@ TEST(KorvaDatFile, CreatedOnFirstRunThenReadAndWrittenBack) {
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   const auto dat = r.board.hostRoot() / "KORVA.DAT";
   ASSERT_TRUE(std::filesystem::exists(dat));
-  EXPECT_EQ(readHostFile(dat), std::string(1284, '\0'));
+  EXPECT_EQ(readFileText(dat), std::string(1284, '\0'));
   EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "KORVA Initializing C:\\KORVA.DAT"));
-  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "\xFE Creating C:\\KORVA.DAT Done"));
+  EXPECT_TRUE(anyLineHas(r.console().lines(), "\xFE Creating C:\\KORVA.DAT Done"));
 
   // A record of the tasks is read and written back unchanged.
   KorvaDatRecord kept;
   kept.downloadLogLines = 321;
   kept.downloadLogFirstLine.assign("+ 14 Jun 23:59:59 RA 2.00; begin");
   const auto bytes = kept.encode();
-  writeHostFile(dat, std::string(bytes.begin(), bytes.end()));
+  writeFileText(dat, std::string(bytes.begin(), bytes.end()));
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "KORVA Reading C:\\KORVA.DAT"));
-  const std::string after = readHostFile(dat);
+  const std::string after = readFileText(dat);
   EXPECT_EQ(after, std::string(bytes.begin(), bytes.end()));
   EXPECT_EQ(temporaryFiles(r), std::vector<std::string>{});
 }
 
 TEST(KorvaDatFile, TemporaryCopyOfARunThatDiedWhileSavingIsCleanedUp) {
   BoardRun r;
-  writeHostFile(r.board.hostRoot() / "KDAT0042.$$$", std::string(600, 'x'));
-  writeHostFile(r.board.hostRoot() / "OTHER.$$$", "not ours");
+  writeFileText(r.board.hostRoot() / "KDAT0042.$$$", std::string(600, 'x'));
+  writeFileText(r.board.hostRoot() / "OTHER.$$$", "not ours");
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   EXPECT_EQ(temporaryFiles(r), std::vector<std::string>{"OTHER.$$$"});
-  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
 }
 
 TEST(KorvaDatFile, ShortFileIsTreatedAsMissingAndRecreatedEmpty) {
   BoardRun r;
-  writeHostFile(r.board.hostRoot() / "KORVA.DAT", std::string(100, 'x'));
+  writeFileText(r.board.hostRoot() / "KORVA.DAT", std::string(100, 'x'));
   EXPECT_EQ(r.run({"NOTHING"}), 0);
-  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT"), std::string(1284, '\0'));
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT"), std::string(1284, '\0'));
   EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "Initializing C:\\KORVA.DAT"));
 }
 
@@ -105,14 +105,14 @@ TEST(KorvaDatFile, FailedSaveIsLoggedAndKeepsTheOldFile) {
   KorvaDatRecord kept;
   kept.requestLogLines = 77;
   const auto bytes = kept.encode();
-  writeHostFile(r.board.hostRoot() / "KORVA.DAT", std::string(bytes.begin(), bytes.end()));
+  writeFileText(r.board.hostRoot() / "KORVA.DAT", std::string(bytes.begin(), bytes.end()));
 
   // Every rename fails: the save at the end cannot put its copy in place.
-  platform::FaultInjectingFileSystem faulty(r.host->hostFiles());
+  platform::FaultInjectingFileSystem faulty(r.files());
   faulty.failAt(1, platform::dos::kAccessDenied, platform::Operation::kRename, true);
   EXPECT_EQ(r.runWords({r.configPath(), "NOTHING"}, faulty), 0);
   EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "KORVA ! Error occured while updating C:\\KORVA.DAT"));
-  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT"), std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT"), std::string(bytes.begin(), bytes.end()));
   EXPECT_EQ(temporaryFiles(r), std::vector<std::string>{});
 }
 
@@ -147,24 +147,24 @@ class CopySavingMeanwhile : public platform::FileSystemWrapper {
 
 TEST(KorvaDatFile, TwoCopiesSavingTogetherEachPutAWholeRecordInPlace) {
   BoardRun r;
-  auto p = r.host->platform();
+  auto p = r.platform();
   RunContext other(p);
   other.startDirectory = "C:\\";
   other.korvaDat.requestLogLines = 2222;
 
-  CopySavingMeanwhile files(r.host->hostFiles(), [&] { saveKorvaDat(other); });
-  auto q = r.host->platform(files);
+  CopySavingMeanwhile files(r.files(), [&] { saveKorvaDat(other); });
+  auto q = r.platform(files);
   RunContext self(q);
   self.startDirectory = "C:\\";
   self.korvaDat.requestLogLines = 1111;
   self.activityLog.temporaryLogPath = "C:\\logtemp.1";
   self.activityLog.open = true;
-  writeHostFile(r.board.hostRoot() / "logtemp.1", "");
+  writeFileText(r.board.hostRoot() / "logtemp.1", "");
   saveKorvaDat(self);
-  EXPECT_EQ(readHostFile(r.board.hostRoot() / "logtemp.1"), "") << "the save failed";
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "logtemp.1"), "") << "the save failed";
 
   // The last save wins, whole; neither copy lost its file under the other.
-  const std::string dat = readHostFile(r.board.hostRoot() / "KORVA.DAT");
+  const std::string dat = readFileText(r.board.hostRoot() / "KORVA.DAT");
   ASSERT_EQ(dat.size(), 1284u);
   EXPECT_EQ(KorvaDatRecord::decode(std::span(reinterpret_cast<const std::uint8_t*>(dat.data()), dat.size()))
                 .requestLogLines,

@@ -1,7 +1,7 @@
 // The korva program itself, run as a child process on generated boards.
 #include <gtest/gtest.h>
 
-#include "frame/run_fixture.h"
+#include "support/board_run.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -15,13 +15,13 @@ TEST(KorvaProgram, KeywordRunOnABoardLogsAndCleansUp) {
   const ProgramResult r = board.korva({"switch", "NOTHING"});
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
-  const std::string log = readHostFile(board.host(board.generated().korvaLog));
+  const std::string log = readFileText(board.host(board.generated().korvaLog));
   EXPECT_NE(log.find("KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("**** Configuration being used: C:\\RA\\KORVA\\KORVA.CFG SWITCH NOTHING  ****"),
             std::string::npos)
       << log;
   EXPECT_NE(r.stdoutText.find("Reading CONFIG.RA... Done"), std::string::npos) << r.stdoutText;
-  EXPECT_EQ(readHostFile(board.hostRoot() / "KORVA.DAT").size(), 1284u);
+  EXPECT_EQ(readFileText(board.hostRoot() / "KORVA.DAT").size(), 1284u);
   for (const auto& e : std::filesystem::directory_iterator(board.hostRoot()))
     EXPECT_NE(e.path().filename().string().rfind("logtemp.", 0), 0u) << e.path();
 }
@@ -32,7 +32,7 @@ TEST(KorvaProgram, ConfiguredModeWithTheBoardsFlags) {
   Board board(spec);
   const ProgramResult r = board.korva();
   EXPECT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
-  const std::string log = readHostFile(board.host(board.generated().korvaLog));
+  const std::string log = readFileText(board.host(board.generated().korvaLog));
   const auto backup = log.find("(BACKUP)");
   const auto scanb = log.find("(SCANB)");
   ASSERT_NE(backup, std::string::npos) << log;

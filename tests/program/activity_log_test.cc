@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "common/text.h"
-#include "frame/run_fixture.h"
 #include "korva/run/error_report.h"
 #include "korva/run/run_context.h"
 #include "platform/file_system_wrapper.h"
+#include "support/board_run.h"
 
 namespace korva::test {
 namespace {
@@ -50,7 +50,7 @@ TEST(ActivityLog, MissingLogFileIsCreatedWithHeaderThenTheWholeRun) {
 
 TEST(ActivityLog, ExistingLogFileKeepsItsLinesAndGetsTheRunAppended) {
   BoardRun r;
-  writeHostFile(r.hostPath(r.board.generated().korvaLog), "older line one\r\nolder line two\r\n");
+  writeFileText(r.hostPath(r.board.generated().korvaLog), "older line one\r\nolder line two\r\n");
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   const auto log = r.korvaLogLines();
   ASSERT_GE(log.size(), 3u);
@@ -74,7 +74,7 @@ TEST(ActivityLog, LongLinesAreCutTo255WhenMerged) {
 
 TEST(ActivityLog, LeftoverLogOfADeadRunIsMergedAfterALineSayingSo) {
   BoardRun r;
-  writeHostFile(r.board.hostRoot() / "logtemp.77",
+  writeFileText(r.board.hostRoot() / "logtemp.77",
                 "* Korva Toolkit 2.10 22-Apr-93 Active On 01-04-97 At 23:00:00\r\n> 4-Jan 23:00:01 KORVA "
                 "lost line\r\n");
   EXPECT_EQ(r.run({"NOTHING"}), 0);
@@ -96,12 +96,12 @@ TEST(ActivityLog, LeftoverLogOfADeadRunIsMergedAfterALineSayingSo) {
 
 TEST(ActivityLog, TemporaryLogOfALiveCopyIsLeftAlone) {
   BoardRun r;
-  writeHostFile(r.board.hostRoot() / "logtemp.55", "> 5-Jan 14:00:00 KORVA other copy\r\n");
+  writeFileText(r.board.hostRoot() / "logtemp.55", "> 5-Jan 14:00:00 KORVA other copy\r\n");
   // The other copy holds its log open under the sharing protocol.
-  auto held = std::move(r.host->hostFiles().open("C:\\logtemp.55")).orThrow("test");
+  auto held = std::move(r.files().open("C:\\logtemp.55")).orThrow("test");
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   EXPECT_TRUE(std::filesystem::exists(r.board.hostRoot() / "logtemp.55"));
-  EXPECT_EQ(readHostFile(r.board.hostRoot() / "logtemp.55"), "> 5-Jan 14:00:00 KORVA other copy\r\n");
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "logtemp.55"), "> 5-Jan 14:00:00 KORVA other copy\r\n");
   EXPECT_FALSE(anyLineHas(r.korvaLogLines(), "other copy"));
   held.reset();
   // Once that copy is gone, the next run merges it.
@@ -129,7 +129,7 @@ class ProbeBeforeRemoval : public platform::FileSystemWrapper {
 
 TEST(ActivityLog, OwnLogStaysHeldUntilItIsMergedAndRemoved) {
   BoardRun r;
-  ProbeBeforeRemoval files(r.host->hostFiles());
+  ProbeBeforeRemoval files(r.files());
   EXPECT_EQ(r.runWords({r.configPath(), "NOTHING"}, files), 0);
   EXPECT_EQ(files.probes, std::vector<std::string>{"held"});
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
@@ -138,8 +138,8 @@ TEST(ActivityLog, OwnLogStaysHeldUntilItIsMergedAndRemoved) {
 
 TEST(ActivityLog, LeftoverLogStaysClaimedUntilItIsMergedAndRemoved) {
   BoardRun r;
-  writeHostFile(r.board.hostRoot() / "logtemp.77", "> 4-Jan 23:00:00 KORVA dead run's line\r\n");
-  ProbeBeforeRemoval files(r.host->hostFiles());
+  writeFileText(r.board.hostRoot() / "logtemp.77", "> 4-Jan 23:00:00 KORVA dead run's line\r\n");
+  ProbeBeforeRemoval files(r.files());
   EXPECT_EQ(r.runWords({r.configPath(), "NOTHING"}, files), 0);
   // The leftover at start, then the run's own log at its end.
   EXPECT_EQ(files.probes, (std::vector<std::string>{"held", "held"}));
@@ -200,7 +200,7 @@ TEST(ActivityLog, CopiesEndingTogetherAppendToTheLogFileInTurn) {
   BoardRun r;
   ASSERT_EQ(r.run({"NOTHING"}), 0);
   const std::string before = r.korvaLog();
-  CopyEndingMeanwhile files(r.host->hostFiles());
+  CopyEndingMeanwhile files(r.files());
   EXPECT_EQ(r.runWords({r.configPath(), "NOTHING"}, files), 0);
   ASSERT_TRUE(files.tried);
   EXPECT_FALSE(files.appended) << "another copy appended while this run was merging";
@@ -216,15 +216,15 @@ TEST(ActivityLog, CopiesEndingTogetherAppendToTheLogFileInTurn) {
 
 TEST(ActivityLog, CopiesFailingTogetherAppendTheirReportsInTurn) {
   BoardRun r;
-  writeHostFile(r.board.hostRoot() / "KORVA.ERR", "\r\nAn earlier report\r\n");
-  CopyEndingMeanwhile files(r.host->hostFiles(), "C:\\KORVA.ERR");
-  auto p = r.host->platform(files);
+  writeFileText(r.board.hostRoot() / "KORVA.ERR", "\r\nAn earlier report\r\n");
+  CopyEndingMeanwhile files(r.files(), "C:\\KORVA.ERR");
+  auto p = r.platform(files);
   run::RunContext ctx(p);
   ctx.startDirectory = "C:\\";
   EXPECT_EQ(run::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), 0);
   ASSERT_TRUE(files.tried);
   EXPECT_FALSE(files.appended) << "another copy appended while this report was written";
-  const std::string report = readHostFile(r.board.hostRoot() / "KORVA.ERR");
+  const std::string report = readFileText(r.board.hostRoot() / "KORVA.ERR");
   EXPECT_EQ(
       report.rfind(
           "\r\nAn earlier report\r\n\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered an I/O Error\r\n", 0),
@@ -234,7 +234,7 @@ TEST(ActivityLog, CopiesFailingTogetherAppendTheirReportsInTurn) {
 
 TEST(ActivityLog, EmptyLogFileGetsItsHeaderLineFirst) {
   BoardRun r;
-  writeHostFile(r.hostPath(r.board.generated().korvaLog), "");
+  writeFileText(r.hostPath(r.board.generated().korvaLog), "");
   ASSERT_EQ(r.run({"NOTHING"}), 0);
   const auto log = r.korvaLogLines();
   ASSERT_GE(log.size(), 3u);
@@ -263,8 +263,8 @@ class OwnerMergesWhileClaimWaits : public platform::FileSystemWrapper {
 
 TEST(ActivityLog, LeftoverRemovedByItsOwnerMeanwhileIsNotMergedAgain) {
   BoardRun r;
-  writeHostFile(r.board.hostRoot() / "logtemp.88", "> 5-Jan 14:00:00 KORVA already merged by its owner\r\n");
-  OwnerMergesWhileClaimWaits files(r.host->hostFiles());
+  writeFileText(r.board.hostRoot() / "logtemp.88", "> 5-Jan 14:00:00 KORVA already merged by its owner\r\n");
+  OwnerMergesWhileClaimWaits files(r.files());
   EXPECT_EQ(r.runWords({r.configPath(), "NOTHING"}, files), 0);
   ASSERT_TRUE(files.ownerRemoved);
   EXPECT_FALSE(anyLineHas(r.korvaLogLines(), "already merged by its owner"));
@@ -274,11 +274,11 @@ TEST(ActivityLog, LeftoverRemovedByItsOwnerMeanwhileIsNotMergedAgain) {
 TEST(ActivityLog, CleanUpRemovesLeftoversButNotFilesHeldByALiveCopy) {
   BoardRun r;
   const auto sys = r.hostPath("C:\\RA\\KORVA");
-  writeHostFile(sys / "1234.FIL", "1\r\n");         // a dead run's list
-  writeHostFile(sys / "5678.FIL", "2\r\n");         // a live copy's list
-  writeHostFile(sys / "korva12.bat", "@echo\r\n");  // a dead run's batch file
-  writeHostFile(sys / "KEEP.TXT", "not ours\r\n");
-  auto held = std::move(r.host->hostFiles().open("C:\\RA\\KORVA\\5678.FIL")).orThrow("test");
+  writeFileText(sys / "1234.FIL", "1\r\n");         // a dead run's list
+  writeFileText(sys / "5678.FIL", "2\r\n");         // a live copy's list
+  writeFileText(sys / "korva12.bat", "@echo\r\n");  // a dead run's batch file
+  writeFileText(sys / "KEEP.TXT", "not ours\r\n");
+  auto held = std::move(r.files().open("C:\\RA\\KORVA\\5678.FIL")).orThrow("test");
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   EXPECT_FALSE(std::filesystem::exists(sys / "1234.FIL"));
   EXPECT_FALSE(std::filesystem::exists(sys / "korva12.bat"));
@@ -293,7 +293,7 @@ TEST(ActivityLog, CleanUpRemovesLeftoversButNotFilesHeldByALiveCopy) {
 
 TEST(ActivityLog, TerminationRequestSkipsTheTasksAndEndsNormally) {
   BoardRun r;
-  r.host->stop.requested = true;
+  r.stop().request();
   EXPECT_EQ(r.run({"SWITCH", "SWITCH"}), 0);
   EXPECT_FALSE(anyLineHas(r.korvaLogLines(), "(SWITCH)"));
   EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "Down On 01-05-97"));
@@ -311,21 +311,21 @@ TEST(ActivityLog, UnwritableLogFileNeverCostsTheLinesOfARun) {
   BoardRun r;
   r.editConfiguration(
       [](ConfigurationHeader&, ConfigurationRecord& c) { c.korvaLogFile.assign("C:\\NODIR\\KORVA.LOG"); });
-  writeHostFile(r.board.hostRoot() / "logtemp.77", "> 4-Jan 23:00:01 KORVA lost line\r\n");
+  writeFileText(r.board.hostRoot() / "logtemp.77", "> 4-Jan 23:00:01 KORVA lost line\r\n");
   // The tasks still run; the merge at the end fails through the error report.
   EXPECT_EQ(r.run({"SWITCH"}), 0);
-  EXPECT_NE(readHostFile(r.board.hostRoot() / "KORVA.ERR").find("Error Code     : 3\r\n"), std::string::npos);
+  EXPECT_NE(readFileText(r.board.hostRoot() / "KORVA.ERR").find("Error Code     : 3\r\n"), std::string::npos);
   const auto left = r.rootFiles("logtemp.");
   ASSERT_EQ(left.size(), 2u);
   std::string ours;
   for (const auto& name : left)
-    if (name != "logtemp.77") ours = readHostFile(r.board.hostRoot() / name);
+    if (name != "logtemp.77") ours = readFileText(r.board.hostRoot() / name);
   EXPECT_NE(ours.find("! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"), std::string::npos) << ours;
 
   // With the log file's directory there, the next run merges both.
   std::filesystem::create_directories(r.board.hostRoot() / "NODIR");
   EXPECT_EQ(r.run({"NOTHING"}), 0);
-  const std::string merged = readHostFile(r.board.hostRoot() / "NODIR" / "KORVA.LOG");
+  const std::string merged = readFileText(r.board.hostRoot() / "NODIR" / "KORVA.LOG");
   EXPECT_NE(merged.find("lost line"), std::string::npos);
   EXPECT_NE(merged.find("! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"), std::string::npos);
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());

@@ -1,10 +1,10 @@
 // The archiver table and the MENSCR.CTL check of start-up.
 #include <gtest/gtest.h>
 
-#include "frame/run_fixture.h"
-#include "korva/run/archiver_table.h"
 #include "korva/external/control_files_check.h"
+#include "korva/run/archiver_table.h"
 #include "korva/run/run_context.h"
+#include "support/board_run.h"
 
 namespace korva::test {
 namespace {
@@ -56,14 +56,14 @@ TEST(ArchiverTable, ParametersThatFillTheirFieldKeepBothBlanks) {
 class MenuControlFile : public ::testing::Test {
  protected:
   std::string check(const std::string& content) {
-    writeHostFile(menscr(), content);
-    auto p = r.host->platform();
+    writeFileText(menscr(), content);
+    auto p = r.platform();
     run::RunContext ctx(p);
     ctx.startDirectory = "C:\\";
     ctx.configuration.systemPath.assign("C:\\RA\\KORVA\\");
     external::checkControlFiles(ctx);
     EXPECT_FALSE(std::filesystem::exists(r.board.hostRoot() / "Korva.Tmp"));
-    return readHostFile(menscr());
+    return readFileText(menscr());
   }
   std::filesystem::path menscr() const { return r.hostPath("C:\\RA\\KORVA") / "MENSCR.CTL"; }
   BoardRun r;
@@ -81,26 +81,26 @@ TEST_F(MenuControlFile, GainsATerminatorWhenItHasNone) {
 
 TEST_F(MenuControlFile, ShownAsAStartUpStep) {
   check("-\r\n");
-  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "\xFE Checking Control Files... Done"));
+  EXPECT_TRUE(anyLineHas(r.console().lines(), "\xFE Checking Control Files... Done"));
 }
 
 TEST_F(MenuControlFile, TemporaryFileOfACopyWorkingNowIsLeftToIt) {
   // Another copy started from the same directory is writing Korva.Tmp.
-  writeHostFile(r.board.hostRoot() / "Korva.Tmp", "C:\\RA\\MENUS\\HALF");
-  auto held = std::move(r.host->hostFiles().open("C:\\Korva.Tmp")).orThrow("test");
-  writeHostFile(menscr(), "A\r\n\r\nB\r\n");
-  auto p = r.host->platform();
+  writeFileText(r.board.hostRoot() / "Korva.Tmp", "C:\\RA\\MENUS\\HALF");
+  auto held = std::move(r.files().open("C:\\Korva.Tmp")).orThrow("test");
+  writeFileText(menscr(), "A\r\n\r\nB\r\n");
+  auto p = r.platform();
   run::RunContext ctx(p);
   ctx.startDirectory = "C:\\";
   ctx.configuration.systemPath.assign("C:\\RA\\KORVA\\");
   external::checkControlFiles(ctx);
-  EXPECT_EQ(readHostFile(r.board.hostRoot() / "Korva.Tmp"), "C:\\RA\\MENUS\\HALF");
-  EXPECT_EQ(readHostFile(menscr()), "A\r\n\r\nB\r\n");  // that copy puts it in order
-  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "Checking Control Files... Done"));
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "Korva.Tmp"), "C:\\RA\\MENUS\\HALF");
+  EXPECT_EQ(readFileText(menscr()), "A\r\n\r\nB\r\n");  // that copy puts it in order
+  EXPECT_TRUE(anyLineHas(r.console().lines(), "Checking Control Files... Done"));
 }
 
 TEST_F(MenuControlFile, LeftoverTemporaryFileOfADeadRunIsWrittenAnew) {
-  writeHostFile(r.board.hostRoot() / "Korva.Tmp", "C:\\RA\\MENUS\\OLD\r\nleft over by a dead run\r\n");
+  writeFileText(r.board.hostRoot() / "Korva.Tmp", "C:\\RA\\MENUS\\OLD\r\nleft over by a dead run\r\n");
   EXPECT_EQ(check("A\r\nB\r\n"), "A\r\nB\r\n-\r\n");
 }
 
@@ -108,7 +108,7 @@ TEST(MenuControlFileMissing, NothingIsCreated) {
   BoardRun r;
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   EXPECT_FALSE(std::filesystem::exists(r.hostPath("C:\\RA\\KORVA") / "MENSCR.CTL"));
-  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "Checking Control Files... Done"));
+  EXPECT_TRUE(anyLineHas(r.console().lines(), "Checking Control Files... Done"));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "frame/run_fixture.h"
 #include "korva/run/screen.h"
+#include "support/board_run.h"
 
 namespace korva::test {
 namespace {
@@ -15,16 +15,16 @@ namespace colour = run::colour;
 TEST(CommandLine, NoWordsIsAnErrorWithUsage) {
   BoardRun r;
   EXPECT_EQ(r.runWords({}), 1);
-  const auto lines = r.host->console.lines();
+  const auto lines = r.console().lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[lines.size() - 4], "Error: Valid configuration file not passed on command line");
   EXPECT_EQ(lines[lines.size() - 3], "");
   EXPECT_EQ(lines[lines.size() - 2], "Usage: KORVA <config file> <optional parameters>");
   EXPECT_EQ(lines[lines.size() - 1], "Example: KORVA c:\\ra\\line1\\korva.cfg");
-  EXPECT_EQ(r.host->console.colourOf("Error: Valid"), colour::kRed);
-  EXPECT_EQ(r.host->console.colourOf("Usage: KORVA"), colour::kWhite);
-  EXPECT_EQ(r.host->console.colour(), colour::kGrey);
-  EXPECT_TRUE(r.host->console.cursorVisible());
+  EXPECT_EQ(r.console().colourOf("Error: Valid"), colour::kRed);
+  EXPECT_EQ(r.console().colourOf("Usage: KORVA"), colour::kWhite);
+  EXPECT_EQ(r.console().colour(), colour::kGrey);
+  EXPECT_TRUE(r.console().cursorVisible());
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
   EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));
 }
@@ -37,7 +37,7 @@ TEST(CommandLine, FirstWordNamingNoFileIsAnError) {
     BoardRun r;
     EXPECT_EQ(r.runWords(c.words), 1) << c.words.front();
     EXPECT_TRUE(
-        anyLineHas(r.host->console.lines(), "Error: Valid configuration file not passed on command line"));
+        anyLineHas(r.console().lines(), "Error: Valid configuration file not passed on command line"));
     EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));
   }
 }
@@ -49,19 +49,19 @@ TEST(StartupRefusal, ConfigurationThatCannotBeOpenedOrHasAnotherRevision) {
     BoardRun r;
     EXPECT_EQ(r.runWords({"c:\\ra\\korva\\korva.c?g"}), 1);
     EXPECT_TRUE(
-        anyLineHas(r.host->console.lines(), "Error occurred while trying to open C:\\RA\\KORVA\\KORVA.C?G"));
-    EXPECT_EQ(r.host->console.colourOf("Error occurred"), colour::kRed);
-    EXPECT_EQ(r.host->console.colour(), colour::kGrey);
+        anyLineHas(r.console().lines(), "Error occurred while trying to open C:\\RA\\KORVA\\KORVA.C?G"));
+    EXPECT_EQ(r.console().colourOf("Error occurred"), colour::kRed);
+    EXPECT_EQ(r.console().colour(), colour::kGrey);
     EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));
   }
   {
     BoardRun r;
     r.editConfiguration([](ConfigurationHeader& h, ConfigurationRecord&) { h.revision = 2; });
     EXPECT_EQ(r.runWords({"c:\\ra\\korva\\korva.cfg"}), 1);
-    const auto lines = r.host->console.lines();
+    const auto lines = r.console().lines();
     EXPECT_TRUE(anyLineHas(lines, "System revision level mismatch on C:\\RA\\KORVA\\KORVA.CFG"));
     EXPECT_TRUE(anyLineHas(lines, "Configuration file from a previous version, KORVA halted"));
-    EXPECT_EQ(r.host->console.colourOf("System revision level mismatch"), colour::kLightRed);
+    EXPECT_EQ(r.console().colourOf("System revision level mismatch"), colour::kLightRed);
     EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));
     EXPECT_TRUE(r.rootFiles("logtemp.").empty());
   }
@@ -70,9 +70,9 @@ TEST(StartupRefusal, ConfigurationThatCannotBeOpenedOrHasAnotherRevision) {
 TEST(StartupRefusal, ComspecSetButEmptyOrNamingNoFile) {
   for (std::string value : {std::string(), std::string("/no/such/command.com"), std::string("/tmp")}) {
     BoardRun r;
-    r.host->env.values["COMSPEC"] = value;
+    r.environment().set("COMSPEC", value);
     EXPECT_EQ(r.run(), 1) << value;
-    const auto lines = r.host->console.lines();
+    const auto lines = r.console().lines();
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(lines[lines.size() - 5], "Error: COMSPEC environment variable not set");
     EXPECT_EQ(lines[lines.size() - 4], "");
@@ -80,30 +80,30 @@ TEST(StartupRefusal, ComspecSetButEmptyOrNamingNoFile) {
               "To set, place the following in AUTOEXEC.BAT:  SET COMSPEC=<path to COMMAND.COM>");
     EXPECT_EQ(lines[lines.size() - 2], "Example: SET COMSPEC=C:\\DOS\\COMMAND.COM");
     EXPECT_EQ(lines[lines.size() - 1], "");
-    EXPECT_EQ(r.host->console.colourOf("Error: COMSPEC"), colour::kRed);
+    EXPECT_EQ(r.console().colourOf("Error: COMSPEC"), colour::kRed);
     EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));
   }
 }
 
 TEST(StartupRefusal, ComspecUnsetUsesTheShell) {
   BoardRun r;
-  r.host->env.values.erase("COMSPEC");
+  r.environment().unset("COMSPEC");
   EXPECT_EQ(r.run({"NOTHING"}), 0);
-  EXPECT_FALSE(anyLineHas(r.host->console.lines(), "COMSPEC"));
+  EXPECT_FALSE(anyLineHas(r.console().lines(), "COMSPEC"));
 }
 
 TEST(StartupRefusal, RaNotSetLooksInTheStartDirectory) {
   BoardRun r;
-  r.host->env.values.erase("RA");
+  r.environment().unset("RA");
   EXPECT_EQ(r.run({"NOTHING"}), 1);  // the board's files are in C:\RA, not in C:\ .
-  const auto lines = r.host->console.lines();
+  const auto lines = r.console().lines();
   EXPECT_TRUE(anyLineHas(lines, "RA environment variable not set, assuming .RA files in current directory"));
   EXPECT_TRUE(anyLineHas(lines, "Error: File Not Found - CONFIG.RA"));
 
   // Started from C:\RA the same run finds them.
   BoardRun there;
-  there.host.reset();
-  there.host = std::make_unique<FramePlatform>(there.board.hostRoot(), there.hostPath("C:\\RA"));
+  there.environment().unset("RA");
+  there.startIn(there.hostPath("C:\\RA"));
   EXPECT_EQ(there.run({"NOTHING"}), 0);
   EXPECT_TRUE(anyLineHas(there.korvaLogLines(), "Initializing C:\\RA\\KORVA.DAT"));
 }
@@ -121,16 +121,16 @@ TEST(StartupRefusal, RemoteAccessFilesMissingOrWrong) {
        {"Error: File Not Found - CONFIG.RA"}},
       {"CONFIG.RA of RA 1.11",
        [](BoardRun& r) {
-         auto bytes = readHostFile(r.hostPath("C:\\RA\\CONFIG.RA"));
+         auto bytes = readFileText(r.hostPath("C:\\RA\\CONFIG.RA"));
          bytes[0] = 0x11;
          bytes[1] = 0x01;
-         writeHostFile(r.hostPath("C:\\RA\\CONFIG.RA"), bytes);
+         writeFileText(r.hostPath("C:\\RA\\CONFIG.RA"), bytes);
        },
        {"Error - RA configuration from a version before 2.00", "KORVA 2.10 only works with RA 2.00"}},
       {"CONFIG.RA too short",
        [](BoardRun& r) {
-         auto bytes = readHostFile(r.hostPath("C:\\RA\\CONFIG.RA"));
-         writeHostFile(r.hostPath("C:\\RA\\CONFIG.RA"), bytes.substr(0, 6330));
+         auto bytes = readFileText(r.hostPath("C:\\RA\\CONFIG.RA"));
+         writeFileText(r.hostPath("C:\\RA\\CONFIG.RA"), bytes.substr(0, 6330));
        },
        {"Error - RA configuration from a version before 2.00", "KORVA 2.10 only works with RA 2.00"}},
       {"FILES.RA missing",
@@ -144,9 +144,9 @@ TEST(StartupRefusal, RemoteAccessFilesMissingOrWrong) {
     BoardRun r;
     c.damage(r);
     EXPECT_EQ(r.run({"PACK"}), 1) << c.name;
-    const auto lines = r.host->console.lines();
+    const auto lines = r.console().lines();
     for (const auto& text : c.screen) EXPECT_TRUE(anyLineHas(lines, text)) << c.name << ": " << text;
-    EXPECT_EQ(r.host->console.colourOf(c.screen.front()), colour::kRed) << c.name;
+    EXPECT_EQ(r.console().colourOf(c.screen.front()), colour::kRed) << c.name;
     const auto log = r.korvaLogLines();
     EXPECT_TRUE(anyLineHas(log, "KORVA ! " + c.screen.front())) << c.name;
     EXPECT_TRUE(anyLineHas(log, "Down On 01-05-97 At 14:03:09")) << c.name;

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "frame/run_fixture.h"
+#include "support/board_run.h"
 
 extern char** environ;
 
@@ -63,7 +63,7 @@ bool waitForTaskLines(const Board& board, int lines) {
   for (int i = 0; i < 2000; ++i) {
     for (const auto& e : std::filesystem::directory_iterator(board.hostRoot())) {
       if (e.path().filename().string().rfind("logtemp.", 0) != 0) continue;
-      if (countLinesWith(textLines(readHostFile(e.path())), "(SWITCH)") >= lines) return true;
+      if (countLinesWith(textLines(readFileText(e.path())), "(SWITCH)") >= lines) return true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -78,13 +78,13 @@ TEST(Signals, TerminationEndsTheRunBetweenTasksThroughTheNormalEnd) {
   ASSERT_TRUE(waitForTaskLines(board, 20));
   ::kill(child.pid, SIGTERM);
   EXPECT_EQ(child.wait(), 0);
-  const auto log = textLines(readHostFile(board.host(board.generated().korvaLog)));
+  const auto log = textLines(readFileText(board.host(board.generated().korvaLog)));
   const int ran = countLinesWith(log, "(SWITCH) Error opening");
   EXPECT_GE(ran, 20);
   EXPECT_LT(ran, kTasks);
   EXPECT_TRUE(anyLineHas(log, "! Run ended early on a termination request"));
   EXPECT_TRUE(anyLineHas(log, "Down On"));
-  EXPECT_EQ(readHostFile(board.hostRoot() / "KORVA.DAT").size(), 1284u);
+  EXPECT_EQ(readFileText(board.hostRoot() / "KORVA.DAT").size(), 1284u);
 }
 
 TEST(Signals, InterruptDoesNotStopTheRun) {
@@ -93,7 +93,7 @@ TEST(Signals, InterruptDoesNotStopTheRun) {
   ASSERT_TRUE(waitForTaskLines(board, 5));
   ::kill(child.pid, SIGINT);
   EXPECT_EQ(child.wait(), 0);
-  const auto log = textLines(readHostFile(board.host(board.generated().korvaLog)));
+  const auto log = textLines(readFileText(board.host(board.generated().korvaLog)));
   EXPECT_EQ(countLinesWith(log, "(SWITCH) Error opening"), 300);
   EXPECT_FALSE(anyLineHas(log, "Run ended early"));
 }

@@ -8,8 +8,8 @@
 #include <map>
 #include <set>
 
-#include "frame/run_fixture.h"
 #include "korva/run/screen.h"
+#include "support/board_run.h"
 
 namespace korva::test {
 namespace {
@@ -21,7 +21,7 @@ Snapshot snapshot(const std::filesystem::path& root) {
   Snapshot files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root))
     if (e.is_regular_file())
-      files[std::filesystem::relative(e.path(), root).string()] = readHostFile(e.path());
+      files[std::filesystem::relative(e.path(), root).string()] = readFileText(e.path());
   return files;
 }
 
@@ -49,9 +49,9 @@ std::vector<std::string> damaged(const Snapshot& before, const Snapshot& after) 
 }
 
 void resize(const std::filesystem::path& p, std::size_t size) {
-  std::string bytes = readHostFile(p);
+  std::string bytes = readFileText(p);
   bytes.resize(size, '\0');
-  writeHostFile(p, bytes);
+  writeFileText(p, bytes);
 }
 
 struct Outcome {
@@ -81,9 +81,9 @@ TEST(BadInput, EachCaseIsNamedAndNothingOnTheBoardIsDamaged) {
        {0, "Runtime error occured.", "", 100}},
       {"configuration of another revision",
        [](BoardRun& r) {
-         auto bytes = readHostFile(r.hostPath(r.configPath()));
+         auto bytes = readFileText(r.hostPath(r.configPath()));
          bytes[2] = 2;
-         writeHostFile(r.hostPath(r.configPath()), bytes);
+         writeFileText(r.hostPath(r.configPath()), bytes);
        },
        {"NOTHING"},
        {1, "Configuration file from a previous version, KORVA halted", ""}},
@@ -94,9 +94,9 @@ TEST(BadInput, EachCaseIsNamedAndNothingOnTheBoardIsDamaged) {
        "Q:\\KORVA\\KORVA.CFG"},
       {"CONFIG.RA of another version",
        [](BoardRun& r) {
-         auto bytes = readHostFile(r.hostPath("C:\\RA\\CONFIG.RA"));
+         auto bytes = readFileText(r.hostPath("C:\\RA\\CONFIG.RA"));
          bytes[1] = 0x01;
-         writeHostFile(r.hostPath("C:\\RA\\CONFIG.RA"), bytes);
+         writeFileText(r.hostPath("C:\\RA\\CONFIG.RA"), bytes);
        },
        {"NOTHING"},
        {1, "Error - RA configuration from a version before 2.00",
@@ -115,11 +115,11 @@ TEST(BadInput, EachCaseIsNamedAndNothingOnTheBoardIsDamaged) {
        {0, "Analyzing FILES.RA... Done",
         "! FILES.RA ends in a partial record of 100 bytes, which is ignored"}},
       {"KORVA.DAT shorter than its record",
-       [](BoardRun& r) { writeHostFile(r.board.hostRoot() / "KORVA.DAT", std::string(1000, 'x')); },
+       [](BoardRun& r) { writeFileText(r.board.hostRoot() / "KORVA.DAT", std::string(1000, 'x')); },
        {"NOTHING"},
        {0, "Creating C:\\KORVA.DAT", "Initializing C:\\KORVA.DAT"}},
       {"RemoteAccess directory on an unmapped drive",
-       [](BoardRun& r) { r.host->env.values["RA"] = "Q:\\RA\\"; },
+       [](BoardRun& r) { r.environment().set("RA", "Q:\\RA\\"); },
        {"NOTHING"},
        {1, "Error: File Not Found - CONFIG.RA", "! Error: File Not Found - CONFIG.RA"}},
       {"system path on an unmapped drive",
@@ -150,30 +150,30 @@ TEST(BadInput, EachCaseIsNamedAndNothingOnTheBoardIsDamaged) {
     c.damage(r);
     const Snapshot before = snapshot(r.board.hostRoot());
     ASSERT_GT(before.size(), 40u);  // the board's files, its databases and the area files
-    const std::string korvaDatBefore = readHostFile(r.board.hostRoot() / "KORVA.DAT");
+    const std::string korvaDatBefore = readFileText(r.board.hostRoot() / "KORVA.DAT");
 
     std::vector<std::string> words{c.configPath.empty() ? r.configPath() : c.configPath};
     words.insert(words.end(), c.keywords.begin(), c.keywords.end());
     EXPECT_EQ(r.runWords(words), c.expected.exitCode);
 
-    EXPECT_TRUE(anyLineHas(r.host->console.lines(), c.expected.screen)) << c.expected.screen;
+    EXPECT_TRUE(anyLineHas(r.console().lines(), c.expected.screen)) << c.expected.screen;
     const std::string logAfter = r.korvaLog();
     ASSERT_EQ(logAfter.rfind(logBefore, 0), 0u) << "the log lost lines";
     const std::vector<std::string> added = textLines(logAfter.substr(logBefore.size()));
     if (c.expected.logged.empty()) {
       EXPECT_TRUE(added.empty()) << added.front();
       // Refused before the log was opened: the state file is not touched.
-      EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT"), korvaDatBefore);
+      EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT"), korvaDatBefore);
     } else {
       EXPECT_TRUE(anyLineHas(added, c.expected.logged)) << c.expected.logged;
       EXPECT_TRUE(anyLineHas(added, "Down On 01-05-97 At 14:03:09"));
     }
     EXPECT_TRUE(r.rootFiles("logtemp.").empty());
-    EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
+    EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
 
     const std::filesystem::path report = r.board.hostRoot() / "KORVA.ERR";
     if (c.expected.reportCode != 0) {
-      EXPECT_TRUE(anyLineHas(textLines(readHostFile(report)),
+      EXPECT_TRUE(anyLineHas(textLines(readFileText(report)),
                              "Error Code     : " + std::to_string(c.expected.reportCode)));
     } else {
       EXPECT_FALSE(std::filesystem::exists(report));
@@ -185,9 +185,9 @@ TEST(BadInput, EachCaseIsNamedAndNothingOnTheBoardIsDamaged) {
 
 TEST(BadInput, ShortKorvaDatIsRecreatedEmpty) {
   BoardRun r;
-  writeHostFile(r.board.hostRoot() / "KORVA.DAT", std::string(1000, 'x'));
+  writeFileText(r.board.hostRoot() / "KORVA.DAT", std::string(1000, 'x'));
   EXPECT_EQ(r.run({"NOTHING"}), 0);
-  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT"), std::string(1284, '\0'));
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT"), std::string(1284, '\0'));
 }
 
 // A log file that cannot be written ends the run through the report, and
@@ -198,11 +198,11 @@ TEST(BadInput, LogFileInAMissingDirectoryKeepsTheLinesForALaterRun) {
   r.editConfiguration(
       [](ConfigurationHeader&, ConfigurationRecord& c) { c.korvaLogFile.assign("C:\\NOWHERE\\KORVA.LOG"); });
   EXPECT_EQ(r.run({"NOTHING"}), 0);
-  EXPECT_TRUE(anyLineHas(textLines(readHostFile(r.board.hostRoot() / "KORVA.ERR")), "Error Code     : 3"));
+  EXPECT_TRUE(anyLineHas(textLines(readFileText(r.board.hostRoot() / "KORVA.ERR")), "Error Code     : 3"));
   const auto left = r.rootFiles("logtemp.");
   ASSERT_EQ(left.size(), 1u);
   EXPECT_TRUE(
-      anyLineHas(textLines(readHostFile(r.board.hostRoot() / left[0])), "Down On 01-05-97 At 14:03:09"));
+      anyLineHas(textLines(readFileText(r.board.hostRoot() / left[0])), "Down On 01-05-97 At 14:03:09"));
 
   r.editConfiguration([&](ConfigurationHeader&, ConfigurationRecord& c) {
     c.korvaLogFile.assign(r.board.generated().korvaLog);
@@ -220,11 +220,9 @@ TEST(BadInput, StartDirectoryWithALongHostName) {
   BoardRun r;
   const std::filesystem::path start = r.board.hostRoot() / "Night Owl.board.files";
   std::filesystem::create_directories(start);
-  r.host.reset();
-  r.host = std::make_unique<FramePlatform>(r.board.hostRoot(), start);
-  r.host->env.values["RA"] = r.board.env().at("RA");
+  r.startIn(start);
   EXPECT_EQ(r.run({"NOTHING"}), 0);
-  EXPECT_EQ(readHostFile(start / "KORVA.DAT").size(), 1284u);
+  EXPECT_EQ(readFileText(start / "KORVA.DAT").size(), 1284u);
   const auto log = r.korvaLogLines();
   EXPECT_TRUE(anyLineHas(log, "Initializing C:\\NIGHT OWL.BOARD.FILES\\KORVA.DAT"));
   EXPECT_TRUE(anyLineHas(log, "Down On 01-05-97 At 14:03:09"));

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <set>
 
-#include "frame/run_fixture.h"
+#include "korva/program/task_table.h"
+#include "support/board_run.h"
 
 namespace korva::test {
 namespace {
@@ -48,26 +50,31 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
   BoardRun r;
   EXPECT_EQ(r.run({"SWITCH", "--SWITCH", "importallfiles", "nonsense", "switch", "//scanb"}), 0);
   const auto log = r.korvaLogLines();
-  EXPECT_EQ(countLinesWith(log, "KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"), 2);
+  EXPECT_EQ(countLinesWith(log, "KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"),
+            2);
   EXPECT_EQ(tasksInLog(log), (std::vector<std::string>{"SWITCH"}));
   EXPECT_FALSE(anyLineHas(log, "NONSENSE)"));
   EXPECT_FALSE(anyLineHas(log, "(IMPORTALL)"));
   EXPECT_FALSE(anyLineHas(log, "(SCANB)"));
-  EXPECT_FALSE(anyLineHas(r.host->console.lines(), "NONSENSE"));
+  EXPECT_FALSE(anyLineHas(r.console().lines(), "NONSENSE"));
 }
 
-TEST(KeywordMode, UnbuiltTasksSayTheyAreNotAvailable) {
+TEST(KeywordMode, UnbuiltTasksSayTheyAreNotAvailableAndNoOtherDoes) {
+  const std::set<std::string> unbuilt = {"ADDMSNG", "IMPORTALL", "COMMENT", "REARC",
+                                         "UPLOAD",  "CARRIER",   "NEWUSER"};
   BoardRun r;
-  EXPECT_EQ(r.run({"SCANA", "SCANB"}), 0);
-  for (std::string_view k : {"SCANA", "SCANB"})
-    EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "! (" + std::string(k) + ") Task not available in this build"))
-        << k;
+  std::vector<std::string> keywords;
+  for (const auto& task : program::taskTable()) keywords.emplace_back(task.keyword);
+  EXPECT_EQ(r.run(keywords), 0);
+  const auto log = r.korvaLogLines();
+  for (const std::string& k : keywords)
+    EXPECT_EQ(anyLineHas(log, "! (" + k + ") Task not available in this build"), unbuilt.count(k) > 0) << k;
 }
 
 TEST(KeywordMode, ControlFileKeywordsShowTheirHeadingAndRunTheFile) {
   BoardRun r;
   EXPECT_EQ(r.run({"DAILY", "MONTHLY"}), 0);
-  const auto screen = r.host->console.lines();
+  const auto screen = r.console().lines();
   EXPECT_TRUE(anyLineHas(screen, "\xFE Performing daily maintenance..."));
   EXPECT_TRUE(anyLineHas(screen, "\xFE Performing monthly maintenance..."));
   EXPECT_EQ(tasksInLog(r.korvaLogLines()), (std::vector<std::string>{"DAILY", "MONTHLY"}));

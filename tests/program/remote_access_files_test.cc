@@ -2,18 +2,18 @@
 // missing-program warnings, on generated boards.
 #include <gtest/gtest.h>
 
-#include "frame/run_fixture.h"
+#include "korva/program/startup.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
-#include "korva/program/startup.h"
+#include "support/board_run.h"
 
 namespace korva::test {
 namespace {
 
 // Start-up up to the valid-area list, in-process, for a look at the context.
 struct StartedRun {
-  explicit StartedRun(BoardRun& r) : platform(r.host->platform()), ctx(platform) {
+  explicit StartedRun(BoardRun& r) : platform(r.platform()), ctx(platform) {
     ctx.startDirectory = "C:\\";
     EXPECT_FALSE(program::readEnvironment(ctx));
     ctx.commandLineText = r.configPath() + " ";
@@ -43,7 +43,7 @@ TEST(ValidAreaList, ListsNamedAreasWithAllThreeDatabaseFiles) {
   const std::string& list = s.ctx.validAreaListPath;
   ASSERT_EQ(list.rfind("C:\\RA\\KORVA\\", 0), 0u) << list;
   EXPECT_EQ(list.substr(list.size() - 4), ".FIL");
-  EXPECT_EQ(readHostFile(r.hostPath(list)), "1\r\n3\r\n5\r\n6\r\n");
+  EXPECT_EQ(readFileText(r.hostPath(list)), "1\r\n3\r\n5\r\n6\r\n");
 
   // The CONFIG.RA paths are in capitals with a trailing backslash.
   EXPECT_EQ(s.ctx.configRa.fileBasePath.text(), "C:\\RA\\FDB\\");
@@ -62,8 +62,8 @@ TEST(ValidAreaList, AreaCountIsCappedByTheAreaMapsButTheListCoversEveryRecord) {
   ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
   EXPECT_EQ(s.ctx.areaCount, 16);
   EXPECT_TRUE(s.ctx.isValidArea(20));
-  EXPECT_EQ(readHostFile(r.hostPath(s.ctx.validAreaListPath)).substr(0, 3), "1\r\n");
-  EXPECT_NE(readHostFile(r.hostPath(s.ctx.validAreaListPath)).find("\r\n20\r\n"), std::string::npos);
+  EXPECT_EQ(readFileText(r.hostPath(s.ctx.validAreaListPath)).substr(0, 3), "1\r\n");
+  EXPECT_NE(readFileText(r.hostPath(s.ctx.validAreaListPath)).find("\r\n20\r\n"), std::string::npos);
   run::closeActivityLog(s.ctx);
   EXPECT_TRUE(anyLineHas(r.korvaLogLines(),
                          "KORVA ! Number of file areas in FILES.RA exceeds number configured for KORVA - use "
@@ -72,8 +72,8 @@ TEST(ValidAreaList, AreaCountIsCappedByTheAreaMapsButTheListCoversEveryRecord) {
 
 TEST(ValidAreaList, PartialLastRecordOfFilesRaIsIgnoredWithAWarning) {
   BoardRun r;
-  auto bytes = readHostFile(r.hostPath("C:\\RA\\FILES.RA"));
-  writeHostFile(r.hostPath("C:\\RA\\FILES.RA"), bytes + std::string(100, 'z'));
+  auto bytes = readFileText(r.hostPath("C:\\RA\\FILES.RA"));
+  writeFileText(r.hostPath("C:\\RA\\FILES.RA"), bytes + std::string(100, 'z'));
   StartedRun s(r);
   ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
   EXPECT_EQ(s.ctx.areaCount, 4);
@@ -144,17 +144,17 @@ TEST(PathFallBacks, InvalidSettingsFallBackToTheSystemPathWithOneLineEach) {
   };
   EXPECT_EQ(logged, expected);
   // The file itself is never written.
-  auto onDisk = std::move(loadConfiguration(r.host->hostFiles(), r.configPath())).orThrow("test");
+  auto onDisk = std::move(loadConfiguration(r.files(), r.configPath())).orThrow("test");
   EXPECT_EQ(onDisk.record.topCallersBulletin.text(), "C:\\NOWHERE\\TOPCALL");
 }
 
 TEST(MissingPrograms, WarnsInTheFixedOrderAndFindsProgramsInPath) {
   BoardRun r;
   std::filesystem::create_directories(r.board.hostRoot() / "BIN");
-  writeHostFile(r.board.hostRoot() / "BIN" / "LHA.EXE", "");
-  writeHostFile(r.board.hostRoot() / "ARJ.EXE", "");  // in the current directory
-  r.host->env.values["PATH"] =
-      (r.board.hostRoot() / "NONE").string() + ":" + (r.board.hostRoot() / "BIN").string();
+  writeFileText(r.board.hostRoot() / "BIN" / "LHA.EXE", "");
+  writeFileText(r.board.hostRoot() / "ARJ.EXE", "");  // in the current directory
+  r.environment().set("PATH",
+                      (r.board.hostRoot() / "NONE").string() + ":" + (r.board.hostRoot() / "BIN").string());
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   std::vector<std::string> warned;
   for (const auto& line : r.korvaLogLines())

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/frame_platform.h"
+#include "support/recording_console.h"
 
 namespace korva::test {
 namespace {

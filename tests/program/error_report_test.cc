@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "common/text.h"
-#include "frame/run_fixture.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
 #include "platform/fault_injecting_file_system.h"
+#include "support/board_run.h"
 
 namespace korva::test {
 namespace {
@@ -38,7 +38,7 @@ const std::string kTaskLine = "> 5-Jan 14:03:09 KORVA ! (SWITCH) Error opening C
 // a run without faults on an identical board.
 std::uint64_t writeOfLogLine(const std::string& line) {
   BoardRun dry;
-  platform::FaultInjectingFileSystem counting(dry.host->hostFiles());
+  platform::FaultInjectingFileSystem counting(dry.files());
   EXPECT_EQ(dry.runWords({dry.configPath(), "SWITCH"}, counting), 0);
   for (const auto& e : parseJournal(counting.journal())) {
     if (e.operation == "write" && e.path.find("logtemp.") != std::string::npos &&
@@ -54,7 +54,7 @@ TEST(RuntimeErrorReport, DiskFullDuringATaskWritesTheReportSavesStateAndMergesTh
   ASSERT_GT(failing, 0u);
 
   BoardRun r;
-  platform::FaultInjectingFileSystem disk(r.host->hostFiles());
+  platform::FaultInjectingFileSystem disk(r.files());
   disk.failAt(failing, platform::dos::kDiskWrite);
   EXPECT_EQ(r.runWords({r.configPath(), "SWITCH"}, disk), 0);
 
@@ -65,9 +65,9 @@ TEST(RuntimeErrorReport, DiskFullDuringATaskWritesTheReportSavesStateAndMergesTh
       platform::codeAddress("frame/text_file:write") +
       "\r\n"
       "Error Message  : Disk Write Error - Disk full\r\n";
-  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.ERR"), expected);
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.ERR"), expected);
 
-  const auto screen = r.host->console.lines();
+  const auto screen = r.console().lines();
   const std::string notice = centreText("Runtime error occured.  Check C:\\KORVA.ERR for more information");
   auto at = std::find(screen.begin(), screen.end(), notice);
   ASSERT_NE(at, screen.end());
@@ -77,12 +77,12 @@ TEST(RuntimeErrorReport, DiskFullDuringATaskWritesTheReportSavesStateAndMergesTh
   ASSERT_LE(at + 3, screen.end());
   EXPECT_EQ(*(at + 1), "");
   EXPECT_EQ(*(at + 2), "Fatal error - Disk full");
-  EXPECT_EQ(r.host->console.colourOf("Runtime error occured."), run::colour::kYellow);
-  EXPECT_EQ(r.host->console.colourOf("Fatal error - Disk full"), run::colour::kBlinkingWhite);
-  EXPECT_TRUE(r.host->console.cursorVisible());
+  EXPECT_EQ(r.console().colourOf("Runtime error occured."), run::colour::kYellow);
+  EXPECT_EQ(r.console().colourOf("Fatal error - Disk full"), run::colour::kBlinkingWhite);
+  EXPECT_TRUE(r.console().cursorVisible());
 
   // KORVA.DAT saved and the log merged, with the report's line in it.
-  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
   const auto log = r.korvaLogLines();
   EXPECT_TRUE(anyLineHas(
       log, "> 5-Jan 14:03:09 KORVA ! Runtime error encountered.  Check C:\\KORVA.ERR for more information"));
@@ -99,14 +99,14 @@ TEST(RuntimeErrorReport, ReportThatCannotBeWrittenStillSavesStateAndMergesTheLog
   // A directory where KORVA.ERR should go: the report can be neither
   // appended to nor created.
   std::filesystem::create_directories(r.board.hostRoot() / "KORVA.ERR");
-  platform::FaultInjectingFileSystem disk(r.host->hostFiles());
+  platform::FaultInjectingFileSystem disk(r.files());
   disk.failAt(failing, platform::dos::kDiskWrite);
   EXPECT_EQ(r.runWords({r.configPath(), "SWITCH"}, disk), 0);
 
   EXPECT_TRUE(std::filesystem::is_directory(r.board.hostRoot() / "KORVA.ERR"));
-  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "Fatal error - Disk full"));
+  EXPECT_TRUE(anyLineHas(r.console().lines(), "Fatal error - Disk full"));
   // The report the file could not take is shown on the console.
-  const auto screen = r.host->console.lines();
+  const auto screen = r.console().lines();
   auto first =
       std::find(screen.begin(), screen.end(), "At 14:03:09 On 01-05-97 KORVA 2.10 Encountered an I/O Error");
   ASSERT_NE(first, screen.end());
@@ -114,7 +114,7 @@ TEST(RuntimeErrorReport, ReportThatCannotBeWrittenStillSavesStateAndMergesTheLog
   EXPECT_EQ(*(first + 1), "Error Code     : 101");
   EXPECT_EQ(*(first + 2), "Address        : " + platform::codeAddress("frame/text_file:write"));
   EXPECT_EQ(*(first + 3), "Error Message  : Disk Write Error - Disk full");
-  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
   const auto log = r.korvaLogLines();
   EXPECT_TRUE(anyLineHas(log, "! Runtime error encountered.  Check C:\\KORVA.ERR for more information"));
   EXPECT_TRUE(anyLineHas(log, "Down On 01-05-97 At 14:03:09"));
@@ -123,16 +123,16 @@ TEST(RuntimeErrorReport, ReportThatCannotBeWrittenStillSavesStateAndMergesTheLog
 
 TEST(RuntimeErrorReport, TwoFailuresLeaveTwoReportsEachAfterAnEmptyLine) {
   BoardRun r;
-  auto p = r.host->platform();
+  auto p = r.platform();
   for (std::uint16_t code : {std::uint16_t{2}, std::uint16_t{203}}) {
     run::RunContext ctx(p);
     ctx.startDirectory = "C:\\";
     // The failure happened elsewhere; the report still goes to the start
     // directory.
-    ASSERT_TRUE(r.host->hostFiles().changeDirectory("C:\\RA\\KORVA").ok());
+    ASSERT_TRUE(r.files().changeDirectory("C:\\RA\\KORVA").ok());
     EXPECT_EQ(run::reportRuntimeError(ctx, code, "NIL"), 0);
   }
-  EXPECT_EQ(readHostFile(r.board.hostRoot() / "KORVA.ERR"),
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.ERR"),
             "\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered a DOS Error\r\n"
             "Error Code     : 2\r\n"
             "Address        : NIL\r\n"
@@ -141,7 +141,7 @@ TEST(RuntimeErrorReport, TwoFailuresLeaveTwoReportsEachAfterAnEmptyLine) {
             "Error Code     : 203\r\n"
             "Address        : NIL\r\n"
             "Error Message  : Heap Overflow\r\n");
-  EXPECT_TRUE(anyLineHas(r.host->console.lines(), "Fatal Error - Heap Overflow"));
+  EXPECT_TRUE(anyLineHas(r.console().lines(), "Fatal Error - Heap Overflow"));
   EXPECT_FALSE(std::filesystem::exists(r.hostPath("C:\\RA\\KORVA") / "KORVA.ERR"));
 }
 
@@ -173,7 +173,7 @@ TEST(RuntimeErrorReport, KindWordsMessagesAndConsoleLines) {
 
 TEST(RuntimeErrorReport, EndsWithZeroUnlessAVirusWasReportedBefore) {
   BoardRun r;
-  auto p = r.host->platform();
+  auto p = r.platform();
   for (std::uint8_t before : {std::uint8_t{0}, std::uint8_t{1}}) {
     run::RunContext ctx(p);
     ctx.startDirectory = "C:\\";
@@ -181,16 +181,16 @@ TEST(RuntimeErrorReport, EndsWithZeroUnlessAVirusWasReportedBefore) {
     EXPECT_EQ(run::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), before);
   }
   // Both reports were written all the same.
-  EXPECT_EQ(countLinesWith(textLines(readHostFile(r.board.hostRoot() / "KORVA.ERR")), "Error Code     : 101"),
+  EXPECT_EQ(countLinesWith(textLines(readFileText(r.board.hostRoot() / "KORVA.ERR")), "Error Code     : 101"),
             2);
 }
 
 TEST(RuntimeErrorReport, ShortConfigurationFileEndsInAReportNotACrash) {
   BoardRun r;
   const auto cfg = r.hostPath(r.configPath());
-  writeHostFile(cfg, readHostFile(cfg).substr(0, 5000));
+  writeFileText(cfg, readFileText(cfg).substr(0, 5000));
   EXPECT_EQ(r.run({"NOTHING"}), 0);
-  const std::string report = readHostFile(r.board.hostRoot() / "KORVA.ERR");
+  const std::string report = readFileText(r.board.hostRoot() / "KORVA.ERR");
   EXPECT_NE(report.find("Encountered an I/O Error\r\nError Code     : 100\r\n"), std::string::npos) << report;
   EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));  // no log was open yet
 }

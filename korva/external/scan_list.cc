@@ -1,0 +1,116 @@
+#include "korva/external/scan_list.h"
+
+#include <vector>
+
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "platform/dos_error.h"
+#include "platform/dos_path.h"
+
+namespace korva::external {
+namespace {
+
+std::string scanListPath(run::RunContext& ctx) {
+  return run::joinPath(ctx.configuration.systemPath.text(), "KORVA.SCN");
+}
+
+// Every whole record of the list, in order; nothing when there is no list.
+std::optional<std::vector<std::string>> readRecords(run::RunContext& ctx) {
+  auto file = ctx.files().open(scanListPath(ctx), {platform::Access::kRead, platform::Share::kDenyNone});
+  if (!file) {
+    if (file.code() == platform::dos::kFileNotFound || file.code() == platform::dos::kPathNotFound)
+      return std::nullopt;
+    platform::throwDosError(file.code(), "scan list:open",
+                            "scan list: open of " + scanListPath(ctx) + " failed");
+  }
+  std::vector<std::string> records;
+  std::vector<std::uint8_t> block(kScanRecordSize * 256);
+  std::vector<std::uint8_t> pending;
+  for (;;) {
+    auto got = (*file)->read(block);
+    if (!got) platform::throwDosError(got.code(), "scan list:read", "scan list: read failed");
+    if (*got == 0) break;
+    pending.insert(pending.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*got));
+    std::size_t whole = pending.size() / kScanRecordSize * kScanRecordSize;
+    for (std::size_t at = 0; at < whole; at += kScanRecordSize)
+      records.push_back(ScanRecord::decode(pending, at).text());
+    pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(whole));
+  }
+  return records;
+}
+
+}  // namespace
+
+ScanList ScanList::load(run::RunContext& ctx) {
+  ScanList list;
+  if (auto records = readRecords(ctx))
+    for (std::string& path : *records) list.paths_.insert(std::move(path));
+  return list;
+}
+
+bool ScanList::contains(std::string_view path) const { return paths_.count(platform::dosUpper(path)) != 0; }
+
+void ScanList::record(run::RunContext& ctx, std::string_view path) {
+  std::string upper = platform::dosUpper(path);
+  if (paths_.count(upper) != 0) return;
+  const std::string listPath = scanListPath(ctx);
+  auto opened = ctx.files().open(listPath);
+  if (!opened && opened.code() == platform::dos::kFileNotFound) opened = ctx.files().create(listPath);
+  auto file = std::move(opened).orThrow("scan list:open");
+  const std::uint64_t size = file->size().orThrow("scan list:size");
+  file->seek(size / kScanRecordSize * kScanRecordSize).orThrow("scan list:seek");
+  std::array<std::uint8_t, kScanRecordSize> bytes{};
+  ScanRecord(upper).encode(bytes, 0);
+  file->writeAll(bytes, "scan list:write");
+  file->close().orThrow("scan list:close");
+  paths_.insert(std::move(upper));
+}
+
+void DirectoryListings::keep(std::string directory, std::set<std::string> upperNames) {
+  listings_[platform::dosUpper(directory)] = std::move(upperNames);
+}
+
+bool DirectoryListings::exists(run::RunContext& ctx, std::string_view path) {
+  const std::string directory = platform::dosUpper(platform::dosDirectoryPart(path));
+  const std::string name = platform::dosUpper(platform::dosFileName(path));
+  if (name.empty()) return false;
+  auto it = listings_.find(directory);
+  if (it == listings_.end()) {
+    std::set<std::string> names;
+    if (auto found =
+            ctx.files().find(directory + "*.*", platform::attr::kReadOnly | platform::attr::kArchive))
+      for (const auto& e : *found) names.insert(platform::dosUpper(e.name));
+    it = listings_.emplace(directory, std::move(names)).first;
+  }
+  if (it->second.count(name) != 0) return true;
+  // A name that is no 8.3 name is not seen by a search: ask for it alone.
+  auto one = ctx.files().find(path, platform::attr::kReadOnly | platform::attr::kArchive);
+  return one.ok();
+}
+
+void pruneScanList(run::RunContext& ctx) {
+  DirectoryListings listings;
+  pruneScanList(ctx, listings);
+}
+
+void pruneScanList(run::RunContext& ctx, DirectoryListings& listings) {
+  auto records = readRecords(ctx);
+  if (!records) return;
+  std::vector<std::string> kept;
+  for (const std::string& path : *records)
+    if (!path.empty() && listings.exists(ctx, path)) kept.push_back(path);
+  auto size = ctx.files().stat(scanListPath(ctx));
+  if (kept.size() == records->size() && size && size->size == records->size() * kScanRecordSize) return;
+
+  const std::string temporary = run::joinPath(ctx.configuration.systemPath.text(), "korscan.tmp");
+  auto file = ctx.files().create(temporary).orThrow("scan list:create");
+  std::vector<std::uint8_t> bytes(kept.size() * kScanRecordSize);
+  for (std::size_t i = 0; i < kept.size(); ++i) ScanRecord(kept[i]).encode(bytes, i * kScanRecordSize);
+  file->writeAll(bytes, "scan list:write");
+  file->flush().orThrow("scan list:flush");
+  file->close().orThrow("scan list:close");
+  ctx.files().rename(temporary, scanListPath(ctx)).orThrow("scan list:rename");
+  (void)ctx.files().syncDirectory(ctx.configuration.systemPath.text());
+}
+
+}  // namespace korva::external

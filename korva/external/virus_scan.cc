@@ -1,0 +1,149 @@
+#include "korva/external/virus_scan.h"
+
+#include <set>
+#include <vector>
+
+#include "common/configuration.h"
+#include "common/text.h"
+#include "korva/external/archivers.h"
+#include "korva/external/command_words.h"
+#include "korva/external/runner.h"
+#include "korva/external/tasks.h"
+#include "korva/radata/file_database.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "platform/dos_path.h"
+
+namespace korva::external {
+namespace {
+
+bool isArchiveNameAnyCase(std::string_view name) {
+  return isArchiveName(platform::dosUpper(extensionOf(name)));
+}
+
+std::string countText(unsigned n, std::string_view one, std::string_view many) {
+  return n == 1 ? std::string(one) : std::to_string(n) + std::string(many);
+}
+
+}  // namespace
+
+ScanResult scanArchive(run::RunContext& ctx, std::string_view archive, std::string_view tag, ScanList& list,
+                       unsigned& scanned) {
+  auto notScanned = [&] {
+    run::logLine(ctx, "! " + std::string(tag) + " " + std::string(archive) + " could not be scanned");
+    return ScanResult::kNotScanned;
+  };
+  auto extracted = extractFromArchive(ctx, archive, "*.*", tag);
+  if (!extracted || !extracted->succeeded()) return notScanned();
+
+  // Archives inside, one level deep: those that this step unpacks are not
+  // searched again.
+  for (const std::string& name : extracted->files())
+    if (isArchiveNameAnyCase(name))
+      (void)extracted->extractAlso(platform::joinDosPath(extracted->directory(), name), tag);
+
+  ExternalCommand command;
+  command.program = ctx.configuration.virusScanner.text();
+  command.arguments = splitWords(ctx.configuration.virusScannerParameters.text());
+  for (const std::string& file : directoryFiles(ctx, extracted->directory()))
+    command.arguments.push_back(file);
+  command.workingDirectory = extracted->directory();
+  ExternalOutcome outcome = runExternal(ctx, tag, archive, command);
+  ++scanned;
+  switch (outcome.verdict) {
+    case ScanVerdict::kClean:
+      list.record(ctx, archive);
+      return ScanResult::kClean;
+    case ScanVerdict::kAlarm:
+      list.record(ctx, archive);
+      return ScanResult::kAlarm;
+    case ScanVerdict::kNotScanned:
+      return ScanResult::kNotScanned;
+    case ScanVerdict::kNotAScan:
+      break;
+  }
+  // The configured scanner is not the program that ran (an empty setting):
+  // nothing judged the files.
+  return notScanned();
+}
+
+std::optional<std::string> uploadPathOf(std::string_view line) {
+  constexpr std::string_view kMark = "Upload [";
+  auto at = line.find(kMark);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view rest = line.substr(at + kMark.size());
+  auto close = rest.find(']');
+  if (close == std::string_view::npos) return std::string();
+  rest = rest.substr(std::min(rest.size(), close + 2));
+  return trimRight(trimLeft(rest));
+}
+
+void runScanAreas(RunContext& ctx) {
+  unsigned scanned = 0;
+  run::showStep(ctx, "Scanning Files In Selected Directories For Viruses");
+  ScanList list = ScanList::load(ctx);
+  DirectoryListings listings;
+  const radata::FileDatabaseSite site{ctx.files(), ctx.configRa.fileBasePath.text(),
+                                      ctx.raDirectory + "FILES.RA", ctx.validAreaListPath};
+  const auto areas = radata::loadFileAreas(site, ctx.areaCount);
+  const auto map =
+      readAreaMap(ctx.files(), ctx.configurationPath, area_map::kScanA, ctx.configurationHeader.areaMapBytes);
+  for (unsigned n = 1; n <= ctx.areaCount; ++n) {
+    if (n >= areas.size() || !areas[n] || !isAreaIncluded(map, n, ctx.areaCount)) continue;
+    run::showCounter(ctx, run::cursorColumn(ctx), run::cursorRow(ctx), std::to_string(n));
+    const std::string directory = run::withBackslash(areas[n]->filePath.text());
+    auto found = ctx.files().find(directory + "*.*", platform::attr::kReadOnly | platform::attr::kArchive);
+    std::set<std::string> names;
+    if (found) {
+      for (const auto& entry : *found) {
+        names.insert(platform::dosUpper(entry.name));
+        const std::string path = directory + entry.name;
+        if (isArchiveFileName(entry.name) && !list.contains(path))
+          scanArchive(ctx, path, "(SCANA)", list, scanned);
+      }
+    }
+    listings.keep(directory, std::move(names));
+  }
+  run::logLine(ctx,
+               "(SCANA) " + countText(scanned, "1 File scanned for viruses", " Files scanned for viruses"));
+  pruneScanList(ctx, listings);
+}
+
+void runScanUploads(RunContext& ctx) {
+  unsigned scanned = 0;
+  run::showStep(ctx, "Scanning Files Recorded In Logfile As Uploads For Viruses");
+  const std::string logPath = ctx.configuration.raLogFile.text();
+  auto log = run::openTextLogged(ctx, logPath, "! (SCANB) Error opening " + logPath);
+  if (!log) return;
+  std::vector<std::string> uploads;
+  std::string line;
+  while (log->readLine(line))
+    if (auto path = uploadPathOf(line)) uploads.push_back(*path);
+  log->close();
+
+  ScanList list = ScanList::load(ctx);
+  for (std::string path : uploads) {
+    path = run::withoutBackslash(path);
+    if (!isArchiveFileName(path) || list.contains(path)) continue;
+    // A path of the log is used only when it names a file on one of the
+    // board's drives: "C:\FILES\NEW\GAME.ZIP".
+    const bool onADrive = path.size() > 3 && path[1] == ':' && platform::isDosSeparator(path[2]) &&
+                          ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (!onADrive || !ctx.files().hostPath(path)) {
+      run::logLine(ctx, "! (SCANB) Upload " + path + " is not on a drive of the board - skipped");
+      continue;
+    }
+    auto entry = ctx.files().stat(path);
+    if (!entry || (entry->attributes & platform::attr::kDirectory) != 0) {
+      run::logLine(ctx, "! (SCANB) Upload " + path + " not found - skipped");
+      continue;
+    }
+    scanArchive(ctx, path, "(SCANB)", list, scanned);
+  }
+  run::logLine(ctx, "(SCANB) " + countText(scanned, "1 File listed as an upload scanned for viruses",
+                                           " Files listed as an upload scanned for viruses"));
+}
+
+}  // namespace korva::external
