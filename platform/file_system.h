@@ -72,6 +72,12 @@ class File {
   // The DOS name the file was opened under.
   [[nodiscard]] virtual const std::string& dosPath() const = 0;
 
+  // Whether the file has lost its name since it was opened: removed, or
+  // another file renamed over it, so that an open of the name now reaches
+  // another file or none.  Files that no other process can change keep
+  // their name.
+  virtual DosResult<bool> isUnlinked() { return false; }
+
   // Convenience: reads exactly buf.size() bytes or throws DosError 100.
   void readExact(std::span<std::uint8_t> buf, std::string_view tag);
   // Convenience: write or throw DosError with the write's code.

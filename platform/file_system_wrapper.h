@@ -78,6 +78,7 @@ class FileWrapper : public File {
     return inner_->unlockRegion(offset, length);
   }
   [[nodiscard]] const std::string& dosPath() const override { return inner_->dosPath(); }
+  DosResult<bool> isUnlinked() override { return inner_->isUnlinked(); }
 
  protected:
   [[nodiscard]] File& inner() { return *inner_; }

@@ -152,6 +152,13 @@ DosStatus HostFile::close() {
   return {};
 }
 
+DosResult<bool> HostFile::isUnlinked() {
+  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return DosStatus(dosCodeFromErrno(errno));
+  return st.st_nlink == 0;
+}
+
 DosStatus HostFile::lockRegion(std::uint64_t offset, std::uint64_t length) {
   if (fd_ < 0) return dos::kInvalidHandle;
   if (length == 0) return {};

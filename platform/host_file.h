@@ -47,6 +47,7 @@ class HostFile final : public File {
   DosStatus lockRegion(std::uint64_t offset, std::uint64_t length) override;
   DosStatus unlockRegion(std::uint64_t offset, std::uint64_t length) override;
   [[nodiscard]] const std::string& dosPath() const override { return dosPath_; }
+  DosResult<bool> isUnlinked() override;
 
  private:
   // Sets an OFD lock; when the descriptor's access does not allow the kind

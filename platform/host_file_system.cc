@@ -267,9 +267,30 @@ DosResult<std::unique_ptr<File>> HostFileSystem::createNew(std::string_view path
   if (::stat(host->c_str(), &st) == 0) return DosStatus(dos::kFileExists);
   if (mode.access == Access::kRead) mode.access = Access::kReadWrite;
   beforeChange(*host);
-  auto file = openHost(*host, path, mode, O_CREAT | O_EXCL);
+  auto file = createHeld(*host, path, mode);
+  if (!file && file.code() == kNoUnnamedFiles) file = openHost(*host, path, mode, O_CREAT | O_EXCL);
   if (file) noteAdded(*host);
   return file;
+}
+
+// The file is made without a name, its sharing lock taken, and only then
+// linked under the name: no other process ever finds the name unheld (one
+// that claims files nobody holds, such as a dead run's leftovers, would
+// otherwise take a file in the moment between its creation and its lock).
+DosResult<std::unique_ptr<File>> HostFileSystem::createHeld(const std::string& host, std::string_view dosPath,
+                                                            OpenMode mode) {
+  int fd = ::open(hostParent(host).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return DosStatus(kNoUnnamedFiles);  // a file system without them: the plain way
+  auto file = std::make_unique<HostFile>(fd, std::string(dosPath), mode.access != Access::kWrite,
+                                         mode.access != Access::kRead);
+  if (auto shared = file->acquireShare(mode.share); !shared) return DosStatus(shared.code());
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, host.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+    if (errno == EEXIST) return DosStatus(dos::kFileExists);
+    if (errno == ENOENT && !isDirectory(hostParent(host))) return DosStatus(dos::kPathNotFound);
+    return DosStatus(kNoUnnamedFiles);  // no /proc, or links refused: the plain way
+  }
+  return std::unique_ptr<File>(std::move(file));
 }
 
 DosStatus HostFileSystem::remove(std::string_view path) {

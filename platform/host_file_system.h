@@ -69,6 +69,11 @@ class HostFileSystem final : public FileSystem {
   // the way is 3.
   [[nodiscard]] DosResult<std::string> resolve(const Target& target, bool lastMayBeMissing);
   [[nodiscard]] DosResult<std::string> resolve(std::string_view path, bool lastMayBeMissing);
+  // createNew through an unnamed file that is linked once it is held;
+  // kNoUnnamedFiles when the host cannot do that.
+  static constexpr std::uint16_t kNoUnnamedFiles = 0xFFFF;
+  [[nodiscard]] DosResult<std::unique_ptr<File>> createHeld(const std::string& host, std::string_view dosPath,
+                                                            OpenMode mode);
   [[nodiscard]] DosResult<std::unique_ptr<File>> openHost(const std::string& host, std::string_view dosPath,
                                                           OpenMode mode, int createFlags);
   // Keep the name cache in step with a change this process makes.

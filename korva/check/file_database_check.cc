@@ -162,6 +162,12 @@ void checkDirectory(platform::FileSystem& files, unsigned n, const radata::FileA
 // Temporaries and journals of a rebuild or backup: removed when no live copy
 // holds them (a live copy holds its work files open).
 void checkLeftovers(const radata::FileDatabaseSite& site, unsigned n, bool repair, CheckReport& report) {
+  // A copy at work on the area holds it before it makes its work files.
+  std::optional<radata::AreaHold> hold;
+  if (site.files.exists(site.liveName(FdbFile::kHeader, n))) {
+    hold = radata::AreaHold::take(site.files, site.fileBasePath, n);
+    if (!hold) return;
+  }
   for (FdbFile kind : {FdbFile::kHeader, FdbFile::kIndex, FdbFile::kText}) {
     for (std::string_view extension : {".TMP", ".JNL", ".BK$", ".BKJ"}) {
       const std::string path = site.fileName(kind, n, extension);
@@ -182,12 +188,13 @@ void checkLeftovers(const radata::FileDatabaseSite& site, unsigned n, bool repai
 
 void rebuildIndex(const radata::FileDatabaseSite& site, unsigned n, const std::vector<std::uint8_t>& headerBytes,
                   CheckReport& report) {
-  if (radata::isAreaInUse(site, n)) {
+  auto hold = radata::AreaHold::take(site.files, site.fileBasePath, n);
+  if (!hold || radata::isAreaInUse(site, n)) {
     report.finding(areaTag(n) + "in use, index not rebuilt");
     return;
   }
   radata::AreaRebuild rebuild(site.files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kKept,
-                              radata::IndexRule::kByName);
+                              radata::IndexRule::kByName, *hold);
   for (std::size_t at = 0; at + FileHeaderRecord::kSize <= headerBytes.size(); at += FileHeaderRecord::kSize)
     rebuild.addRecord(FileHeaderRecord::decode(std::span<const std::uint8_t>(headerBytes).subspan(at)));
   rebuild.commit();

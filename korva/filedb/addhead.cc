@@ -63,6 +63,8 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
   const std::string headerPath = site.liveName(FdbFile::kHeader, n);
   const std::string textPath = site.liveName(FdbFile::kText, n);
 
+  auto hold = holdArea(site, n, "ADDHEAD", log);
+  if (!hold) return AddHeadResult::kInUse;
   auto header = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/addhead:open-header");
   if (!window.load(textPath, 0)) {
     log(inUse);
@@ -101,7 +103,7 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
   macros.now = source.now;
 
   radata::AreaRebuild rebuild(site.files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kRewritten,
-                              radata::IndexRule::kByName);
+                              radata::IndexRule::kByName, *hold);
   for (const std::string& line : templateLines) {
     // A header text is a counted string of 255: the blank in front may push
     // the last character of a full line out.

@@ -40,7 +40,16 @@ std::unique_ptr<platform::File> openHeaderFile(const radata::FileDatabaseSite& s
 
 }  // namespace
 
+std::optional<radata::AreaHold> holdArea(const radata::FileDatabaseSite& site, unsigned area,
+                                         std::string_view keyword, const LogSink& log) {
+  auto hold = radata::AreaHold::take(site.files, site.fileBasePath, area);
+  if (!hold) log("(" + std::string(keyword) + ") Area #" + std::to_string(area) + " is in use, skipping");
+  return hold;
+}
+
 AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, const LogSink& log) {
+  auto hold = holdArea(site, area, "ABC", log);
+  if (!hold) return AreaResult::kInUse;
   std::uint64_t size = 0;
   auto header = openHeaderFile(site, area, "ABC", log, size);
   if (!header) return AreaResult::kDamaged;
@@ -61,7 +70,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   GroupOrder group;
   group.reserve(count);
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
-                      radata::IndexRule::kAlways);
+                      radata::IndexRule::kAlways, *hold);
   auto emit = [&](std::size_t i) {
     rebuild.addEncodedRecord(recordAt(i), indexes.subspan(i * kIndex, kIndex));
   };
@@ -138,6 +147,8 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   const std::string keyword = filter == PackFilter::kDropMarked ? "PACK" : "KILLHEAD";
   const std::string inUse = "(" + keyword + ") Area #" + std::to_string(area) + " is in use, skipping";
   const std::string textPath = site.liveName(FdbFile::kText, area);
+  auto hold = holdArea(site, area, keyword, log);
+  if (!hold) return AreaResult::kInUse;
   if (!window.load(textPath, 0)) {
     log(inUse);
     return AreaResult::kInUse;
@@ -147,7 +158,7 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   if (!header) return AreaResult::kDamaged;
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kRewritten,
-                      radata::IndexRule::kByName);
+                      radata::IndexRule::kByName, *hold);
   const auto keep = [filter](const FileHeaderRecord& record) {
     return filter == PackFilter::kDropMarked ? (record.attributes & FileHeaderRecord::kMarkedForDeletion) == 0
                                              : !record.name.empty();

@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 
+#include "korva/radata/area_hold.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/description_window.h"
 #include "korva/radata/file_database.h"
@@ -18,9 +20,15 @@ namespace korva::filedb {
 
 using LogSink = std::function<void(std::string_view)>;
 
+// The area's hold for a task (radata/area_hold.h); when another copy of
+// the program holds the area, "(<keyword>) Area #<n> is in use, skipping"
+// is logged and nothing returned.
+[[nodiscard]] std::optional<radata::AreaHold> holdArea(const radata::FileDatabaseSite& site, unsigned area,
+                                                       std::string_view keyword, const LogSink& log);
+
 enum class AreaResult {
   kRebuilt,
-  kInUse,    // the description file is held open by another program
+  kInUse,    // held by another copy, or the description file is held open by another program
   kDamaged,  // the header file is not a whole number of records: left alone
 };
 

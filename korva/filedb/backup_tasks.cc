@@ -55,6 +55,9 @@ std::uint16_t copyFrom(platform::FileSystem& files, const std::string& source, S
 
 void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const LogSink& log) {
   auto& files = site.files;
+  // Held, so that two copies never write the same work files.
+  const auto hold = holdArea(site, n, "BAK", log);
+  if (!hold) return;
   std::array<std::string, 3> work;
   for (std::size_t k = 0; k < 3; ++k) {
     work[k] = site.fileName(kKinds[k], n, kBackupWork);
@@ -121,8 +124,10 @@ void restoreAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Lo
     log("! (RESTORE) Area #" + std::to_string(n) + ": backup files incomplete, live files kept");
     return;
   }
+  auto hold = holdArea(site, n, "RESTORE", log);
+  if (!hold) return;
   radata::AreaRebuild rebuild(files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kRewritten,
-                              radata::IndexRule::kByName);
+                              radata::IndexRule::kByName, *hold);
   for (std::size_t k = 0; k < 3; ++k) {
     const std::uint16_t code = copyFrom(files, site.fileName(kKinds[k], n, kBackup),
                                         [&](auto block) { rebuild.appendRaw(kKinds[k], block); });

@@ -76,7 +76,8 @@ bool isExcludedName(std::string_view name) {
 MissingFilesResult addMissingFiles(const radata::FileDatabaseSite& site, unsigned area,
                                    std::string_view directory, const DescribeFile& describe,
                                    std::uint32_t now, const LogSink& log) {
-  if (radata::isAreaInUse(site, area)) {
+  auto hold = radata::AreaHold::take(site.files, site.fileBasePath, area);
+  if (!hold || radata::isAreaInUse(site, area)) {
     log(inUseLine(area));
     return MissingFilesResult::kInUse;
   }
@@ -119,7 +120,7 @@ MissingFilesResult addMissingFiles(const radata::FileDatabaseSite& site, unsigne
   if (added.empty()) return MissingFilesResult::kUnchanged;
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kRewritten,
-                      radata::IndexRule::kZero);
+                      radata::IndexRule::kZero, *hold);
   for (FdbFile kind : {FdbFile::kHeader, FdbFile::kIndex, FdbFile::kText})
     copyWhole(site, area, kind, rebuild);
   for (const auto& name : added) {
@@ -151,7 +152,8 @@ MissingFilesResult importDescriptions(const radata::FileDatabaseSite& site, unsi
                                       std::string_view missingDescription, radata::DescriptionWindow& window,
                                       const LogSink& log) {
   const std::string textPath = site.liveName(FdbFile::kText, area);
-  if (!window.load(textPath, 0)) {
+  auto hold = radata::AreaHold::take(site.files, site.fileBasePath, area);
+  if (!hold || !window.load(textPath, 0)) {
     log(inUseLine(area));
     return MissingFilesResult::kInUse;
   }
@@ -160,7 +162,7 @@ MissingFilesResult importDescriptions(const radata::FileDatabaseSite& site, unsi
   const std::string missing = trimmed(missingDescription);
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kRewritten,
-                      radata::IndexRule::kByName);
+                      radata::IndexRule::kByName, *hold);
   radata::BlockReader reader(*header, kBlock, "filedb/importall:read");
   std::vector<std::uint8_t> old;
   for (;;) {

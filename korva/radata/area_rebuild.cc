@@ -100,12 +100,13 @@ std::string rebuildJournalName(std::string_view fileBasePath, unsigned area) {
 }
 
 AreaRebuild::AreaRebuild(platform::FileSystem& files, std::string fileBasePath, unsigned area,
-                         Descriptions descriptions, IndexRule rule)
+                         Descriptions descriptions, IndexRule rule, AreaHold& hold)
     : files_(files),
       fileBasePath_(std::move(fileBasePath)),
       area_(area),
       descriptions_(descriptions),
-      rule_(rule) {
+      rule_(rule),
+      hold_(hold) {
   header_ = open(FdbFile::kHeader);
   index_ = open(FdbFile::kIndex);
   if (descriptions_ == Descriptions::kRewritten) text_ = open(FdbFile::kText);
@@ -200,6 +201,9 @@ void AreaRebuild::commit() {
     out->file->close().orThrow("radata/rebuild:close");
     journal.flags |= flagOf(kind);
   }
+  // The new header file carries the area's hold into place, so that no
+  // other copy finds the live name unheld before the switch is over.
+  hold_.alsoHold(header_->path);
   const std::string journalPath = rebuildJournalName(fileBasePath_, area_);
   journalStarted_ = true;
   journal_ = files_.create(journalPath, kSharedReadWrite).orThrow("radata/rebuild:journal");

@@ -20,10 +20,15 @@
 // recoverInterruptedRebuilds() runs at start-up before any task, so no task
 // ever sees an area with files of two generations.
 //
+// A rebuild works under the area's hold (area_hold.h), taken before the
+// area's first read; commit() carries the hold over to the new header file
+// before it is renamed into place.
+//
 // Use (ABC, PACK, KILLHEAD, ADDHEAD, IMPORTALL):
 //
+//   auto hold = AreaHold::take(files, fileBasePath, n);    // nothing: in use
 //   AreaRebuild rebuild(files, fileBasePath, n, AreaRebuild::Descriptions::kRewritten,
-//                       IndexRule::kByName);
+//                       IndexRule::kByName, *hold);
 //   for (each record r kept, in the new order) {
 //     r.descriptionOffset = rebuild.addDescription(bytes);   // kRewritten only
 //     rebuild.addRecord(r);                                  // header + index
@@ -41,6 +46,7 @@
 #include <string>
 #include <string_view>
 
+#include "korva/radata/area_hold.h"
 #include "korva/radata/file_database.h"
 #include "korva/radata/file_header_record.h"
 #include "korva/radata/record_stream.h"
@@ -56,8 +62,9 @@ class AreaRebuild {
   };
 
   // Creates the temporary files empty; failures are fatal (DosError).
+  // `hold` is the area's hold, which must outlive the rebuild.
   AreaRebuild(platform::FileSystem& files, std::string fileBasePath, unsigned area, Descriptions descriptions,
-              IndexRule rule);
+              IndexRule rule, AreaHold& hold);
   ~AreaRebuild();
   AreaRebuild(const AreaRebuild&) = delete;
   AreaRebuild& operator=(const AreaRebuild&) = delete;
@@ -97,6 +104,7 @@ class AreaRebuild {
   unsigned area_;
   Descriptions descriptions_;
   IndexRule rule_;
+  AreaHold& hold_;
   std::unique_ptr<Output> header_;
   std::unique_ptr<Output> index_;
   std::unique_ptr<Output> text_;

@@ -34,6 +34,8 @@ BlockWriter::BlockWriter(platform::File& file, std::size_t blockSize, std::strin
     : file_(file), tag_(std::move(tag)), buffer_(blockSize) {}
 
 void BlockWriter::write(std::span<const std::uint8_t> bytes) {
+  // An empty span may carry no pointer at all, which memcpy must not get.
+  if (bytes.empty()) return;
   written_ += bytes.size();
   if (used_ + bytes.size() > buffer_.size()) {
     drain();

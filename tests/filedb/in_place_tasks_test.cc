@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "area_fixture.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_header_record.h"
@@ -32,13 +34,10 @@ fixture::BoardSpec spec(unsigned areas) {
 
 std::uint32_t daysAgo(int days) {
   // The boards' today is 15 June 1996.
-  DateTime t{1996, 6, 15, 8, 0, 0};
-  int d = 15 - days;
-  int month = 6;
-  const int lengths[] = {0, 31, 29, 31, 30, 31, 30};
-  while (d < 1) d += lengths[--month];
-  t.month = month;
-  t.day = d;
+  using namespace std::chrono;
+  const year_month_day day{sys_days{year{1996} / June / 15} - std::chrono::days{days}};
+  DateTime t{static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
+             static_cast<int>(static_cast<unsigned>(day.day())), 8, 0, 0};
   return packStamp(t);
 }
 
@@ -304,8 +303,10 @@ TEST(Recovery, StartUpFinishesASwitchThatARunLeftHalfDone) {
   DiesAtRename dying(run.files());
   dying.dieAt = 2;  // the index is in place, the header not yet
   {
+    auto hold = radata::AreaHold::take(dying, kFileBase, 2);
+    ASSERT_TRUE(hold);
     radata::AreaRebuild rebuild(dying, kFileBase, 2, radata::AreaRebuild::Descriptions::kKept,
-                                radata::IndexRule::kAlways);
+                                radata::IndexRule::kAlways, *hold);
     FileHeaderRecord only;
     only.name.assign("ONLY.ZIP");
     rebuild.addRecord(only);

@@ -105,8 +105,10 @@ const std::string kDescriptionPrefix = "description of ";
 
 // Rebuilds area 2 through `files` into three new records with descriptions.
 void rebuildArea(platform::FileSystem& files) {
+  auto hold = radata::AreaHold::take(files, kFileBase, kArea);
+  ASSERT_TRUE(hold);
   AreaRebuild rebuild(files, kFileBase, kArea, AreaRebuild::Descriptions::kRewritten,
-                      radata::IndexRule::kByName);
+                      radata::IndexRule::kByName, *hold);
   for (FileHeaderRecord r : newRecords()) {
     r.descriptionOffset = rebuild.addDescription(bytesOf(kDescriptionPrefix + r.name.text()));
     rebuild.addRecord(r);
@@ -193,8 +195,10 @@ TEST(RebuildInProgress, TemporaryFilesHeldByALiveCopyAreLeftEvenBesideADeadCopys
     ASSERT_TRUE(journal.value()->close());
   }
   {
+    auto hold = radata::AreaHold::take(live.files(), kFileBase, kArea);
+    ASSERT_TRUE(hold);
     AreaRebuild rebuild(live.files(), kFileBase, kArea, AreaRebuild::Descriptions::kRewritten,
-                        radata::IndexRule::kByName);
+                        radata::IndexRule::kByName, *hold);
     std::vector<std::string> log;
     EXPECT_EQ(radata::recoverInterruptedRebuilds(starting.files(), kFileBase,
                                                  [&](std::string_view line) { log.emplace_back(line); }),

@@ -65,8 +65,10 @@ struct OtherCopyRecovers : platform::FileSystemWrapper {
 void dieInTheSwitch(test::BoardRun& run) {
   DiesAtRename dying(run.files());
   dying.dieAt = 2;
+  auto hold = radata::AreaHold::take(dying, kFileBase, 2);
+  ASSERT_TRUE(hold);
   radata::AreaRebuild rebuild(dying, kFileBase, 2, radata::AreaRebuild::Descriptions::kKept,
-                              radata::IndexRule::kAlways);
+                              radata::IndexRule::kAlways, *hold);
   FileHeaderRecord only;
   only.name.assign("ONLY.ZIP");
   rebuild.addRecord(only);

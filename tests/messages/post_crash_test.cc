@@ -20,14 +20,26 @@ void expectWhole(const test::HudsonMessage& m, const std::string& to, const std:
   EXPECT_EQ(test::plainText(m), text);
 }
 
-TEST(PostCrash, EveryCrashPointLeavesTheBaseReadableAndTheNextPostWhole) {
-  for (bool shared : {false, true}) {
-    SCOPED_TRACE(shared ? "shared" : "not shared");
+// Appends bytes to a file of the base.
+void grow(PostFixture& f, const std::string& name, std::size_t bytes) {
+  auto content = test::readFileBytes(f.baseFile(name));
+  content.resize(content.size() + bytes, 0x55);
+  test::writeFileBytes(f.baseFile(name), content);
+}
+
+void sweepPost(bool damaged) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(std::string(shared ? "shared" : "not shared") + (damaged ? ", damaged" : ""));
     PostFixture f;
     f.shared = shared;
     f.setText("UPLOADS.TXT", "Earlier message\r\n");
     ASSERT_TRUE(f.post("Earlier User", 3));
     ASSERT_TRUE(f.post("Other User", 4));
+    if (damaged) {
+      grow(f, "MSGTOIDX.BBS", 36);
+      grow(f, "MSGHDR.BBS", 90);
+      grow(f, "MSGTXT.BBS", 256 + 17);
+    }
     const auto start = f.snapshot();
     const std::string dyingText = std::string(300, 'd') + "\r\nsecond line";  // two text records
     const std::string nextText = "The next one\r\n";
@@ -82,6 +94,12 @@ TEST(PostCrash, EveryCrashPointLeavesTheBaseReadableAndTheNextPostWhole) {
     EXPECT_EQ(crashes, operations);
   }
 }
+
+TEST(PostCrash, EveryCrashPointLeavesTheBaseReadableAndTheNextPostWhole) { sweepPost(false); }
+
+// From a base that an earlier posting left with an addressee and a part of a
+// header too many, so that the cut back is swept as well.
+TEST(PostCrash, EveryCrashPointOfAPostThatCutsTheIndexFilesBack) { sweepPost(true); }
 
 }  // namespace
 }  // namespace korva::messages

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 #include "messages/post_fixture.h"
 #include "platform/fault_injecting_file_system.h"
@@ -430,6 +431,56 @@ TEST(PostMessage, ASharedBaseIsPostedBetweenSemaphoreAndLock) {
     EXPECT_GT(removed, lastFlush);
     for (const auto& name : testing::kBaseFiles) EXPECT_GE(at("flush C:\\RA\\MSGBASE\\" + name), 0) << name;
   }
+}
+
+// The text as a reader shows it, modelled from the stream rules: up to a
+// byte 26, every piece ended by a carriage return, an empty last piece
+// left out.
+std::string expectedPlainText(const std::string& content) {
+  std::string text = content.substr(0, content.find('\x1A'));
+  if (!text.empty() && text.back() != '\r') text += '\r';
+  return text;
+}
+
+TEST(PostMessage, ManyPostsOfRandomTextsReadBackAsPosted) {
+  PostFixture f;
+  std::mt19937 rng(7);
+  const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789\r\n\r\n\x1A.";
+  std::vector<std::string> contents;
+  std::vector<int> areas;
+  for (int i = 0; i < 60; ++i) {
+    std::string content;
+    const std::size_t length = rng() % 5 == 0 ? rng() % 1200 : rng() % 80;
+    for (std::size_t k = 0; k < length; ++k) content += alphabet[rng() % alphabet.size()];
+    if (content.find_first_not_of("\r\n") == std::string::npos) content += "x";  // not only line ends
+    const int area = 1 + static_cast<int>(rng() % 10);
+    f.setText("UPLOADS.TXT", content);
+    ASSERT_TRUE(f.post("User " + std::to_string(i), area)) << i;
+    contents.push_back(content);
+    areas.push_back(area);
+  }
+  const auto base = f.read();
+  ASSERT_EQ(base.messages.size(), 60u);
+  std::array<int, 11> perArea{};
+  std::uint64_t nextText = 0;
+  for (std::size_t i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    const auto& m = base.messages[i];
+    EXPECT_EQ(m.number, i + 1);
+    EXPECT_EQ(m.to, "User " + std::to_string(i));
+    EXPECT_EQ(m.area, areas[i]);
+    EXPECT_EQ(m.attribute, areas[i] % 3 == 2 ? 64 : 72);  // the board's MESSAGES.RA types
+    EXPECT_EQ(m.firstTextRecord, nextText);
+    nextText += m.textRecords;
+    std::string shown = expectedPlainText(contents[i]);
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    EXPECT_EQ(test::plainText(m), shown);
+    ++perArea[static_cast<std::size_t>(areas[i])];
+  }
+  EXPECT_EQ(base.textRecordCount, nextText);
+  for (std::size_t b = 1; b <= 10; ++b) EXPECT_EQ(base.areaMessages[b], perArea[b]) << b;
+  EXPECT_EQ(base.totalMessages, 60);
+  EXPECT_EQ(base.highMessage, 60);
 }
 
 }  // namespace
