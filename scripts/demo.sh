@@ -9,8 +9,10 @@ build=${KORVA_BUILD_DIR:-build}
 build=$(cd "$build" && pwd)
 root=$PWD/demo/board
 rm -rf "$root"
-tasks=BAK,CLEAN,ABC,DLCOUNT,FREQCOUNT,FILERPT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,PACK
-"$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --enable "$tasks"
+tasks=BACKUP,BAK,CLEAN,ABC,DLCOUNT,FREQCOUNT,FILERPT,ALLFILE1,NEWFILE1,SWITCH,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL
+tasks=$tasks,TOPFILE,LOWFILE,ADDHEAD,ARCLOG,PACK
+"$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --enable "$tasks" \
+  --control-files --linux-archivers
 
 export KORVA_DRIVE_C=$root
 export RA='C:\RA\'
@@ -25,4 +27,8 @@ iconv -f CP437 -t UTF-8 KORVA.LOG
 echo "------------------------------------------------------------------------"
 echo "Bulletins written to C:\\RA\\KORVA\\BULLETIN\\ ($root/RA/KORVA/BULLETIN):"
 ls "$root/RA/KORVA/BULLETIN" 2>/dev/null || true
+echo "Listings and their archives in C:\\RA\\KORVA\\LISTS\\:"
+ls "$root/RA/KORVA/LISTS" 2>/dev/null || true
+echo "Log archives (C:\\RA\\RALOGS\\, C:\\FD\\FDLOGS\\) and user file backups (C:\\RA\\BACKUPS\\):"
+ls "$root/RA/RALOGS" "$root/FD/FDLOGS" "$root/RA/BACKUPS" 2>/dev/null || true
 exit "$status"

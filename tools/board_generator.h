@@ -84,6 +84,9 @@ struct BoardSpec {
   // MENSCR.CTL with its groups and candidates, and the log files of log
   // slots 3 to 5, which the configuration then names.
   bool maintenanceFiles = false;
+  // The configuration's archiver table set to Debian's programs
+  // (tools/linux_archivers.h) instead of the DOS defaults.
+  bool linuxArchivers = false;
   std::vector<std::string> enabledTasks;  // task keywords whose run flags are set ("PACK", "ABC", ...)
 };
 

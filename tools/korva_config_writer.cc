@@ -9,6 +9,7 @@
 #include "common/task_flags.h"
 #include "platform/drive_map.h"
 #include "platform/host_file_system.h"
+#include "tools/linux_archivers.h"
 #include "tools/maintenance_files.h"
 
 namespace korva::fixture {
@@ -93,6 +94,7 @@ void writeKorvaConfiguration(const GeneratedBoard& board, const BoardSpec& spec)
   const std::string work = board.systemPath + "KORVACFG.TMP";
   ConfigurationRecord record = writeNewConfiguration(fs, work);
   pointIntoBoard(record, board, spec);
+  if (spec.linuxArchivers) setLinuxArchivers(record);
   for (const std::string& keyword : spec.enabledTasks) enableTask(record, keyword, board);
   ConfigurationHeader header;
   header.areaMapBytes = 1;

@@ -51,6 +51,7 @@ constexpr std::string_view kUsage =
     "  --no-sysop-files      do not write KORVA.HDR, COMMENT.TXT, UPLOADS.TXT, ...\n"
     "  --control-files       write daily/weekly/monthly.ctl, MENSCR.CTL with its\n"
     "                        candidates and the logs of log slots 3 to 5\n"
+    "  --linux-archivers     set the archiver table to zip, arj, jlha/lhasa and arc\n"
     "  --replace             write into DIR even when it already holds files\n"
     "  --quiet               print nothing but errors\n"
     "  --help                show this text\n"
@@ -211,6 +212,8 @@ int main(int argc, char** argv) {
       spec.sysopFiles = false;
     else if (a == "--control-files")
       spec.maintenanceFiles = true;
+    else if (a == "--linux-archivers")
+      spec.linuxArchivers = true;
     else if (a == "--quiet")
       quiet = true;
     else if (a == "--replace")
