@@ -1,14 +1,37 @@
 // The rebuilding tasks and the backups on one area of 1,000,000 entries,
-// side by side with `cp` of the area's three files.  Goals: ABC, PACK and
-// KILLHEAD within 3 times the copy, BAK and RESTORE within 1.5 times.
+// each timed side by side with the physical limit of the same work, in the
+// same run and alternating with it (the first of each pair changes from one
+// iteration to the next):
 //
-// Every iteration starts from the generated files (restored outside the
-// timing), so ABC always sorts an unsorted area.
+// - a task that writes files: `cp` of the files it writes, and `cp` + `sync
+//   FILE...` of the copies (a task must have its files on the disk before
+//   it renames them, `cp` alone only fills the page cache).  Goals: BAK and
+//   RESTORE within 1.1 times the durable copy, PACK and KILLHEAD within 1.2
+//   times (all three files), ABC within 1.3 times (header and index);
+// - a task on an area it leaves unchanged: `cat` of the files it reads.
+//   Goal: ABC and PACK within 3 times.
+//
+// Each benchmark reports the median ratio of its pairs (vs_cp, vs_cp_sync or
+// vs_cat) with the smallest and largest beside it.  BM_Abc also reports the
+// peak of the heap while ABC runs, against the header file's size (goal: at
+// most 1.1).
+//
+// Every iteration starts from the generated files (put back and synced
+// outside the timing), so ABC always sorts an unsorted area and PACK always
+// drops the marked records.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <new>
 #include <string>
+#include <vector>
 
 #include "korva/filedb/area_backups.h"
 #include "korva/filedb/area_rebuilds.h"
@@ -17,16 +40,62 @@
 #include "platform/host_file_system.h"
 #include "tools/board_generator.h"
 
+// The heap in use and its peak, for the memory goal of ABC.
+namespace {
+std::atomic<std::int64_t> heapInUse{0};
+std::atomic<std::int64_t> heapPeak{0};
+void* counted(void* p) {
+  if (p == nullptr) throw std::bad_alloc();
+  const auto now = heapInUse.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
+                   static_cast<std::int64_t>(malloc_usable_size(p));
+  std::int64_t peak = heapPeak.load();
+  while (now > peak && !heapPeak.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+void uncounted(void* p) {
+  if (p == nullptr) return;
+  heapInUse.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)));
+  std::free(p);
+}
+}  // namespace
+void* operator new(std::size_t n) { return counted(std::malloc(n ? n : 1)); }
+void* operator new[](std::size_t n) { return counted(std::malloc(n ? n : 1)); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  void* p = std::malloc(n ? n : 1);
+  return p ? counted(p) : nullptr;
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  void* p = std::malloc(n ? n : 1);
+  return p ? counted(p) : nullptr;
+}
+void operator delete(void* p) noexcept { uncounted(p); }
+void operator delete[](void* p) noexcept { uncounted(p); }
+void operator delete(void* p, std::size_t) noexcept { uncounted(p); }
+void operator delete[](void* p, std::size_t) noexcept { uncounted(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { uncounted(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { uncounted(p); }
+
 namespace {
 
 namespace fs = std::filesystem;
 using namespace korva;
 
 constexpr std::uint32_t kEntries = 1000000;
+constexpr int kPairs = 5;
+const std::vector<std::string> kAllThree = {"HDR", "IDX", "TXT"};
+const std::vector<std::string> kHeaderAndIndex = {"HDR", "IDX"};
+
+void shell(const std::string& command) {
+  if (std::system(command.c_str()) != 0) std::abort();
+}
 
 struct BigArea {
   fs::path root;
-  fs::path pristine;
+  fs::path pristine;  // the generated files
+  fs::path sorted;    // the files as ABC leaves them
+  fs::path packed;    // the files as PACK leaves them
+  fs::path copies;    // where cp writes
   fixture::GeneratedBoard board;
   std::unique_ptr<platform::HostFileSystem> files;
   std::unique_ptr<radata::FileDatabaseSite> site;
@@ -34,6 +103,9 @@ struct BigArea {
   BigArea() {
     root = fs::temp_directory_path() / ("korva-bench-fdb-" + std::to_string(::getpid()));
     pristine = root.string() + "-pristine";
+    sorted = root.string() + "-sorted";
+    packed = root.string() + "-packed";
+    copies = root / "cpcopy";
     fixture::BoardSpec spec;
     spec.areas = 1;
     spec.filesPerArea = kEntries;
@@ -44,8 +116,8 @@ struct BigArea {
     spec.logLines = 10;
     spec.mailerLogLines = 10;
     board = fixture::generateBoard(root, spec);
-    fs::create_directories(pristine);
-    for (const char* kind : {"HDR", "IDX", "TXT"}) fs::copy_file(live(kind), pristine / kind);
+    fs::create_directories(copies);
+    save(pristine);
     platform::DriveMap drives;
     drives.map('C', root.string());
     files = std::make_unique<platform::HostFileSystem>(drives);
@@ -54,19 +126,51 @@ struct BigArea {
     std::FILE* list = std::fopen(board.hostPath(board.systemPath + "BENCH.FIL").c_str(), "w");
     std::fputs("1\r\n", list);
     std::fclose(list);
+    (void)filedb::alphabetizeArea(*site, 1, [](std::string_view) {});
+    save(sorted);
+    putBack(pristine);
+    radata::DescriptionWindow window(*files);
+    (void)filedb::packArea(*site, 1, filedb::PackFilter::kDropMarked, window, [](std::string_view) {});
+    save(packed);
+    putBack(pristine);
   }
   ~BigArea() {
     std::error_code ec;
-    fs::remove_all(root, ec);
-    fs::remove_all(pristine, ec);
+    for (const auto& p : {root, pristine, sorted, packed}) fs::remove_all(p, ec);
   }
   fs::path live(const std::string& kind) const {
     return board.hostPath(board.fileBase + kind + "\\FDB1." + kind);
   }
-  void restore() const {
-    for (const char* kind : {"HDR", "IDX", "TXT"})
-      fs::copy_file(pristine / kind, live(kind), fs::copy_options::overwrite_existing);
+  void save(const fs::path& to) const {
+    fs::create_directories(to);
+    for (const auto& kind : kAllThree)
+      fs::copy_file(live(kind), to / kind, fs::copy_options::overwrite_existing);
   }
+  // Puts a saved set back in place and onto the disk, so that no write-back
+  // of it runs during the timing.
+  void putBack(const fs::path& from) const {
+    for (const auto& kind : kAllThree)
+      fs::copy_file(from / kind, live(kind), fs::copy_options::overwrite_existing);
+    ::sync();
+  }
+  std::string liveList(const std::vector<std::string>& kinds) const {
+    std::string out;
+    for (const auto& kind : kinds) out += " '" + live(kind).string() + "'";
+    return out;
+  }
+  void clearCopies() const {
+    for (const auto& kind : kAllThree) fs::remove(copies / ("FDB1." + kind));
+    ::sync();
+  }
+  void copy(const std::vector<std::string>& kinds) const {
+    shell("cp" + liveList(kinds) + " '" + copies.string() + "'");
+  }
+  void durableCopy(const std::vector<std::string>& kinds) const {
+    std::string synced;
+    for (const auto& kind : kinds) synced += " '" + (copies / ("FDB1." + kind)).string() + "'";
+    shell("cp" + liveList(kinds) + " '" + copies.string() + "' && sync" + synced);
+  }
+  void cat(const std::vector<std::string>& kinds) const { shell("cat" + liveList(kinds) + " > /dev/null"); }
 };
 
 BigArea& area() {
@@ -74,59 +178,152 @@ BigArea& area() {
   return big;
 }
 
-void shell(const std::string& command) {
-  if (std::system(command.c_str()) != 0) std::abort();
+double seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_CopyThreeFilesWithCp(benchmark::State& state) {
-  auto& a = area();
-  const fs::path out = a.root / "cpcopy";
-  fs::create_directories(out);
-  for (auto _ : state)
-    shell("cp '" + a.live("HDR").string() + "' '" + a.live("IDX").string() + "' '" + a.live("TXT").string() +
-          "' '" + out.string() + "'");
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
-BENCHMARK(BM_CopyThreeFilesWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ratios of the task's times to a reference's, one per pair.
+struct Ratios {
+  std::string name;
+  std::vector<double> values;
+  void report(benchmark::State& state) const {
+    if (values.empty()) return;
+    state.counters[name] = median(values);
+    state.counters[name + "_min"] = *std::min_element(values.begin(), values.end());
+    state.counters[name + "_max"] = *std::max_element(values.begin(), values.end());
+  }
+};
+
+// A task that writes `kinds`: each iteration times the task, cp and cp +
+// sync, in an order that alternates.
+void againstDurableCopy(benchmark::State& state, const std::vector<std::string>& kinds,
+                        const std::function<void()>& prepare, const std::function<void()>& task) {
+  auto& a = area();
+  Ratios vsCp{"vs_cp", {}}, vsSync{"vs_cp_sync", {}};
+  std::vector<double> syncTimes;
+  int pair = 0;
+  for (auto _ : state) {
+    double taskTime = 0, cpTime = 0, syncTime = 0;
+    auto runTask = [&] {
+      prepare();
+      taskTime = seconds(task);
+    };
+    auto runCopies = [&] {
+      a.clearCopies();
+      cpTime = seconds([&] { a.copy(kinds); });
+      a.clearCopies();
+      syncTime = seconds([&] { a.durableCopy(kinds); });
+    };
+    if (pair++ % 2 == 0) {
+      runTask();
+      runCopies();
+    } else {
+      runCopies();
+      runTask();
+    }
+    state.SetIterationTime(taskTime);
+    vsCp.values.push_back(taskTime / cpTime);
+    vsSync.values.push_back(taskTime / syncTime);
+    syncTimes.push_back(syncTime);
+  }
+  state.counters["cp_sync_ms"] = median(syncTimes) * 1000;
+  vsCp.report(state);
+  vsSync.report(state);
+}
+
+// A task on an area it leaves as it is, against cat of the files it reads.
+void againstCat(benchmark::State& state, const std::vector<std::string>& kinds,
+                const std::function<void()>& task) {
+  auto& a = area();
+  Ratios vsCat{"vs_cat", {}};
+  std::vector<double> catTimes;
+  int pair = 0;
+  for (auto _ : state) {
+    double taskTime = 0, catTime = 0;
+    if (pair++ % 2 == 0) {
+      taskTime = seconds(task);
+      catTime = seconds([&] { a.cat(kinds); });
+    } else {
+      catTime = seconds([&] { a.cat(kinds); });
+      taskTime = seconds(task);
+    }
+    state.SetIterationTime(taskTime);
+    vsCat.values.push_back(taskTime / catTime);
+    catTimes.push_back(catTime);
+  }
+  state.counters["cat_ms"] = median(catTimes) * 1000;
+  vsCat.report(state);
+}
+
+const auto kQuiet = [](std::string_view) {};
 
 void BM_Abc(benchmark::State& state) {
   auto& a = area();
-  for (auto _ : state) {
-    state.PauseTiming();
-    a.restore();
-    state.ResumeTiming();
-    (void)filedb::alphabetizeArea(*a.site, 1, [](std::string_view) {});
-  }
+  const double headerSize = static_cast<double>(fs::file_size(a.pristine / "HDR"));
+  double peak = 0;
+  againstDurableCopy(
+      state, kHeaderAndIndex, [&] { a.putBack(a.pristine); },
+      [&] {
+        const auto before = heapInUse.load();
+        heapPeak = before;
+        (void)filedb::alphabetizeArea(*a.site, 1, kQuiet);
+        peak = std::max(peak, static_cast<double>(heapPeak.load() - before));
+      });
+  state.counters["peak_heap_vs_header"] = peak / headerSize;
 }
-BENCHMARK(BM_Abc)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Abc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 
 void packBench(benchmark::State& state, filedb::PackFilter filter) {
   auto& a = area();
   radata::DescriptionWindow window(*a.files);
-  for (auto _ : state) {
-    state.PauseTiming();
-    a.restore();
-    state.ResumeTiming();
-    (void)filedb::packArea(*a.site, 1, filter, window, [](std::string_view) {});
-  }
+  againstDurableCopy(
+      state, kAllThree, [&] { a.putBack(a.pristine); },
+      [&] { (void)filedb::packArea(*a.site, 1, filter, window, kQuiet); });
 }
 void BM_Pack(benchmark::State& state) { packBench(state, filedb::PackFilter::kDropMarked); }
 void BM_KillHead(benchmark::State& state) { packBench(state, filedb::PackFilter::kDropHeaderLines); }
-BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_KillHead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+BENCHMARK(BM_KillHead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 
 void BM_Bak(benchmark::State& state) {
   auto& a = area();
-  a.restore();
-  for (auto _ : state) filedb::backupAreaFiles(*a.site, 1, [](std::string_view) {});
+  a.putBack(a.pristine);
+  againstDurableCopy(
+      state, kAllThree, [] { ::sync(); }, [&] { filedb::backupAreaFiles(*a.site, 1, kQuiet); });
 }
-BENCHMARK(BM_Bak)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Bak)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 
 void BM_Restore(benchmark::State& state) {
   auto& a = area();
-  a.restore();
-  filedb::backupAreaFiles(*a.site, 1, [](std::string_view) {});
-  for (auto _ : state) filedb::restoreAreaFiles(*a.site, 1, [](std::string_view) {});
+  a.putBack(a.pristine);
+  filedb::backupAreaFiles(*a.site, 1, kQuiet);
+  againstDurableCopy(
+      state, kAllThree, [] { ::sync(); }, [&] { filedb::restoreAreaFiles(*a.site, 1, kQuiet); });
 }
-BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+
+void BM_AbcOnSortedArea(benchmark::State& state) {
+  auto& a = area();
+  a.putBack(a.sorted);
+  againstCat(state, kHeaderAndIndex, [&] { (void)filedb::alphabetizeArea(*a.site, 1, kQuiet); });
+}
+BENCHMARK(BM_AbcOnSortedArea)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+
+void BM_PackOnPackedArea(benchmark::State& state) {
+  auto& a = area();
+  a.putBack(a.packed);
+  radata::DescriptionWindow window(*a.files);
+  againstCat(state, kAllThree,
+             [&] { (void)filedb::packArea(*a.site, 1, filedb::PackFilter::kDropMarked, window, kQuiet); });
+}
+BENCHMARK(BM_PackOnPackedArea)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 
 }  // namespace

@@ -79,6 +79,14 @@ class FaultInjectingFile final : public FileWrapper {
       return code;
     return FileWrapper::write(buf);
   }
+  // A copy is one write: it can fail or be the crash point, and is then
+  // not done at all.
+  DosResult<std::uint64_t> copyFrom(File& source, std::uint64_t length) override {
+    if (auto code = state_->enter(Operation::kWrite, dosPath() + " copy of " + source.dosPath()))
+      return DosStatus(code);
+    return inner().copyFrom(source, length);
+  }
+  File* copySource() override { return state_->crashed ? nullptr : inner().copySource(); }
   DosStatus seek(std::uint64_t offset) override {
     if (state_->crashed) return dos::kHardwareFailure;
     return FileWrapper::seek(offset);

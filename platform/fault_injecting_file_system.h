@@ -2,7 +2,7 @@
 // and can make one of them fail, or make the "process" die at one of them.
 //
 // Counted (mutating) operations: create, createNew, open with write access,
-// File::write, truncate, flush and close of a file opened for writing,
+// File::write (a File::copyFrom into a file counts as one write), truncate, flush and close of a file opened for writing,
 // rename, remove, makeDirectory, removeDirectory, syncDirectory and
 // setFileStamp.  Operations are numbered from 1 in the order they are asked
 // for, over all files and the file system together.

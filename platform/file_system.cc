@@ -1,7 +1,11 @@
 #include "platform/file_system.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/dos_path.h"
 
@@ -17,6 +21,29 @@ void File::readExact(std::span<std::uint8_t> buf, std::string_view tag) {
 void File::writeAll(std::span<const std::uint8_t> buf, std::string_view tag) {
   auto status = write(buf);
   if (!status) throwDosError(status.code(), tag, std::string(tag) + ": write to " + dosPath() + " failed");
+}
+
+DosResult<std::uint64_t> File::copyFrom(File& source, std::uint64_t length) {
+  constexpr std::size_t kBlock = 1 << 20;
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, length)));
+  std::uint64_t done = 0;
+  while (done < length) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - done));
+    auto got = source.read(std::span(block).first(want));
+    if (!got) return DosStatus(got.code());
+    if (got.value() == 0) break;
+    if (auto wrote = write(std::span(block).first(got.value())); !wrote) return DosStatus(wrote.code());
+    done += got.value();
+  }
+  return done;
+}
+
+std::uint64_t File::copyAll(File& source, std::string_view tag) {
+  auto copied = copyFrom(source, std::numeric_limits<std::uint64_t>::max());
+  if (!copied)
+    throwDosError(copied.code(), tag,
+                  std::string(tag) + ": copy of " + source.dosPath() + " to " + dosPath() + " failed");
+  return copied.value();
 }
 
 DosResult<std::vector<HostName>> FileSystem::listNames(std::string_view directory) {

@@ -72,6 +72,16 @@ class File {
   // The DOS name the file was opened under.
   [[nodiscard]] virtual const std::string& dosPath() const = 0;
 
+  // Copies up to `length` bytes from source's current position to this
+  // file's, both positions moving on as with read and write; fewer at the
+  // source's end.  Returns the number copied.  Host files copy inside the
+  // kernel (extents may be shared); this default reads and writes through
+  // the two files' own calls, so a wrapper that does not let copies through
+  // sees every write.
+  virtual DosResult<std::uint64_t> copyFrom(File& source, std::uint64_t length);
+  // The file a kernel copy may read directly in place of this one: the host
+  // file beneath wrappers that let copies through; none by default.
+  virtual File* copySource() { return nullptr; }
   // Whether the file has lost its name since it was opened: removed, or
   // another file renamed over it, so that an open of the name now reaches
   // another file or none.  Files that no other process can change keep
@@ -82,6 +92,8 @@ class File {
   void readExact(std::span<std::uint8_t> buf, std::string_view tag);
   // Convenience: write or throw DosError with the write's code.
   void writeAll(std::span<const std::uint8_t> buf, std::string_view tag);
+  // Convenience: copies the rest of source (copyFrom) or throws.
+  std::uint64_t copyAll(File& source, std::string_view tag);
 };
 
 struct DirEntry {

@@ -78,6 +78,9 @@ class FileWrapper : public File {
     return inner_->unlockRegion(offset, length);
   }
   [[nodiscard]] const std::string& dosPath() const override { return inner_->dosPath(); }
+  // copyFrom and copySource are not forwarded: a copy into or out of a
+  // wrapped file goes through the wrapper's own read and write, unless the
+  // wrapper lets it through on purpose.
   DosResult<bool> isUnlinked() override { return inner_->isUnlinked(); }
 
  protected:

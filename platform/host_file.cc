@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -150,6 +151,34 @@ DosStatus HostFile::close() {
   // here is a write-back failure (disk full on NFS, EIO).
   if (::close(fd) != 0 && errno != EINTR) return dosCodeFromErrno(errno);
   return {};
+}
+
+DosResult<std::uint64_t> HostFile::copyFrom(File& source, std::uint64_t length) {
+  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
+  if (!writable_) return DosStatus(dos::kAccessDenied);
+  auto* from = dynamic_cast<HostFile*>(source.copySource());
+  if (from == nullptr || from->fd_ < 0 || !from->readable_) return File::copyFrom(source, length);
+  constexpr std::uint64_t kPiece = 1ull << 30;
+  std::uint64_t done = 0;
+  while (done < length) {
+    const auto piece = static_cast<std::size_t>(std::min(kPiece, length - done));
+    const ssize_t n = ::copy_file_range(from->fd_, nullptr, fd_, nullptr, piece, 0);
+    if (n < 0) {
+      const int err = errno;
+      if (err == EINTR) continue;
+      // Files the kernel will not copy between (other file systems on old
+      // kernels, special files): the rest goes through memory.
+      if (err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF) {
+        auto rest = File::copyFrom(source, length - done);
+        if (!rest) return rest;
+        return done + rest.value();
+      }
+      return DosStatus(dosCodeFromErrno(err));
+    }
+    if (n == 0) break;
+    done += static_cast<std::uint64_t>(n);
+  }
+  return done;
 }
 
 DosResult<bool> HostFile::isUnlinked() {

@@ -46,6 +46,10 @@ class HostFile final : public File {
   DosStatus close() override;
   DosStatus lockRegion(std::uint64_t offset, std::uint64_t length) override;
   DosStatus unlockRegion(std::uint64_t offset, std::uint64_t length) override;
+  // copy_file_range(2) when the source is a host file too, read and write
+  // where the kernel cannot copy between the two.
+  DosResult<std::uint64_t> copyFrom(File& source, std::uint64_t length) override;
+  File* copySource() override { return this; }
   [[nodiscard]] const std::string& dosPath() const override { return dosPath_; }
   DosResult<bool> isUnlinked() override;
 

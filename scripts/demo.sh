@@ -11,8 +11,24 @@ root=$PWD/demo/board
 rm -rf "$root"
 tasks=BACKUP,BAK,CLEAN,ABC,DLCOUNT,FREQCOUNT,FILERPT,ALLFILE1,NEWFILE1,SWITCH,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL
 tasks=$tasks,TOPFILE,LOWFILE,ADDHEAD,ARCLOG,PACK
+# The board's configuration names Debian's archivers (zip/unzip, arj, lhasa
+# and jlha, arc).  With ClamAV installed the run scans the areas' archives
+# (SCANA) through a small script that gives clamscan a one-line signature
+# database of the demo's own, so that no downloaded database is needed and
+# each scan takes milliseconds.
+scanner=()
+if command -v clamscan >/dev/null 2>&1; then
+  tasks=$tasks,SCANA
+  scanner=(--scanner 'C:\RA\KORVA\CLAMSCAN')
+fi
 "$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --enable "$tasks" \
-  --control-files --linux-archivers
+  --control-files "${scanner[@]}"
+if [ ${#scanner[@]} -gt 0 ]; then
+  marker=$(printf '%s' 'EICAR-STANDARD-' 'ANTIVIRUS-' | od -An -tx1 | tr -d ' \n')
+  echo "KorvaDemo.TestFile:0:*:$marker" > "$root/RA/KORVA/DEMO.NDB"
+  printf '#!/bin/sh\nexec clamscan -d "%s" "$@"\n' "$root/RA/KORVA/DEMO.NDB" > "$root/RA/KORVA/CLAMSCAN"
+  chmod 755 "$root/RA/KORVA/CLAMSCAN"
+fi
 
 export KORVA_DRIVE_C=$root
 export RA='C:\RA\'

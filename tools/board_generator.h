@@ -75,6 +75,12 @@ struct BoardSpec {
   std::uint32_t filesRaTrailingBytes = 0;  // bytes of a partial record behind FILES.RA's last
 
   bool writeKorvaConfig = true;
+  // The korva configuration names Debian's archivers and ClamAV
+  // (tools/linux_archivers.h) instead of the configuration's own defaults
+  // (PKZIP.EXE, SCAN.EXE, ...).  korvagen sets it unless --dos-programs.
+  bool linuxPrograms = false;
+  // When not empty: the virus scanner setting (at most 40 characters).
+  std::string virusScanner;
   // The texts a sysop writes for korva, in the system directory: KORVA.HDR,
   // COMMENT.TXT, UPLOADS.TXT, CARRIER.TXT, NEWUSER.TXT and the allfiles and
   // newfiles head and foot texts.
@@ -84,9 +90,6 @@ struct BoardSpec {
   // MENSCR.CTL with its groups and candidates, and the log files of log
   // slots 3 to 5, which the configuration then names.
   bool maintenanceFiles = false;
-  // The configuration's archiver table set to Debian's programs
-  // (tools/linux_archivers.h) instead of the DOS defaults.
-  bool linuxArchivers = false;
   std::vector<std::string> enabledTasks;  // task keywords whose run flags are set ("PACK", "ABC", ...)
 };
 

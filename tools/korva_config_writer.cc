@@ -94,8 +94,12 @@ void writeKorvaConfiguration(const GeneratedBoard& board, const BoardSpec& spec)
   const std::string work = board.systemPath + "KORVACFG.TMP";
   ConfigurationRecord record = writeNewConfiguration(fs, work);
   pointIntoBoard(record, board, spec);
-  if (spec.linuxArchivers) setLinuxArchivers(record);
   for (const std::string& keyword : spec.enabledTasks) enableTask(record, keyword, board);
+  if (spec.linuxPrograms) {
+    setLinuxArchivers(record);
+    setClamavScanner(record);
+  }
+  if (!spec.virusScanner.empty()) record.virusScanner.assign(spec.virusScanner);
   ConfigurationHeader header;
   header.areaMapBytes = 1;
   saveConfiguration(fs, work, header, record);

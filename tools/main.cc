@@ -48,10 +48,12 @@ constexpr std::string_view kUsage =
     "  --shared-msgbase      declare the message base shared in CONFIG.RA\n"
     "  --log-style N         CONFIG.RA log line form byte (default 0)\n"
     "  --no-config           do not write the korva configuration\n"
+    "  --dos-programs        keep the configuration's own archivers and scanner\n"
+    "                        (PKZIP.EXE, SCAN.EXE, ...) instead of Debian's\n"
+    "  --scanner PROGRAM     the virus scanner setting (default clamscan)\n"
     "  --no-sysop-files      do not write KORVA.HDR, COMMENT.TXT, UPLOADS.TXT, ...\n"
     "  --control-files       write daily/weekly/monthly.ctl, MENSCR.CTL with its\n"
     "                        candidates and the logs of log slots 3 to 5\n"
-    "  --linux-archivers     set the archiver table to zip, arj, jlha/lhasa and arc\n"
     "  --replace             write into DIR even when it already holds files\n"
     "  --quiet               print nothing but errors\n"
     "  --help                show this text\n"
@@ -97,6 +99,7 @@ int main(int argc, char** argv) {
   BoardSpec spec;
   spec.recordEntries = false;
   spec.today = currentDate();
+  spec.linuxPrograms = true;
   std::string dir;
   bool quiet = false;
   bool replace = false;
@@ -208,12 +211,16 @@ int main(int argc, char** argv) {
       spec.logStyle = static_cast<std::uint8_t>(n);
     } else if (a == "--no-config")
       spec.writeKorvaConfig = false;
-    else if (a == "--no-sysop-files")
+    else if (a == "--dos-programs")
+      spec.linuxPrograms = false;
+    else if (a == "--scanner") {
+      std::string_view v;
+      ok = value(v) && !v.empty() && v.size() <= 40;
+      if (ok) spec.virusScanner = std::string(v);
+    } else if (a == "--no-sysop-files")
       spec.sysopFiles = false;
     else if (a == "--control-files")
       spec.maintenanceFiles = true;
-    else if (a == "--linux-archivers")
-      spec.linuxArchivers = true;
     else if (a == "--quiet")
       quiet = true;
     else if (a == "--replace")

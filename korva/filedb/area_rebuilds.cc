@@ -1,5 +1,7 @@
 #include "korva/filedb/area_rebuilds.h"
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@ using radata::FdbFile;
 using radata::FileHeaderRecord;
 
 constexpr std::size_t kRecord = FileHeaderRecord::kSize;
+constexpr std::size_t kIndex = radata::FileIndexRecord::kSize;
 constexpr std::size_t kReadBlock = 1 << 20;
 
 // Opens the header file; a missing header or index file of a valid area is
@@ -40,6 +43,31 @@ std::unique_ptr<platform::File> openHeaderFile(const radata::FileDatabaseSite& s
 
 }  // namespace
 
+namespace {
+
+// Whether the index file holds exactly the index records that a rebuild
+// with `rule` makes of `records` (encoded header records).
+bool indexMatches(const radata::FileDatabaseSite& site, unsigned area, std::span<const std::uint8_t> records,
+                  radata::IndexRule rule) {
+  auto index = site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
+                   .orThrow("filedb/rebuild:open-index");
+  const std::size_t count = records.size() / kRecord;
+  if (radata::fileSize(*index, "filedb/rebuild:size-index") != std::uint64_t{count} * kIndex) return false;
+  radata::BlockReader reader(*index, kReadBlock, "filedb/rebuild:read-index");
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto expected = radata::makeIndexRecord(records.subspan(i * kRecord, kRecord), rule).encode();
+    const auto found = reader.next(kIndex);
+    if (found.size() != kIndex || !std::equal(expected.begin(), expected.end(), found.begin())) return false;
+  }
+  return true;
+}
+
+CountedString<12> nameOf(std::span<const std::uint8_t> record) {
+  return CountedString<12>::decode(record, 0);
+}
+
+}  // namespace
+
 std::optional<radata::AreaHold> holdArea(const radata::FileDatabaseSite& site, unsigned area,
                                          std::string_view keyword, const LogSink& log) {
   auto hold = radata::AreaHold::take(site.files, site.fileBasePath, area);
@@ -54,62 +82,96 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   auto header = openHeaderFile(site, area, "ABC", log, size);
   if (!header) return AreaResult::kDamaged;
 
-  // The whole area in memory (not zero-filled first).
+  // The whole area in memory (not zero-filled first), the one copy of the
+  // records; the sort keeps 16 bytes an entry beside it.
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size ? size : 1);
   const std::span<std::uint8_t> records(buffer.get(), size);
   const std::size_t count = size / kRecord;
   auto recordAt = [&](std::size_t i) {
     return std::span<const std::uint8_t>(records).subspan(i * kRecord, kRecord);
   };
-
-  // The index records in listing order first (a sequential pass), so that
-  // the sorted output only gathers bytes.
-  constexpr std::size_t kIndex = radata::FileIndexRecord::kSize;
-  auto indexBuffer = std::make_unique_for_overwrite<std::uint8_t[]>(count * kIndex + 1);
-  const std::span<std::uint8_t> indexes(indexBuffer.get(), count * kIndex);
-  GroupOrder group;
-  group.reserve(count);
-  AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
-                      radata::IndexRule::kAlways, *hold);
-  auto emit = [&](std::size_t i) {
-    rebuild.addEncodedRecord(recordAt(i), indexes.subspan(i * kIndex, kIndex));
-  };
-  auto flushGroup = [&] {
-    if (group.empty()) return;
-    const auto order = group.take();
-    // The records are gathered from all over the area: fetch ahead.
-    constexpr std::size_t kAhead = 32;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      if (k + kAhead < order.size()) {
-        const std::size_t ahead = order[k + kAhead];
-        for (std::size_t line = 0; line < kRecord; line += 64)
-          __builtin_prefetch(records.data() + ahead * kRecord + line);
-        __builtin_prefetch(indexes.data() + ahead * kIndex);
-      }
-      emit(order[k]);
-    }
-  };
-  // Read in blocks, each taken apart while it is still in the cache.
+  // Read in blocks; each entry is compared with the one before it while it
+  // is still in the cache, to see whether the area is in order already.
   constexpr std::size_t kBlockRecords = 4096;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i % kBlockRecords == 0) {
-      const std::size_t n = std::min(kBlockRecords, count - i);
-      header->readExact(records.subspan(i * kRecord, n * kRecord), "filedb/abc:read");
-    }
-    const auto record = FileHeaderRecord::decode(recordAt(i));
-    radata::makeIndexRecord(record, radata::IndexRule::kAlways).encode(indexes.subspan(i * kIndex, kIndex));
-    if (record.name.empty()) {
-      flushGroup();
-      emit(i);
-    } else {
-      group.add(record.name, static_cast<std::uint32_t>(i));
+  bool inOrder = true;
+  CountedString<12> previous;
+  for (std::size_t i = 0; i < count; i += kBlockRecords) {
+    const std::size_t n = std::min(kBlockRecords, count - i);
+    header->readExact(records.subspan(i * kRecord, n * kRecord), "filedb/abc:read");
+    for (std::size_t k = i; inOrder && k < i + n; ++k) {
+      const auto name = nameOf(recordAt(k));
+      if (!name.empty() && !previous.empty() && compareNames(previous, name) > 0) inOrder = false;
+      previous = name;
     }
   }
   header->close().orThrow("filedb/abc:close");
+  // Already in order, with the index ABC writes: the rebuild would write
+  // the same bytes again.
+  if (inOrder && indexMatches(site, area, records, radata::IndexRule::kAlways)) return AreaResult::kRebuilt;
+
+  AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
+                      radata::IndexRule::kAlways, *hold);
+  std::array<std::uint8_t, kIndex> index{};
+  auto emit = [&](std::size_t i) {
+    const auto record = recordAt(i);
+    radata::makeIndexRecord(record, radata::IndexRule::kAlways).encode(index);
+    rebuild.addEncodedRecord(record, index);
+  };
+  GroupOrder group;
+  group.reserve(count);
+  std::size_t groupStart = 0;
+  auto flushGroup = [&] {
+    if (group.empty()) return;
+    const auto order = group.take([&](std::uint32_t place) { return nameOf(recordAt(groupStart + place)); });
+    // The records are gathered from all over the area: fetch ahead.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      if (k + kAhead < order.size()) {
+        const std::uint8_t* ahead = records.data() + (groupStart + order[k + kAhead].place) * kRecord;
+        for (std::size_t line = 0; line < kRecord; line += 64) __builtin_prefetch(ahead + line);
+      }
+      emit(groupStart + order[k].place);
+    }
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto name = nameOf(recordAt(i));
+    if (name.empty()) {
+      flushGroup();
+      emit(i);
+      groupStart = i + 1;
+    } else {
+      group.add(name);
+    }
+  }
   flushGroup();
   rebuild.commit();
   return AreaResult::kRebuilt;
 }
+
+namespace {
+
+// The description of `record` through the window, as copyRecordsWithDescriptions
+// copies it; false when the description file became unavailable.
+bool readDescription(radata::DescriptionWindow& window, const FileHeaderRecord& record,
+                     std::vector<std::uint8_t>& description, std::string_view keyword, unsigned area,
+                     std::string_view textPath, const LogSink& log) {
+  switch (window.read(record.descriptionOffset, description)) {
+    case radata::DescriptionWindow::Status::kOk:
+      return true;
+    case radata::DescriptionWindow::Status::kUnavailable:
+      return false;
+    case radata::DescriptionWindow::Status::kPastEnd:
+      log("! (" + std::string(keyword) + ") Area #" + std::to_string(area) + ": description of " +
+          (record.name.empty() ? std::string("a header line") : record.name.text()) + " at offset " +
+          std::to_string(record.descriptionOffset) + " lies beyond the end of " + std::string(textPath) +
+          ", kept empty");
+      description.clear();
+      return true;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool copyRecordsWithDescriptions(platform::File& header, radata::DescriptionWindow& window,
                                  radata::AreaRebuild& rebuild, std::string_view keyword, unsigned area,
@@ -123,19 +185,7 @@ bool copyRecordsWithDescriptions(platform::File& header, radata::DescriptionWind
     if (bytes.size() < kRecord) break;
     FileHeaderRecord record = FileHeaderRecord::decode(bytes);
     if (!keep(record)) continue;
-    switch (window.read(record.descriptionOffset, description)) {
-      case radata::DescriptionWindow::Status::kOk:
-        break;
-      case radata::DescriptionWindow::Status::kUnavailable:
-        return false;
-      case radata::DescriptionWindow::Status::kPastEnd:
-        log("! (" + std::string(keyword) + ") Area #" + std::to_string(area) + ": description of " +
-            (record.name.empty() ? std::string("a header line") : record.name.text()) + " at offset " +
-            std::to_string(record.descriptionOffset) + " lies beyond the end of " + std::string(textPath) +
-            ", kept empty");
-        description.clear();
-        break;
-    }
+    if (!readDescription(window, record, description, keyword, area, textPath, log)) return false;
     record.descriptionOffset = rebuild.addDescription(description);
     rebuild.addRecord(record);
   }
@@ -156,20 +206,82 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   std::uint64_t size = 0;
   auto header = openHeaderFile(site, area, keyword, log, size);
   if (!header) return AreaResult::kDamaged;
-
-  AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kRewritten,
-                      radata::IndexRule::kByName, *hold);
   const auto keep = [filter](const FileHeaderRecord& record) {
     return filter == PackFilter::kDropMarked ? (record.attributes & FileHeaderRecord::kMarkedForDeletion) == 0
                                              : !record.name.empty();
   };
-  if (!copyRecordsWithDescriptions(*header, window, rebuild, keyword, area, textPath, keep, log)) {
-    // The file became in use half-way: the area is given up whole.
-    log(inUse);
-    return AreaResult::kInUse;
+
+  // As long as every record is kept, its description lies where the new
+  // file would put it and its index record is the one the rebuild makes,
+  // the new files would begin with the same bytes as the live ones, and
+  // nothing is written.  At the first difference the rebuild starts, with
+  // the part that was the same copied over from the live files.
+  auto index = site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
+                   .orThrow("filedb/rebuild:open-index");
+  const std::uint64_t indexSize = radata::fileSize(*index, "filedb/rebuild:size-index");
+  const std::uint64_t textSize = site.files.stat(textPath).orThrow("filedb/pack:size-text").size;
+  radata::BlockReader indexReader(*index, kReadBlock, "filedb/rebuild:read-index");
+  std::uint64_t sameRecords = 0;
+  std::uint64_t sameText = 0;
+  std::unique_ptr<AreaRebuild> rebuild;
+  auto startRebuild = [&] {
+    rebuild = std::make_unique<AreaRebuild>(site.files, site.fileBasePath, area,
+                                            AreaRebuild::Descriptions::kRewritten, radata::IndexRule::kByName,
+                                            *hold);
+    const std::pair<FdbFile, std::uint64_t> prefixes[] = {{FdbFile::kHeader, sameRecords * kRecord},
+                                                          {FdbFile::kIndex, sameRecords * kIndex},
+                                                          {FdbFile::kText, sameText}};
+    for (const auto& [kind, length] : prefixes) {
+      if (length == 0) continue;
+      auto live = site.files.open(site.liveName(kind, area), radata::kSharedReadWrite)
+                      .orThrow("filedb/pack:open-live");
+      rebuild->copyRaw(kind, *live, length);
+    }
+  };
+
+  radata::BlockReader reader(*header, kReadBlock, "filedb/rebuild:read");
+  std::vector<std::uint8_t> description;
+  for (;;) {
+    const auto bytes = reader.next(kRecord);
+    if (bytes.size() < kRecord) break;
+    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+    if (!keep(record)) {
+      if (!rebuild) startRebuild();
+      continue;
+    }
+    if (!readDescription(window, record, description, keyword, area, textPath, log)) {
+      // The file became in use half-way: the area is given up whole.
+      log(inUse);
+      return AreaResult::kInUse;
+    }
+    if (!rebuild) {
+      // The description is whole where it lies (its zero byte inside the
+      // file) exactly where the new file would have it.
+      const bool textSame = record.descriptionOffset == sameText && sameText + description.size() < textSize;
+      bool indexSame = false;
+      if (textSame) {
+        const auto expected = radata::makeIndexRecord(bytes, radata::IndexRule::kByName).encode();
+        const auto found = indexReader.next(kIndex);
+        indexSame = found.size() == kIndex && std::equal(expected.begin(), expected.end(), found.begin());
+      }
+      if (textSame && indexSame) {
+        ++sameRecords;
+        sameText += description.size() + 1;
+        continue;
+      }
+      startRebuild();
+    }
+    record.descriptionOffset = rebuild->addDescription(description);
+    rebuild->addRecord(record);
   }
   header->close().orThrow("filedb/pack:close");
-  rebuild.commit();
+  if (!rebuild) {
+    // Every record the same: the files are, unless they hold more.
+    if (sameText == textSize && sameRecords * kIndex == indexSize && sameRecords * kRecord == size)
+      return AreaResult::kRebuilt;
+    startRebuild();
+  }
+  rebuild->commit();
   return AreaResult::kRebuilt;
 }
 

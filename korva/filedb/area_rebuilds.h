@@ -27,7 +27,7 @@ using LogSink = std::function<void(std::string_view)>;
                                                        std::string_view keyword, const LogSink& log);
 
 enum class AreaResult {
-  kRebuilt,
+  kRebuilt,  // the files are as the rebuild makes them (also when they were so already)
   kInUse,    // held by another copy, or the description file is held open by another program
   kDamaged,  // the header file is not a whole number of records: left alone
 };
@@ -35,7 +35,8 @@ enum class AreaResult {
 // ABC on area n: the file entries between two header lines (and before the
 // first and after the last) are put in listing order, header lines stay in
 // place, descriptions are not touched, the index is written anew with
-// keyword checksums for every record.  `keyword` tags the log lines.
+// keyword checksums for every record.  An area already in order whose index
+// is the one ABC writes is left as it is: nothing is written.
 AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, const LogSink& log);
 
 // The loop that PACK, KILLHEAD and ADDHEAD share: the header records read
@@ -63,7 +64,10 @@ enum class PackFilter {
 // their order with their descriptions copied whole into a new description
 // file; the index is written anew (keyword checksums for file entries).
 // Starts with the window's in-use test at offset 0; an area in use (also when
-// it becomes in use half-way) is logged and left as it was.
+// it becomes in use half-way) is logged and left as it was.  An area whose
+// new files would be the live ones byte for byte (nothing dropped, the
+// descriptions compact and in record order, the index as PACK writes it) is
+// left as it is: nothing is written.
 AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFilter filter,
                     radata::DescriptionWindow& window, const LogSink& log);
 

@@ -8,17 +8,17 @@
 // place through the rebuild switch, so a run that dies half-way leaves the
 // area wholly as it was or wholly restored.
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "common/configuration.h"
 #include "korva/filedb/area_backups.h"
 #include "korva/filedb/task_support.h"
+#include "korva/filedb/tasks.h"
+#include "korva/radata/area_rebuild.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
-#include "korva/filedb/tasks.h"
-#include "korva/radata/area_rebuild.h"
-#include "korva/radata/record_stream.h"
 
 namespace korva::filedb {
 namespace {
@@ -26,7 +26,6 @@ namespace {
 using radata::FdbFile;
 
 constexpr FdbFile kKinds[] = {FdbFile::kHeader, FdbFile::kIndex, FdbFile::kText};
-constexpr std::size_t kBlock = 1 << 20;
 constexpr std::string_view kBackup = ".BAK";
 constexpr std::string_view kBackupWork = ".BK$";
 constexpr std::string_view kBackupMark = ".BKJ";
@@ -34,21 +33,6 @@ constexpr std::string_view kBackupMark = ".BKJ";
 void syncDirectories(const radata::FileDatabaseSite& site) {
   for (FdbFile kind : kKinds)
     site.files.syncDirectory(radata::fdbDirectory(site.fileBasePath, kind)).orThrow("filedb/bak:sync");
-}
-
-// Streams source into `sink`; a source that cannot be opened gives its DOS
-// code and nothing is written.  Other failures are fatal.
-template <class Sink>
-std::uint16_t copyFrom(platform::FileSystem& files, const std::string& source, Sink&& sink) {
-  auto opened = files.open(source, radata::kSharedReadWrite);
-  if (!opened) return opened.code();
-  radata::BlockReader reader(*opened.value(), kBlock, "filedb/backup:read");
-  for (;;) {
-    const auto block = reader.next(kBlock);
-    if (block.empty()) break;
-    sink(block);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -62,9 +46,8 @@ void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Log
   for (std::size_t k = 0; k < 3; ++k) {
     work[k] = site.fileName(kKinds[k], n, kBackupWork);
     auto out = files.create(work[k], radata::kSharedReadWrite).orThrow("filedb/bak:create");
-    radata::BlockWriter writer(*out, kBlock, "filedb/bak:write");
-    const std::uint16_t code =
-        copyFrom(files, site.liveName(kKinds[k], n), [&](auto block) { writer.write(block); });
+    auto source = files.open(site.liveName(kKinds[k], n), radata::kSharedReadWrite);
+    const std::uint16_t code = source ? 0 : source.code();
     if (code != 0) {
       out.reset();
       for (std::size_t j = 0; j <= k; ++j) (void)files.remove(work[j]);
@@ -72,7 +55,8 @@ void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Log
           " could not be read - Error code " + std::to_string(code) + ", earlier backup kept");
       return;
     }
-    writer.flush();
+    (void)out->copyAll(*source.value(), "filedb/bak:copy");
+    out->flush().orThrow("filedb/bak:flush");
     out->close().orThrow("filedb/bak:close");
   }
   // The three copies are whole on the disk: from the mark on, the switch is
@@ -129,8 +113,9 @@ void restoreAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Lo
   radata::AreaRebuild rebuild(files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kRewritten,
                               radata::IndexRule::kByName, *hold);
   for (std::size_t k = 0; k < 3; ++k) {
-    const std::uint16_t code = copyFrom(files, site.fileName(kKinds[k], n, kBackup),
-                                        [&](auto block) { rebuild.appendRaw(kKinds[k], block); });
+    auto source = files.open(site.fileName(kKinds[k], n, kBackup), radata::kSharedReadWrite);
+    const std::uint16_t code = source ? 0 : source.code();
+    if (code == 0) rebuild.copyRaw(kKinds[k], *source.value());
     if (code != 0) {
       log("! (RESTORE) Area #" + std::to_string(n) + ": " + site.fileName(kKinds[k], n, kBackup) +
           " could not be read - Error code " + std::to_string(code) + ", live files kept");

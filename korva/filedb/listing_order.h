@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -33,28 +34,32 @@ void shellSortRun(std::span<std::uint32_t> order, std::span<const CountedString<
 // is the index into names of the entry that comes k-th.
 [[nodiscard]] std::vector<std::uint32_t> listingOrder(std::span<const CountedString<12>> names);
 
-// The same order built entry by entry: each name is turned into its sort key
-// as it is added, so a task reading an area keeps no copy of the names.
+// The same order built entry by entry: each name is turned into a sort key
+// of 16 bytes as it is added, so a task reading an area keeps no copy of the
+// names.  Names that are equal over all their characters (rare) are put in
+// the order of the runs once the sort has brought them together; only then
+// are their names looked at again.
 class GroupOrder {
  public:
-  void reserve(std::size_t entries) { items_.reserve(entries); }
-  // Adds the next entry of the group, with a number the caller picks (its
-  // record position).
-  void add(const CountedString<12>& name, std::uint32_t number);
-  [[nodiscard]] bool empty() const { return items_.empty(); }
-  // The numbers of the entries in listing order; the group is then empty.
-  // The span is valid until the next call.
-  [[nodiscard]] std::span<const std::uint32_t> take();
+  struct Entry {
+    std::uint64_t high = 0;   // characters 1 to 8, big-endian, zero-padded
+    std::uint32_t low = 0;    // characters 9 to 12
+    std::uint32_t place = 0;  // the entry's place in the group, from 0
+  };
+  using NameOf = std::function<CountedString<12>(std::uint32_t place)>;
+
+  void reserve(std::size_t entries) { entries_.reserve(entries); }
+  // Adds the next entry of the group.
+  void add(const CountedString<12>& name);
+  [[nodiscard]] bool empty() const { return taken_ || entries_.empty(); }
+  // The entries in listing order; `nameOf` gives the name of the entry at a
+  // place (asked for equal keys only).  The group is empty afterwards; the
+  // span is valid until the next add.
+  [[nodiscard]] std::span<const Entry> take(const NameOf& nameOf);
 
  private:
-  struct Item {
-    std::uint64_t high = 0;
-    std::uint32_t low = 0;
-    std::uint32_t number = 0;
-    std::uint64_t length = 0;  // the length; the sort puts the place below it
-  };
-  std::vector<Item> items_;
-  std::vector<std::uint32_t> order_;
+  std::vector<Entry> entries_;  // its memory is kept from group to group
+  bool taken_ = false;
 };
 
 }  // namespace korva::filedb

@@ -18,20 +18,27 @@ class ListingProcessRunner final : public platform::ProcessRunner {
 
   platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args) override {
     commands_.push_back(ListedCommand{files_.currentDirectory(), program, args});
-    return platform::ProcessResult{0, true};
+    return started();
   }
+
   // A command with a working directory of its own is listed there.
   platform::ProcessResult execute(const platform::ProcessRequest& request) override {
     std::string directory = files_.currentDirectory();
     if (!request.workingDirectory.empty())
       if (auto dos = files_.dosPathOf(request.workingDirectory)) directory = *dos;
     commands_.push_back(ListedCommand{directory, request.program, request.args});
-    return platform::ProcessResult{0, true};
+    return started();
   }
 
   [[nodiscard]] const std::vector<ListedCommand>& commands() const { return commands_; }
 
  private:
+  static platform::ProcessResult started() {
+    platform::ProcessResult result;
+    result.started = true;
+    return result;
+  }
+
   platform::FileSystem& files_;
   std::vector<ListedCommand> commands_;
 };

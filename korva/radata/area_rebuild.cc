@@ -172,7 +172,7 @@ void AreaRebuild::addEncodedRecords(std::span<const std::uint8_t> records) {
   for (std::size_t at = 0; at + FileHeaderRecord::kSize <= records.size(); at += FileHeaderRecord::kSize) {
     const auto bytes = records.subspan(at, FileHeaderRecord::kSize);
     header_->writer->write(bytes);
-    const auto index = makeIndexRecord(FileHeaderRecord::decode(bytes), rule_).encode();
+    const auto index = makeIndexRecord(bytes, rule_).encode();
     index_->writer->write(index);
     ++records_;
   }
@@ -188,6 +188,11 @@ void AreaRebuild::addEncodedRecord(std::span<const std::uint8_t> header,
 void AreaRebuild::appendRaw(FdbFile kind, std::span<const std::uint8_t> bytes) {
   auto& out = kind == FdbFile::kHeader ? header_ : kind == FdbFile::kIndex ? index_ : text_;
   out->writer->write(bytes);
+}
+
+void AreaRebuild::copyRaw(FdbFile kind, platform::File& source, std::uint64_t length) {
+  auto& out = kind == FdbFile::kHeader ? header_ : kind == FdbFile::kIndex ? index_ : text_;
+  out->writer->copyFrom(source, length);
 }
 
 void AreaRebuild::commit() {

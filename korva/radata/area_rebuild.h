@@ -87,6 +87,9 @@ class AreaRebuild {
   // copies whole files (RESTORE from the backups).  With
   // Descriptions::kKept only the header and index files exist.
   void appendRaw(FdbFile kind, std::span<const std::uint8_t> bytes);
+  // Appends the rest of `source` (at most `length` bytes) to one of the new
+  // files, copied by the file system (in the kernel for host files).
+  void copyRaw(FdbFile kind, platform::File& source, std::uint64_t length = UINT64_MAX);
 
   [[nodiscard]] std::uint64_t recordCount() const { return records_; }
 

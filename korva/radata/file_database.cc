@@ -135,4 +135,16 @@ FileIndexRecord makeIndexRecord(const FileHeaderRecord& record, IndexRule rule) 
   return index;
 }
 
+FileIndexRecord makeIndexRecord(std::span<const std::uint8_t> encodedHeader, IndexRule rule) {
+  const auto fields = FileHeaderRecord::decodeIndexedFields(encodedHeader);
+  FileIndexRecord index;
+  index.name = fields.name;
+  index.uploadDate = fields.uploadDate;
+  index.descriptionOffset = fields.descriptionOffset;
+  const bool summed = rule == IndexRule::kAlways || (rule == IndexRule::kByName && !fields.name.empty());
+  for (std::size_t k = 0; k < FileIndexRecord::kKeywordCount; ++k)
+    index.keywordCrcs[k] = summed ? keywordCrc(fields.keywords[k]) : 0;
+  return index;
+}
+
 }  // namespace korva::radata

@@ -50,6 +50,17 @@ FileHeaderRecord FileHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
   return r;
 }
 
+FileHeaderRecord::IndexedFields FileHeaderRecord::decodeIndexedFields(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSize) throw std::length_error("file header record shorter than 194 bytes");
+  IndexedFields f;
+  f.name = CountedString<12>::decode(bytes, kNameAt);
+  f.uploadDate = decodeU32(bytes, kUploadDateAt);
+  for (std::size_t k = 0; k < kKeywordCount; ++k)
+    f.keywords[k] = CountedString<15>::decode(bytes, kKeywordsAt + kKeywordStride * k);
+  f.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
+  return f;
+}
+
 void FileHeaderRecord::encode(std::span<std::uint8_t> out) const {
   if (out.size() < kSize) throw std::length_error("file header record buffer shorter than 194 bytes");
   std::copy(raw.begin(), raw.end(), out.begin());

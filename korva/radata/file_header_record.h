@@ -45,6 +45,17 @@ struct FileHeaderRecord {
 
   [[nodiscard]] bool isHeaderLine() const { return name.empty(); }
 
+  // The fields an index record repeats or sums, read from an encoded
+  // record without decoding the rest (for tasks that index whole areas).
+  struct IndexedFields {
+    CountedString<12> name;
+    std::uint32_t uploadDate = 0;
+    std::array<CountedString<15>, kKeywordCount> keywords{};
+    std::uint32_t descriptionOffset = 0;
+  };
+  // Precondition: bytes.size() >= kSize (std::length_error otherwise).
+  [[nodiscard]] static IndexedFields decodeIndexedFields(std::span<const std::uint8_t> bytes);
+
   // Precondition: bytes.size() >= kSize (std::length_error otherwise).
   [[nodiscard]] static FileHeaderRecord decode(std::span<const std::uint8_t> bytes);
   void encode(std::span<std::uint8_t> out) const;

@@ -48,6 +48,11 @@ void BlockWriter::write(std::span<const std::uint8_t> bytes) {
   used_ += bytes.size();
 }
 
+void BlockWriter::copyFrom(platform::File& source, std::uint64_t length) {
+  drain();
+  written_ += file_.copyFrom(source, length).orThrow(tag_);
+}
+
 void BlockWriter::drain() {
   if (used_ == 0) return;
   file_.writeAll(std::span(buffer_).first(used_), tag_);

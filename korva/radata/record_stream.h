@@ -45,6 +45,9 @@ class BlockWriter {
   void write(std::span<const std::uint8_t> bytes);
   // Bytes written so far (buffered or not).
   [[nodiscard]] std::uint64_t written() const { return written_; }
+  // Writes what is buffered, then copies the rest of `source` (at most
+  // `length` bytes) after it (File::copyFrom).
+  void copyFrom(platform::File& source, std::uint64_t length = UINT64_MAX);
   // Writes what is buffered (no fsync).
   void drain();
   // Writes what is buffered and forces the file to the disk.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "common/configuration.h"
@@ -89,6 +90,34 @@ TEST(KorvaConfigWriterTest, NoTasksAndOneMapByteForASmallBoard) {
   const auto bytes = test::readFileBytes(b.host(b.generated().korvaConfig));
   // Task flags at record offsets 5123..5223 (file offsets 5127..5227) are off.
   for (std::size_t off = 5127; off < 5227; ++off) EXPECT_EQ(bytes[off], 0) << off;
+}
+
+}  // namespace
+}  // namespace korva::fixture
+
+namespace korva::fixture {
+namespace {
+
+TEST(KorvaConfigWriterTest, LinuxProgramsNameDebiansArchiversAndClamav) {
+  BoardSpec spec = test::Board::smallSpec();
+  spec.linuxPrograms = true;
+  const test::Board b(spec);
+  const ConfigurationRecord r = load(b).loaded.record;
+  // ARC PAK ZOO ZIP LZH ARJ SQZ
+  const std::vector<std::array<std::string, 4>> expected{
+      {"arc", "a", "arc", "xo"},           {"PAK.EXE", "A /L /ST", "PAK.EXE", "E /WA"},
+      {"ZOO.EXE", "-add", "ZOO.EXE", "-extract"}, {"zip", "-q -j", "unzip", "-o -qq -j -C"},
+      {"jlha", "aq", "lhasa", "eqfi"},     {"arj", "a -y -e", "arj", "e -y"},
+      {"SQZ.EXE", "a /p3q0z3", "SQZ.EXE", "e /o1"},
+  };
+  for (std::size_t a = 0; a < expected.size(); ++a) {
+    EXPECT_EQ(r.archivers[a].compressProgram.text(), expected[a][0]) << a;
+    EXPECT_EQ(r.archivers[a].compressParameters.text(), expected[a][1]) << a;
+    EXPECT_EQ(r.archivers[a].decompressProgram.text(), expected[a][2]) << a;
+    EXPECT_EQ(r.archivers[a].decompressParameters.text(), expected[a][3]) << a;
+  }
+  EXPECT_EQ(r.virusScanner.text(), "clamscan");
+  EXPECT_EQ(r.virusScannerParameters.text(), "--no-summary --infected");
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ TEST(KorvagenTest, WritesTheSameBoardAsTheLibrary) {
   spec.mailerLogLines = 20;
   spec.seed = 9;
   spec.enabledTasks = {"PACK", "ABC"};
+  spec.linuxPrograms = true;  // korvagen's own default
   const test::Board b(spec);
   for (const char* rel : {"RA/CONFIG.RA", "RA/FILES.RA", "RA/RA.LOG", "RA/MSGBASE/USERS.BBS",
                           "RA/FDB/HDR/FDB2.HDR", "RA/FDB/TXT/FDB3.TXT", "RA/KORVA/KORVA.CFG", "FD/FD.LOG"})

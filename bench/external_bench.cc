@@ -1,0 +1,199 @@
+// Outside programs.  Runner: 100 runs of `true` through runExternal (box,
+// korva.sem, process group, /dev/null input, time limit) beside the same
+// runs spawned directly; goal: within 3 ms per child.  SCANA over 10,000
+// archives that KORVA.SCN already holds (10 areas of 1,000) beside a
+// directory listing of the areas plus one read of KORVA.SCN; goal: within 3
+// times that.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/configuration.h"
+#include "korva/external/runner.h"
+#include "korva/program/run.h"
+#include "korva/run/run_context.h"
+#include "platform/fixed_system.h"
+#include "platform/host_file_system.h"
+#include "platform/host_system.h"
+#include "platform/memory_console.h"
+#include "tools/board_generator.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace korva;
+
+constexpr int kChildren = 100;
+
+void BM_TrueSpawnedDirectly(benchmark::State& state) {
+  char name[] = "true";
+  char* argv[] = {name, nullptr};
+  for (auto _ : state) {
+    for (int i = 0; i < kChildren; ++i) {
+      pid_t pid = 0;
+      if (::posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ) != 0) state.SkipWithError("spawn");
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
+  }
+  state.counters["per_child"] = benchmark::Counter(
+      kChildren, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+      benchmark::Counter::kIs1000);
+}
+
+struct RunnerHost {
+  fs::path root = fs::temp_directory_path() / ("korva-bench-run-" + std::to_string(::getpid()));
+  std::unique_ptr<platform::HostFileSystem> files;
+  platform::MemoryConsole console;
+  platform::FixedClock clock;
+  platform::FixedRandom random;
+  platform::FixedEnvironment env;
+  platform::HostProcessRunner processes;
+  platform::ManualStopSignal stop;
+  std::unique_ptr<platform::Platform> platform;
+  std::unique_ptr<run::RunContext> ctx;
+
+  RunnerHost() {
+    fs::create_directories(root / "RA");
+    platform::DriveMap drives;
+    drives.map('C', root.string());
+    files = std::make_unique<platform::HostFileSystem>(drives);
+    platform = std::make_unique<platform::Platform>(
+        platform::Platform{*files, console, clock, random, env, processes, stop});
+    ctx = std::make_unique<run::RunContext>(*platform);
+    ctx->configuration = defaultConfiguration();
+    ctx->configuration.systemPath.assign("C:\\RA\\");
+  }
+  ~RunnerHost() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+};
+
+void BM_TrueThroughRunExternal(benchmark::State& state) {
+  RunnerHost host;
+  const external::ExternalCommand command{"true", {}, {}, {}};
+  for (auto _ : state)
+    for (int i = 0; i < kChildren; ++i)
+      if (!external::runExternal(*host.ctx, "(REARC)", "C:\\X.ZIP", command).succeeded())
+        state.SkipWithError("run");
+  state.counters["per_child"] = benchmark::Counter(
+      kChildren, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
+      benchmark::Counter::kIs1000);
+}
+
+constexpr std::uint32_t kAreas = 10;
+constexpr std::uint32_t kArchivesPerArea = 1000;
+
+struct ScannedBoard {
+  fs::path root = fs::temp_directory_path() / ("korva-bench-scan-" + std::to_string(::getpid()));
+  fixture::GeneratedBoard board;
+  std::size_t archives = 0;
+
+  ScannedBoard() {
+    fixture::BoardSpec spec;
+    spec.areas = kAreas;
+    spec.filesPerArea = kArchivesPerArea;
+    spec.zipPercent = 100;
+    spec.markedPercent = spec.offlinePercent = spec.missingPercent = 0;
+    spec.orphanFilesPerArea = 0;
+    spec.recordEntries = false;
+    spec.users = 5;
+    spec.logLines = 10;
+    spec.mailerLogLines = 10;
+    spec.enabledTasks = {};
+    board = fixture::generateBoard(root, spec);
+    std::ofstream scn(board.hostPath(board.systemPath + "KORVA.SCN"), std::ios::binary | std::ios::trunc);
+    for (const auto& area : board.areas) {
+      for (const auto& e : fs::directory_iterator(area.hostPath)) {
+        std::string name = e.path().filename().string();
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".ZIP") continue;
+        std::string path = area.dosPath + name;
+        std::string record(256, '\0');
+        record[0] = static_cast<char>(path.size());
+        record.replace(1, path.size(), path);
+        scn.write(record.data(), 256);
+        ++archives;
+      }
+    }
+  }
+  ~ScannedBoard() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+
+  int runKorva(const std::string& keyword, std::size_t& started) {
+    platform::DriveMap drives;
+    drives.map('C', root.string());
+    platform::HostFileSystem files(drives);
+    platform::MemoryConsole console;
+    platform::FixedClock clock(DateTime{1996, 6, 15, 12, 0, 0, 0, 6});
+    platform::FixedRandom random;
+    platform::FixedEnvironment env;
+    env.set("RA", "C:\\RA");
+    platform::RecordingProcessRunner processes;
+    platform::ManualStopSignal stop;
+    const auto before = fs::current_path();
+    (void)files.changeDirectory("C:\\");
+    platform::Platform platform{files, console, clock, random, env, processes, stop};
+    const int code = program::runKorva(platform, {board.korvaConfig, keyword});
+    fs::current_path(before);
+    started = processes.calls().size();
+    return code;
+  }
+};
+
+ScannedBoard& scannedBoard() {
+  static ScannedBoard board;
+  return board;
+}
+
+void BM_ScanAAllKnown(benchmark::State& state) {
+  auto& b = scannedBoard();
+  for (auto _ : state) {
+    std::size_t started = 0;
+    if (b.runKorva("SCANA", started) != 0 || started != 0) state.SkipWithError("SCANA scanned");
+  }
+  state.counters["archives"] = static_cast<double>(b.archives);
+}
+
+void BM_StartUpOnly(benchmark::State& state) {
+  auto& b = scannedBoard();
+  for (auto _ : state) {
+    std::size_t started = 0;
+    if (b.runKorva("NOTHING", started) != 0) state.SkipWithError("korva failed");
+  }
+}
+
+void BM_ListAreasAndReadScanList(benchmark::State& state) {
+  auto& b = scannedBoard();
+  platform::DriveMap drives;
+  drives.map('C', b.root.string());
+  platform::HostFileSystem files(drives);
+  for (auto _ : state) {
+    std::size_t n = 0;
+    for (const auto& area : b.board.areas)
+      if (auto found = files.find(area.dosPath + "*.*", platform::attr::kReadOnly | platform::attr::kArchive))
+        n += found->size();
+    std::ifstream in(b.board.hostPath(b.board.systemPath + "KORVA.SCN"), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    benchmark::DoNotOptimize(n);
+    benchmark::DoNotOptimize(bytes.data());
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_TrueSpawnedDirectly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TrueThroughRunExternal)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ListAreasAndReadScanList)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartUpOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanAAllKnown)->Unit(benchmark::kMillisecond)->UseRealTime();
