@@ -158,7 +158,12 @@ struct BigArea {
     for (const auto& kind : kinds) out += " '" + live(kind).string() + "'";
     return out;
   }
-  void clearCopies() const {
+  // cp writes new files (as every task writes its new files under new
+  // names): the copies of the pair before are removed, and whatever is
+  // still to be written goes to the disk, outside the timing.  (A cp over
+  // existing files is flushed at close by ext4, which would blur the
+  // difference between the two references.)
+  void settle() const {
     for (const auto& kind : kAllThree) fs::remove(copies / ("FDB1." + kind));
     ::sync();
   }
@@ -217,9 +222,9 @@ void againstDurableCopy(benchmark::State& state, const std::vector<std::string>&
       taskTime = seconds(task);
     };
     auto runCopies = [&] {
-      a.clearCopies();
+      a.settle();
       cpTime = seconds([&] { a.copy(kinds); });
-      a.clearCopies();
+      a.settle();
       syncTime = seconds([&] { a.durableCopy(kinds); });
     };
     if (pair++ % 2 == 0) {

@@ -131,11 +131,15 @@ DosResult<HostFileSystem::Target> HostFileSystem::locate(std::string_view path) 
   return t;
 }
 
-DosResult<std::string> HostFileSystem::resolve(const Target& target, bool lastMayBeMissing) {
+DosResult<std::string> HostFileSystem::resolve(const Target& target, bool lastMayBeMissing,
+                                               struct ::stat* found) {
   std::string naive = target.root;
   for (const auto& c : target.components) naive = hostJoin(naive, c);
   struct stat st {};
-  if (::stat(naive.c_str(), &st) == 0) return naive;
+  if (::stat(naive.c_str(), &st) == 0) {
+    if (found) *found = st;
+    return naive;
+  }
   if (target.components.empty()) return DosStatus(dos::kPathNotFound);
 
   // The directories on the way were found before: only the last component
@@ -157,14 +161,14 @@ DosResult<std::string> HostFileSystem::resolve(const Target& target, bool lastMa
     const std::string& component = target.components[i];
     bool last = i + 1 == n;
     std::string candidate = hostJoin(current, component);
-    bool found = ::stat(candidate.c_str(), &st) == 0;
-    if (!found) {
+    bool there = ::stat(candidate.c_str(), &st) == 0;
+    if (!there) {
       if (auto match = names_.find(current, component)) {
         candidate = hostJoin(current, *match);
-        found = ::stat(candidate.c_str(), &st) == 0;
+        there = ::stat(candidate.c_str(), &st) == 0;
       }
     }
-    if (!found) {
+    if (!there) {
       if (!last) return DosStatus(dos::kPathNotFound);
       if (lastMayBeMissing) return hostJoin(current, component);
       return DosStatus(dos::kFileNotFound);
@@ -176,13 +180,15 @@ DosResult<std::string> HostFileSystem::resolve(const Target& target, bool lastMa
       directories_[parentKey] = current;
     }
   }
+  if (found) *found = st;
   return current;
 }
 
-DosResult<std::string> HostFileSystem::resolve(std::string_view path, bool lastMayBeMissing) {
+DosResult<std::string> HostFileSystem::resolve(std::string_view path, bool lastMayBeMissing,
+                                               struct ::stat* found) {
   auto target = locate(path);
   if (!target) return DosStatus(target.code());
-  return resolve(*target, lastMayBeMissing);
+  return resolve(*target, lastMayBeMissing, found);
 }
 
 void HostFileSystem::beforeChange(const std::string& host) { names_.beforeChange(hostParent(host)); }
@@ -468,7 +474,8 @@ DosResult<std::vector<HostName>> HostFileSystem::listNames(std::string_view dire
   auto dir = resolve(directory, false);
   if (!dir) return DosStatus(dos::kPathNotFound);
   int dirFd = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd < 0) return DosStatus(errno == ENOTDIR || errno == ENOENT ? dos::kPathNotFound : dosCodeFromErrno(errno));
+  if (dirFd < 0)
+    return DosStatus(errno == ENOTDIR || errno == ENOENT ? dos::kPathNotFound : dosCodeFromErrno(errno));
   DIR* stream = ::fdopendir(dirFd);
   if (!stream) {
     int err = errno;
@@ -499,10 +506,9 @@ DosResult<std::vector<HostName>> HostFileSystem::listNames(std::string_view dire
 }
 
 DosResult<DirEntry> HostFileSystem::stat(std::string_view path) {
-  auto host = resolve(path, false);
-  if (!host) return DosStatus(host.code());
   struct stat st {};
-  if (::stat(host->c_str(), &st) != 0) return DosStatus(dosCodeFromErrno(errno));
+  auto host = resolve(path, false, &st);
+  if (!host) return DosStatus(host.code());
   auto target = locate(path);
   std::string_view name = (target && target->components.empty()) ? std::string_view() : hostBaseName(*host);
   return entryOf(name, st);

@@ -23,6 +23,8 @@
 #include "platform/file_system.h"
 #include "platform/name_cache.h"
 
+struct stat;
+
 namespace korva::platform {
 
 class HostFileSystem final : public FileSystem {
@@ -67,8 +69,12 @@ class HostFileSystem final : public FileSystem {
   // regard to case.  With lastMayBeMissing, a missing last component is kept
   // as given (for creating it); otherwise it is 2.  A missing directory on
   // the way is 3.
-  [[nodiscard]] DosResult<std::string> resolve(const Target& target, bool lastMayBeMissing);
-  [[nodiscard]] DosResult<std::string> resolve(std::string_view path, bool lastMayBeMissing);
+  // `found`, when given, receives the stat(2) of the path found (so that a
+  // caller that wants it makes no second look-up).
+  [[nodiscard]] DosResult<std::string> resolve(const Target& target, bool lastMayBeMissing,
+                                               struct ::stat* found = nullptr);
+  [[nodiscard]] DosResult<std::string> resolve(std::string_view path, bool lastMayBeMissing,
+                                               struct ::stat* found = nullptr);
   // createNew through an unnamed file that is linked once it is held;
   // kNoUnnamedFiles when the host cannot do that.
   static constexpr std::uint16_t kNoUnnamedFiles = 0xFFFF;

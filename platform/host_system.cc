@@ -25,9 +25,11 @@ namespace korva::platform {
 namespace {
 
 // Set by the SIGTERM handler; a signal handler can reach nothing else.
-volatile sig_atomic_t stopFlag = 0;
+// Counts the SIGTERMs, so that a child can be given one that arrives while
+// it runs (and not one that came before it started).
+volatile sig_atomic_t stopCount = 0;
 
-extern "C" void onTerminate(int) { stopFlag = 1; }
+extern "C" void onTerminate(int) { stopCount = stopCount + 1; }
 
 }  // namespace
 
@@ -103,40 +105,45 @@ std::string HostEnvironment::operatingSystem() {
 
 namespace {
 
-// Waits for the child to end, at most `seconds` (negative: no limit).
-// True when it has ended (it is then a zombie, not yet reaped, so that its
-// process group cannot be taken by another process meanwhile).
-bool waitForEnd(pid_t pid, int pidfd, int seconds) {
-  if (seconds < 0) {
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0)
-      if (errno != EINTR) return true;
-    return true;
-  }
+bool hasEnded(pid_t pid) {
+  siginfo_t info{};
+  info.si_pid = 0;
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+enum class Wait { kEnded, kTimeUp, kStopRequested };
+
+// Waits for the child to end, at most `seconds` (negative: no limit), or
+// until the run is asked to stop (SIGTERM).  When it has ended it is a
+// zombie, not yet reaped, so that its process group cannot have passed to
+// another process meanwhile.
+Wait waitForEnd(pid_t pid, int pidfd, int seconds, bool watchStop, sig_atomic_t stopsBefore = 0) {
   timespec deadline{};
   ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline.tv_sec += seconds;
+  deadline.tv_sec += seconds < 0 ? 0 : seconds;
   for (;;) {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    long long leftMs = (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
-    if (leftMs < 0) leftMs = 0;
-    if (pidfd >= 0) {
-      pollfd p{pidfd, POLLIN, 0};
-      int rc = ::poll(&p, 1, static_cast<int>(std::min<long long>(leftMs, 1000000)));
-      if (rc > 0) return true;
-      if (rc < 0 && errno != EINTR) return true;
-    } else {
-      siginfo_t info{};
-      info.si_pid = 0;
-      if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0)
-        return true;
-      ::usleep(static_cast<useconds_t>(std::min<long long>(leftMs, 10) * 1000));
+    if (watchStop && stopCount != stopsBefore) return hasEnded(pid) ? Wait::kEnded : Wait::kStopRequested;
+    long long sliceMs = -1;
+    if (seconds >= 0) {
+      timespec now{};
+      ::clock_gettime(CLOCK_MONOTONIC, &now);
+      sliceMs = (deadline.tv_sec - now.tv_sec) * 1000LL + (deadline.tv_nsec - now.tv_nsec) / 1000000;
+      if (sliceMs <= 0) return hasEnded(pid) ? Wait::kEnded : Wait::kTimeUp;
     }
-    if (leftMs == 0) {
-      siginfo_t info{};
-      info.si_pid = 0;
-      return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid != 0;
+    if (pidfd >= 0) {
+      // A signal (SIGTERM's handler) ends the poll early: poll is never
+      // restarted.
+      pollfd p{pidfd, POLLIN, 0};
+      // Waits in slices while a stop is watched for: another thread may
+      // have taken the signal, and then no poll here is cut short.
+      long long waitMs = sliceMs < 0 ? 1000000 : std::min<long long>(sliceMs, 1000000);
+      if (watchStop) waitMs = std::min<long long>(waitMs, 100);
+      int rc = ::poll(&p, 1, static_cast<int>(waitMs));
+      if (rc > 0) return Wait::kEnded;
+      if (rc < 0 && errno != EINTR) return Wait::kEnded;
+    } else {
+      if (hasEnded(pid)) return Wait::kEnded;
+      ::usleep(static_cast<useconds_t>((sliceMs < 0 ? 10 : std::min<long long>(sliceMs, 10)) * 1000));
     }
   }
 }
@@ -203,6 +210,7 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
     posix_spawn_file_actions_addchdir_np(&setup.actions_, request.workingDirectory.c_str());
 
   ProcessResult result;
+  const sig_atomic_t stopsBefore = stopCount;
   pid_t pid = 0;
   const bool search = request.program.find('/') == std::string::npos;
   int rc = search ? ::posix_spawnp(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
@@ -215,12 +223,18 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
   }
   result.started = true;
 
-  if (request.timeoutSeconds > 0) {
+  // Children of a process group of their own do not get the SIGTERM that
+  // asks the run to stop: it is passed on to them.
+  const bool watchStop = request.ownProcessGroup;
+  if (request.timeoutSeconds > 0 || watchStop) {
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    if (!waitForEnd(pid, pidfd, request.timeoutSeconds)) {
-      result.timedOut = true;
+    Wait ended = waitForEnd(pid, pidfd, request.timeoutSeconds > 0 ? request.timeoutSeconds : -1, watchStop,
+                            stopsBefore);
+    if (ended != Wait::kEnded) {
+      result.timedOut = ended == Wait::kTimeUp;
       signalChild(pid, request.ownProcessGroup, SIGTERM);
-      if (!waitForEnd(pid, pidfd, ProcessRequest::kGraceSeconds)) signalChild(pid, request.ownProcessGroup, SIGKILL);
+      if (waitForEnd(pid, pidfd, ProcessRequest::kGraceSeconds, false) != Wait::kEnded)
+        signalChild(pid, request.ownProcessGroup, SIGKILL);
     }
     if (pidfd >= 0) ::close(pidfd);
   }
@@ -250,6 +264,6 @@ HostStopSignal::HostStopSignal() {
   ::sigaction(SIGTERM, &term, nullptr);
 }
 
-bool HostStopSignal::stopRequested() const { return stopFlag != 0; }
+bool HostStopSignal::stopRequested() const { return stopCount != 0; }
 
 }  // namespace korva::platform

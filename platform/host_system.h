@@ -43,7 +43,9 @@ class HostEnvironment final : public Environment {
 // DOS code of the failure in startError.  At a time limit the child's
 // process group gets SIGTERM and, if it is still there after the grace
 // time, SIGKILL; the child is reaped only after the signals, so its group
-// id cannot have passed to another process.
+// id cannot have passed to another process.  A SIGTERM that asks the run
+// to stop (HostStopSignal) is passed on the same way to a child of its own
+// group, which then ends by that signal.
 //
 // run() is the plain form (current directory, standard input inherited, the
 // caller's process group, no limit) used for an interactive shell.

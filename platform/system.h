@@ -58,7 +58,8 @@ struct ProcessRequest {
   // Host file that is the program's standard input; empty: inherited.
   std::string standardInput = "/dev/null";
   // The program and its children form a process group of their own, so
-  // that the time limit reaches them all and the terminal's Ctrl-C does not.
+  // that the time limit (and a request to stop the run) reaches them all
+  // and the terminal's Ctrl-C does not.
   bool ownProcessGroup = true;
   // Seconds until the group gets SIGTERM, then (after kGraceSeconds) SIGKILL;
   // 0: no limit.

@@ -100,6 +100,12 @@ std::optional<std::string> ExtractedArchive::find(std::string_view name) const {
   return std::nullopt;
 }
 
+platform::DosResult<std::unique_ptr<platform::File>> ExtractedArchive::openFile(std::string_view name) const {
+  if (!platform::isSafeFileName(name)) return platform::DosStatus(platform::dos::kFileNotFound);
+  return ctx_->files().open(platform::joinDosPath(directory_, name),
+                            platform::OpenMode{platform::Access::kRead, platform::Share::kDenyNone, true});
+}
+
 bool ExtractedArchive::succeeded() const { return outcome_.succeeded() && !files().empty(); }
 
 void ExtractedArchive::runArchiver(const run::ArchiverTableEntry& entry, std::string_view archive,

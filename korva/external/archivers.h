@@ -23,6 +23,7 @@
 // (ExtractedArchive::files, AddResult::archiveExists).
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@
 
 #include "korva/external/runner.h"
 #include "korva/run/archiver_table.h"
+#include "platform/file_system.h"
 
 namespace korva::run {
 struct RunContext;
@@ -95,6 +97,9 @@ class ExtractedArchive {
   // DOS path of a file in the directory, found without regard to letter
   // case, or nothing.
   [[nodiscard]] std::optional<std::string> find(std::string_view name) const;
+  // Opens a file of the directory for reading (deny-none) without following
+  // a symbolic link, as every file from an archive is to be read.
+  [[nodiscard]] platform::DosResult<std::unique_ptr<platform::File>> openFile(std::string_view name) const;
   // The archiver ran to its end with 0 and at least one file is there.
   [[nodiscard]] bool succeeded() const;
   // Entries that were not plain files and were removed (all calls).

@@ -45,25 +45,34 @@ std::unique_ptr<platform::File> openHeaderFile(const radata::FileDatabaseSite& s
 
 namespace {
 
-// Whether the index file holds exactly the index records that a rebuild
-// with `rule` makes of `records` (encoded header records).
-bool indexMatches(const radata::FileDatabaseSite& site, unsigned area, std::span<const std::uint8_t> records,
-                  radata::IndexRule rule) {
+CountedString<12> nameOf(std::span<const std::uint8_t> record) {
+  return CountedString<12>::decode(record, 0);
+}
+
+// Whether ABC would write the area back as it is: the entries of every
+// group already in order, and the index file exactly the index records ABC
+// makes.  Both files are streamed from their start; the look ends at the
+// first difference, so an area out of order costs next to nothing here.
+bool alreadyAlphabetized(const radata::FileDatabaseSite& site, unsigned area, platform::File& header,
+                         std::uint64_t headerSize) {
   auto index = site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
                    .orThrow("filedb/rebuild:open-index");
-  const std::size_t count = records.size() / kRecord;
-  if (radata::fileSize(*index, "filedb/rebuild:size-index") != std::uint64_t{count} * kIndex) return false;
-  radata::BlockReader reader(*index, kReadBlock, "filedb/rebuild:read-index");
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto expected = radata::makeIndexRecord(records.subspan(i * kRecord, kRecord), rule).encode();
-    const auto found = reader.next(kIndex);
+  const std::uint64_t count = headerSize / kRecord;
+  if (radata::fileSize(*index, "filedb/rebuild:size-index") != count * kIndex) return false;
+  radata::BlockReader headers(header, kReadBlock, "filedb/abc:read");
+  radata::BlockReader indexes(*index, kReadBlock, "filedb/rebuild:read-index");
+  CountedString<12> previous;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const auto record = headers.next(kRecord);
+    if (record.size() != kRecord) return false;
+    const auto name = nameOf(record);
+    if (!name.empty() && !previous.empty() && compareNames(previous, name) > 0) return false;
+    previous = name;
+    const auto expected = radata::makeIndexRecord(record, radata::IndexRule::kAlways).encode();
+    const auto found = indexes.next(kIndex);
     if (found.size() != kIndex || !std::equal(expected.begin(), expected.end(), found.begin())) return false;
   }
   return true;
-}
-
-CountedString<12> nameOf(std::span<const std::uint8_t> record) {
-  return CountedString<12>::decode(record, 0);
 }
 
 }  // namespace
@@ -82,6 +91,11 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   auto header = openHeaderFile(site, area, "ABC", log, size);
   if (!header) return AreaResult::kDamaged;
 
+  // Already in order, with the index ABC writes: the rebuild would write
+  // the same bytes again, so nothing is written.
+  if (alreadyAlphabetized(site, area, *header, size)) return AreaResult::kRebuilt;
+  header->seek(0).orThrow("filedb/abc:seek");
+
   // The whole area in memory (not zero-filled first), the one copy of the
   // records; the sort keeps 16 bytes an entry beside it.
   auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size ? size : 1);
@@ -90,24 +104,8 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   auto recordAt = [&](std::size_t i) {
     return std::span<const std::uint8_t>(records).subspan(i * kRecord, kRecord);
   };
-  // Read in blocks; each entry is compared with the one before it while it
-  // is still in the cache, to see whether the area is in order already.
-  constexpr std::size_t kBlockRecords = 4096;
-  bool inOrder = true;
-  CountedString<12> previous;
-  for (std::size_t i = 0; i < count; i += kBlockRecords) {
-    const std::size_t n = std::min(kBlockRecords, count - i);
-    header->readExact(records.subspan(i * kRecord, n * kRecord), "filedb/abc:read");
-    for (std::size_t k = i; inOrder && k < i + n; ++k) {
-      const auto name = nameOf(recordAt(k));
-      if (!name.empty() && !previous.empty() && compareNames(previous, name) > 0) inOrder = false;
-      previous = name;
-    }
-  }
+  header->readExact(records, "filedb/abc:read");
   header->close().orThrow("filedb/abc:close");
-  // Already in order, with the index ABC writes: the rebuild would write
-  // the same bytes again.
-  if (inOrder && indexMatches(site, area, records, radata::IndexRule::kAlways)) return AreaResult::kRebuilt;
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
                       radata::IndexRule::kAlways, *hold);

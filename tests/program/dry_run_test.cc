@@ -11,6 +11,7 @@
 #include "support/board.h"
 #include "support/file_bytes.h"
 #include "support/run_program.h"
+#include "support/temp_dir.h"
 
 namespace korva::test {
 namespace {
@@ -127,10 +128,19 @@ fixture::BoardSpec spec() {
   return s;
 }
 
-class DryRunTest : public ::testing::TestWithParam<const char*> {};
+struct DryRunCase {
+  const char* keyword;
+  // The task starts outside programs: the dry run lists them instead, so it
+  // is compared with a real run in which they cannot start (no archiver in
+  // PATH), leaving the activity log aside, whose lines then differ.
+  bool startsPrograms;
+};
+
+class DryRunTest : public ::testing::TestWithParam<DryRunCase> {};
 
 TEST_P(DryRunTest, ChangesNothingAndReportsWhatTheRealRunChanges) {
-  const std::string keyword = GetParam();
+  const std::string keyword = GetParam().keyword;
+  const bool startsPrograms = GetParam().startsPrograms;
   Board dry(spec());
   Board real(spec());
 
@@ -142,18 +152,30 @@ TEST_P(DryRunTest, ChangesNothingAndReportsWhatTheRealRunChanges) {
   EXPECT_EQ(snapshot(dry.hostRoot()), dryBefore) << "the dry run changed the disk";
 
   const auto realBefore = snapshot(real.hostRoot());
-  const ProgramResult realRun = real.korva({keyword});
+  TempDir emptyPath;
+  const ProgramResult realRun =
+      startsPrograms ? real.korva({keyword}, {{"PATH", emptyPath.path().string()}}) : real.korva({keyword});
   ASSERT_EQ(realRun.exitCode, 0) << realRun.stdoutText << realRun.stderrText;
-  const Changes onDisk = diff(realBefore, snapshot(real.hostRoot()));
-
-  EXPECT_EQ(asOnDisk(reported(dryRun.stdoutText), realBefore), onDisk) << dryRun.stdoutText;
+  Changes onDisk = diff(realBefore, snapshot(real.hostRoot()));
+  Changes inReport = asOnDisk(reported(dryRun.stdoutText), realBefore);
+  if (startsPrograms) {
+    const std::string log = relativeName(real.generated().korvaLog, false);
+    onDisk.erase(log);
+    inReport.erase(log);
+  }
+  EXPECT_EQ(inReport, onDisk) << dryRun.stdoutText;
   EXPECT_NE(dryRun.stdoutText.find("(" + keyword + ")"), std::string::npos)
       << "the report shows the task's log lines";
 }
 
 INSTANTIATE_TEST_SUITE_P(DestructiveTasks, DryRunTest,
-                         ::testing::Values("KILLORP", "XDAYS", "XDAYSDL", "KILLOLD", "PACK", "KILLHEAD",
-                                           "ADDMSNG", "REARC", "ABC", "BAK"));
+                         ::testing::Values(DryRunCase{"KILLORP", false}, DryRunCase{"XDAYS", false},
+                                           DryRunCase{"XDAYSDL", false}, DryRunCase{"KILLOLD", false},
+                                           DryRunCase{"PACK", false}, DryRunCase{"KILLHEAD", false},
+                                           DryRunCase{"ADDMSNG", true}, DryRunCase{"REARC", true},
+                                           DryRunCase{"ARCLOG", true}, DryRunCase{"ABC", false},
+                                           DryRunCase{"BAK", false}),
+                         [](const ::testing::TestParamInfo<DryRunCase>& info) { return info.param.keyword; });
 
 // ARCLOG's changes are made by the archivers (the archives) and follow from
 // what they did (the log files deleted after an archive took them), so a

@@ -2,10 +2,13 @@
 // missing-program warnings, on generated boards.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "korva/program/startup.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
+#include "platform/file_system_wrapper.h"
 #include "support/board_run.h"
 
 namespace korva::test {
@@ -165,6 +168,53 @@ TEST(MissingPrograms, WarnsInTheFixedOrderAndFindsProgramsInPath) {
       "ZOO.EXE Not Found In Path",  "ARC.EXE Not Found In Path",     "ARC.EXE Not Found In Path",
   };
   EXPECT_EQ(warned, expected);
+}
+
+// Counts the directory listings and the look-ups of single names below the
+// PATH directories.
+class PathCounter final : public platform::FileSystemWrapper {
+ public:
+  PathCounter(platform::FileSystem& inner, std::string pathRoot)
+      : FileSystemWrapper(inner), pathRoot_(std::move(pathRoot)) {}
+  platform::DosResult<std::vector<platform::HostName>> listNames(std::string_view directory) override {
+    ++listed[std::string(directory)];
+    return FileSystemWrapper::listNames(directory);
+  }
+  platform::DosResult<platform::DirEntry> stat(std::string_view path) override {
+    if (path.starts_with(pathRoot_)) ++looksBelow;
+    return FileSystemWrapper::stat(path);
+  }
+  std::map<std::string, int> listed;
+  int looksBelow = 0;
+
+ private:
+  std::string pathRoot_;
+};
+
+TEST(MissingPrograms, EachPathDirectoryIsReadOnceAndNamesMatchInAnyLetterCase) {
+  BoardRun r;
+  const auto bin = r.board.hostRoot() / "BIN";
+  const auto more = r.board.hostRoot() / "MORE";
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(more / "PKZIP.EXE");  // a directory is no program
+  writeFileText(bin / "lha.exe", "");
+  writeFileText(more / "Arj.Exe", "");
+  r.environment().set("PATH",
+                      bin.string() + ":" + more.string() + ":" + (r.board.hostRoot() / "NONE").string());
+  PathCounter counted(r.files(), r.board.hostRoot().string());
+  EXPECT_EQ(r.run({"NOTHING"}, &counted), 0);
+  std::vector<std::string> warned;
+  for (const auto& line : r.korvaLogLines())
+    if (auto at = line.find("! WARNING: "); at != std::string::npos) warned.push_back(line.substr(at + 11));
+  const std::vector<std::string> expected{
+      "SCAN.EXE Not Found In Path", "PKUNZIP.EXE Not Found In Path", "PKZIP.EXE Not Found In Path",
+      "PAK.EXE Not Found In Path",  "PAK.EXE Not Found In Path",     "ZOO.EXE Not Found In Path",
+      "ZOO.EXE Not Found In Path",  "ARC.EXE Not Found In Path",     "ARC.EXE Not Found In Path",
+  };
+  EXPECT_EQ(warned, expected);
+  for (const auto& directory : {bin, more, r.board.hostRoot() / "NONE"})
+    EXPECT_EQ(counted.listed[directory.string()], 1) << directory;
+  EXPECT_EQ(counted.looksBelow, 0);
 }
 
 TEST(MissingPrograms, PathValuesOfBothForms) {
