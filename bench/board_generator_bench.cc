@@ -14,7 +14,7 @@
 
 namespace {
 
-using korva::fixture::BoardSpec;
+using korva::fixture::BoardPlan;
 
 class ScratchDir {
  public:
@@ -31,8 +31,8 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
-BoardSpec recordsOnly(std::uint32_t areas, std::uint32_t files, std::uint32_t users) {
-  BoardSpec spec;
+BoardPlan recordsOnly(std::uint32_t areas, std::uint32_t files, std::uint32_t users) {
+  BoardPlan spec;
   spec.areas = areas;
   spec.filesPerArea = files;
   spec.users = users;
@@ -41,7 +41,7 @@ BoardSpec recordsOnly(std::uint32_t areas, std::uint32_t files, std::uint32_t us
   return spec;
 }
 
-void generate(benchmark::State& state, const BoardSpec& spec) {
+void generate(benchmark::State& state, const BoardPlan& spec) {
   std::uint64_t records = 0;
   for (auto _ : state) {
     std::optional<ScratchDir> dir(std::in_place);
@@ -65,7 +65,7 @@ void BM_ThousandAreasOfThousandEntries(benchmark::State& state) {
 void BM_OneAreaOfMillionEntries(benchmark::State& state) { generate(state, recordsOnly(1, 1000000, 10)); }
 void BM_MillionUsers(benchmark::State& state) { generate(state, recordsOnly(1, 10, 1000000)); }
 void BM_SmallBoardWithFiles(benchmark::State& state) {
-  BoardSpec spec;
+  BoardPlan spec;
   spec.areas = 20;
   spec.filesPerArea = 50;
   generate(state, spec);

@@ -18,7 +18,7 @@ namespace {
 struct FileBoard {
   FileBoard() {
     root = std::filesystem::temp_directory_path() / ("korva-bench-files-" + std::to_string(::getpid()));
-    korva::fixture::BoardSpec spec;
+    korva::fixture::BoardPlan spec;
     spec.areas = 1000;
     spec.filesPerArea = 1000;
     spec.users = 10;

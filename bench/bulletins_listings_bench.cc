@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 struct ListingBoard {
   ListingBoard() {
     root = fs::temp_directory_path() / ("korva-bench-listings-" + std::to_string(::getpid()));
-    korva::fixture::BoardSpec spec;
+    korva::fixture::BoardPlan spec;
     spec.areas = 1000;
     spec.filesPerArea = 1000;
     spec.users = 10;

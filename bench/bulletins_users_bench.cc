@@ -18,7 +18,7 @@ namespace {
 struct UserBoard {
   UserBoard() {
     root = std::filesystem::temp_directory_path() / ("korva-bench-users-" + std::to_string(::getpid()));
-    korva::fixture::BoardSpec spec;
+    korva::fixture::BoardPlan spec;
     spec.users = 1000000;
     spec.areas = 1;
     spec.filesPerArea = 4;

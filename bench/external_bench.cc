@@ -99,7 +99,7 @@ struct ScannedBoard {
   std::size_t archives = 0;
 
   ScannedBoard() {
-    fixture::BoardSpec spec;
+    fixture::BoardPlan spec;
     spec.areas = kAreas;
     spec.filesPerArea = kArchivesPerArea;
     spec.zipPercent = 100;

@@ -32,7 +32,7 @@ struct BigBoard {
 
   BigBoard() {
     root = fs::temp_directory_path() / ("korva-bench-dl-" + std::to_string(::getpid()));
-    fixture::BoardSpec spec;
+    fixture::BoardPlan spec;
     spec.areas = kAreas;
     spec.filesPerArea = kEntries;
     spec.createFiles = false;

@@ -106,7 +106,7 @@ struct BigArea {
     sorted = root.string() + "-sorted";
     packed = root.string() + "-packed";
     copies = root / "cpcopy";
-    fixture::BoardSpec spec;
+    fixture::BoardPlan spec;
     spec.areas = 1;
     spec.filesPerArea = kEntries;
     spec.headerLines = 40;

@@ -20,7 +20,7 @@ using namespace korva;
 
 struct BenchBoard {
   explicit BenchBoard(std::uint32_t areas) : dir("korva-frame-bench"), root(dir.path()) {
-    fixture::BoardSpec spec;
+    fixture::BoardPlan spec;
     spec.areas = areas;
     spec.filesPerArea = 2;
     spec.users = 2;
@@ -50,7 +50,7 @@ void BM_ReadRemoteAccessFiles(benchmark::State& state) {
     (void)program::readEnvironment(ctx);
     (void)program::loadConfigurationFile(ctx, b.board.korvaConfig);
     ctx.activityLog.open = false;
-    if (program::readRemoteAccessFiles(ctx)) state.SkipWithError("refused");
+    if (!program::readRemoteAccessFiles(ctx).proceed) state.SkipWithError("refused");
     benchmark::DoNotOptimize(ctx.validAreas.size());
     ctx.validAreaListHold.reset();
     std::filesystem::remove(b.root / "RA" / "KORVA" /

@@ -37,7 +37,7 @@ class CountingFileSystem : public platform::FileSystemWrapper {
 // One board of 1,000 areas for the whole program, removed at exit.
 struct BigBoard {
   BigBoard() : dir("korvacfg-bench"), root(dir.path()) {
-    fixture::BoardSpec spec;
+    fixture::BoardPlan spec;
     spec.areas = 1000;
     spec.filesPerArea = 1;
     spec.users = 5;

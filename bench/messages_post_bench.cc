@@ -44,7 +44,7 @@ class PostingBoard {
  public:
   PostingBoard(const std::string& name, std::uint32_t messages) {
     root_ = fs::temp_directory_path() / ("korva-bench-post-" + name + "-" + std::to_string(::getpid()));
-    fixture::BoardSpec spec;
+    fixture::BoardPlan spec;
     spec.areas = 1;
     spec.filesPerArea = 1;
     spec.createFiles = false;

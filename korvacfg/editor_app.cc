@@ -225,13 +225,14 @@ void showBox(tui::Application& app, int width, const std::string& title, const s
 
 void EditorApp::showAbout() {
   showBox(*this, 40, "KORVACFG",
-          "\x03Korva Toolkit Configuration\n\n\x03Version 2.10\n\n\x03Settings for the nightly KORVA run");
+          tui::centredLines(
+              {"Korva Toolkit Configuration", "", "Version 2.10", "", "Settings for the nightly KORVA run"}));
 }
 
 void EditorApp::showProduct() {
   showBox(*this, 45, "Product",
-          "\x03KORVA, KORVACFG and KORVAUPG\n\n\x03Maintenance for RemoteAccess 2.00 boards\n\n"
-          "\x03Configuration layout 2.10, revision 1");
+          tui::centredLines({"KORVA, KORVACFG and KORVAUPG", "", "Maintenance for RemoteAccess 2.00 boards",
+                             "", "Configuration layout 2.10, revision 1"}));
 }
 
 void EditorApp::dosShell() {

@@ -6,6 +6,7 @@
 #include "korvacfg/start_up.h"
 #include "platform/dos_error.h"
 #include "platform/platform.h"
+#include "platform/runtime_error.h"
 #include "tui/terminal_backend.h"
 
 namespace {
@@ -46,9 +47,6 @@ int main(int argc, char** argv) {
     return runEditor(host, args);
   } catch (const korva::platform::DosError& e) {
     // The terminal has been given back by the time this runs.
-    host.console.setColour(0x07);
-    host.console.write("Runtime error " + std::to_string(e.code()) + " at " + e.address() + ".");
-    host.console.newLine();
-    return kRefused;
+    return korva::platform::endWithRuntimeError(host.console, e);
   }
 }

@@ -7,6 +7,7 @@
 #include "common/whole_file.h"
 #include "korvaupg/old_configuration.h"
 #include "platform/dos_error.h"
+#include "platform/runtime_error.h"
 
 namespace korva::upgrade {
 namespace {
@@ -121,8 +122,8 @@ int runConverter(FileSystem& fs, Console& console, std::span<const std::string> 
     showUsageLines(console);
     console.setColour(colour::kLightGrey);
     line(console, "Writes the converted configuration beside the old one, with the extension .NEW.");
-    line(console, "Exit codes: 0 converted, 1 usage error or refusal, other: the DOS error code of a");
-    line(console, "failed file operation.");
+    line(console, "Exit codes: 0 converted, 1 usage error or refusal, other: the number of the run-time");
+    line(console, "error that a failed file operation ended it with.");
     return kConverted;
   }
   if (args.size() != 1) return usageError(console);
@@ -131,10 +132,7 @@ int runConverter(FileSystem& fs, Console& console, std::span<const std::string> 
     return convert(fs, console, args[0]);
   } catch (const platform::DosError& error) {
     console.newLine();
-    console.setColour(colour::kLightGrey);
-    line(console, "Runtime error " + std::to_string(error.code()) + " at " + error.address() + ".");
-    line(console, error.what());
-    return error.code() == 0 ? kUsageError : error.code();
+    return platform::endWithRuntimeError(console, error);
   }
 }
 

@@ -136,7 +136,10 @@ std::string withoutTrailingSeparator(std::string_view path) {
 OverlayFileSystem::OverlayFileSystem(FileSystem& below) : below_(below) {}
 OverlayFileSystem::~OverlayFileSystem() = default;
 
-DosResult<OverlayFileSystem::Location> OverlayFileSystem::locate(std::string_view path) {
+DosResult<OverlayFileSystem::Location> OverlayFileSystem::locate(std::string_view written) {
+  // "C:\RA\WORK\" names the directory "C:\RA\WORK".
+  const std::string trimmed = withoutTrailingSeparator(written);
+  const std::string_view path = trimmed;
   const std::string name(dosFileName(path));
   if (name.empty()) return DosStatus(dos::kPathNotFound);
   auto host = below_.hostPath(path);
@@ -344,7 +347,8 @@ DosResult<std::vector<DirEntry>> OverlayFileSystem::find(std::string_view patter
   std::sort(added.begin(), added.end(), [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   entries.insert(entries.end(), added.begin(), added.end());
   if (entries.empty()) {
-    if (!below && below.code() != dos::kNoMoreFiles && !directoryExists(std::string(dosDirectoryPart(pattern))))
+    if (!below && below.code() != dos::kNoMoreFiles &&
+        !directoryExists(withoutTrailingSeparator(dosDirectoryPart(pattern))))
       return below;
     return DosStatus(dos::kNoMoreFiles);
   }

@@ -11,6 +11,7 @@
 #include "tools/maintenance_files.h"
 #include "tools/ra_system_writer.h"
 #include "tools/synthetic_text.h"
+#include "tools/upload_archives.h"
 
 namespace korva::fixture {
 namespace {
@@ -19,7 +20,7 @@ bool contains(const std::vector<std::uint32_t>& list, std::uint32_t n) {
   return std::find(list.begin(), list.end(), n) != list.end();
 }
 
-void checkSpec(const BoardSpec& spec) {
+void checkSpec(const BoardPlan& spec) {
   if (spec.today.year < 1981 || spec.today.year > 2100)
     throw std::runtime_error("today must lie in 1981..2100");
   if (static_cast<long>(spec.maxAgeDays) + 60 > (spec.today.year - 1980) * 365L)
@@ -84,7 +85,7 @@ std::filesystem::path GeneratedBoard::hostPath(std::string_view dosPath) const {
   return p;
 }
 
-GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardSpec& spec) {
+GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardPlan& spec) {
   checkSpec(spec);
   GeneratedBoard board;
   board.hostRoot = std::filesystem::absolute(hostRoot);
@@ -124,6 +125,19 @@ GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardS
   for (const FileAreaPlan& plan : plans) {
     SeededRandom rng(areaRng.next());
     board.areas.push_back(writeFileArea(plan, spec, fileBaseHost, uploaders, rng));
+  }
+  if (spec.unlistedUploads && spec.createFiles) {
+    // The uploads are a day old; the listing of the plain ones is named in
+    // listings.ctl.
+    const std::uint32_t yesterday = packStamp(addDays(spec.today, -1));
+    std::string listing;
+    for (GeneratedArea& area : board.areas) {
+      if (area.name.empty()) continue;
+      area.unlistedUploads = writeUnlistedUploads(area.number, area.hostPath, yesterday, listing);
+    }
+    writeWholeFile(board.hostPath(board.systemPath + "UPLOADS.LST"), listing);
+    writeWholeFile(board.hostPath(board.systemPath + "listings.ctl"),
+                   std::string("C:\\RA\\KORVA\\NOSUCH.LST\r\n") + board.systemPath + "UPLOADS.LST\r\n");
   }
   for (std::uint32_t n : spec.cdromAreas)
     if (n < 1 || n > spec.areas)

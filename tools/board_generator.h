@@ -15,7 +15,7 @@
 //                     BULLETIN\ (bulletins), LISTS\ (allfiles/newfiles)
 //   C:\FD\            FD.LOG (the mailer's log), INBOUND\ and FDLOGS\ directories
 //
-// Everything is a function of the BoardSpec: the same spec (and seed) gives
+// Everything is a function of the BoardPlan: the same plan (and seed) gives
 // the same bytes.
 #pragma once
 
@@ -30,7 +30,7 @@
 
 namespace korva::fixture {
 
-struct BoardSpec {
+struct BoardPlan {
   std::uint32_t areas = 4;                             // FILES.RA records
   std::uint32_t filesPerArea = 12;                     // file entries per area (header lines come on top)
   std::map<std::uint32_t, std::uint32_t> filesInArea;  // per-area override of filesPerArea
@@ -55,6 +55,9 @@ struct BoardSpec {
   unsigned multiLinePercent = 20;   // descriptions with CR LF line breaks inside
   unsigned zipPercent = 60;         // files that are real (stored) ZIP archives
   unsigned orphanFilesPerArea = 1;  // files in an area's directory that no entry lists
+  // Unlisted uploads made with the real archivers in every area's directory,
+  // a FILES.BBS there, and listings.ctl naming C:\RA\KORVA\UPLOADS.LST.
+  bool unlistedUploads = false;
 
   std::vector<std::uint32_t> unnamedAreas;     // FILES.RA records with empty name and path
   std::vector<std::uint32_t> areasWithoutTxt;  // databases lacking TXT\FDB<n>.TXT
@@ -105,6 +108,17 @@ struct GeneratedEntry {
   bool onDisk = false;  // the file exists in the area's directory
 };
 
+// A file of an area's directory that no entry lists, made for ADDMSNG,
+// IMPORTALL, REARC and COMMENT (BoardSpec::unlistedUploads).
+struct UnlistedUpload {
+  std::string name;             // as on disk
+  std::string description;      // what ADDMSNG stores for it (a description file or listing line)
+  bool fallback = false;        // no description anywhere: it gets the missingDescription
+  bool added = true;            // false: FILES.BBS, or a host name DOS cannot hold
+  bool archive = false;         // ZIP, ARJ or LZH
+  unsigned nestedArchives = 0;  // archives inside it, at every depth
+};
+
 inline constexpr std::size_t kSampleEntries = 64;
 
 struct GeneratedArea {
@@ -120,10 +134,11 @@ struct GeneratedArea {
   std::uint32_t offline = 0;
   std::uint32_t missing = 0;           // listed, unmarked, file gone
   std::uint64_t descriptionBytes = 0;  // size of TXT\FDB<n>.TXT
-  // Every record in file order when BoardSpec::recordEntries, else the first
+  // Every record in file order when BoardPlan::recordEntries, else the first
   // kSampleEntries (the logs name files from them).
   std::vector<GeneratedEntry> entries;
   std::vector<std::string> orphanFiles;  // on disk, listed nowhere
+  std::vector<UnlistedUpload> unlistedUploads;
 };
 
 struct GeneratedBoard {
@@ -150,7 +165,7 @@ struct GeneratedBoard {
   std::string mailerLog = "C:\\FD\\FD.LOG";
 
   std::vector<GeneratedArea> areas;    // area n at index n - 1
-  std::vector<std::string> userNames;  // when BoardSpec::recordEntries
+  std::vector<std::string> userNames;  // when BoardPlan::recordEntries
   std::string raLogFirstLine;
   std::string mailerLogSecondLine;
   std::uint32_t raLogLineCount = 0;
@@ -166,7 +181,7 @@ struct GeneratedBoard {
 
 // Writes the board into hostRoot (created if need be; existing files of the
 // same names are replaced).  Throws std::runtime_error on a host failure or
-// a spec it cannot satisfy.
-GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardSpec& spec);
+// a plan it cannot satisfy.
+GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardPlan& plan);
 
 }  // namespace korva::fixture

@@ -75,7 +75,7 @@ class LogLines {
 
 }  // namespace
 
-LogFacts writeRaLog(const GeneratedBoard& board, const BoardSpec& spec, const std::vector<std::string>& users,
+LogFacts writeRaLog(const GeneratedBoard& board, const BoardPlan& spec, const std::vector<std::string>& users,
                     SeededRandom& rng) {
   LogLines emit(board.hostPath(board.raLog));
   const DateTime& day = spec.today;
@@ -139,7 +139,7 @@ LogFacts writeRaLog(const GeneratedBoard& board, const BoardSpec& spec, const st
   return emit.finish();
 }
 
-LogFacts writeMailerLog(const GeneratedBoard& board, const BoardSpec& spec, SeededRandom& rng) {
+LogFacts writeMailerLog(const GeneratedBoard& board, const BoardPlan& spec, SeededRandom& rng) {
   LogLines emit(board.hostPath(board.mailerLog));
   const DateTime& day = spec.today;
   char buf[96];

@@ -20,10 +20,10 @@ struct LogFacts {
 
 // Writes RA.LOG: caller sessions ("on-line" lines, reads, posts, downloads
 // and uploads of listed files, lost carriers, new users, offline readers).
-LogFacts writeRaLog(const GeneratedBoard& board, const BoardSpec& spec, const std::vector<std::string>& users,
+LogFacts writeRaLog(const GeneratedBoard& board, const BoardPlan& spec, const std::vector<std::string>& users,
                     SeededRandom& rng);
 // Writes FD.LOG: mailer sessions with file requests ("FREQ", "Sent ..."),
 // and "-SEND" and "Sent-" transfer lines.
-LogFacts writeMailerLog(const GeneratedBoard& board, const BoardSpec& spec, SeededRandom& rng);
+LogFacts writeMailerLog(const GeneratedBoard& board, const BoardPlan& spec, SeededRandom& rng);
 
 }  // namespace korva::fixture

@@ -94,7 +94,7 @@ void setHostFileStamp(const std::filesystem::path& path, std::uint32_t stamp) {
     throw std::runtime_error("cannot set the time of " + path.string() + ": " + std::strerror(errno));
 }
 
-GeneratedArea writeFileArea(const FileAreaPlan& plan, const BoardSpec& spec,
+GeneratedArea writeFileArea(const FileAreaPlan& plan, const BoardPlan& spec,
                             const std::filesystem::path& fileBaseHost,
                             const std::vector<std::string>& uploaders, SeededRandom& rng) {
   GeneratedArea area;

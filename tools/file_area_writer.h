@@ -24,7 +24,7 @@ struct FileAreaPlan {
 
 // `fileBaseHost` is the host directory of C:\RA\FDB\ (with HDR, IDX and TXT
 // below it); `uploaders` the names entries are credited to.
-GeneratedArea writeFileArea(const FileAreaPlan& plan, const BoardSpec& spec,
+GeneratedArea writeFileArea(const FileAreaPlan& plan, const BoardPlan& spec,
                             const std::filesystem::path& fileBaseHost,
                             const std::vector<std::string>& uploaders, SeededRandom& rng);
 

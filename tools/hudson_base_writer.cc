@@ -43,7 +43,7 @@ std::vector<MessageTextRecord> textRecords(SeededRandom& rng) {
 
 }  // namespace
 
-void writeHudsonBase(GeneratedBoard& board, const BoardSpec& spec, const std::vector<std::string>& names) {
+void writeHudsonBase(GeneratedBoard& board, const BoardPlan& spec, const std::vector<std::string>& names) {
   if (spec.hudsonMessages > kMostMessages)
     throw std::runtime_error("a Hudson base holds at most " + std::to_string(kMostMessages) + " messages");
   // A stream of its own, so that the rest of the board is the same with or

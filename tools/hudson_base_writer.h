@@ -11,9 +11,9 @@
 namespace korva::fixture {
 
 // Writes MSGINFO.BBS, MSGIDX.BBS, MSGTOIDX.BBS, MSGHDR.BBS and MSGTXT.BBS
-// with BoardSpec::hudsonMessages messages between the users of `names`, and
+// with BoardPlan::hudsonMessages messages between the users of `names`, and
 // notes their count and highest number in the board.  Zero messages give
 // MSGINFO.BBS of 406 zero bytes and four empty files.
-void writeHudsonBase(GeneratedBoard& board, const BoardSpec& spec, const std::vector<std::string>& names);
+void writeHudsonBase(GeneratedBoard& board, const BoardPlan& spec, const std::vector<std::string>& names);
 
 }  // namespace korva::fixture

@@ -37,7 +37,7 @@ void enableTask(ConfigurationRecord& r, const std::string& keyword, const Genera
   flag->flag(r) = 1;
 }
 
-void pointIntoBoard(ConfigurationRecord& r, const GeneratedBoard& board, const BoardSpec& spec) {
+void pointIntoBoard(ConfigurationRecord& r, const GeneratedBoard& board, const BoardPlan& spec) {
   r.systemPath.assign(board.systemPath);
   r.workDirectory.assign(board.workDirectory);
   r.tempDirectory.assign(board.tempDirectory);
@@ -84,7 +84,7 @@ void pointIntoBoard(ConfigurationRecord& r, const GeneratedBoard& board, const B
 
 }  // namespace
 
-void writeKorvaConfiguration(const GeneratedBoard& board, const BoardSpec& spec) {
+void writeKorvaConfiguration(const GeneratedBoard& board, const BoardPlan& spec) {
   platform::DriveMap drives;
   drives.map('C', board.hostRoot.string());
   platform::HostFileSystem fs(std::move(drives));

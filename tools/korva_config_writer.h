@@ -9,6 +9,6 @@ namespace korva::fixture {
 
 // Writes board.korvaConfig.  Throws std::runtime_error when a task keyword
 // is unknown or the file cannot be written.
-void writeKorvaConfiguration(const GeneratedBoard& board, const BoardSpec& spec);
+void writeKorvaConfiguration(const GeneratedBoard& board, const BoardPlan& spec);
 
 }  // namespace korva::fixture

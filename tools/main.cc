@@ -15,7 +15,7 @@
 
 namespace {
 
-using korva::fixture::BoardSpec;
+using korva::fixture::BoardPlan;
 
 constexpr std::string_view kUsage =
     "Usage: korvagen DIR [options]\n"
@@ -40,6 +40,8 @@ constexpr std::string_view kUsage =
     "  --multiline PCT       descriptions with line breaks (default 20)\n"
     "  --zip PCT             files that are ZIP archives (default 60)\n"
     "  --orphans N           unlisted files per area directory (default 1, at most 26)\n"
+    "  --uploads             unlisted ZIP, ARJ and LZH uploads (made with zip, arj, jlha),\n"
+    "                        plain files, FILES.BBS and listings.ctl in every area\n"
     "  --unnamed A           leave FILES.RA record A empty (repeatable)\n"
     "  --without-txt A       leave out TXT\\FDB<A>.TXT (repeatable)\n"
     "  --cdrom A             mark area A as on CD-ROM (repeatable)\n"
@@ -96,7 +98,7 @@ int usageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
-  BoardSpec spec;
+  BoardPlan spec;
   spec.recordEntries = false;
   spec.today = currentDate();
   spec.linuxPrograms = true;
@@ -185,7 +187,9 @@ int main(int argc, char** argv) {
       std::uint32_t n = 0;
       ok = number(n) && n <= 26;
       spec.orphanFilesPerArea = n;
-    } else if (a == "--unnamed")
+    } else if (a == "--uploads")
+      spec.unlistedUploads = true;
+    else if (a == "--unnamed")
       ok = areaList(spec.unnamedAreas);
     else if (a == "--without-txt")
       ok = areaList(spec.areasWithoutTxt);

@@ -1,5 +1,5 @@
 // The sysop's files of the scheduled maintenance on a generated board
-// (BoardSpec::maintenanceFiles): daily.ctl, weekly.ctl and monthly.ctl with
+// (BoardPlan::maintenanceFiles): daily.ctl, weekly.ctl and monthly.ctl with
 // harmless commands, MENSCR.CTL with two groups and their candidate files,
 // and the log files of log slots 3 to 5.
 #pragma once

@@ -27,7 +27,7 @@ std::string upper(std::string s) {
 
 }  // namespace
 
-void writeConfigRa(const GeneratedBoard& board, const BoardSpec& spec) {
+void writeConfigRa(const GeneratedBoard& board, const BoardPlan& spec) {
   auto r = std::make_unique<radata::ConfigRaRecord>();
   r->version = spec.configRaVersion;
   r->messageBasePath.assign(board.messageBase);
@@ -41,7 +41,7 @@ void writeConfigRa(const GeneratedBoard& board, const BoardSpec& spec) {
 }
 
 void writeFilesRa(const GeneratedBoard& board, const std::vector<FileAreaPlan>& plans,
-                  const BoardSpec& spec) {
+                  const BoardPlan& spec) {
   BufferedWriter out(board.hostPath(board.filesRa));
   std::array<std::uint8_t, radata::FileAreaRecord::kSize> bytes{};
   for (const FileAreaPlan& plan : plans) {
@@ -65,7 +65,7 @@ void writeFilesRa(const GeneratedBoard& board, const std::vector<FileAreaPlan>& 
   out.close();
 }
 
-void writeMessagesRa(const GeneratedBoard& board, const BoardSpec& spec) {
+void writeMessagesRa(const GeneratedBoard& board, const BoardPlan& spec) {
   BufferedWriter out(board.hostPath(board.messagesRa));
   std::array<std::uint8_t, radata::MessageAreaRecord::kSize> bytes{};
   for (std::uint32_t b = 1; b <= spec.messageAreas; ++b) {
@@ -81,7 +81,7 @@ void writeMessagesRa(const GeneratedBoard& board, const BoardSpec& spec) {
   out.close();
 }
 
-std::vector<std::string> writeUsers(const GeneratedBoard& board, const BoardSpec& spec, SeededRandom& rng,
+std::vector<std::string> writeUsers(const GeneratedBoard& board, const BoardPlan& spec, SeededRandom& rng,
                                     bool keepNames) {
   std::vector<std::string> names;
   BufferedWriter users(board.hostPath(board.usersBbs));

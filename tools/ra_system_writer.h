@@ -13,13 +13,13 @@
 
 namespace korva::fixture {
 
-void writeConfigRa(const GeneratedBoard& board, const BoardSpec& spec);
-void writeFilesRa(const GeneratedBoard& board, const std::vector<FileAreaPlan>& plans, const BoardSpec& spec);
-void writeMessagesRa(const GeneratedBoard& board, const BoardSpec& spec);
+void writeConfigRa(const GeneratedBoard& board, const BoardPlan& spec);
+void writeFilesRa(const GeneratedBoard& board, const std::vector<FileAreaPlan>& plans, const BoardPlan& spec);
+void writeMessagesRa(const GeneratedBoard& board, const BoardPlan& spec);
 // USERS.BBS (record 0 is the sysop), USERSIDX.BBS and USERSXI.BBS.  Returns
 // the user names, record by record, when `keepNames` (else only the first
 // 200, which the generator credits uploads to).
-std::vector<std::string> writeUsers(const GeneratedBoard& board, const BoardSpec& spec, SeededRandom& rng,
+std::vector<std::string> writeUsers(const GeneratedBoard& board, const BoardPlan& spec, SeededRandom& rng,
                                     bool keepNames);
 
 }  // namespace korva::fixture

@@ -146,7 +146,8 @@ void Application::messageBox(std::string_view text, std::string_view title) {
   const int left = (d.x - kWidth) / 2;
   const int top = (d.y - kHeight) / 2;
   Dialog box({left, top, left + kWidth, top + kHeight}, std::string(title));
-  box.insert(std::make_unique<StaticText>(Rect{3, 2, kWidth - 2, kHeight - 3}, "\x03" + std::string(text)));
+  box.insert(std::make_unique<StaticText>(Rect{3, 2, kWidth - 2, kHeight - 3},
+                                          std::string(1, kCentreMark) + std::string(text)));
   auto* ok = box.insert(std::make_unique<Button>(Rect{15, 6, 25, 8}, "O~K~", cmd::kOk, true));
   box.setCurrent(ok);
   execDialog(box);

@@ -6,6 +6,18 @@
 
 namespace korva::tui {
 
+std::string centredLines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  bool first = true;
+  for (std::string_view line : lines) {
+    if (!first) text += '\n';
+    first = false;
+    if (!line.empty()) text += kCentreMark;
+    text += line;
+  }
+  return text;
+}
+
 bool isHotkey(const Event& event, char hot, const Group* group) {
   if (hot == 0 || event.type != Event::Type::kKey) return false;
   if (event.key == key::alt(hot)) return true;
@@ -26,7 +38,7 @@ void StaticText::draw(Canvas& canvas) {
     if (end == std::string::npos) end = text_.size();
     std::string_view line(text_.data() + start, end - start);
     bool centred = false;
-    if (!line.empty() && line.front() == '\x03') {
+    if (!line.empty() && line.front() == kCentreMark) {
       line.remove_prefix(1);
       centred = true;
     }

@@ -1,13 +1,23 @@
 // The simple controls of a dialog: static text, labels and buttons.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "tui/view.h"
 
 namespace korva::tui {
 
-// Lines of text; a line that begins with '\x03' is centred in the view.
+// The mark at the start of a StaticText line that centres it.
+inline constexpr char kCentreMark = '\x03';
+
+// The lines joined for a StaticText, each one that holds text centred ("" is
+// an empty line).  Building the text from the mark as a character keeps a
+// line that starts with a hex digit whole, as "\x03Configuration" would not.
+[[nodiscard]] std::string centredLines(std::initializer_list<std::string_view> lines);
+
+// Lines of text; a line that begins with kCentreMark is centred in the view.
 class StaticText : public View {
  public:
   StaticText(Rect bounds, std::string text) : View(bounds), text_(std::move(text)) {}

@@ -20,5 +20,8 @@ void runDownloadCount(RunContext& ctx, bool fileRequests);  // DLCOUNT (false), 
 void runPack(RunContext& ctx);                              // PACK
 void runKillHeaders(RunContext& ctx);                       // KILLHEAD
 void runKillOrphans(RunContext& ctx);                       // KILLORP
+void runAddMissing(RunContext& ctx, bool importAll);        // ADDMSNG (false), IMPORTALL (true)
+void runComment(RunContext& ctx);                           // COMMENT
+void runRearchive(RunContext& ctx);                         // REARC
 
 }  // namespace korva::filedb

@@ -11,10 +11,13 @@ namespace {
 
 // Lists each outside program instead of starting it.  It reports a start
 // and errorlevel 0, and since it writes nothing, the files the program would
-// have made are missing: the run's checks of its outputs see that.
+// have made are missing: the run's checks of its outputs see that.  A
+// program that is not there at all is reported as not started (error 2), as
+// the real start would end, so the run logs what the real one logs.
 class ListingProcessRunner final : public platform::ProcessRunner {
  public:
-  explicit ListingProcessRunner(platform::FileSystem& files) : files_(files) {}
+  ListingProcessRunner(platform::FileSystem& files, platform::Environment& environment)
+      : files_(files), environment_(environment) {}
 
   platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args) override {
     commands_.push_back(ListedCommand{files_.currentDirectory(), program, args});
@@ -27,12 +30,39 @@ class ListingProcessRunner final : public platform::ProcessRunner {
     if (!request.workingDirectory.empty())
       if (auto dos = files_.dosPathOf(request.workingDirectory)) directory = *dos;
     commands_.push_back(ListedCommand{directory, request.program, request.args});
+    if (!exists(request.program)) {
+      platform::ProcessResult missing;
+      missing.started = false;
+      missing.startError = 2;
+      return missing;
+    }
     return started();
   }
 
   [[nodiscard]] const std::vector<ListedCommand>& commands() const { return commands_; }
 
  private:
+  // The program as the host would find it: a path with "/" as it is, a bare
+  // name in the directories of PATH.
+  bool exists(const std::string& program) {
+    auto isFile = [&](const std::string& host) {
+      auto dos = files_.dosPathOf(host);
+      if (!dos) return false;
+      auto entry = files_.stat(*dos);
+      return entry && (entry->attributes & platform::attr::kDirectory) == 0;
+    };
+    if (program.find('/') != std::string::npos) return isFile(program);
+    const std::string path = environment_.get("PATH").value_or("/usr/local/bin:/usr/bin:/bin");
+    for (std::size_t start = 0; start <= path.size();) {
+      std::size_t end = path.find(':', start);
+      if (end == std::string::npos) end = path.size();
+      const std::string dir = end > start ? path.substr(start, end - start) : ".";
+      if (isFile(dir + "/" + program)) return true;
+      start = end + 1;
+    }
+    return false;
+  }
+
   static platform::ProcessResult started() {
     platform::ProcessResult result;
     result.started = true;
@@ -40,6 +70,7 @@ class ListingProcessRunner final : public platform::ProcessRunner {
   }
 
   platform::FileSystem& files_;
+  platform::Environment& environment_;
   std::vector<ListedCommand> commands_;
 };
 
@@ -54,7 +85,7 @@ std::string configuredLogPath(platform::FileSystem& files, const std::vector<std
 
 int runDryRun(platform::Platform& host, std::vector<std::string> words) {
   platform::OverlayFileSystem overlay(host.files);
-  ListingProcessRunner runner(overlay);
+  ListingProcessRunner runner(overlay, host.environment);
   platform::Platform dry{overlay, host.console, host.clock, host.random, host.environment, runner, host.stop};
   const std::string start = host.files.currentDirectory();
   const int exitCode = runKorva(dry, words);

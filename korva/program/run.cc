@@ -5,15 +5,15 @@
 
 #include "korva/external/control_files_check.h"
 #include "korva/filedb/recovery.h"
+#include "korva/program/help_pages.h"
+#include "korva/program/startup.h"
+#include "korva/program/task_table.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
-#include "korva/program/task_table.h"
 #include "korva/run/error_report.h"
-#include "korva/program/help_pages.h"
 #include "korva/run/korva_dat_file.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
-#include "korva/program/startup.h"
 
 namespace korva::program {
 
@@ -62,7 +62,7 @@ int startAndDispatch(RunContext& ctx, const std::vector<std::string>& words) {
   // log and KORVA.ERR go, so a cut path would send them elsewhere.
   ctx.startDirectory = withoutBackslash(ctx.files().currentDirectory());
 
-  if (StepOutcome end = readEnvironment(ctx)) return *end;
+  if (const StartupStep step = readEnvironment(ctx); !step.proceed) return step.exitCode;
   endCriticalSection();
 
   if (words.empty() || !namesAFile(ctx, words.front())) {
@@ -75,15 +75,15 @@ int startAndDispatch(RunContext& ctx, const std::vector<std::string>& words) {
   ctx.commandLineText.clear();
   for (const std::string& word : words) ctx.commandLineText += word + " ";
 
-  if (StepOutcome end = loadConfigurationFile(ctx, words.front())) return *end;
+  if (const StartupStep step = loadConfigurationFile(ctx, words.front()); !step.proceed) return step.exitCode;
 
   openActivityLog(ctx);
 
-  if (StepOutcome end = readRemoteAccessFiles(ctx)) return *end;
+  if (const StartupStep step = readRemoteAccessFiles(ctx); !step.proceed) return step.exitCode;
 
-  // ---- Recovery of interrupted area rebuilds goes here (file database). ----
+  // Area rebuilds and backups that a dead run left half done are finished
+  // or rolled back before any task reads the file database.
   filedb::recoverFileDatabase(ctx);
-  // ---- End of recovery. ------------------------------------------------------
 
   logLine(ctx, ctx.operatingSystemLine);
   setColour(ctx, colour::kGrey);
@@ -92,7 +92,7 @@ int startAndDispatch(RunContext& ctx, const std::vector<std::string>& words) {
   loadKorvaDat(ctx);
 
   validateWorkDirectory(ctx);
-  if (StepOutcome end = validatePaths(ctx)) return *end;
+  if (const StartupStep step = validatePaths(ctx); !step.proceed) return step.exitCode;
 
   if (words.size() == 1) {
     runConfiguredMode(ctx);

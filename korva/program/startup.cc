@@ -9,6 +9,7 @@
 #include "common/configuration.h"
 #include "common/text.h"
 #include "korva/radata/file_area_record.h"
+#include "korva/radata/file_database.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/archiver_table.h"
 #include "korva/run/common_routines.h"
@@ -40,10 +41,10 @@ void showRefusal(RunContext& ctx, std::string_view message) {
 
 // A refusal after the activity log was opened: the reason is logged too and
 // the log is closed as at a normal end, so that no temporary log is left.
-int refuseWithLog(RunContext& ctx, std::string_view message) {
+StartupStep refuseWithLog(RunContext& ctx, std::string_view message) {
   logLine(ctx, "! " + std::string(message));
   closeActivityLog(ctx);
-  return 1;
+  return StartupStep::refuse(1);
 }
 
 std::string hostPathAsDos(RunContext& ctx, std::string value) {
@@ -72,7 +73,7 @@ std::vector<std::string> pathDirectories(std::string_view value) {
   return out;
 }
 
-StepOutcome readEnvironment(RunContext& ctx) {
+StartupStep readEnvironment(RunContext& ctx) {
   platform::Environment& env = ctx.platform.environment;
 
   std::string ra = env.get("RA").value_or("");
@@ -94,36 +95,38 @@ StepOutcome readEnvironment(RunContext& ctx) {
     showLine(ctx, "Example: SET COMSPEC=C:\\DOS\\COMMAND.COM");
     showLine(ctx, "");
     setColour(ctx, colour::kGrey);
-    return 1;
+    return StartupStep::refuse(1);
   }
-  return std::nullopt;
+  return StartupStep::goOn();
 }
 
-StepOutcome loadConfigurationFile(RunContext& ctx, std::string_view path) {
+StartupStep loadConfigurationFile(RunContext& ctx, std::string_view path) {
   auto loaded = loadConfiguration(ctx.files(), path);
   if (!loaded) {
     setColour(ctx, colour::kRed);
     showLine(ctx, "Error occurred while trying to open " + upperCase(path));
     setColour(ctx, colour::kGrey);
-    return 1;
+    return StartupStep::refuse(1);
   }
   if (!loaded->revisionMatches()) {
     setColour(ctx, colour::kLightRed);
     showLine(ctx, "System revision level mismatch on " + upperCase(path));
     showLine(ctx, "Configuration file from a previous version, KORVA halted");
-    return 1;
+    return StartupStep::refuse(1);
   }
   ctx.configurationPath = std::string(path);
   ctx.configurationHeader = loaded->header;
   ctx.configuration = loaded->record;
   ctx.archivers = run::buildArchiverTable(ctx.configuration);
-  return std::nullopt;
+  return StartupStep::goOn();
 }
 
-StepOutcome readRemoteAccessFiles(RunContext& ctx) {
-  platform::FileSystem& fs = ctx.files();
+namespace {
 
-  // CONFIG.RA: read once, never written.
+// CONFIG.RA: read once, never written; its message and file base paths are
+// kept in capitals with a trailing backslash.
+StartupStep readConfigRa(RunContext& ctx) {
+  platform::FileSystem& fs = ctx.files();
   showHeading(ctx, " Reading CONFIG.RA... ");
   const std::string configRaPath = ctx.raDirectory + "CONFIG.RA";
   auto configRa = fs.open(configRaPath, {platform::Access::kRead, platform::Share::kDenyNone});
@@ -131,27 +134,39 @@ StepOutcome readRemoteAccessFiles(RunContext& ctx) {
     showRefusal(ctx, "Error: File Not Found - CONFIG.RA");
     return refuseWithLog(ctx, "Error: File Not Found - CONFIG.RA");
   }
-  {
-    std::array<std::uint8_t, radata::ConfigRaRecord::kSize> bytes{};
-    auto n = (*configRa)->read(bytes);
-    const bool whole = n && *n == bytes.size();
-    if (whole) ctx.configRa = radata::ConfigRaRecord::decode(bytes);
-    if (!whole || ctx.configRa.version != radata::ConfigRaRecord::kVersion200) {
-      setColour(ctx, colour::kRed);
-      showLine(ctx, "");
-      showLine(ctx, "Error - RA configuration from a version before 2.00");
-      showLine(ctx, "KORVA 2.10 only works with RA 2.00");
-      setColour(ctx, colour::kGrey);
-      (void)(*configRa)->close();
-      return refuseWithLog(ctx, "Error - RA configuration from a version before 2.00");
-    }
-    (void)(*configRa)->close();
+  std::array<std::uint8_t, radata::ConfigRaRecord::kSize> bytes{};
+  auto n = (*configRa)->read(bytes);
+  const bool whole = n && *n == bytes.size();
+  if (whole) ctx.configRa = radata::ConfigRaRecord::decode(bytes);
+  (void)(*configRa)->close();
+  if (!whole || ctx.configRa.version != radata::ConfigRaRecord::kVersion200) {
+    setColour(ctx, colour::kRed);
+    showLine(ctx, "");
+    showLine(ctx, "Error - RA configuration from a version before 2.00");
+    showLine(ctx, "KORVA 2.10 only works with RA 2.00");
+    setColour(ctx, colour::kGrey);
+    return refuseWithLog(ctx, "Error - RA configuration from a version before 2.00");
   }
   ctx.configRa.messageBasePath.assign(withBackslash(upperCase(ctx.configRa.messageBasePath.text())));
   ctx.configRa.fileBasePath.assign(withBackslash(upperCase(ctx.configRa.fileBasePath.text())));
   showDone(ctx);
+  return StartupStep::goOn();
+}
 
-  // FILES.RA: areaCount and the valid-area list.
+// An area is valid when its FILES.RA record names it and a path and its
+// three database files are there.
+bool isValidArea(platform::FileSystem& fs, std::string_view fileBase, const radata::FileAreaRecord& area,
+                 unsigned n) {
+  if (area.areaName.empty() || area.filePath.empty()) return false;
+  for (const auto kind : {radata::FdbFile::kHeader, radata::FdbFile::kIndex, radata::FdbFile::kText})
+    if (!fs.exists(radata::fdbLiveName(fileBase, kind, n))) return false;
+  return true;
+}
+
+// FILES.RA: areaCount (no more than the configuration maps) and the
+// valid-area list in memory.
+StartupStep analyzeFilesRa(RunContext& ctx) {
+  platform::FileSystem& fs = ctx.files();
   showHeading(ctx, " Analyzing FILES.RA... ");
   const std::string filesRaPath = ctx.raDirectory + "FILES.RA";
   auto filesRa = fs.open(filesRaPath, {platform::Access::kRead, platform::Share::kDenyNone});
@@ -186,53 +201,64 @@ StepOutcome readRemoteAccessFiles(RunContext& ctx) {
     for (std::uint64_t i = 0; i < batch; ++i) {
       ++n;
       const auto area = radata::FileAreaRecord::decode(chunk.subspan(i * radata::FileAreaRecord::kSize));
-      if (area.areaName.empty() || area.filePath.empty()) continue;
-      const std::string number = std::to_string(n);
-      ctx.validAreas[n] = fs.exists(fileBase + "HDR\\FDB" + number + ".HDR") &&
-                          fs.exists(fileBase + "IDX\\FDB" + number + ".IDX") &&
-                          fs.exists(fileBase + "TXT\\FDB" + number + ".TXT");
+      ctx.validAreas[n] = isValidArea(fs, fileBase, area, static_cast<unsigned>(n));
     }
   }
   (void)(*filesRa)->close();
+  return StartupStep::goOn();
+}
 
-  // The list on disk, for the tasks and outside tools that read it.  With an
-  // invalid system path it cannot be written; the run is then refused by the
-  // path check, and the list in memory serves until then.
+// The valid-area list on disk, for the tasks and outside tools that read it,
+// under a free random name in the system path.  With an invalid system path
+// it cannot be written; the run is then refused by the path check, and the
+// list in memory serves until then.
+void writeValidAreaList(RunContext& ctx) {
+  platform::FileSystem& fs = ctx.files();
   const std::string systemPath = ctx.configuration.systemPath.text();
-  if (isValidDirectory(fs, systemPath)) {
-    std::unique_ptr<platform::File> listFile;
-    for (int attempt = 0; attempt < 100 && !listFile; ++attempt) {
-      const std::string candidate = withBackslash(systemPath) + randomFileName(ctx) + ".FIL";
-      auto made = fs.createNew(candidate);
-      if (made) {
-        listFile = std::move(*made);
-        ctx.validAreaListPath = candidate;
-      } else if (made.code() != platform::dos::kFileExists) {
-        platform::throwDosError(made.code(), "frame/startup:valid-area-list", "creating " + candidate);
-      }
+  if (!isValidDirectory(fs, systemPath)) return;
+  std::unique_ptr<platform::File> listFile;
+  for (int attempt = 0; attempt < 100 && !listFile; ++attempt) {
+    const std::string candidate = withBackslash(systemPath) + randomFileName(ctx) + ".FIL";
+    auto made = fs.createNew(candidate);
+    if (made) {
+      listFile = std::move(*made);
+      ctx.validAreaListPath = candidate;
+    } else if (made.code() != platform::dos::kFileExists) {
+      platform::throwDosError(made.code(), "frame/startup:valid-area-list", "creating " + candidate);
     }
-    if (!listFile)
-      platform::throwDosError(platform::dos::kFileExists, "frame/startup:valid-area-list", "no free name");
-    std::string text;
-    for (std::size_t area = 1; area < ctx.validAreas.size(); ++area)
-      if (ctx.validAreas[area]) text += std::to_string(area) + "\r\n";
-    listFile->writeAll(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-        "frame/startup:valid-area-list-write");
-    // Kept open (deny-none) for the run: another copy's clean-up sees that
-    // the list is in use.
-    ctx.validAreaListHold = std::move(listFile);
   }
-  showDone(ctx);
+  if (!listFile)
+    platform::throwDosError(platform::dos::kFileExists, "frame/startup:valid-area-list", "no free name");
+  std::string text;
+  for (std::size_t area = 1; area < ctx.validAreas.size(); ++area)
+    if (ctx.validAreas[area]) text += std::to_string(area) + "\r\n";
+  listFile->writeAll(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+      "frame/startup:valid-area-list-write");
+  // Kept open (deny-none) for the run: another copy's clean-up sees that
+  // the list is in use.
+  ctx.validAreaListHold = std::move(listFile);
+}
 
+StartupStep checkMessagesRa(RunContext& ctx) {
   showHeading(ctx, " Checking MESSAGES.RA... ");
-  if (!fs.exists(ctx.raDirectory + "MESSAGES.RA")) {
+  if (!ctx.files().exists(ctx.raDirectory + "MESSAGES.RA")) {
     showRefusal(ctx, "Error: File Not Found - MESSAGES.RA");
     return refuseWithLog(ctx, "Error: File Not Found - MESSAGES.RA");
   }
   showDone(ctx);
   setColour(ctx, colour::kGrey);
-  return std::nullopt;
+  return StartupStep::goOn();
+}
+
+}  // namespace
+
+StartupStep readRemoteAccessFiles(RunContext& ctx) {
+  if (const StartupStep step = readConfigRa(ctx); !step.proceed) return step;
+  if (const StartupStep step = analyzeFilesRa(ctx); !step.proceed) return step;
+  writeValidAreaList(ctx);
+  showDone(ctx);
+  return checkMessagesRa(ctx);
 }
 
 namespace {
@@ -310,13 +336,13 @@ void validateWorkDirectory(RunContext& ctx) {
   }
 }
 
-StepOutcome validatePaths(RunContext& ctx) {
+StartupStep validatePaths(RunContext& ctx) {
   ConfigurationRecord& c = ctx.configuration;
   platform::FileSystem& fs = ctx.files();
   if (!isValidDirectory(fs, c.systemPath.text())) {
     logLine(ctx, "! Invalid KORVA System path specified, KORVA halted");
     closeActivityLog(ctx);
-    return 1;
+    return StartupStep::refuse(1);
   }
   // The fall-backs lie in the system directory; a setting written without
   // its trailing backslash must not make "C:\RA\KORVA" + "TOPUL" a file
@@ -361,7 +387,7 @@ StepOutcome validatePaths(RunContext& ctx) {
   }
   checkBulletin({&c.mostPopularFilesBulletin, "Top Files", "TOPFILES"});
   checkBulletin({&c.leastPopularFilesBulletin, "Low Files", "LOWFILES"});
-  return std::nullopt;
+  return StartupStep::goOn();
 }
 
 }  // namespace korva::program

@@ -1,9 +1,6 @@
-// The start-up checks of a korva run, in the order the run calls them.  A
-// step that refuses the run returns the exit code to end with (after showing
-// its messages); nothing means the run goes on.
+// The start-up checks of a korva run, in the order the run calls them.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,16 +13,24 @@ namespace korva::program {
 
 using run::RunContext;
 
-using StepOutcome = std::optional<int>;
+// What a start-up step decided: the run goes on, or it is refused and ends
+// with exitCode (the step has shown its messages).
+struct StartupStep {
+  bool proceed = true;
+  int exitCode = 0;
+
+  [[nodiscard]] static StartupStep goOn() { return {}; }
+  [[nodiscard]] static StartupStep refuse(int exitCode) { return {false, exitCode}; }
+};
 
 // RA and COMSPEC.  COMSPEC unset means /bin/sh; set, it must name a file.
-[[nodiscard]] StepOutcome readEnvironment(RunContext& ctx);
+[[nodiscard]] StartupStep readEnvironment(RunContext& ctx);
 
 // Loads the configuration named by word 1 and builds the archiver table.
-[[nodiscard]] StepOutcome loadConfigurationFile(RunContext& ctx, std::string_view path);
+[[nodiscard]] StartupStep loadConfigurationFile(RunContext& ctx, std::string_view path);
 
 // CONFIG.RA, FILES.RA (areaCount and the valid-area list) and MESSAGES.RA.
-[[nodiscard]] StepOutcome readRemoteAccessFiles(RunContext& ctx);
+[[nodiscard]] StartupStep readRemoteAccessFiles(RunContext& ctx);
 
 // Logs a warning for the virus scanner and each archiver program that is
 // found neither under its own name nor in a directory of PATH.
@@ -37,7 +42,7 @@ void validateWorkDirectory(RunContext& ctx);
 // The system path and the bulletin and other paths with their fall-backs.
 // An invalid system path is logged, the activity log closed and the run
 // refused.
-[[nodiscard]] StepOutcome validatePaths(RunContext& ctx);
+[[nodiscard]] StartupStep validatePaths(RunContext& ctx);
 
 // The directories of a PATH value: split at ";" (DOS form) or, for a host
 // value without ";", at ":".

@@ -18,13 +18,13 @@ namespace korva::bulletins::testing {
 using korva::test::BoardRun;
 
 struct TestUser {
-  std::string name;
-  std::string handle;
+  std::string name{};
+  std::string handle{};
   std::int32_t uploads = 0;
   std::int32_t downloads = 0;
   std::uint16_t posts = 0;
   std::int32_t calls = 0;
-  std::string location;
+  std::string location{};
 };
 
 inline radata::UserRecord makeUser(const TestUser& u, std::uint8_t fill = 0x5A) {

@@ -78,7 +78,7 @@ TEST(FileBulletins, WithNoAreaSelectedThePairHoldsAnEmptyTable) {
 }
 
 TEST(FileReport, RowsMatchTheListableEntriesOfEachValidSelectedArea) {
-  auto spec = test::Board::smallSpec();
+  auto spec = test::Board::smallPlan();
   spec.areas = 6;
   spec.unnamedAreas = {3};  // not a valid area
   BoardRun run(spec);

@@ -155,7 +155,9 @@ TEST(MessageUsage, AreaNumbersOutsideTheRecordsAndDamagedRecordsAddNothing) {
   EXPECT_EQ(u.areas[3].reads, 0);
   EXPECT_EQ(u.countedOccurrences, 4);
   for (std::size_t i = 0; i < 200; ++i) {
-    if (i != 2) EXPECT_EQ(u.areas[i].reads, 0) << i;
+    if (i != 2) {
+      EXPECT_EQ(u.areas[i].reads, 0) << i;
+    }
   }
 }
 

@@ -76,7 +76,7 @@ TEST(UserBulletins, EachTaskRanksItsCounterUnderItsTitleAndHeading) {
 }
 
 TEST(UserBulletins, TheSysopsRecordTakesPartWhenConfigRaSaysSo) {
-  auto spec = test::Board::smallSpec();
+  auto spec = test::Board::smallPlan();
   spec.excludeSysopFromRankings = false;
   BoardRun run(spec);
   writeUsers(run, fourUsers());
@@ -277,7 +277,7 @@ TEST(UserBulletins, APathWithAnExtensionGetsTheBulletinExtensionBehindIt) {
 }
 
 TEST(UserBulletins, RunFlagsRunTheTasksInTheFixedOrderOfConfiguredMode) {
-  auto spec = test::Board::smallSpec();
+  auto spec = test::Board::smallPlan();
   spec.enabledTasks = {"TOPFILE", "LOWCALL", "TOPUL", "FILERPT", "ADDHEAD", "CLEAN"};
   BoardRun run(spec);
   ASSERT_EQ(run.run(), 0);

@@ -20,15 +20,15 @@ namespace korva::external::testing {
 
 namespace fs = std::filesystem;
 
-inline fixture::BoardSpec maintenanceSpec() {
-  auto spec = test::Board::smallSpec();
+inline fixture::BoardPlan maintenanceSpec() {
+  auto spec = test::Board::smallPlan();
   spec.maintenanceFiles = true;
   return spec;
 }
 
 class ArchivingBoard {
  public:
-  explicit ArchivingBoard(const fixture::BoardSpec& spec = maintenanceSpec()) : run(spec) {
+  explicit ArchivingBoard(const fixture::BoardPlan& spec = maintenanceSpec()) : run(spec) {
     run.editConfiguration([](auto&, auto& r) {
       fixture::setLinuxArchivers(r);
       for (auto* type :

@@ -138,7 +138,7 @@ namespace korva::external {
 namespace {
 
 TEST(Switch, TheGroupsOfAGeneratedBoardAreSwitched) {
-  auto spec = test::Board::smallSpec();
+  auto spec = test::Board::smallPlan();
   spec.maintenanceFiles = true;
   test::BoardRun run(spec);
   ASSERT_EQ(run.run({"SWITCH"}), 0);

@@ -45,7 +45,7 @@ inline std::string zipOf(const std::vector<fixture::ZipMember>& members) {
 
 class ScanBoard {
  public:
-  ScanBoard() : board_(spec()), files_(driveC(board_.hostRoot())), clock_(board_.spec().today) {
+  ScanBoard() : board_(spec()), files_(driveC(board_.hostRoot())), clock_(board_.plan().today) {
     env_.set("RA", "C:\\RA");
     // The settings hold 40 characters, too few for a temporary directory's
     // path: clamscan is started through a script that names the database.
@@ -64,8 +64,8 @@ class ScanBoard {
     });
   }
 
-  static fixture::BoardSpec spec() {
-    auto s = test::Board::smallSpec();
+  static fixture::BoardPlan spec() {
+    auto s = test::Board::smallPlan();
     s.areas = 2;
     s.zipPercent = 0;
     s.orphanFilesPerArea = 0;

@@ -38,10 +38,10 @@ void writeSet(const test::Board& board, const std::string& extension, const File
 }
 
 TEST(BackupCrash, BackupSetIsWhollyOldOrWhollyNewAfterRecovery) {
-  auto s = test::Board::smallSpec();
+  auto s = test::Board::smallPlan();
   s.areas = 1;
   test::Board board(s);
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   ASSERT_EQ(run.run({"BAK"}), 0);
   const FileSet oldBackup = readSet(board, ".BAK");
   ASSERT_EQ(run.run({"KILLHEAD"}), 0);

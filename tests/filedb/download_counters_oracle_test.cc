@@ -107,11 +107,11 @@ TEST_P(CountersAgainstLineByLineSearch, RandomBoardsAndLogs) {
   for (unsigned seed = 1; seed <= 8; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 rng(seed);
-    auto s = test::Board::smallSpec();
+    auto s = test::Board::smallPlan();
     s.areas = areas;
     s.filesPerArea = 2;
     test::Board board(s);
-    test::BoardRun run(board, board.spec().today);
+    test::BoardRun run(board, board.plan().today);
     setAreaPaths(board);
 
     Model m;
@@ -172,10 +172,10 @@ INSTANTIATE_TEST_SUITE_P(DlCountAndFreqCount, CountersAgainstLineByLineSearch, :
 // A file in the directories of two areas is counted in the first included
 // one only; with that area left out of the map, in the next.
 TEST(DownloadCounters, AFileInTwoAreasDirectoriesRaisesTheFirstIncludedArea) {
-  auto s = test::Board::smallSpec();
+  auto s = test::Board::smallPlan();
   s.areas = static_cast<std::uint32_t>(kAreaPaths.size());
   test::Board board(s);
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   setAreaPaths(board);
   for (unsigned n = 1; n <= 3; ++n)
     testing::writeAreaDatabase(board.hostRoot(), kFileBase, n, {{"A.ZIP", ""}});
@@ -204,10 +204,10 @@ TEST(DownloadCounters, AFileInTwoAreasDirectoriesRaisesTheFirstIncludedArea) {
 // Lines that name a directory but no file raise nothing, not even the
 // counter of a header line (whose name is empty as well).
 TEST(DownloadCounters, ALineNamingNoFileRaisesNoHeaderLine) {
-  auto s = test::Board::smallSpec();
+  auto s = test::Board::smallPlan();
   s.areas = 1;
   test::Board board(s);
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1, {{"", "-- Header --"}, {"A.ZIP", ""}});
   test::writeFileText(board.host("C:\\RA\\RA.LOG"),
                       "first\r\n+ 15-Jun 12:00:01  Download [Zmodem] C:\\FILES\\AREA1\\\r\n"

@@ -25,8 +25,8 @@ using ::testing::SizeIs;
 
 constexpr const char* kFileBase = "C:\\RA\\FDB\\";
 
-fixture::BoardSpec spec(unsigned areas) {
-  auto s = test::Board::smallSpec();
+fixture::BoardPlan spec(unsigned areas) {
+  auto s = test::Board::smallPlan();
   s.areas = areas;
   s.filesPerArea = 6;
   return s;
@@ -53,7 +53,7 @@ void putFile(const test::Board& b, const std::string& dos, const std::string& co
 
 TEST(AgedFiles, XdaysKillsExactlyTheOldFiles) {
   test::Board board(spec(1));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   run.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& r) {
     r.killDays = 30;
     r.moveInsteadOfKill = kNo;
@@ -87,7 +87,7 @@ TEST(AgedFiles, XdaysKillsExactlyTheOldFiles) {
 
 TEST(AgedFiles, XdaysDlSparesDownloadedFiles) {
   test::Board board(spec(1));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   run.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& r) {
     r.killDays = 300;
     r.killDaysNoDownload = 30;
@@ -109,7 +109,7 @@ TEST(AgedFiles, CdRomAreasAreNeverTouched) {
   auto s = spec(2);
   s.cdromAreas = {1};
   test::Board board(s);
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   run.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& r) {
     r.killDays = 30;
     r.moveInsteadOfKill = kNo;
@@ -128,7 +128,7 @@ TEST(AgedFiles, CdRomAreasAreNeverTouched) {
 
 TEST(AgedFiles, MovingNeverOverwritesTheStorageDirectory) {
   test::Board board(spec(1));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   run.editConfiguration([](ConfigurationHeader&, ConfigurationRecord& r) {
     r.killDays = 30;
     r.moveInsteadOfKill = kYes;
@@ -165,7 +165,7 @@ run::KorvaDatRecord korvaDat(const test::Board& b) {
 
 TEST(DownloadCounters, RaisesOncePerLineSaturatesAndResumes) {
   test::Board board(spec(3));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1,
                              {{"A.ZIP", "", 0, 65534}, {"B.ZIP", ""}, {"B.ZIP", "second B"}});
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 2, {{"C.ZIP", ""}});
@@ -204,7 +204,7 @@ TEST(DownloadCounters, RaisesOncePerLineSaturatesAndResumes) {
 
 TEST(DownloadCounters, LogsLongerThan65535LinesAreCountedOnce) {
   test::Board board(spec(1));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1, {{"A.ZIP", ""}});
   const std::string dl = "+ 15-Jun 12:00:01  Download [Zmodem] C:\\FILES\\AREA1\\A.ZIP";
   std::string log = raLog({});
@@ -221,7 +221,7 @@ TEST(DownloadCounters, LogsLongerThan65535LinesAreCountedOnce) {
 
 TEST(DownloadCounters, FileRequestsByDirectoryAndByName) {
   test::Board board(spec(3));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1, {{"X.ZIP", ""}});
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 2, {{"C.ZIP", ""}, {"NODE.A12", ""}});
   testing::writeAreaDatabase(board.hostRoot(), kFileBase, 3, {{"NODE.A12", ""}});
@@ -245,7 +245,7 @@ TEST(DownloadCounters, FileRequestsByDirectoryAndByName) {
 
 TEST(DownloadCounters, MissingLogIsLogged) {
   test::Board board(spec(1));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   std::filesystem::remove(board.host("C:\\RA\\RA.LOG"));
   ASSERT_EQ(run.run({"DLCOUNT"}), 0);
   EXPECT_THAT(run.logLinesWith("(DLCOUNT)"),
@@ -256,7 +256,7 @@ TEST(DownloadCounters, MissingLogIsLogged) {
 
 TEST(KillOld, DeletesReplacedFilesOfTheTicketsArea) {
   test::Board board(spec(1));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   for (const char* f : {"NODEDIFF.A01", "NODEDIFF.A02", "OTHER.ZIP"})
     putFile(board, std::string("C:\\NODE\\") + f, f);
   putFile(board, "C:\\RA\\CONFIG.RA.KEEP", "x");
@@ -278,7 +278,7 @@ TEST(KillOld, DeletesReplacedFilesOfTheTicketsArea) {
 
 TEST(KillOld, NoTicketsCountsZero) {
   test::Board board(spec(1));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   ASSERT_EQ(run.run({"KILLOLD"}), 0);
   EXPECT_THAT(run.logLinesWith("(KILLOLD)"),
               ElementsAre(HasSubstr("(KILLOLD) 0 Files being replaced by inbound .TICs killed")));
@@ -298,7 +298,7 @@ struct DiesAtRename : platform::FileSystemWrapper {
 
 TEST(Recovery, StartUpFinishesASwitchThatARunLeftHalfDone) {
   test::Board board(spec(2));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   const auto oldHeader = test::readFileBytes(board.fdbFile("HDR", 2));
   DiesAtRename dying(run.files());
   dying.dieAt = 2;  // the index is in place, the header not yet

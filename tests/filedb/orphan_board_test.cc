@@ -19,7 +19,7 @@ using ::testing::HasSubstr;
 class KillOrphansRun : public ::testing::TestWithParam<bool> {};  // by keyword?
 
 TEST_P(KillOrphansRun, EveryVanishedFileIsMarkedAndAnUnlistableDirectoryPassedOver) {
-  auto spec = test::Board::smallSpec();
+  auto spec = test::Board::smallPlan();
   spec.areas = 3;
   spec.filesPerArea = 30;
   spec.cdromAreas = {3};
@@ -28,7 +28,7 @@ TEST_P(KillOrphansRun, EveryVanishedFileIsMarkedAndAnUnlistableDirectoryPassedOv
   // Area 2's disc is not mounted.
   std::filesystem::remove_all(board.area(2).hostPath);
   const auto area2 = test::readRecords<FileHeaderRecord>(board.fdbFile("HDR", 2));
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   ASSERT_EQ(GetParam() ? run.run({"KILLORP"}) : run.run(), 0);
 
   for (unsigned n : {1u, 3u}) {

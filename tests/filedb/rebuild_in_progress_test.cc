@@ -137,11 +137,11 @@ TEST(RebuildInProgress, RecoveryOfAnotherCopyAtEveryStepLeavesTheRebuildAlone) {
   int steps = 0;
   for (int at = 1;; ++at) {
     SCOPED_TRACE("other copy starts before step " + std::to_string(at));
-    auto spec = test::Board::smallSpec();
+    auto spec = test::Board::smallPlan();
     spec.areas = 2;
     test::Board board(spec);
-    test::BoardRun rebuilding(board, board.spec().today);
-    test::BoardRun starting(board, board.spec().today);  // its own file system: opens of its own
+    test::BoardRun rebuilding(board, board.plan().today);
+    test::BoardRun starting(board, board.plan().today);  // its own file system: opens of its own
 
     int step = 0;
     bool reached = false;
@@ -178,12 +178,12 @@ TEST(RebuildInProgress, RecoveryOfAnotherCopyAtEveryStepLeavesTheRebuildAlone) {
 }
 
 TEST(RebuildInProgress, TemporaryFilesHeldByALiveCopyAreLeftEvenBesideADeadCopysJournal) {
-  auto spec = test::Board::smallSpec();
+  auto spec = test::Board::smallPlan();
   spec.areas = 2;
   test::Board board(spec);
-  test::BoardRun dead(board, board.spec().today);
-  test::BoardRun live(board, board.spec().today);
-  test::BoardRun starting(board, board.spec().today);
+  test::BoardRun dead(board, board.plan().today);
+  test::BoardRun live(board, board.plan().today);
+  test::BoardRun starting(board, board.plan().today);
   const auto before = test::readFileBytes(board.fdbFile("HDR", kArea));
 
   // A dead run left a torn journal behind.

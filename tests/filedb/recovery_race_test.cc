@@ -78,10 +78,10 @@ void dieInTheSwitch(test::BoardRun& run) {
 TEST(Recovery, ASecondCopyRecoveringMeanwhileLeavesTheFirstNothingToFail) {
   for (int at = 1; at <= 6; ++at) {
     SCOPED_TRACE("other copy before operation " + std::to_string(at));
-    auto s = test::Board::smallSpec();
+    auto s = test::Board::smallPlan();
     s.areas = 2;
     test::Board board(s);
-    test::BoardRun run(board, board.spec().today);
+    test::BoardRun run(board, board.plan().today);
     dieInTheSwitch(run);
     OtherCopyRecovers racing(run.files(), at);
     std::vector<std::string> log;

@@ -25,8 +25,8 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 
-fixture::BoardSpec spec() {
-  auto s = test::Board::smallSpec();
+fixture::BoardPlan spec() {
+  auto s = test::Board::smallPlan();
   s.areas = 4;
   s.filesPerArea = 40;
   s.headerLines = 2;
@@ -67,7 +67,7 @@ void expectAreaIntact(const test::Board& b, unsigned n) {
 
 TEST(FiledbTasks, AbcByKeywordSortsEveryArea) {
   test::Board board(spec());
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   ASSERT_EQ(run.run({"abc"}), 0);
   for (unsigned n = 1; n <= 4; ++n) {
     const auto h = headers(board, n);
@@ -87,7 +87,7 @@ TEST(FiledbTasks, AbcByRunFlagInConfiguredMode) {
   auto s = spec();
   s.enabledTasks = {"ABC"};
   test::Board board(s);
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   ASSERT_EQ(run.run(), 0);
   EXPECT_THAT(run.logLinesWith("(ABC) File listings alphabetized"), SizeIs(1));
   EXPECT_THAT(run.logLinesWith("(PACK)"), IsEmpty());
@@ -95,7 +95,7 @@ TEST(FiledbTasks, AbcByRunFlagInConfiguredMode) {
 
 TEST(FiledbTasks, PackThenKillHead) {
   test::Board board(spec());
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   ASSERT_EQ(run.run({"PACK", "KILLHEAD"}), 0);
   for (unsigned n = 1; n <= 4; ++n) {
     const auto& area = board.area(n);
@@ -114,7 +114,7 @@ TEST(FiledbTasks, PackThenKillHead) {
 
 TEST(FiledbTasks, PackWithTooLittleMemoryOnlyLogs) {
   test::Board board(spec());
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   run.environment().setFreeMemory(10000);
   const auto before = test::readFileBytes(board.fdbFile("HDR", 1));
   ASSERT_EQ(run.run({"PACK"}), 0);
@@ -127,7 +127,7 @@ TEST(FiledbTasks, PackWithTooLittleMemoryOnlyLogs) {
 
 TEST(FiledbTasks, PackSkipsAnAreaInUse) {
   test::Board board(spec());
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   const auto before = test::readFileBytes(board.fdbFile("HDR", 2));
   auto held = run.files().open("C:\\RA\\FDB\\TXT\\FDB2.TXT", radata::kSharedReadWrite);
   ASSERT_TRUE(held.ok());
@@ -139,7 +139,7 @@ TEST(FiledbTasks, PackSkipsAnAreaInUse) {
 
 TEST(FiledbTasks, BakThenRestoreGivesTheFilesBack) {
   test::Board board(spec());
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   std::vector<std::vector<std::uint8_t>> before;
   for (const char* kind : {"HDR", "IDX", "TXT"})
     before.push_back(test::readFileBytes(board.fdbFile(kind, 3)));
@@ -156,7 +156,7 @@ TEST(FiledbTasks, BakThenRestoreGivesTheFilesBack) {
 
 TEST(FiledbTasks, RestoreWithoutBackupsChangesNothingAndIncompleteBackupsAreNotUsed) {
   test::Board board(spec());
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   const auto hdr = test::readFileBytes(board.fdbFile("HDR", 1));
   ASSERT_EQ(run.run({"RESTORE"}), 0);
   EXPECT_EQ(test::readFileBytes(board.fdbFile("HDR", 1)), hdr);
@@ -169,7 +169,7 @@ TEST(FiledbTasks, RestoreWithoutBackupsChangesNothingAndIncompleteBackupsAreNotU
 
 TEST(FiledbTasks, BakKeepsTheEarlierBackupWhenACopyFails) {
   test::Board board(spec());
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   ASSERT_EQ(run.run({"BAK"}), 0);
   const auto backup = test::readFileBytes(board.host("C:\\RA\\FDB\\HDR\\FDB2.BAK"));
   ASSERT_EQ(run.run({"PACK"}), 0);
@@ -196,7 +196,7 @@ TEST(FiledbTasks, BakKeepsTheEarlierBackupWhenACopyFails) {
 // and that has backups from elsewhere; one without backups stays as it is.
 TEST(FiledbTasks, RestoreCoversAreasOutsideTheBackupMap) {
   test::Board board(spec());
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   const auto config = board.generated().korvaConfig;
   const auto header = loadConfiguration(run.files(), config).orThrow("test:config").header;
   std::vector<std::uint8_t> map(header.areaMapBytes, 0);

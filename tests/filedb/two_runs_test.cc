@@ -21,8 +21,8 @@ namespace {
 using radata::FileHeaderRecord;
 using radata::FileIndexRecord;
 
-fixture::BoardSpec oneBigArea() {
-  auto spec = test::Board::smallSpec();
+fixture::BoardPlan oneBigArea() {
+  auto spec = test::Board::smallPlan();
   spec.areas = 1;
   spec.filesPerArea = 20000;
   spec.createFiles = false;

@@ -31,7 +31,7 @@ std::string shown(int n, const std::string& name, bool marked, std::size_t width
 std::string areaName(EditorHarness& h, int n) { return h.board.area(static_cast<std::uint32_t>(n)).name; }
 
 TEST(AreaSelection, ListsNamedAreasWithTheirOwnNumbersAndMarks) {
-  auto spec = Board::smallSpec();
+  auto spec = Board::smallPlan();
   spec.unnamedAreas = {3};
   EditorHarness h(spec);
   ASSERT_TRUE(h.start());
@@ -115,7 +115,7 @@ class CountingFileSystem : public platform::FileSystemWrapper {
 };
 
 TEST(AreaSelection, ScrollingDoesNotReadFilesRaAgainButEachToggleDoes) {
-  auto spec = Board::smallSpec();
+  auto spec = Board::smallPlan();
   spec.areas = 60;
   spec.filesPerArea = 1;
   EditorHarness h(spec);

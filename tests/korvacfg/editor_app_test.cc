@@ -209,6 +209,13 @@ TEST(EditorFrame, AboutAndProductBoxesAreCentredWithAnOkButton) {
     EXPECT_EQ(charAt(s, 17, 6), 0xC9);  // 45 wide: 17 to 62
     EXPECT_EQ(charAt(s, 61, 16), 0xBC);
     EXPECT_NE(textAt(s, 18, 6, 43).find(" Product "), std::string::npos);
+    // Three lines centred in 43, the third whole ("Configuration", not a
+    // control byte that swallowed its C).
+    EXPECT_EQ(textAt(s, 18, 7, 43), "       KORVA, KORVACFG and KORVAUPG        ");
+    EXPECT_EQ(textAt(s, 18, 8, 43), std::string(43, ' '));
+    EXPECT_EQ(textAt(s, 18, 9, 43), " Maintenance for RemoteAccess 2.00 boards  ");
+    EXPECT_EQ(textAt(s, 18, 10, 43), std::string(43, ' '));
+    EXPECT_EQ(textAt(s, 18, 11, 43), "   Configuration layout 2.10, revision 1   ");
     EXPECT_EQ(textAt(s, 32, 14, 10), "   OK    \xDC");
   });
   h.backend.key(kEnter).key(alt('X'));

@@ -33,7 +33,7 @@ inline const std::string kWorkingCopy = "C:\\RA\\KORVA\\KORVA.$$$";
 
 class EditorHarness {
  public:
-  explicit EditorHarness(const fixture::BoardSpec& spec = Board::smallSpec())
+  explicit EditorHarness(const fixture::BoardPlan& spec = Board::smallPlan())
       : board(spec), fs(driveMap()), host{fs, console, clock, random, environment, runner, stop} {
     environment.set("RA", "C:\\RA");
     (void)fs.changeDirectory("C:\\");

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/dos_error.h"
 #include "support/board.h"
 #include "support/run_program.h"
 
@@ -52,8 +53,13 @@ TEST(Program, AShortConfigurationEndsWithARunTimeError) {
   Board board;
   std::filesystem::resize_file(board.host("C:\\RA\\KORVA\\KORVA.CFG"), 100);
   auto r = runProgram(kProgram, {"C:\\RA\\KORVA\\KORVA.CFG"}, board.env(), board.hostRoot());
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.stdoutText.find("Runtime error 100 at "), std::string::npos) << r.stdoutText << r.stderrText;
+  // As korvaupg ends on one: the report line last, the error number as the
+  // exit code.
+  EXPECT_EQ(r.exitCode, platform::dos::kDiskRead);
+  const auto report = r.stdoutText.find("Runtime error 100 at ");
+  ASSERT_NE(report, std::string::npos) << r.stdoutText << r.stderrText;
+  EXPECT_EQ(r.stdoutText.find('\n', report), r.stdoutText.size() - 1) << "nothing after the report line";
+  EXPECT_EQ(r.stdoutText.substr(report).size(), std::string("Runtime error 100 at XXXX:XXXX.\n").size());
 }
 
 }  // namespace

@@ -195,7 +195,7 @@ TEST(StartUp, SmallLettersAreShownInCapitalsButTheFileKeepsTheTypedName) {
 }
 
 TEST(StartUp, MapsGrowForTwentyAreasInTheWorkingCopyOnly) {
-  auto spec = Board::smallSpec();
+  auto spec = Board::smallPlan();
   spec.areas = 20;
   EditorHarness h(spec);
   // A configuration made for eight areas, with some areas left out.
@@ -222,7 +222,7 @@ TEST(StartUp, MapsGrowForTwentyAreasInTheWorkingCopyOnly) {
 }
 
 TEST(StartUp, NewConfigurationForTwentyAreasIncludesEveryAreaEverywhere) {
-  auto spec = Board::smallSpec();
+  auto spec = Board::smallPlan();
   spec.areas = 20;
   EditorHarness h(spec);
   h.console.pushKey('Y');

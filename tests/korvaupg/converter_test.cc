@@ -321,7 +321,11 @@ TEST(KorvaupgProgram, ShortOrMissingOldFileIsARunTimeErrorAndWritesNothing) {
   drive.writeBytes("KORVA.SYS", bytes);
   const ProgramRun shortRun = runProgram({"C:\\KORVA.SYS"}, drive.root());
   EXPECT_EQ(shortRun.exitCode, platform::dos::kDiskRead) << shortRun.output;
-  EXPECT_NE(shortRun.output.find("Runtime error 100 at "), std::string::npos) << shortRun.output;
+  const auto report = shortRun.output.find("Runtime error 100 at ");
+  ASSERT_NE(report, std::string::npos) << shortRun.output;
+  // The report is the last line, as korvacfg ends on one.
+  EXPECT_EQ(shortRun.output.substr(report).size(), std::string("Runtime error 100 at XXXX:XXXX.\n").size())
+      << shortRun.output;
   EXPECT_EQ(shortRun.output.find("Done"), std::string::npos);
 
   const ProgramRun missing = runProgram({"C:\\GONE.SYS"}, drive.root());

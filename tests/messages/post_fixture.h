@@ -23,8 +23,8 @@ inline const std::vector<std::string> kBaseFiles = {"MSGINFO.BBS", "MSGIDX.BBS",
 
 // A small board: posting needs the message base, MESSAGES.RA and the
 // sysop's texts, not the file areas.
-inline fixture::BoardSpec postingSpec() {
-  auto spec = test::Board::smallSpec();
+inline fixture::BoardPlan postingSpec() {
+  auto spec = test::Board::smallPlan();
   spec.areas = 1;
   spec.filesPerArea = 2;
   spec.users = 3;
@@ -35,7 +35,7 @@ inline fixture::BoardSpec postingSpec() {
 
 class PostFixture {
  public:
-  explicit PostFixture(const fixture::BoardSpec& spec = postingSpec()) : board(spec), host(board.hostRoot()) {
+  explicit PostFixture(const fixture::BoardPlan& spec = postingSpec()) : board(spec), host(board.hostRoot()) {
     test::writeFileText(board.hostRoot() / "logtemp.1", "");
     setText("UPLOADS.TXT", "Thank you for the upload.\r\n");
     context_ = makeContext(host.files());

@@ -207,7 +207,7 @@ TEST_F(FaultInjectionTest, CopyBetweenFilesStartsAtThePositionsAndCanFailOrCrash
   for (int i = 0; i < 300000; ++i) content.push_back(static_cast<char>('a' + i % 23));
   tmp.writeFile("SRC.DAT", content);
   auto copyWith = [&](FileSystem& fs, std::string_view target, std::uint64_t skip, std::uint64_t length) {
-    auto in = std::move(fs.open("C:\SRC.DAT", {Access::kRead, Share::kDenyNone})).orThrow("test:open");
+    auto in = std::move(fs.open("C:\\SRC.DAT", {Access::kRead, Share::kDenyNone})).orThrow("test:open");
     auto out = std::move(fs.create(target)).orThrow("test:create");
     out->writeAll(bytes("head:"), "test:write");
     in->seek(skip).orThrow("test:seek");
@@ -219,31 +219,31 @@ TEST_F(FaultInjectionTest, CopyBetweenFilesStartsAtThePositionsAndCanFailOrCrash
     return copied;
   };
   // Host files: the kernel copies; a length beyond the end stops at the end.
-  auto whole = copyWith(*host, "C:\KERNEL.DAT", 7, UINT64_MAX);
+  auto whole = copyWith(*host, "C:\\KERNEL.DAT", 7, UINT64_MAX);
   ASSERT_TRUE(whole.ok());
   EXPECT_EQ(whole.value(), content.size() - 7);
   EXPECT_EQ(tmp.readFile("KERNEL.DAT"), "head:" + content.substr(7));
-  auto part = copyWith(*host, "C:\PART.DAT", 100, 5000);
+  auto part = copyWith(*host, "C:\\PART.DAT", 100, 5000);
   ASSERT_TRUE(part.ok());
   EXPECT_EQ(tmp.readFile("PART.DAT"), "head:" + content.substr(100, 5000));
   // A wrapper that does not let copies through: read and write of its own.
   VanishedFile plain(*host);
-  ASSERT_TRUE(copyWith(plain, "C:\PLAIN.DAT", 0, UINT64_MAX).ok());
+  ASSERT_TRUE(copyWith(plain, "C:\\PLAIN.DAT", 0, UINT64_MAX).ok());
   EXPECT_EQ(tmp.readFile("PLAIN.DAT"), "head:" + content);
 
   FaultInjectingFileSystem counted(*host);
-  ASSERT_TRUE(copyWith(counted, "C:\COUNTED.DAT", 0, UINT64_MAX).ok());
+  ASSERT_TRUE(copyWith(counted, "C:\\COUNTED.DAT", 0, UINT64_MAX).ok());
   EXPECT_EQ(tmp.readFile("COUNTED.DAT"), "head:" + content);
   EXPECT_EQ(counted.count(Operation::kWrite), 2u);  // the head and the copy
 
   FaultInjectingFileSystem full(*host);
   full.failAt(2, dos::kDiskWrite, Operation::kWrite);
-  EXPECT_EQ(copyWith(full, "C:\FULL.DAT", 0, UINT64_MAX).code(), dos::kDiskWrite);
+  EXPECT_EQ(copyWith(full, "C:\\FULL.DAT", 0, UINT64_MAX).code(), dos::kDiskWrite);
   EXPECT_EQ(tmp.readFile("FULL.DAT"), "head:");
 
   FaultInjectingFileSystem dying(*host);
   dying.crashAt(3);  // create, the head, then the copy
-  EXPECT_THROW((void)copyWith(dying, "C:\DEAD.DAT", 0, UINT64_MAX), SimulatedCrash);
+  EXPECT_THROW((void)copyWith(dying, "C:\\DEAD.DAT", 0, UINT64_MAX), SimulatedCrash);
   EXPECT_EQ(tmp.readFile("DEAD.DAT"), "head:");
 }
 

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "platform/dos_path.h"
 #include "platform/host_file_system.h"
 #include "support/temp_dir.h"
 
@@ -112,6 +114,33 @@ TEST_F(OverlayTest, RebuildIsSeenByReadsAndReportedButNeverReachesTheDisk) {
   EXPECT_EQ(changes[0].newSize, 18u);
 }
 
+// What an extraction does with its private directory: made, filled, swept,
+// listed and removed again, so nothing of it is left to report.
+TEST_F(OverlayTest, APrivateDirectoryMadeAndRemovedLeavesNoChange) {
+  auto made = overlay->makePrivateDirectory("C:\\RA\\");
+  ASSERT_TRUE(made) << made.code();
+  {
+    auto f = overlay->create(*made + "\\FILE_ID.DIZ");
+    ASSERT_TRUE(f);
+    (*f)->writeAll(bytes("text"), "t");
+  }
+  auto names = overlay->listNames(*made);
+  ASSERT_TRUE(names) << names.code();
+  ASSERT_EQ(names->size(), 1u);
+  EXPECT_EQ((*names)[0].name, "FILE_ID.DIZ");
+  EXPECT_TRUE((*names)[0].isFile);
+  ASSERT_TRUE(overlay->removeUnsafeEntries(*made));
+  ASSERT_TRUE(overlay->removeTree(*made));
+  EXPECT_FALSE(overlay->stat(*made));
+  // An empty one too.
+  auto empty = overlay->makePrivateDirectory("C:\\RA\\");
+  ASSERT_TRUE(empty);
+  ASSERT_TRUE(overlay->removeTree(*empty));
+  EXPECT_FALSE(overlay->stat(*empty));
+  EXPECT_TRUE(overlay->changes().empty());
+  EXPECT_EQ(snapshot(tmp.path()), before);
+}
+
 TEST_F(OverlayTest, EachKindOfChangeIsReportedOnce) {
   {
     auto log = overlay->open("C:\\RA\\LOGS\\RA.LOG");
@@ -198,6 +227,64 @@ TEST_F(OverlayTest, TruncateAndMissingPathsBehaveAsOnDisk) {
   ASSERT_TRUE(read);
   EXPECT_FALSE((*read)->write(bytes("x")));
   EXPECT_EQ(snapshot(tmp.path().string()), before);
+}
+
+// An archive is unpacked into a private directory of the work directory,
+// which is removed again, empty or not: a dry run must see it gone too.
+TEST_F(OverlayTest, PrivateDirectoryRemovedAsATreeLeavesNoChange) {
+  ASSERT_TRUE(overlay->makeDirectory("C:\\RA\\WORK"));
+  for (bool withFile : {false, true}) {
+    auto made = overlay->makePrivateDirectory("C:\\RA\\WORK");
+    ASSERT_TRUE(made) << made.code();
+    if (withFile) {
+      auto f = overlay->create(*made + "\\FILE_ID.DIZ");
+      ASSERT_TRUE(f);
+      (*f)->writeAll(bytes("text"), "t");
+    }
+    ASSERT_TRUE(overlay->removeTree(*made));
+    EXPECT_FALSE(overlay->stat(*made)) << *made << (withFile ? " with a file" : " empty");
+  }
+  ASSERT_TRUE(overlay->removeDirectory("C:\\RA\\WORK"));
+  EXPECT_TRUE(overlay->changes().empty());
+  EXPECT_EQ(snapshot(tmp.path().string()), before);
+}
+
+}  // namespace
+}  // namespace korva::platform
+
+namespace korva::platform {
+namespace {
+
+// A work directory made and removed by the run (an archive task's private
+// directory) is gone afterwards, however its name is written.
+TEST_F(OverlayTest, ARemovedDirectoryIsGoneUnderEverySpelling) {
+  auto made = overlay->makePrivateDirectory("C:\\RA");
+  ASSERT_TRUE(made) << made.code();
+  const std::string dir = *made;
+  EXPECT_TRUE(overlay->exists(dir));
+  {
+    auto f = overlay->create(joinDosPath(dir, "FILE_ID.DIZ"));
+    ASSERT_TRUE(f) << f.code();
+  }
+  ASSERT_TRUE(overlay->removeTree(dir));
+  for (const std::string& spelling : {dir, dir + "\\", dosUpper(dir), dosUpper(dir) + "\\"})
+    EXPECT_FALSE(overlay->exists(spelling)) << spelling;
+  EXPECT_TRUE(overlay->changes().empty());
+  EXPECT_EQ(snapshot(tmp.path()), before);
+}
+
+TEST_F(OverlayTest, ADirectoryRemovedBelowIsGoneUnderEverySpelling) {
+  std::filesystem::create_directories(tmp / "c/RA/OLD");
+  before = snapshot(tmp.path());
+  ASSERT_TRUE(overlay->removeDirectory("C:\\RA\\OLD\\"));
+  for (const char* spelling : {"C:\\RA\\OLD", "C:\\RA\\OLD\\", "c:\\ra\\old\\"})
+    EXPECT_FALSE(overlay->exists(spelling)) << spelling;
+  const auto listed = names("C:\\RA\\*.*", attr::kAny);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "OLD"), 0);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "LOGS"), 1);
+  ASSERT_EQ(overlay->changes().size(), 1u);
+  EXPECT_EQ(overlay->changes()[0].kind, OverlayChange::Kind::kDirectoryRemoved);
+  EXPECT_EQ(snapshot(tmp.path()), before);
 }
 
 }  // namespace

@@ -157,9 +157,10 @@ TEST_F(SharingTest, OpenWaitingForAHolderThatRemovesTheFileFindsItGone) {
     auto waiting = fs->open("C:\\TXT\\GONE.TXT", kCompat);
     owner.join();
     EXPECT_FALSE(waiting.ok()) << "round " << round;
-    if (!waiting.ok())
+    if (!waiting.ok()) {
       EXPECT_TRUE(waiting.code() == dos::kFileNotFound || waiting.code() == dos::kSharingViolation)
           << waiting.code();
+    }
   }
 }
 

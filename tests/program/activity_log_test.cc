@@ -23,7 +23,7 @@ TEST(LogLineForm, BothFormsOfTheConfigRaByte) {
 }
 
 TEST(ActivityLog, ShortFormFromConfigRaReachesTheLog) {
-  auto spec = Board::smallSpec();
+  auto spec = Board::smallPlan();
   spec.logStyle = 1;
   BoardRun r(spec);
   EXPECT_EQ(r.run({"NOTHING"}), 0);
@@ -211,7 +211,9 @@ TEST(ActivityLog, CopiesEndingTogetherAppendToTheLogFileInTurn) {
   ASSERT_GE(added.size(), 4u);
   EXPECT_EQ(added.front(), "* Korva Toolkit 2.10 22-Apr-93 Active On 01-05-97 At 14:03:09");
   EXPECT_EQ(countLinesWith(added, "Down On 01-05-97 At 14:03:09"), 1);
-  if (files.appended) EXPECT_TRUE(anyLineHas(added, "(OTHER) line of another copy"));
+  if (files.appended) {
+    EXPECT_TRUE(anyLineHas(added, "(OTHER) line of another copy"));
+  }
 }
 
 TEST(ActivityLog, CopiesFailingTogetherAppendTheirReportsInTurn) {

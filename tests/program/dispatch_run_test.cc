@@ -60,8 +60,7 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
 }
 
 TEST(KeywordMode, UnbuiltTasksSayTheyAreNotAvailableAndNoOtherDoes) {
-  const std::set<std::string> unbuilt = {"ADDMSNG", "IMPORTALL", "COMMENT", "REARC",
-                                         "UPLOAD",  "CARRIER",   "NEWUSER"};
+  const std::set<std::string> unbuilt = {"UPLOAD", "CARRIER", "NEWUSER"};
   BoardRun r;
   std::vector<std::string> keywords;
   for (const auto& task : program::taskTable()) keywords.emplace_back(task.keyword);

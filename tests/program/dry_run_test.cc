@@ -121,8 +121,8 @@ Changes asOnDisk(Changes changes, const std::map<std::string, std::string>& befo
   return changes;
 }
 
-fixture::BoardSpec spec() {
-  fixture::BoardSpec s = Board::smallSpec();
+fixture::BoardPlan spec() {
+  fixture::BoardPlan s = Board::smallPlan();
   s.areas = 3;
   s.filesPerArea = 10;
   return s;

@@ -27,7 +27,7 @@ TEST(KorvaProgram, KeywordRunOnABoardLogsAndCleansUp) {
 }
 
 TEST(KorvaProgram, ConfiguredModeWithTheBoardsFlags) {
-  auto spec = Board::smallSpec();
+  auto spec = Board::smallPlan();
   spec.enabledTasks = {"SCANB", "BACKUP"};
   Board board(spec);
   const ProgramResult r = board.korva();

@@ -18,9 +18,9 @@ namespace {
 struct StartedRun {
   explicit StartedRun(BoardRun& r) : platform(r.platform()), ctx(platform) {
     ctx.startDirectory = "C:\\";
-    EXPECT_FALSE(program::readEnvironment(ctx));
+    EXPECT_TRUE(program::readEnvironment(ctx).proceed);
     ctx.commandLineText = r.configPath() + " ";
-    EXPECT_FALSE(program::loadConfigurationFile(ctx, r.configPath()));
+    EXPECT_TRUE(program::loadConfigurationFile(ctx, r.configPath()).proceed);
     run::openActivityLog(ctx);
   }
   platform::Platform platform;
@@ -28,13 +28,13 @@ struct StartedRun {
 };
 
 TEST(ValidAreaList, ListsNamedAreasWithAllThreeDatabaseFiles) {
-  auto spec = Board::smallSpec();
+  auto spec = Board::smallPlan();
   spec.areas = 6;
   spec.unnamedAreas = {2};
   spec.areasWithoutTxt = {4};
   BoardRun r(spec);
   StartedRun s(r);
-  ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
+  ASSERT_TRUE(program::readRemoteAccessFiles(s.ctx).proceed);
   EXPECT_EQ(s.ctx.areaCount, 6);
   const std::vector<bool> expected{false, true, false, true, false, true, true};
   EXPECT_EQ(s.ctx.validAreas, expected);
@@ -56,13 +56,13 @@ TEST(ValidAreaList, ListsNamedAreasWithAllThreeDatabaseFiles) {
 }
 
 TEST(ValidAreaList, AreaCountIsCappedByTheAreaMapsButTheListCoversEveryRecord) {
-  auto spec = Board::smallSpec();
+  auto spec = Board::smallPlan();
   spec.areas = 20;
   spec.filesPerArea = 2;
   BoardRun r(spec);
   r.editConfiguration([](ConfigurationHeader& h, ConfigurationRecord&) { h.areaMapBytes = 2; });
   StartedRun s(r);
-  ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
+  ASSERT_TRUE(program::readRemoteAccessFiles(s.ctx).proceed);
   EXPECT_EQ(s.ctx.areaCount, 16);
   EXPECT_TRUE(s.ctx.isValidArea(20));
   EXPECT_EQ(readFileText(r.hostPath(s.ctx.validAreaListPath)).substr(0, 3), "1\r\n");
@@ -78,7 +78,7 @@ TEST(ValidAreaList, PartialLastRecordOfFilesRaIsIgnoredWithAWarning) {
   auto bytes = readFileText(r.hostPath("C:\\RA\\FILES.RA"));
   writeFileText(r.hostPath("C:\\RA\\FILES.RA"), bytes + std::string(100, 'z'));
   StartedRun s(r);
-  ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
+  ASSERT_TRUE(program::readRemoteAccessFiles(s.ctx).proceed);
   EXPECT_EQ(s.ctx.areaCount, 4);
   run::closeActivityLog(s.ctx);
   EXPECT_TRUE(
@@ -94,9 +94,9 @@ TEST(PathFallBacks, SystemPathWithoutItsBackslashStillGivesPathsInsideIt) {
     c.tempDirectory.assign("");
   });
   StartedRun s(r);
-  ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
+  ASSERT_TRUE(program::readRemoteAccessFiles(s.ctx).proceed);
   program::validateWorkDirectory(s.ctx);
-  ASSERT_FALSE(program::validatePaths(s.ctx));
+  ASSERT_TRUE(program::validatePaths(s.ctx).proceed);
   const ConfigurationRecord& c = s.ctx.configuration;
   EXPECT_EQ(c.workDirectory.text(), "C:\\RA\\KORVA\\");
   EXPECT_EQ(c.topCallersBulletin.text(), "C:\\RA\\KORVA\\TOPCALL");
@@ -119,9 +119,9 @@ TEST(PathFallBacks, InvalidSettingsFallBackToTheSystemPathWithOneLineEach) {
     c.topUploadersBulletin.assign("C:\\RA\\KORVA\\BULLETIN\\NEWNAME");
   });
   StartedRun s(r);
-  ASSERT_FALSE(program::readRemoteAccessFiles(s.ctx));
+  ASSERT_TRUE(program::readRemoteAccessFiles(s.ctx).proceed);
   program::validateWorkDirectory(s.ctx);
-  ASSERT_FALSE(program::validatePaths(s.ctx));
+  ASSERT_TRUE(program::validatePaths(s.ctx).proceed);
   const ConfigurationRecord& c = s.ctx.configuration;
   EXPECT_EQ(c.workDirectory.text(), "C:\\RA\\KORVA\\");
   EXPECT_EQ(c.userFileBackupPath.text(), "C:\\RA\\KORVA\\");

@@ -2,20 +2,20 @@
 
 namespace korva::test {
 
-fixture::BoardSpec Board::smallSpec() {
-  fixture::BoardSpec spec;
-  spec.areas = 4;
-  spec.filesPerArea = 12;
-  spec.users = 20;
-  spec.logLines = 120;
-  spec.mailerLogLines = 40;
-  spec.seed = 1;
-  spec.today = DateTime{1996, 6, 15, 12, 0, 0, 0, 6};
-  return spec;
+fixture::BoardPlan Board::smallPlan() {
+  fixture::BoardPlan plan;
+  plan.areas = 4;
+  plan.filesPerArea = 12;
+  plan.users = 20;
+  plan.logLines = 120;
+  plan.mailerLogLines = 40;
+  plan.seed = 1;
+  plan.today = DateTime{1996, 6, 15, 12, 0, 0, 0, 6};
+  return plan;
 }
 
-Board::Board(const fixture::BoardSpec& spec)
-    : spec_(spec), dir_("korva-board"), board_(fixture::generateBoard(dir_.path(), spec)) {}
+Board::Board(const fixture::BoardPlan& plan)
+    : plan_(plan), dir_("korva-board"), board_(fixture::generateBoard(dir_.path(), plan)) {}
 
 std::filesystem::path Board::fdbFile(std::string_view kind, std::uint32_t n) const {
   const std::string k(kind);

@@ -3,9 +3,9 @@
 // docs/fixture-generator.md for the layout).
 //
 //   korva::test::Board board;                       // small default board
-//   auto spec = korva::test::Board::smallSpec();    // or adjust one
-//   spec.areas = 9;  spec.enabledTasks = {"PACK"};
-//   korva::test::Board big(spec);
+//   auto plan = korva::test::Board::smallPlan();    // or adjust one
+//   plan.areas = 9;  plan.enabledTasks = {"PACK"};
+//   korva::test::Board big(plan);
 //
 //   board.host("C:\\RA\\FILES.RA")   host path of a DOS path on drive C:
 //   board.env()                      KORVA_DRIVE_C and RA for runProgram
@@ -30,12 +30,12 @@ class Board {
  public:
   // Four areas of twelve entries (two header lines each), twenty users, a
   // fixed today (15 June 1996) and seed 1.
-  [[nodiscard]] static fixture::BoardSpec smallSpec();
+  [[nodiscard]] static fixture::BoardPlan smallPlan();
 
-  Board() : Board(smallSpec()) {}
-  explicit Board(const fixture::BoardSpec& spec);
+  Board() : Board(smallPlan()) {}
+  explicit Board(const fixture::BoardPlan& plan);
 
-  [[nodiscard]] const fixture::BoardSpec& spec() const { return spec_; }
+  [[nodiscard]] const fixture::BoardPlan& plan() const { return plan_; }
   [[nodiscard]] const fixture::GeneratedBoard& generated() const { return board_; }
   [[nodiscard]] const std::filesystem::path& hostRoot() const { return board_.hostRoot; }
   [[nodiscard]] std::filesystem::path host(std::string_view dosPath) const {
@@ -52,7 +52,7 @@ class Board {
                                     const std::map<std::string, std::string>& extraEnv = {}) const;
 
  private:
-  fixture::BoardSpec spec_;
+  fixture::BoardPlan plan_;
   TempDir dir_;
   fixture::GeneratedBoard board_;
 };

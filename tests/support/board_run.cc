@@ -5,7 +5,7 @@
 
 namespace korva::test {
 
-BoardRun::BoardRun(const fixture::BoardSpec& spec, DateTime now)
+BoardRun::BoardRun(const fixture::BoardPlan& spec, DateTime now)
     : owned_(std::make_unique<Board>(spec)), board(*owned_), host_(board.hostRoot(), now) {
   host_.environment.set("RA", board.env().at("RA"));
 }

@@ -8,7 +8,7 @@
 //   EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "Packing"));
 //
 //   Board board(spec);                           // one board, several runs
-//   BoardRun first(board, board.spec().today), second(board);
+//   BoardRun first(board, board.plan().today), second(board);
 #pragma once
 
 #include <filesystem>
@@ -27,7 +27,7 @@ namespace korva::test {
 
 class BoardRun {
  public:
-  explicit BoardRun(const fixture::BoardSpec& spec = Board::smallSpec(), DateTime now = kRunClock);
+  explicit BoardRun(const fixture::BoardPlan& spec = Board::smallPlan(), DateTime now = kRunClock);
   // Runs on a board owned by the caller (several runs may share one).
   explicit BoardRun(const Board& shared, DateTime now = kRunClock);
   BoardRun(const BoardRun&) = delete;

@@ -28,8 +28,8 @@ using test::Board;
 using test::readFileBytes;
 using test::readRecords;
 
-BoardSpec variedSpec() {
-  BoardSpec spec = Board::smallSpec();
+BoardPlan variedSpec() {
+  BoardPlan spec = Board::smallPlan();
   spec.areas = 11;  // two bytes of area map
   spec.filesPerArea = 30;
   spec.filesInArea[5] = 0;  // an empty listing (header lines only)
@@ -63,7 +63,7 @@ TEST_F(GeneratedBoardTest, FilesHaveTheirRecordSizes) {
   const auto& g = b.generated();
   EXPECT_EQ(fs::file_size(b.host(g.configRa)), 6331u);
   EXPECT_EQ(fs::file_size(b.host(g.filesRa)), 11u * 168);
-  EXPECT_EQ(fs::file_size(b.host(g.messagesRa)), b.spec().messageAreas * 224u);
+  EXPECT_EQ(fs::file_size(b.host(g.messagesRa)), b.plan().messageAreas * 224u);
   EXPECT_EQ(fs::file_size(b.host(g.usersBbs)), 60u * 1016);
   EXPECT_EQ(fs::file_size(b.host(g.messageBase + "MSGINFO.BBS")), 406u);
   for (const char* empty : {"MSGIDX.BBS", "MSGTOIDX.BBS", "MSGHDR.BBS", "MSGTXT.BBS"})
@@ -186,7 +186,7 @@ TEST_F(GeneratedBoardTest, FilesOnDiskMatchTheirRecords) {
       EXPECT_EQ(tm.tm_hour, d.hour);
       EXPECT_EQ(tm.tm_min, d.minute);
       EXPECT_LE(h.fileDate, h.uploadDate);
-      EXPECT_LE(h.uploadDate, packStamp(b.spec().today));
+      EXPECT_LE(h.uploadDate, packStamp(b.plan().today));
     }
     for (const std::string& orphan : a.orphanFiles) {
       EXPECT_TRUE(fs::exists(a.hostPath / orphan)) << orphan;
@@ -236,15 +236,15 @@ TEST_F(GeneratedBoardTest, SystemRecordsHoldTheSpec) {
   EXPECT_EQ(config->version, 0x0200);
   EXPECT_EQ(config->messageBasePath.text(), "C:\\RA\\MSGBASE\\");
   EXPECT_EQ(config->fileBasePath.text(), "C:\\RA\\FDB\\");
-  EXPECT_EQ(config->systemName.text(), b.spec().systemName);
-  EXPECT_EQ(config->sysopName.text(), b.spec().sysopName);
+  EXPECT_EQ(config->systemName.text(), b.plan().systemName);
+  EXPECT_EQ(config->sysopName.text(), b.plan().sysopName);
   EXPECT_EQ(config->excludeSysopFromRankings, 1);
   EXPECT_EQ(config->messageBaseShared, 0);
   EXPECT_EQ(config->logStyle, 0);
 
   const auto users = readRecords<radata::UserRecord>(b.host(g.usersBbs));
   ASSERT_EQ(users.size(), 60u);
-  EXPECT_EQ(users[0].name.text(), b.spec().sysopName);
+  EXPECT_EQ(users[0].name.text(), b.plan().sysopName);
   EXPECT_TRUE(users[49].name.empty());  // a deleted record still counts
   std::set<std::string> names;
   for (std::size_t i = 0; i < users.size(); ++i) {
@@ -260,7 +260,7 @@ TEST_F(GeneratedBoardTest, SystemRecordsHoldTheSpec) {
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::count(text.begin(), text.end(), '\r')) << name;
   }
   const auto areas = readRecords<radata::MessageAreaRecord>(b.host(g.messagesRa));
-  ASSERT_EQ(areas.size(), b.spec().messageAreas);
+  ASSERT_EQ(areas.size(), b.plan().messageAreas);
   for (const auto& m : areas) EXPECT_FALSE(m.name.empty());
   EXPECT_EQ(areas[1].areaType, 2);
 }
@@ -301,7 +301,7 @@ TEST_F(GeneratedBoardTest, LogLinesNameListedFilesAndKnownUsers) {
 }
 
 TEST(BoardGeneratorTest, SameSeedGivesSameBytesAndAnotherSeedDoesNot) {
-  BoardSpec spec = Board::smallSpec();
+  BoardPlan spec = Board::smallPlan();
   spec.areas = 3;
   const Board a(spec), b(spec);
   spec.seed = 2;
@@ -321,7 +321,7 @@ TEST(BoardGeneratorTest, SameSeedGivesSameBytesAndAnotherSeedDoesNot) {
 }
 
 TEST(BoardGeneratorTest, RecordsWithoutFilesForLargeBoards) {
-  BoardSpec spec = Board::smallSpec();
+  BoardPlan spec = Board::smallPlan();
   spec.areas = 2;
   spec.filesPerArea = 500;
   spec.createFiles = false;
@@ -345,7 +345,7 @@ TEST(BoardGeneratorTest, RecordsWithoutFilesForLargeBoards) {
 }
 
 TEST(BoardGeneratorTest, DamagedSystemFilesOnRequest) {
-  BoardSpec spec = Board::smallSpec();
+  BoardPlan spec = Board::smallPlan();
   spec.configRaVersion = 0x0110;
   spec.filesRaTrailingBytes = 100;
   const Board b(spec);
@@ -358,20 +358,20 @@ TEST(BoardGeneratorTest, DamagedSystemFilesOnRequest) {
 
 TEST(BoardGeneratorTest, RefusesSpecsItCannotWrite) {
   test::TempDir dir;
-  BoardSpec spec = Board::smallSpec();
+  BoardPlan spec = Board::smallPlan();
   spec.markedPercent = 60;
   spec.offlinePercent = 60;
   EXPECT_THROW(generateBoard(dir.path(), spec), std::runtime_error);
-  spec = Board::smallSpec();
+  spec = Board::smallPlan();
   spec.orphanFilesPerArea = 27;
   EXPECT_THROW(generateBoard(dir.path(), spec), std::runtime_error);
-  spec = Board::smallSpec();
+  spec = Board::smallPlan();
   spec.today.year = 1980;
   EXPECT_THROW(generateBoard(dir.path(), spec), std::runtime_error);
-  spec = Board::smallSpec();
+  spec = Board::smallPlan();
   spec.filesRaTrailingBytes = 168;
   EXPECT_THROW(generateBoard(dir.path(), spec), std::runtime_error);
-  spec = Board::smallSpec();
+  spec = Board::smallPlan();
   spec.enabledTasks = {"NOSUCHTASK"};
   EXPECT_THROW(generateBoard(dir.path(), spec), std::runtime_error);
 }

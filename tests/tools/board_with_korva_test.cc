@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using radata::FileHeaderRecord;
 
 TEST(BoardWithKorvaTest, PackRemovesTheMarkedEntriesOfValidAreasOnly) {
-  BoardSpec spec = test::Board::smallSpec();
+  BoardPlan spec = test::Board::smallPlan();
   spec.areas = 5;
   spec.areasWithoutTxt = {3};
   spec.markedPercent = 25;

@@ -18,7 +18,7 @@ TEST(GeneratedHudsonBase, EmptyByDefault) {
 }
 
 TEST(GeneratedHudsonBase, MessagesWithGapsLeftByDeletedOnes) {
-  auto spec = Board::smallSpec();
+  auto spec = Board::smallPlan();
   spec.hudsonMessages = 400;
   Board board(spec);
   const auto base = readHudsonBase(board.host("C:\\RA\\MSGBASE"));
@@ -55,14 +55,14 @@ TEST(GeneratedHudsonBase, MessagesWithGapsLeftByDeletedOnes) {
   for (const char* name : {"MSGINFO.BBS", "MSGHDR.BBS", "MSGTXT.BBS"})
     EXPECT_EQ(readFileBytes(again.host(std::string("C:\\RA\\MSGBASE\\") + name)),
               readFileBytes(board.host(std::string("C:\\RA\\MSGBASE\\") + name)));
-  Board plain(Board::smallSpec());
+  Board plain(Board::smallPlan());
   EXPECT_EQ(readFileBytes(plain.host("C:\\RA\\RA.LOG")), readFileBytes(board.host("C:\\RA\\RA.LOG")));
   EXPECT_EQ(readFileBytes(plain.host("C:\\RA\\MSGBASE\\USERS.BBS")),
             readFileBytes(board.host("C:\\RA\\MSGBASE\\USERS.BBS")));
 }
 
 TEST(GeneratedHudsonBase, MoreMessagesThanABaseHoldsAreRefused) {
-  auto spec = Board::smallSpec();
+  auto spec = Board::smallPlan();
   spec.hudsonMessages = 32768;
   EXPECT_THROW(Board board(spec), std::runtime_error);
 }

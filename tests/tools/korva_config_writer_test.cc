@@ -34,7 +34,7 @@ LoadedBoardConfig load(const test::Board& b) {
 }
 
 TEST(KorvaConfigWriterTest, PointsIntoTheBoardAndSizesTheMaps) {
-  BoardSpec spec = test::Board::smallSpec();
+  BoardPlan spec = test::Board::smallPlan();
   spec.areas = 17;  // three map bytes
   spec.filesPerArea = 1;
   spec.enabledTasks = {"PACK", "ABC", "TOPUL", "ALLFILE2", "NEWFILE1", "ARCLOG"};
@@ -99,7 +99,7 @@ namespace korva::fixture {
 namespace {
 
 TEST(KorvaConfigWriterTest, LinuxProgramsNameDebiansArchiversAndClamav) {
-  BoardSpec spec = test::Board::smallSpec();
+  BoardPlan spec = test::Board::smallPlan();
   spec.linuxPrograms = true;
   const test::Board b(spec);
   const ConfigurationRecord r = load(b).loaded.record;

@@ -73,7 +73,7 @@ TEST(KorvagenTest, WritesTheSameBoardAsTheLibrary) {
       << r.stdoutText;
   EXPECT_NE(r.stdoutText.find("korva 'C:\\RA\\KORVA\\KORVA.CFG'"), std::string::npos);
 
-  BoardSpec spec = test::Board::smallSpec();
+  BoardPlan spec = test::Board::smallPlan();
   spec.areas = 3;
   spec.filesPerArea = 7;
   spec.users = 15;

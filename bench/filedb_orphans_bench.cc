@@ -1,0 +1,161 @@
+// KILLORP and ADDMSNG on large areas, side by side with the physical work
+// they cannot avoid.  Goals: KILLORP on 1,000,000 entries whose files are
+// all there within 3 times one stat(2) per entry by a plain loop; ADDMSNG on
+// 100,000 entries whose directory holds 1,000 new plain files within 3
+// times a listing of the directory plus a copy of the area's three files
+// (what one rebuild of the area writes).
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "korva/filedb/file_descriptions.h"
+#include "korva/filedb/missing_files.h"
+#include "korva/filedb/orphans.h"
+#include "korva/radata/file_database.h"
+#include "korva/radata/file_header_record.h"
+#include "platform/host_file_system.h"
+#include "tools/board_generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace korva;
+
+// One area of `entries` entries whose files all lie (empty) in its
+// directory, plus `extra` unlisted plain files.
+struct AreaOnDisk {
+  fs::path root;
+  fs::path pristine;
+  fixture::GeneratedBoard board;
+  std::unique_ptr<platform::HostFileSystem> files;
+  std::unique_ptr<radata::FileDatabaseSite> site;
+  std::vector<std::string> names;  // of the listed files
+
+  AreaOnDisk(std::uint32_t entries, std::uint32_t extra, const std::string& tag) {
+    root = fs::temp_directory_path() / ("korva-bench-" + tag + "-" + std::to_string(::getpid()));
+    pristine = root.string() + "-pristine";
+    fixture::BoardSpec spec;
+    spec.areas = 1;
+    spec.filesPerArea = entries;
+    spec.createFiles = false;
+    spec.recordEntries = false;
+    spec.markedPercent = spec.offlinePercent = spec.missingPercent = 0;
+    spec.users = 5;
+    spec.logLines = 10;
+    spec.mailerLogLines = 10;
+    board = fixture::generateBoard(root, spec);
+    const fs::path dir = board.areas[0].hostPath;
+    fs::create_directories(dir);
+    std::ifstream hdr(live("HDR"), std::ios::binary);
+    std::vector<char> record(radata::FileHeaderRecord::kSize);
+    while (hdr.read(record.data(), static_cast<std::streamsize>(record.size()))) {
+      const auto r = radata::FileHeaderRecord::decode(
+          std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
+      if (!r.name.empty()) names.push_back(r.name.text());
+    }
+    for (const auto& n : names) touch(dir / n);
+    for (std::uint32_t i = 0; i < extra; ++i) touch(dir / ("NEW" + std::to_string(i) + ".TXT"));
+    fs::create_directories(pristine);
+    for (const char* kind : {"HDR", "IDX", "TXT"}) fs::copy_file(live(kind), pristine / kind);
+    platform::DriveMap drives;
+    drives.map('C', root.string());
+    files = std::make_unique<platform::HostFileSystem>(drives);
+    site = std::make_unique<radata::FileDatabaseSite>(
+        radata::FileDatabaseSite{*files, board.fileBase, board.filesRa, board.systemPath + "BENCH.FIL"});
+    std::ofstream(board.hostPath(board.systemPath + "BENCH.FIL")) << "1\r\n";
+  }
+  ~AreaOnDisk() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::remove_all(pristine, ec);
+  }
+  static void touch(const fs::path& p) {
+    const int fd = ::open(p.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) std::abort();
+    ::close(fd);
+  }
+  fs::path live(const std::string& kind) const {
+    return board.hostPath(board.fileBase + kind + "\\FDB1." + kind);
+  }
+  void restore() const {
+    for (const char* kind : {"HDR", "IDX", "TXT"})
+      fs::copy_file(pristine / kind, live(kind), fs::copy_options::overwrite_existing);
+  }
+};
+
+AreaOnDisk& millionArea() {
+  static AreaOnDisk a(1000000, 0, "killorp");
+  return a;
+}
+AreaOnDisk& addArea() {
+  static AreaOnDisk a(100000, 1000, "addmsng");
+  return a;
+}
+
+void BM_StatEveryEntry(benchmark::State& state) {
+  auto& a = millionArea();
+  const std::string dir = a.board.areas[0].hostPath.string() + "/";
+  for (auto _ : state) {
+    std::size_t found = 0;
+    struct stat st {};
+    for (const auto& n : a.names) found += ::stat((dir + n).c_str(), &st) == 0;
+    if (found != a.names.size()) std::abort();
+  }
+  state.counters["entries"] = static_cast<double>(a.names.size());
+}
+BENCHMARK(BM_StatEveryEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KillOrp(benchmark::State& state) {
+  auto& a = millionArea();
+  for (auto _ : state) {
+    const auto marked = filedb::markOrphanedEntries(*a.site, 1, a.board.areas[0].dosPath, [](std::string_view) {});
+    if (!marked || *marked != 0) std::abort();
+  }
+}
+BENCHMARK(BM_KillOrp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ListDirectoryAndCopyArea(benchmark::State& state) {
+  auto& a = addArea();
+  const fs::path out = a.root / "cpcopy";
+  fs::create_directories(out);
+  for (auto _ : state) {
+    std::size_t seen = 0;
+    DIR* d = ::opendir(a.board.areas[0].hostPath.c_str());
+    while (dirent* e = ::readdir(d)) seen += e->d_name[0] != '.';
+    ::closedir(d);
+    benchmark::DoNotOptimize(seen);
+    const std::string command = "cp '" + a.live("HDR").string() + "' '" + a.live("IDX").string() + "' '" +
+                                a.live("TXT").string() + "' '" + out.string() + "' && sync -f '" +
+                                out.string() + "'";
+    if (std::system(command.c_str()) != 0) std::abort();
+  }
+}
+BENCHMARK(BM_ListDirectoryAndCopyArea)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AddMsng(benchmark::State& state) {
+  auto& a = addArea();
+  filedb::ListingDescriptions listings(*a.files, a.board.systemPath + "listings.ctl");
+  const filedb::DescribeFile describe = [&](std::string_view, std::string_view name) {
+    if (auto line = listings.find(name)) return filedb::FoundDescription{*line, true};
+    return filedb::FoundDescription{"No description available", false};
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    a.restore();
+    state.ResumeTiming();
+    const auto result =
+        filedb::addMissingFiles(*a.site, 1, a.board.areas[0].dosPath, describe, 0x21000000u, [](std::string_view) {});
+    if (result != filedb::MissingFilesResult::kRebuilt) std::abort();
+  }
+}
+BENCHMARK(BM_AddMsng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,158 @@
+// COMMENT: the board's comment (COMMENT.TXT) stamped into every ZIP and ARJ
+// archive of the selected areas with the ZIP and ARJ programs of the
+// archiver table.  KORVA.CMT lists the archives done; an archive goes into
+// it only once its archiver ended with 0 and the archive is still there,
+// and then its record gets the archive's new size and CRC-32.
+#include <array>
+#include <string>
+#include <unordered_set>
+
+#include "common/configuration.h"
+#include "common/path_text.h"
+#include "korva/external/archivers.h"
+#include "korva/external/runner.h"
+#include "korva/filedb/area_directory.h"
+#include "korva/filedb/task_support.h"
+#include "korva/filedb/tasks.h"
+#include "korva/radata/crc.h"
+#include "korva/radata/file_header_record.h"
+#include "korva/radata/file_index_record.h"
+#include "korva/radata/record_stream.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "platform/dos_path.h"
+
+namespace korva::filedb {
+namespace {
+
+using radata::FileHeaderRecord;
+using radata::FileIndexRecord;
+using CommentRecord = CountedString<255>;
+
+constexpr std::size_t kZipEntry = 3;  // archivers[]: ARC PAK ZOO ZIP LZH ARJ SQZ
+constexpr std::size_t kArjEntry = 5;
+
+// KORVA.CMT: the archives already commented, full paths in capitals.
+class CommentedList {
+ public:
+  CommentedList(platform::FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {
+    auto file = files_.open(path_, radata::kSharedReadWrite);
+    if (!file) return;
+    radata::BlockReader reader(**file, 1 << 16, "filedb/comment:read");
+    for (;;) {
+      const auto bytes = reader.next(CommentRecord::kEncodedSize);
+      if (bytes.size() < CommentRecord::kEncodedSize) break;  // a torn last record is passed over
+      done_.insert(asciiUpper(CommentRecord::decode(bytes, 0).text()));
+    }
+  }
+
+  [[nodiscard]] bool holds(const std::string& upperPath) const { return done_.count(upperPath) != 0; }
+
+  // Appends the path as one whole record behind the last whole one.
+  void add(const std::string& upperPath) {
+    auto opened = files_.open(path_, radata::kSharedReadWrite);
+    auto file = opened ? std::move(opened.value())
+                       : files_.create(path_, radata::kSharedReadWrite).orThrow("filedb/comment:create");
+    const std::uint64_t size = radata::fileSize(*file, "filedb/comment:size");
+    file->seek(size - size % CommentRecord::kEncodedSize).orThrow("filedb/comment:seek");
+    const CommentRecord record(upperPath);
+    file->writeAll(record.raw(), "filedb/comment:write");
+    file->close().orThrow("filedb/comment:close");
+    done_.insert(upperPath);
+  }
+
+ private:
+  platform::FileSystem& files_;
+  std::string path_;
+  std::unordered_set<std::string> done_;
+};
+
+// The archive's new size and CRC-32 into header record i, when it still
+// names the archive (one whole record, as it is now).
+void updateRecord(RunContext& ctx, const std::string& headerPath, std::uint64_t i, const std::string& name,
+                  const std::string& archive) {
+  auto entry = ctx.files().stat(archive);
+  if (!entry) return;
+  const std::uint32_t crc = radata::fileCrc(ctx.files(), archive);
+  auto header = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/comment:open");
+  std::array<std::uint8_t, FileHeaderRecord::kSize> bytes{};
+  header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/comment:seek");
+  auto got = header->read(bytes);
+  if (!got || *got != bytes.size()) return;
+  FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+  if (record.name.text() != name) return;
+  record.size = static_cast<std::uint32_t>(entry->size);
+  record.crc32 = crc;
+  header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/comment:seek");
+  header->writeAll(record.encode(), "filedb/comment:write");
+  header->close().orThrow("filedb/comment:close");
+}
+
+}  // namespace
+
+void runComment(RunContext& ctx) {
+  const std::string systemPath = withBackslash(ctx.configuration.systemPath.text());
+  const std::string commentText = systemPath + "COMMENT.TXT";
+  auto found = ctx.files().stat(commentText);
+  if (!found || (found->attributes &
+                 (platform::attr::kDirectory | platform::attr::kHidden | platform::attr::kSystem)) != 0) {
+    run::logLine(ctx, "(COMMENT) ! " + commentText + " not found");
+    return;
+  }
+  std::uint32_t zips = 0, arjs = 0;
+  run::showStep(ctx, "Adding comments to ARJ and ZIP files");
+  CommentedList commented(ctx.files(), systemPath + "KORVA.CMT");
+  auto hostComment = ctx.files().hostPath(commentText);
+  const auto site = siteOf(ctx);
+  const auto map = taskAreaMap(ctx, area_map::kComment);
+  for (unsigned n = 1; n <= ctx.areaCount; ++n) {
+    if (!mapIncludes(ctx, map, n)) continue;
+    const auto area = radata::loadFileArea(site, n);
+    if (!area || (area->areaAttributes & radata::FileAreaRecord::kOnCdRom)) continue;
+    countArea(ctx, n);
+    const std::string headerPath = site.liveName(radata::FdbFile::kHeader, n);
+    auto index = ctx.files()
+                     .open(site.liveName(radata::FdbFile::kIndex, n), radata::kSharedReadWrite)
+                     .orThrow("filedb/comment:open-index");
+    radata::BlockReader reader(*index, 1 << 20, "filedb/comment:read");
+    for (std::uint64_t i = 0;; ++i) {
+      const auto bytes = reader.next(FileIndexRecord::kSize);
+      if (bytes.size() < FileIndexRecord::kSize) break;
+      const std::string name = FileIndexRecord::decode(bytes).name.text();
+      const std::string extension = external::extensionOf(name);
+      const bool zip = extension == ".ZIP";
+      if (!zip && extension != ".ARJ") continue;
+      const auto path = platform::joinFileName(area->filePath.text(), name);
+      if (!path) continue;
+      const std::string upper = asciiUpper(*path);
+      if (commented.holds(upper)) continue;
+      auto hostArchive = ctx.files().hostPath(*path);
+      if (!hostArchive || !hostComment || !ctx.files().exists(*path)) continue;
+
+      run::logLine(ctx, "(COMMENT) Adding comment to " + *path);
+      const auto& archiver = ctx.configuration.archivers[zip ? kZipEntry : kArjEntry];
+      external::ExternalCommand command;
+      command.program = archiver.compressProgram.text();
+      if (zip) {
+        command.arguments = {"-k", *hostArchive, "-z"};
+        command.standardInput = commentText;
+      } else {
+        command.arguments = {"c", "-s1", *hostArchive, "-z" + *hostComment, *hostArchive};
+      }
+      const auto outcome = external::runExternal(ctx, "(COMMENT)", upper, command);
+      if (!outcome.succeeded() || !ctx.files().exists(*path)) {
+        run::logLine(ctx, "! (COMMENT) Comment not added to " + *path + " - errorlevel " +
+                              std::to_string(outcome.errorLevel));
+        continue;
+      }
+      commented.add(upper);
+      ++(zip ? zips : arjs);
+      updateRecord(ctx, headerPath, i, name, *path);
+    }
+  }
+  run::logLine(ctx, "(COMMENT) Added comments to " + std::to_string(zips) + " ZIP file(s) and " +
+                        std::to_string(arjs) + " ARJ file(s)");
+}
+
+}  // namespace korva::filedb

@@ -1,0 +1,136 @@
+// REARC over the areas of a run: each listed archive of another type is
+// converted and its record (header and index) rewritten in place, one whole
+// record per write, before the old archive is deleted.
+#include <array>
+#include <string>
+
+#include "common/configuration.h"
+#include "common/path_text.h"
+#include "common/text.h"
+#include "korva/external/archivers.h"
+#include "korva/filedb/area_directory.h"
+#include "korva/filedb/rearchive.h"
+#include "korva/filedb/task_support.h"
+#include "korva/filedb/tasks.h"
+#include "korva/radata/crc.h"
+#include "korva/radata/file_header_record.h"
+#include "korva/radata/file_index_record.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+#include "platform/dos_path.h"
+
+namespace korva::filedb {
+namespace {
+
+using radata::FileHeaderRecord;
+using radata::FileIndexRecord;
+
+// Reads record i of a file of fixed records; false past the end.
+template <std::size_t N>
+bool readRecord(platform::File& file, std::uint64_t i, std::array<std::uint8_t, N>& out,
+                std::string_view tag) {
+  file.seek(i * N).orThrow(tag);
+  auto got = file.read(out);
+  if (!got) platform::throwDosError(got.code(), tag, std::string(tag));
+  return *got == N;
+}
+
+void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned n,
+                 const std::string& directory, const RearchiveSettings& settings, const NameList& noRearc,
+                 std::uint32_t& converted) {
+  auto header = ctx.files()
+                    .open(site.liveName(radata::FdbFile::kHeader, n), radata::kSharedReadWrite)
+                    .orThrow("filedb/rearc:open-header");
+  auto index = ctx.files()
+                   .open(site.liveName(radata::FdbFile::kIndex, n), radata::kSharedReadWrite)
+                   .orThrow("filedb/rearc:open-index");
+  std::array<std::uint8_t, FileHeaderRecord::kSize> headerBytes{};
+  std::array<std::uint8_t, FileIndexRecord::kSize> indexBytes{};
+  for (std::uint64_t i = 0; readRecord(*header, i, headerBytes, "filedb/rearc:read"); ++i) {
+    const std::string name = FileHeaderRecord::decode(headerBytes).name.text();
+    const std::string extension = external::extensionOf(name);
+    if (!external::isArchiveFileName(name) || extension == settings.extension) continue;
+    if (noRearc.holds(name)) {
+      run::logLine(ctx, "(REARC) Skipping " + name);
+      continue;
+    }
+    const auto old = platform::joinFileName(directory, name);
+    if (!old) continue;
+    const std::string newName = name.substr(0, name.size() - extension.size()) + settings.extension;
+    const std::string target = directory + newName;
+    auto skip = [&](const std::string& reason) {
+      run::logLine(ctx, "! (REARC) " + name + " not re-archived - " + reason);
+    };
+    if (!ctx.files().exists(*old)) {
+      skip("file not found");
+      continue;
+    }
+    if (ctx.files().exists(target)) {
+      skip(newName + " already exists");
+      continue;
+    }
+    run::logLine(ctx, "(REARC) Rearchiving " + *old);
+    if (auto failed = rearchive(ctx, settings, *old, target, 0, converted)) {
+      skip(*failed);
+      continue;
+    }
+    // The records as they are now, with the new name, size and CRC-32.
+    const std::uint32_t crc = radata::fileCrc(ctx.files(), target);
+    auto made = ctx.files().stat(target);
+    if (!readRecord(*header, i, headerBytes, "filedb/rearc:read") ||
+        !readRecord(*index, i, indexBytes, "filedb/rearc:read")) {
+      (void)ctx.files().remove(target);
+      skip("its record is gone");
+      continue;
+    }
+    FileHeaderRecord record = FileHeaderRecord::decode(headerBytes);
+    FileIndexRecord entry = FileIndexRecord::decode(indexBytes);
+    if (record.name.text() != name) {
+      (void)ctx.files().remove(target);
+      skip("its record changed meanwhile");
+      continue;
+    }
+    record.name.assign(newName);
+    record.crc32 = crc;
+    if (made) record.size = static_cast<std::uint32_t>(made->size);
+    entry.name.assign(newName);
+    header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/rearc:seek");
+    header->writeAll(record.encode(), "filedb/rearc:write");
+    index->seek(i * FileIndexRecord::kSize).orThrow("filedb/rearc:seek");
+    index->writeAll(entry.encode(), "filedb/rearc:write");
+    header->flush().orThrow("filedb/rearc:flush");
+    index->flush().orThrow("filedb/rearc:flush");
+    (void)ctx.files().remove(*old);
+  }
+  header->close().orThrow("filedb/rearc:close");
+  index->close().orThrow("filedb/rearc:close");
+}
+
+}  // namespace
+
+void runRearchive(RunContext& ctx) {
+  run::showStep(ctx, "Re-Archiving Files");
+  std::uint32_t converted = 0;
+  const std::string systemPath = withBackslash(ctx.configuration.systemPath.text());
+  const NameList noRearc(ctx, systemPath + "NOREARC.CTL");
+  const NameList trash(ctx, systemPath + "TRASH.CTL");
+  const RearchiveSettings settings{"." + upperCase(trimRight(ctx.configuration.rearchiveType.text())),
+                                   &trash};
+  const auto site = siteOf(ctx);
+  const auto map = taskAreaMap(ctx, area_map::kRearc);
+  for (unsigned n = 1; n <= ctx.areaCount; ++n) {
+    if (!mapIncludes(ctx, map, n)) continue;
+    const auto area = radata::loadFileArea(site, n);
+    if (!area) continue;
+    if (!(area->areaAttributes & radata::FileAreaRecord::kOnCdRom)) {
+      countArea(ctx, n);
+      convertArea(ctx, site, n, area->filePath.text(), settings, noRearc, converted);
+    }
+    (void)ctx.files().changeDirectory(ctx.startDirectory);
+  }
+  run::logLine(ctx, "(REARC) " + std::to_string(converted) + " file(s) re-archived");
+  (void)ctx.files().changeDirectory(ctx.startDirectory);
+}
+
+}  // namespace korva::filedb
