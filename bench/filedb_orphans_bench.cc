@@ -42,7 +42,7 @@ struct AreaOnDisk {
   AreaOnDisk(std::uint32_t entries, std::uint32_t extra, const std::string& tag) {
     root = fs::temp_directory_path() / ("korva-bench-" + tag + "-" + std::to_string(::getpid()));
     pristine = root.string() + "-pristine";
-    fixture::BoardSpec spec;
+    fixture::BoardPlan spec;
     spec.areas = 1;
     spec.filesPerArea = entries;
     spec.createFiles = false;

@@ -71,13 +71,13 @@ ConfigurationRecord convertOldRecord(std::span<const std::uint8_t> old) {
   copyString<85>(old, 4087, r.korvaLogFile);
   r.moveInsteadOfKill = decodeU8(old, 4176);
 
-  // Bulletins the old layout did not have.
-  r.mostPopularFilesBulletin.assign("C:\\RA\\TXTFILES\\TOPFILE");
-  r.leastPopularFilesBulletin.assign("C:\\RA\\TXTFILES\\LOWFILE");
-  r.lowUploadersBulletin.assign("C:\\RA\\TXTFILES\\LOWUL");
-  r.lowDownloadersBulletin.assign("C:\\RA\\TXTFILES\\LOWDL");
-  r.lowCallersBulletin.assign("C:\\RA\\TXTFILES\\LOWCALL");
-  r.lowPostersBulletin.assign("C:\\RA\\TXTFILES\\LOWPOST");
+  // Bulletins the old layout did not have: their default paths.
+  r.mostPopularFilesBulletin = defaults.mostPopularFilesBulletin;
+  r.leastPopularFilesBulletin = defaults.leastPopularFilesBulletin;
+  r.lowUploadersBulletin = defaults.lowUploadersBulletin;
+  r.lowDownloadersBulletin = defaults.lowDownloadersBulletin;
+  r.lowCallersBulletin = defaults.lowCallersBulletin;
+  r.lowPostersBulletin = defaults.lowPostersBulletin;
   r.deleteAllfilesAfterArchive = kNo;
   r.deleteNewfilesAfterArchive = kNo;
   r.deleteLogfilesAfterArchive = kYes;

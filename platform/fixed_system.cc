@@ -3,29 +3,11 @@
 #include <ctime>
 
 #include "platform/dos_path.h"
+#include "platform/local_time.h"
 
 namespace korva::platform {
 
-void FixedClock::advanceSeconds(long long seconds) {
-  tm t{};
-  t.tm_year = now_.year - 1900;
-  t.tm_mon = now_.month - 1;
-  t.tm_mday = now_.day;
-  t.tm_hour = now_.hour;
-  t.tm_min = now_.minute;
-  t.tm_sec = now_.second;
-  time_t base = ::timegm(&t);  // UTC arithmetic: no daylight-saving jumps
-  time_t moved = base + static_cast<time_t>(seconds);
-  tm out{};
-  ::gmtime_r(&moved, &out);
-  now_.year = out.tm_year + 1900;
-  now_.month = out.tm_mon + 1;
-  now_.day = out.tm_mday;
-  now_.hour = out.tm_hour;
-  now_.minute = out.tm_min;
-  now_.second = out.tm_sec;
-  now_.weekday = out.tm_wday;
-}
+void FixedClock::advanceSeconds(long long seconds) { now_ = addSeconds(now_, seconds); }
 
 std::uint32_t FixedRandom::next(std::uint32_t range) {
   if (values_.empty() || range == 0) return 0;

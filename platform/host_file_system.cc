@@ -16,6 +16,7 @@
 #include "platform/dos_name.h"
 #include "platform/dos_path.h"
 #include "platform/host_file.h"
+#include "platform/local_time.h"
 #include "platform/untrusted_tree.h"
 
 namespace korva::platform {
@@ -40,15 +41,7 @@ std::string_view hostBaseName(std::string_view path) {
 }
 
 std::uint32_t stampOf(time_t t) {
-  tm local{};
-  ::localtime_r(&t, &local);
-  DateTime dt;
-  dt.year = local.tm_year + 1900;
-  dt.month = local.tm_mon + 1;
-  dt.day = local.tm_mday;
-  dt.hour = local.tm_hour;
-  dt.minute = local.tm_min;
-  dt.second = local.tm_sec;
+  const DateTime dt = localDateTime(t);
   if (dt.year < 1980) return packStamp(DateTime{});  // 01-01-80 00:00:00, DOS's first date
   if (dt.year > 2107) return packStamp(DateTime{2107, 12, 31, 23, 59, 58});
   return packStamp(dt);
@@ -517,19 +510,7 @@ DosResult<DirEntry> HostFileSystem::stat(std::string_view path) {
 DosStatus HostFileSystem::setFileStamp(std::string_view path, std::uint32_t stamp) {
   auto host = resolve(path, false);
   if (!host) return host.code();
-  DateTime dt = unpackStamp(stamp);
-  tm local{};
-  local.tm_year = dt.year - 1900;
-  local.tm_mon = dt.month - 1;
-  local.tm_mday = dt.day;
-  local.tm_hour = dt.hour;
-  local.tm_min = dt.minute;
-  local.tm_sec = dt.second;
-  local.tm_isdst = -1;
-  time_t t = ::mktime(&local);
-  if (t == static_cast<time_t>(-1)) return dos::kInvalidAccessCode;
-  timespec times[2] = {{t, 0}, {t, 0}};
-  if (::utimensat(AT_FDCWD, host->c_str(), times, 0) != 0) return dosCodeFromErrno(errno);
+  if (const std::uint16_t code = setHostFileStamp(*host, stamp)) return code;
   return {};
 }
 

@@ -18,6 +18,7 @@
 
 #include "platform/dos_error.h"
 #include "platform/dos_path.h"
+#include "platform/local_time.h"
 
 extern char** environ;
 
@@ -36,17 +37,8 @@ extern "C" void onTerminate(int) { stopCount = stopCount + 1; }
 DateTime HostClock::now() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  ::localtime_r(&ts.tv_sec, &local);
-  DateTime t;
-  t.year = local.tm_year + 1900;
-  t.month = local.tm_mon + 1;
-  t.day = local.tm_mday;
-  t.hour = local.tm_hour;
-  t.minute = local.tm_min;
-  t.second = local.tm_sec;
+  DateTime t = localDateTime(ts.tv_sec);
   t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
-  t.weekday = local.tm_wday;
   return t;
 }
 

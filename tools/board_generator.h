@@ -109,7 +109,7 @@ struct GeneratedEntry {
 };
 
 // A file of an area's directory that no entry lists, made for ADDMSNG,
-// IMPORTALL, REARC and COMMENT (BoardSpec::unlistedUploads).
+// IMPORTALL, REARC and COMMENT (BoardPlan::unlistedUploads).
 struct UnlistedUpload {
   std::string name;             // as on disk
   std::string description;      // what ADDMSNG stores for it (a description file or listing line)

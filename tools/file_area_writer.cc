@@ -13,6 +13,7 @@
 #include "korva/radata/file_database.h"
 #include "korva/radata/file_header_record.h"
 #include "korva/radata/file_index_record.h"
+#include "platform/local_time.h"
 #include "tools/buffered_writer.h"
 #include "tools/stored_zip.h"
 
@@ -76,22 +77,9 @@ void writeFile(const std::filesystem::path& path, const std::vector<std::uint8_t
 }  // namespace
 
 void setHostFileStamp(const std::filesystem::path& path, std::uint32_t stamp) {
-  const DateTime t = unpackStamp(stamp);
-  std::tm tm{};
-  tm.tm_year = t.year - 1900;
-  tm.tm_mon = t.month - 1;
-  tm.tm_mday = t.day;
-  tm.tm_hour = t.hour;
-  tm.tm_min = t.minute;
-  tm.tm_sec = t.second;
-  tm.tm_isdst = -1;
-  const std::time_t when = std::mktime(&tm);
-  struct timespec times[2];
-  times[0].tv_sec = when;
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0)
-    throw std::runtime_error("cannot set the time of " + path.string() + ": " + std::strerror(errno));
+  if (const std::uint16_t code = platform::setHostFileStamp(path.string(), stamp))
+    throw std::runtime_error("cannot set the time of " + path.string() + ": DOS error " +
+                             std::to_string(code));
 }
 
 GeneratedArea writeFileArea(const FileAreaPlan& plan, const BoardPlan& spec,

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/local_time.h"
 #include "tools/board_generator.h"
 
 namespace {
@@ -81,13 +82,7 @@ bool parseDate(std::string_view text, korva::DateTime& out) {
   return true;
 }
 
-korva::DateTime currentDate() {
-  const std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  return korva::DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                         tm.tm_min,         tm.tm_sec,     0,          tm.tm_wday};
-}
+korva::DateTime currentDate() { return korva::platform::localDateTime(std::time(nullptr)); }
 
 int usageError(const std::string& message) {
   std::cerr << "korvagen: " << message << "\nTry 'korvagen --help'.\n";

@@ -7,26 +7,13 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
+#include "platform/host_console.h"
 
 namespace korva::tui {
 
 namespace {
 
 WINDOW* pad(void* p) { return static_cast<WINDOW*>(p); }
-
-// DOS colour numbers to ANSI colour numbers.
-constexpr int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
-std::string attributeSequence(std::uint8_t attr) {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x0F;
-  std::string s = "\x1b[0;";
-  s += std::to_string((fg & 8) ? 90 + kAnsiColour[fg & 7] : 30 + kAnsiColour[fg & 7]);
-  s += ';';
-  s += std::to_string((bg & 8) ? 100 + kAnsiColour[bg & 7] : 40 + kAnsiColour[bg & 7]);
-  s += 'm';
-  return s;
-}
 
 int translateKey(int ch) {
   switch (ch) {
@@ -146,7 +133,7 @@ void TerminalBackend::present(const Screen& screen) {
       while (x < w && !(shown_[static_cast<std::size_t>(y * w + x)] == screen.at(x, y))) {
         const Cell& c = screen.at(x, y);
         if (c.attr != lastAttr) {
-          out += attributeSequence(c.attr);
+          out += platform::ansiColour(c.attr);  // bit 7 blinks, as on the console
           lastAttr = c.attr;
         }
         platform::cp437::appendUtf8(out, platform::cp437::toUnicode(c.ch));

@@ -27,8 +27,8 @@ using ::testing::Not;
 
 constexpr const char* kMissing = "No description available";
 
-fixture::BoardSpec uploadsSpec(const std::vector<std::string>& enabled = {}) {
-  auto s = test::Board::smallSpec();
+fixture::BoardPlan uploadsSpec(const std::vector<std::string>& enabled = {}) {
+  auto s = test::Board::smallPlan();
   s.areas = 2;
   s.filesPerArea = 8;
   s.unlistedUploads = true;
@@ -37,7 +37,7 @@ fixture::BoardSpec uploadsSpec(const std::vector<std::string>& enabled = {}) {
 }
 
 void useLinuxArchivers(const test::Board& board, const std::string& rearchiveType = "ARJ") {
-  test::BoardRun run(board, board.spec().today);
+  test::BoardRun run(board, board.plan().today);
   run.editConfiguration([&](ConfigurationHeader&, ConfigurationRecord& r) {
     fixture::setLinuxArchivers(r);
     r.missingDescription.assign(kMissing);
