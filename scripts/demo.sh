@@ -9,8 +9,8 @@ build=${KORVA_BUILD_DIR:-build}
 build=$(cd "$build" && pwd)
 root=$PWD/demo/board
 rm -rf "$root"
-tasks=BACKUP,BAK,CLEAN,ABC,DLCOUNT,FREQCOUNT,FILERPT,ALLFILE1,NEWFILE1,SWITCH,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL
-tasks=$tasks,TOPFILE,LOWFILE,ADDHEAD,ARCLOG,PACK
+tasks=BACKUP,BAK,CLEAN,ABC,DLCOUNT,FREQCOUNT,MSGACT,FILERPT,ALLFILE1,NEWFILE1,SWITCH,UPLOAD,CARRIER
+tasks=$tasks,NEWUSER,DLREPORT,ULREPORT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,ARCLOG,PACK
 # The board's configuration names Debian's archivers (zip/unzip, arj, lhasa
 # and jlha, arc).  With ClamAV installed the run scans the areas' archives
 # (SCANA) through a small script that gives clamscan a one-line signature
@@ -47,4 +47,16 @@ echo "Listings and their archives in C:\\RA\\KORVA\\LISTS\\:"
 ls "$root/RA/KORVA/LISTS" 2>/dev/null || true
 echo "Log archives (C:\\RA\\RALOGS\\, C:\\FD\\FDLOGS\\) and user file backups (C:\\RA\\BACKUPS\\):"
 ls "$root/RA/RALOGS" "$root/FD/FDLOGS" "$root/RA/BACKUPS" 2>/dev/null || true
+for report in MSGUSAGE DAILYUL; do
+  if [ -f "$root/RA/KORVA/BULLETIN/$report.asc" ]; then
+    echo
+    echo "$report.asc:"
+    iconv -f CP437 -t UTF-8 "$root/RA/KORVA/BULLETIN/$report.asc"
+  fi
+done
+echo
+echo "Callers sent a notice (korva.ul, korva.lc, korva.nu in C:\\RA\\KORVA\\):"
+for list in korva.ul korva.lc korva.nu; do
+  [ -f "$list" ] && printf '  %s: %s\n' "$list" "$(tr -d '\r' <"$list" | paste -sd, -)"
+done
 exit "$status"

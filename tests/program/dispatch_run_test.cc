@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <set>
 
 #include "korva/program/task_table.h"
 #include "support/board_run.h"
@@ -59,15 +58,14 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
   EXPECT_FALSE(anyLineHas(r.console().lines(), "NONSENSE"));
 }
 
-TEST(KeywordMode, UnbuiltTasksSayTheyAreNotAvailableAndNoOtherDoes) {
-  const std::set<std::string> unbuilt = {"UPLOAD", "CARRIER", "NEWUSER"};
+TEST(KeywordMode, NoKeywordSaysItsTaskIsNotAvailable) {
   BoardRun r;
   std::vector<std::string> keywords;
   for (const auto& task : program::taskTable()) keywords.emplace_back(task.keyword);
   EXPECT_EQ(r.run(keywords), 0);
   const auto log = r.korvaLogLines();
   for (const std::string& k : keywords)
-    EXPECT_EQ(anyLineHas(log, "! (" + k + ") Task not available in this build"), unbuilt.count(k) > 0) << k;
+    EXPECT_FALSE(anyLineHas(log, "! (" + k + ") Task not available in this build")) << k;
 }
 
 TEST(KeywordMode, ControlFileKeywordsShowTheirHeadingAndRunTheFile) {
