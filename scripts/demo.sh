@@ -9,8 +9,9 @@ build=${KORVA_BUILD_DIR:-build}
 build=$(cd "$build" && pwd)
 root=$PWD/demo/board
 rm -rf "$root"
-tasks=BACKUP,BAK,CLEAN,ABC,DLCOUNT,FREQCOUNT,MSGACT,FILERPT,ALLFILE1,NEWFILE1,SWITCH,UPLOAD,CARRIER
-tasks=$tasks,NEWUSER,DLREPORT,ULREPORT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,ARCLOG,PACK
+tasks=BACKUP,BAK,CLEAN,KILLORP,ADDMSNG,REARC,ABC,DLCOUNT,FREQCOUNT,FILERPT,MSGACT,ALLFILE1,NEWFILE1,SWITCH
+tasks=$tasks,UPLOAD,CARRIER,NEWUSER,DLREPORT,ULREPORT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD
+tasks=$tasks,ARCLOG,PACK
 # The board's configuration names Debian's archivers (zip/unzip, arj, lhasa
 # and jlha, arc).  With ClamAV installed the run scans the areas' archives
 # (SCANA) through a small script that gives clamscan a one-line signature
@@ -21,7 +22,8 @@ if command -v clamscan >/dev/null 2>&1; then
   tasks=$tasks,SCANA
   scanner=(--scanner 'C:\RA\KORVA\CLAMSCAN')
 fi
-"$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --enable "$tasks" \
+# --uploads: unlisted ZIP, ARJ and LZH uploads for ADDMSNG and REARC.
+"$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --uploads --enable "$tasks" \
   --control-files "${scanner[@]}"
 if [ ${#scanner[@]} -gt 0 ]; then
   marker=$(printf '%s' 'EICAR-STANDARD-' 'ANTIVIRUS-' | od -An -tx1 | tr -d ' \n')
