@@ -15,6 +15,7 @@
 #include "korva/program/run.h"
 #include "korva/run/korva_dat.h"
 #include "korva/run/run_context.h"
+#include "korva/run/text_file.h"
 #include "platform/fixed_system.h"
 #include "platform/host_file_system.h"
 #include "platform/memory_console.h"
@@ -145,6 +146,22 @@ void BM_ReadLogOnce(benchmark::State& state) {
   }
 }
 
+// The same log read line by line through the system's text file reader
+// (lines cut to 255 characters), as the tasks read it.
+void BM_ReadLogByLines(benchmark::State& state) {
+  platform::DriveMap drives;
+  drives.map('C', board().root.string());
+  platform::HostFileSystem files(drives);
+  for (auto _ : state) {
+    auto log = std::move(run::TextFile::openForReading(files, board().board.raLog)).orThrow("bench");
+    std::string line;
+    std::uint64_t bytes = 0;
+    while (log.readLine(line)) bytes += line.size();
+    log.close();
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
 void BM_StartUpOnly(benchmark::State& state) {
   for (auto _ : state)
     if (board().runKorva("NOTHING") != 0) state.SkipWithError("korva failed");
@@ -209,6 +226,7 @@ void BM_Post5000(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadLogOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadLogByLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartUpOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MsgAct)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadEveryoneNotified)->Unit(benchmark::kMillisecond)->UseRealTime();

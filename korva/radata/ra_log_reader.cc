@@ -123,45 +123,45 @@ std::int64_t logNumber(std::string_view text) {
 
 namespace detail {
 
-bool messageBaseStep(int index, std::string& rest, MessageBaseYield& yield) {
+bool messageBaseStep(int index, std::string_view rest, std::string& left, MessageBaseYield& yield) {
   const Pattern& p = kPatterns[static_cast<std::size_t>(index)];
   const std::size_t at = rest.find(p.text);
-  if (at == std::string::npos) return false;
+  if (at == std::string_view::npos) return false;
   yield.kind = p.kind;
-  std::string left;
+  std::string next;
   switch (p.rest) {
     case Rest::kNumber:
       switch (p.where) {
         case kFirstHash:
-          left = afterHash(rest, 1);
+          next = afterHash(rest, 1);
           break;
         case kSecondHash:
-          left = afterHash(rest, 2);
+          next = afterHash(rest, 2);
           break;
         case kAfterDownloaded: {
           constexpr std::string_view kDownloaded = "Downloaded";
           const std::size_t d = rest.find(kDownloaded);
-          if (d != std::string::npos) left = numberTextAt(rest, d + kDownloaded.size() + 1);
+          if (d != std::string_view::npos) next = numberTextAt(rest, d + kDownloaded.size() + 1);
           break;
         }
         case kAfterPatternAndOne:
-          left = numberTextAt(rest, at + p.text.size() + 1);
+          next = numberTextAt(rest, at + p.text.size() + 1);
           break;
         default:
-          left = numberTextAt(rest, at + p.text.size());
+          next = numberTextAt(rest, at + p.text.size());
       }
-      yield.value = logNumber(left);
+      yield.value = logNumber(next);
       break;
     case Rest::kWordBefore:
-      left = wordBefore(rest, at);
-      yield.value = logNumber(left);
+      next = wordBefore(rest, at);
+      yield.value = logNumber(next);
       break;
     case Rest::kTail:
-      left = tailFrom(rest, at + static_cast<std::size_t>(p.where));
+      next = tailFrom(rest, at + static_cast<std::size_t>(p.where));
       yield.value = 1;
       break;
   }
-  rest = std::move(left);
+  left = std::move(next);
   return true;
 }
 
