@@ -9,7 +9,9 @@ build=${KORVA_BUILD_DIR:-build}
 build=$(cd "$build" && pwd)
 root=$PWD/demo/board
 rm -rf "$root"
-tasks=BAK,CLEAN,KILLORP,ADDMSNG,REARC,ABC,DLCOUNT,FREQCOUNT,FILERPT,MSGACT,UPLOAD,CARRIER,NEWUSER,DLREPORT,ULREPORT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD,PACK
+tasks=BACKUP,BAK,CLEAN,KILLORP,ADDMSNG,REARC,ABC,DLCOUNT,FREQCOUNT,FILERPT,MSGACT,ALLFILE1,NEWFILE1,SWITCH
+tasks=$tasks,UPLOAD,CARRIER,NEWUSER,DLREPORT,ULREPORT,TOPUL,TOPDL,TOPPOST,TOPCALL,LOWUL,TOPFILE,LOWFILE,ADDHEAD
+tasks=$tasks,ARCLOG,PACK
 # The board's configuration names Debian's archivers (zip/unzip, arj, lhasa
 # and jlha, arc).  With ClamAV installed the run scans the areas' archives
 # (SCANA) through a small script that gives clamscan a one-line signature
@@ -21,7 +23,8 @@ if command -v clamscan >/dev/null 2>&1; then
   scanner=(--scanner 'C:\RA\KORVA\CLAMSCAN')
 fi
 # --uploads: unlisted ZIP, ARJ and LZH uploads for ADDMSNG and REARC.
-"$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --uploads --enable "$tasks" "${scanner[@]}"
+"$build/korvagen" "$root" --areas 6 --files 25 --users 40 --log-lines 400 --uploads --enable "$tasks" \
+  --control-files "${scanner[@]}"
 if [ ${#scanner[@]} -gt 0 ]; then
   marker=$(printf '%s' 'EICAR-STANDARD-' 'ANTIVIRUS-' | od -An -tx1 | tr -d ' \n')
   echo "KorvaDemo.TestFile:0:*:$marker" > "$root/RA/KORVA/DEMO.NDB"
@@ -42,6 +45,10 @@ iconv -f CP437 -t UTF-8 KORVA.LOG
 echo "------------------------------------------------------------------------"
 echo "Bulletins written to C:\\RA\\KORVA\\BULLETIN\\ ($root/RA/KORVA/BULLETIN):"
 ls "$root/RA/KORVA/BULLETIN" 2>/dev/null || true
+echo "Listings and their archives in C:\\RA\\KORVA\\LISTS\\:"
+ls "$root/RA/KORVA/LISTS" 2>/dev/null || true
+echo "Log archives (C:\\RA\\RALOGS\\, C:\\FD\\FDLOGS\\) and user file backups (C:\\RA\\BACKUPS\\):"
+ls "$root/RA/RALOGS" "$root/FD/FDLOGS" "$root/RA/BACKUPS" 2>/dev/null || true
 for report in MSGUSAGE DAILYUL; do
   if [ -f "$root/RA/KORVA/BULLETIN/$report.asc" ]; then
     echo
