@@ -3,7 +3,8 @@
 // all there within 3 times one stat(2) per entry by a plain loop; ADDMSNG on
 // 100,000 entries whose directory holds 1,000 new plain files within 3
 // times a listing of the directory plus a copy of the area's three files
-// (what one rebuild of the area writes).
+// (what one rebuild of the area writes), and within 3 times the listing plus
+// one rebuild of the area through the rebuild switch.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,9 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/file_descriptions.h"
 #include "korva/filedb/missing_files.h"
 #include "korva/filedb/orphans.h"
+#include "korva/radata/description_window.h"
 #include "korva/radata/file_database.h"
 #include "korva/radata/file_header_record.h"
 #include "platform/host_file_system.h"
@@ -116,7 +119,8 @@ BENCHMARK(BM_StatEveryEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_KillOrp(benchmark::State& state) {
   auto& a = millionArea();
   for (auto _ : state) {
-    const auto marked = filedb::markOrphanedEntries(*a.site, 1, a.board.areas[0].dosPath, [](std::string_view) {});
+    const auto marked =
+        filedb::markOrphanedEntries(*a.site, 1, a.board.areas[0].dosPath, [](std::string_view) {});
     if (!marked || *marked != 0) std::abort();
   }
 }
@@ -140,6 +144,27 @@ void BM_ListDirectoryAndCopyArea(benchmark::State& state) {
 }
 BENCHMARK(BM_ListDirectoryAndCopyArea)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same listing plus one rebuild of the area through the rebuild switch
+// (PACK's, which copies every record and description).
+void BM_ListDirectoryAndRebuildArea(benchmark::State& state) {
+  auto& a = addArea();
+  radata::DescriptionWindow window(*a.files);
+  for (auto _ : state) {
+    state.PauseTiming();
+    a.restore();
+    state.ResumeTiming();
+    std::size_t seen = 0;
+    DIR* d = ::opendir(a.board.areas[0].hostPath.c_str());
+    while (dirent* e = ::readdir(d)) seen += e->d_name[0] != '.';
+    ::closedir(d);
+    benchmark::DoNotOptimize(seen);
+    if (filedb::packArea(*a.site, 1, filedb::PackFilter::kDropMarked, window, [](std::string_view) {}) !=
+        filedb::AreaResult::kRebuilt)
+      std::abort();
+  }
+}
+BENCHMARK(BM_ListDirectoryAndRebuildArea)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_AddMsng(benchmark::State& state) {
   auto& a = addArea();
   filedb::ListingDescriptions listings(*a.files, a.board.systemPath + "listings.ctl");
@@ -151,8 +176,8 @@ void BM_AddMsng(benchmark::State& state) {
     state.PauseTiming();
     a.restore();
     state.ResumeTiming();
-    const auto result =
-        filedb::addMissingFiles(*a.site, 1, a.board.areas[0].dosPath, describe, 0x21000000u, [](std::string_view) {});
+    const auto result = filedb::addMissingFiles(*a.site, 1, a.board.areas[0].dosPath, describe, 0x21000000u,
+                                                [](std::string_view) {});
     if (result != filedb::MissingFilesResult::kRebuilt) std::abort();
   }
 }

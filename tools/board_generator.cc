@@ -8,6 +8,7 @@
 #include "tools/file_area_writer.h"
 #include "tools/hudson_base_writer.h"
 #include "tools/korva_config_writer.h"
+#include "tools/maintenance_files.h"
 #include "tools/ra_system_writer.h"
 #include "tools/synthetic_text.h"
 #include "tools/upload_archives.h"
@@ -159,6 +160,8 @@ GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardP
   if (spec.writeKorvaConfig) writeKorvaConfiguration(board, spec);
   if (spec.sysopFiles)
     for (const SysopText& t : kSysopTexts) writeWholeFile(board.hostPath(board.systemPath + t.name), t.text);
+  std::vector<std::string> maintenance;
+  if (spec.maintenanceFiles) maintenance = writeMaintenanceFiles(board);
 
   // RemoteAccess's files carry the board's today, so that a board is the
   // same to the last byte and stamp whenever it is generated.
@@ -180,6 +183,7 @@ GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardP
       if (a.valid) stamped.push_back(board.fileBase + "TXT\\FDB" + n + ".TXT");
     }
   }
+  stamped.insert(stamped.end(), maintenance.begin(), maintenance.end());
   for (const std::string& dos : stamped) setHostFileStamp(board.hostPath(dos), todayStamp);
   return board;
 }

@@ -86,9 +86,13 @@ struct BoardPlan {
   std::string virusScanner;
   // The texts a sysop writes for korva, in the system directory: KORVA.HDR,
   // COMMENT.TXT, UPLOADS.TXT, CARRIER.TXT, NEWUSER.TXT and the allfiles and
-  // newfiles head and foot texts.  No command control files (daily.ctl and
-  // the like) are ever written.
+  // newfiles head and foot texts.
   bool sysopFiles = true;
+  // The files of the scheduled maintenance (tools/maintenance_files.h):
+  // daily.ctl, weekly.ctl and monthly.ctl with harmless commands,
+  // MENSCR.CTL with its groups and candidates, and the log files of log
+  // slots 3 to 5, which the configuration then names.
+  bool maintenanceFiles = false;
   std::vector<std::string> enabledTasks;  // task keywords whose run flags are set ("PACK", "ABC", ...)
 };
 

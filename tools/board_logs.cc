@@ -73,6 +73,22 @@ class LogLines {
   LogFacts facts_;
 };
 
+// Offline readers bring messages in under several forms.
+std::string offlineUploadLine(SeededRandom& rng, const std::string& area) {
+  switch (rng.below(5)) {
+    case 0:
+      return std::to_string(1 + rng.below(9)) + " messages uploaded";
+    case 1:
+      return "**UPLOAD** REP packet received";
+    case 2:
+      return "Msg recv'd in area " + area + " from a REP packet";
+    case 3:
+      return "QWK Message posted to area " + area;
+    default:
+      return "NEW message in area " + area + " from a QWK packet";
+  }
+}
+
 }  // namespace
 
 LogFacts writeRaLog(const GeneratedBoard& board, const BoardPlan& spec, const std::vector<std::string>& users,
@@ -125,10 +141,7 @@ LogFacts writeRaLog(const GeneratedBoard& board, const BoardPlan& spec, const st
             line("Requested bundling of " + count + " messages");
         }
       } else {
-        if (rng.percent(50))
-          line(std::to_string(1 + rng.below(9)) + " messages uploaded");
-        else
-          line("**UPLOAD** REP packet received");
+        line(offlineUploadLine(rng, area));
       }
     }
     if (rng.percent(15))

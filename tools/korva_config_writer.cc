@@ -10,6 +10,7 @@
 #include "platform/drive_map.h"
 #include "platform/host_file_system.h"
 #include "tools/linux_archivers.h"
+#include "tools/maintenance_files.h"
 
 namespace korva::fixture {
 namespace {
@@ -40,7 +41,7 @@ void enableTask(ConfigurationRecord& r, const std::string& keyword, const Genera
   flag->flag(r) = 1;
 }
 
-void pointIntoBoard(ConfigurationRecord& r, const GeneratedBoard& board) {
+void pointIntoBoard(ConfigurationRecord& r, const GeneratedBoard& board, const BoardPlan& spec) {
   r.systemPath.assign(board.systemPath);
   r.workDirectory.assign(board.workDirectory);
   r.tempDirectory.assign(board.tempDirectory);
@@ -76,6 +77,13 @@ void pointIntoBoard(ConfigurationRecord& r, const GeneratedBoard& board) {
   r.logfiles[2].path.assign("Not Used");
   r.logfiles[2].prefix.assign("--");
   r.logfiles[2].directory.assign("Not Used");
+  if (spec.maintenanceFiles) {
+    for (std::size_t i = 0; i < std::size(kExtraLogSlots); ++i) {
+      r.logfiles[2 + i].path.assign(kExtraLogSlots[i].path);
+      r.logfiles[2 + i].prefix.assign(kExtraLogSlots[i].prefix);
+      r.logfiles[2 + i].directory.assign(kExtraLogSlots[i].directory);
+    }
+  }
 }
 
 }  // namespace
@@ -93,7 +101,7 @@ void writeKorvaConfiguration(const GeneratedBoard& board, const BoardPlan& spec)
   // settings saved over its record ...
   const std::string work = board.systemPath + "KORVACFG.TMP";
   ConfigurationRecord record = writeNewConfiguration(fs, work);
-  pointIntoBoard(record, board);
+  pointIntoBoard(record, board, spec);
   for (const std::string& keyword : spec.enabledTasks) enableTask(record, keyword, board);
   if (spec.linuxPrograms) {
     setLinuxArchivers(record);

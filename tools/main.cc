@@ -56,6 +56,8 @@ constexpr std::string_view kUsage =
     "                        (PKZIP.EXE, SCAN.EXE, ...) instead of Debian's\n"
     "  --scanner PROGRAM     the virus scanner setting (default clamscan)\n"
     "  --no-sysop-files      do not write KORVA.HDR, COMMENT.TXT, UPLOADS.TXT, ...\n"
+    "  --control-files       write daily/weekly/monthly.ctl, MENSCR.CTL with its\n"
+    "                        candidates and the logs of log slots 3 to 5\n"
     "  --replace             write into DIR even when it already holds files\n"
     "  --quiet               print nothing but errors\n"
     "  --help                show this text\n"
@@ -219,6 +221,8 @@ int main(int argc, char** argv) {
       if (ok) spec.virusScanner = std::string(v);
     } else if (a == "--no-sysop-files")
       spec.sysopFiles = false;
+    else if (a == "--control-files")
+      spec.maintenanceFiles = true;
     else if (a == "--quiet")
       quiet = true;
     else if (a == "--replace")

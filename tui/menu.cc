@@ -175,87 +175,105 @@ void MenuSession::draw(Canvas& canvas) {
 
 void MenuSession::handleEvent(Event& event) {
   if (event.type == Event::Type::kMouseDown) {
-    const Point p = event.where;
-    if (p.y == bar_.bounds().a.y) {
-      const int index = bar_.menuAt(p.x);
-      if (index >= 0) {
-        switchMenu(index, true);
-      } else {
-        finish(0);
-      }
-      event.clear();
-      return;
-    }
-    for (int level = static_cast<int>(boxes_.size()) - 1; level >= 0; --level) {
-      Box& box = boxes_[static_cast<std::size_t>(level)];
-      const int row = p.y - box.bounds.a.y - 1;
-      if (box.bounds.contains(p) && row >= 0 && row < static_cast<int>(box.items->size())) {
-        boxes_.resize(static_cast<std::size_t>(level) + 1);
-        boxes_.back().selected = row;
-        choose();
-        event.clear();
-        return;
-      }
-      if (box.bounds.contains(p)) {
-        event.clear();
-        return;
-      }
-    }
-    finish(0);
+    click(event.where);
     event.clear();
     return;
   }
   if (event.type != Event::Type::kKey) return;
   const int k = event.key;
   event.clear();
-  // Esc closes a submenu back to its parent box; from a box of the bar, or
-  // the bar itself, it leaves the menu.
+  if (closingKey(k) || sidewaysKey(k)) return;
+  if (k == key::kEnter) {
+    choose();
+  } else if ((k & key::kAlt) != 0) {
+    switchToMenuOfLetter(k & ~key::kAlt);
+  } else if (boxes_.empty()) {
+    barKey(k);
+  } else {
+    boxKey(k);
+  }
+}
+
+// A click on the bar opens that menu (or leaves the menu when it hits no
+// name); one on an item of an open box chooses it; one elsewhere in a box
+// does nothing, and one outside everything leaves the menu.
+void MenuSession::click(Point p) {
+  if (p.y == bar_.bounds().a.y) {
+    const int index = bar_.menuAt(p.x);
+    if (index >= 0) {
+      switchMenu(index, true);
+    } else {
+      finish(0);
+    }
+    return;
+  }
+  for (int level = static_cast<int>(boxes_.size()) - 1; level >= 0; --level) {
+    Box& box = boxes_[static_cast<std::size_t>(level)];
+    if (!box.bounds.contains(p)) continue;
+    const int row = p.y - box.bounds.a.y - 1;
+    if (row >= 0 && row < static_cast<int>(box.items->size())) {
+      boxes_.resize(static_cast<std::size_t>(level) + 1);
+      boxes_.back().selected = row;
+      choose();
+    }
+    return;
+  }
+  finish(0);
+}
+
+// Esc closes a submenu back to its parent box; from a box of the bar, or
+// the bar itself, it leaves the menu, as F10 does from anywhere.
+bool MenuSession::closingKey(int k) {
   if (k == key::kEscape) {
     if (boxes_.size() > 1) {
       boxes_.pop_back();
     } else {
       finish(0);
     }
-    return;
+    return true;
   }
   if (k == key::kF10) {
     finish(0);
+    return true;
+  }
+  return false;
+}
+
+// Right opens the highlighted item's submenu, Left closes a submenu; at the
+// top level both move to the neighbouring menu of the bar.
+bool MenuSession::sidewaysKey(int k) {
+  if (k != key::kLeft && k != key::kRight) return false;
+  const bool onSubmenu =
+      !boxes_.empty() &&
+      !(*boxes_.back().items)[static_cast<std::size_t>(boxes_.back().selected)].submenu.empty();
+  if (k == key::kRight && onSubmenu) {
+    openBox();
+  } else if (k == key::kLeft && boxes_.size() > 1) {
+    boxes_.pop_back();
+  } else {
+    switchMenu(menu_ + (k == key::kLeft ? -1 : 1), !boxes_.empty());
+  }
+  return true;
+}
+
+void MenuSession::switchToMenuOfLetter(int letter) {
+  for (int i = 0; i < static_cast<int>(bar_.menus().size()); ++i) {
+    if (hotkeyOf(bar_.menus()[static_cast<std::size_t>(i)].name) == letter) switchMenu(i, true);
+  }
+}
+
+// On the bar with no box open: Down opens the box, a letter its menu.
+void MenuSession::barKey(int k) {
+  if (k == key::kDown) {
+    openBox();
     return;
   }
-  if (k == key::kLeft || k == key::kRight) {
-    const bool onSubmenu =
-        !boxes_.empty() &&
-        !(*boxes_.back().items)[static_cast<std::size_t>(boxes_.back().selected)].submenu.empty();
-    if (k == key::kRight && onSubmenu) {
-      openBox();
-    } else if (k == key::kLeft && boxes_.size() > 1) {
-      boxes_.pop_back();
-    } else {
-      switchMenu(menu_ + (k == key::kLeft ? -1 : 1), !boxes_.empty());
-    }
-    return;
-  }
-  if (k == key::kEnter) {
-    choose();
-    return;
-  }
-  if ((k & key::kAlt) != 0) {
-    const int letter = k & ~key::kAlt;
-    for (int i = 0; i < static_cast<int>(bar_.menus().size()); ++i) {
-      if (hotkeyOf(bar_.menus()[static_cast<std::size_t>(i)].name) == letter) switchMenu(i, true);
-    }
-    return;
-  }
-  if (boxes_.empty()) {
-    if (k == key::kDown) {
-      openBox();
-      return;
-    }
-    for (int i = 0; i < static_cast<int>(bar_.menus().size()); ++i) {
-      if (hotkeyOf(bar_.menus()[static_cast<std::size_t>(i)].name) == upper(k)) switchMenu(i, true);
-    }
-    return;
-  }
+  switchToMenuOfLetter(upper(k));
+}
+
+// In an open box: Up and Down move round, Home and End to the ends, an
+// item's letter chooses it.
+void MenuSession::boxKey(int k) {
   Box& box = boxes_.back();
   const int count = static_cast<int>(box.items->size());
   if (k == key::kUp || k == key::kDown) {

@@ -62,6 +62,13 @@ class MenuSession : public View {
   void switchMenu(int index, bool open);
   void choose();  // acts on the highlighted item of the deepest box
   void finish(int command);
+  // The steps of handleEvent.
+  void click(Point p);
+  bool closingKey(int k);   // Esc, F10; true when it was one
+  bool sidewaysKey(int k);  // Left, Right; true when it was one
+  void switchToMenuOfLetter(int letter);
+  void barKey(int k);
+  void boxKey(int k);
   [[nodiscard]] Rect boxBounds(const std::vector<MenuItem>& items, Point at) const;
 
   MenuBar& bar_;

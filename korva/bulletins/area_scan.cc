@@ -1,8 +1,8 @@
 #include "korva/bulletins/area_scan.h"
 
 #include "common/configuration.h"
-#include "korva/run/run_context.h"
 #include "korva/radata/record_stream.h"
+#include "korva/run/run_context.h"
 
 namespace korva::bulletins {
 namespace {

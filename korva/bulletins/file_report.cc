@@ -8,10 +8,10 @@
 #include "common/configuration.h"
 #include "korva/bulletins/area_scan.h"
 #include "korva/bulletins/bulletin_writer.h"
+#include "korva/bulletins/tasks.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
-#include "korva/bulletins/tasks.h"
 
 namespace korva::bulletins {
 namespace {

@@ -1,5 +1,7 @@
 #include "korva/bulletins/listing_layout.h"
 
+#include <algorithm>
+
 #include "common/text.h"
 #include "encoding/stamp.h"
 #include "korva/bulletins/bulletin_writer.h"
@@ -42,23 +44,48 @@ std::vector<std::string> areaTitleBox(std::string_view areaName) {
           std::string(1, box::kBottomLeft) + rule + box::kBottomRight};
 }
 
-std::string sizeAndDate(std::uint32_t size, std::uint32_t fileDateStamp) {
+void appendSizeAndDate(std::string& out, std::uint32_t size, std::uint32_t fileDateStamp) {
+  // The size right-aligned in 9; a longer one keeps its first 9 digits.
+  char digits[10];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + size % 10);
+    size /= 10;
+  } while (size != 0);
+  for (int i = n; i < 9; ++i) out.push_back(' ');
+  for (int i = n - 1; i >= std::max(0, n - 9); --i) out.push_back(digits[i]);
   const DateTime d = unpackStamp(fileDateStamp);
-  return padLeft(std::to_string(size), ' ', 9) + " " + twoDigits(static_cast<unsigned>(d.month)) + "-" +
-         twoDigits(static_cast<unsigned>(d.day)) + "-" + padLeft(std::to_string(d.year), '0', 4) + " ";
+  const auto two = [&out](int v) {
+    out.push_back(static_cast<char>('0' + v / 10 % 10));
+    out.push_back(static_cast<char>('0' + v % 10));
+  };
+  out.push_back(' ');
+  two(d.month);
+  out.push_back('-');
+  two(d.day);
+  out.push_back('-');
+  two(d.year / 100);
+  two(d.year % 100);
+  out.push_back(' ');
 }
 
-std::vector<std::string> descriptionPieces(std::string_view description) {
-  std::vector<std::string> pieces;
+std::string sizeAndDate(std::uint32_t size, std::uint32_t fileDateStamp) {
+  std::string text;
+  appendSizeAndDate(text, size, fileDateStamp);
+  return text;
+}
+
+void descriptionPieces(std::string_view description, std::vector<std::string_view>& pieces) {
+  pieces.clear();
   std::string_view rest;
   if (description.size() <= kDescriptionWidth) {
-    pieces.emplace_back(description);
+    pieces.push_back(description);
   } else if (const std::size_t blank = lastBlankWithin(description, kDescriptionWidth);
              blank != std::string_view::npos) {
-    pieces.emplace_back(description.substr(0, blank));
+    pieces.push_back(description.substr(0, blank));
     rest = description.substr(blank + 1);
   } else {
-    pieces.emplace_back(description.substr(0, kDescriptionWidth - 1));
+    pieces.push_back(description.substr(0, kDescriptionWidth - 1));
     rest = description.substr(kDescriptionWidth - 1);
   }
 
@@ -80,24 +107,48 @@ std::vector<std::string> descriptionPieces(std::string_view description) {
       const bool blankAt48 = rest.size() >= kDescriptionWidth && rest[kDescriptionWidth - 1] == ' ';
       next = rest.substr(std::min(rest.size(), blankAt48 ? kDescriptionWidth : kDescriptionWidth - 1));
     }
-    pieces.emplace_back(piece);
+    pieces.push_back(piece);
     rest = next;
     if (rest.size() < kDescriptionWidth) break;
   }
   // What is left after the last continuation line stands as it is, leading
   // blanks and all.
-  if (!rest.empty()) pieces.emplace_back(rest);
-  return pieces;
+  if (!rest.empty()) pieces.push_back(rest);
+}
+
+std::vector<std::string> descriptionPieces(std::string_view description) {
+  std::vector<std::string_view> views;
+  descriptionPieces(description, views);
+  return {views.begin(), views.end()};
+}
+
+void appendEntry(std::string& out, std::string_view fileName, std::string_view sizeAndDateText,
+                 std::string_view description, std::vector<std::string_view>& pieces) {
+  descriptionPieces(description, pieces);
+  const std::string_view name = fileName.substr(0, 12);
+  out.append(name);
+  out.append(12 - name.size(), ' ');
+  out.append(sizeAndDateText);
+  out.append(pieces.front());
+  out.append("\r\n");
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    out.append(kContinuationIndent, ' ');
+    out.append(pieces[i]);
+    out.append("\r\n");
+  }
 }
 
 std::vector<std::string> entryLines(std::string_view fileName, std::string_view sizeAndDateText,
                                     std::string_view description) {
-  std::vector<std::string> pieces = descriptionPieces(description);
+  std::vector<std::string_view> pieces;
+  std::string text;
+  appendEntry(text, fileName, sizeAndDateText, description, pieces);
   std::vector<std::string> lines;
-  lines.reserve(pieces.size());
-  lines.push_back(padRight(fileName, ' ', 12) + std::string(sizeAndDateText) + pieces.front());
-  for (std::size_t i = 1; i < pieces.size(); ++i)
-    lines.push_back(std::string(kContinuationIndent, ' ') + pieces[i]);
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find("\r\n", start);
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
   return lines;
 }
 

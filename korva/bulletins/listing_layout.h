@@ -43,6 +43,15 @@ inline constexpr std::string_view kOfflineText = "        <OFFLINE>    ";
 // The description's pieces as they stand in the entry (the first piece
 // first; continuation pieces without their 33 blanks).
 [[nodiscard]] std::vector<std::string> descriptionPieces(std::string_view description);
+// The same as views into the description, into `pieces` (cleared first).
+void descriptionPieces(std::string_view description, std::vector<std::string_view>& pieces);
+
+// Appends the lines of entryLines, each followed by CR LF, to `out`;
+// `pieces` is scratch storage reused from entry to entry.
+void appendEntry(std::string& out, std::string_view fileName, std::string_view sizeAndDateText,
+                 std::string_view description, std::vector<std::string_view>& pieces);
+// Appends the 21 characters of sizeAndDate to `out`.
+void appendSizeAndDate(std::string& out, std::uint32_t size, std::uint32_t fileDateStamp);
 
 // The area summary: "Area #n - name has B bytes in F files" (" new files"
 // for a newfiles listing) in a 79-column box.

@@ -97,27 +97,46 @@ struct AreaCounts {
   std::uint64_t bytes = 0;
 };
 
+// What writing an area's entries reuses from entry to entry.
+struct EntryScratch {
+  std::string text;         // lines waiting to be written
+  std::string description;  // the entry's description
+  std::string middle;       // size and date
+  std::vector<std::string_view> pieces;
+};
+
+constexpr std::size_t kWriteBlock = 65536;
+
 AreaCounts writeArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned n,
-                     const radata::FileAreaRecord& area, const ListingSettings& s, ListingKind kind,
-                     const DateTime& today, run::TextFile& out) {
+                     const ListingSettings& s, ListingKind kind, const DateTime& today, run::TextFile& out,
+                     EntryScratch& scratch) {
   AreaCounts counts;
   radata::DescriptionWindow window(ctx.files());
   if (!window.load(site.liveName(radata::FdbFile::kText, n), 0)) {
     run::logLine(ctx, "(" + s.keyword + ") Area #" + std::to_string(n) + " is in use, skipping");
     return counts;
   }
+  std::string& text = scratch.text;
+  text.clear();
   forEachHeaderRecord(site, n, [&](const FileHeaderRecord& r) {
     if (!isListedEntry(r)) return;
-    if (r.attributes & FileHeaderRecord::kOffline) {
-      writeLines(out, entryLines(r.name.text(), kOfflineText, window.text(r.descriptionOffset)));
-      return;
+    const bool offline = (r.attributes & FileHeaderRecord::kOffline) != 0;
+    if (!offline) {
+      if (kind == ListingKind::kNew && run::ageInDays(today, r.fileDate) > s.ageDays) return;
+      ++counts.files;
+      counts.bytes += r.size;
+      scratch.middle.clear();
+      appendSizeAndDate(scratch.middle, r.size, r.fileDate);
     }
-    if (kind == ListingKind::kNew && run::ageInDays(today, r.fileDate) > s.ageDays) return;
-    ++counts.files;
-    counts.bytes += r.size;
-    writeLines(out,
-               entryLines(r.name.text(), sizeAndDate(r.size, r.fileDate), window.text(r.descriptionOffset)));
+    window.text(r.descriptionOffset, scratch.description);
+    appendEntry(text, r.name.text(), offline ? kOfflineText : std::string_view(scratch.middle),
+                scratch.description, scratch.pieces);
+    if (text.size() >= kWriteBlock) {
+      out.write(text);
+      text.clear();
+    }
   });
+  out.write(text);
   return counts;
 }
 
@@ -149,13 +168,14 @@ void runListing(RunContext& ctx, ListingKind kind, unsigned x) {
     const auto map = areaMapOf(ctx, s.areaMap);
     const auto areas = radata::loadFileAreas(site, ctx.areaCount);
     AreaCounts total;
+    EntryScratch scratch;
     for (unsigned n = 1; n <= ctx.areaCount; ++n) {
       if (!mapIncludes(ctx, map, n) || !ctx.isValidArea(n) || !areas[n]) continue;
       const std::string name = areas[n]->areaName.text();
       out.writeLine("");
       writeLines(out, areaTitleBox(name));
       run::showCounter(ctx, column, row, std::to_string(n));
-      const AreaCounts counts = writeArea(ctx, site, n, *areas[n], s, kind, today, out);
+      const AreaCounts counts = writeArea(ctx, site, n, s, kind, today, out, scratch);
       out.writeLine("");
       writeLines(out, areaSummaryBox(kind, n, name, counts.bytes, counts.files));
       total.files += counts.files;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "korva/run/activity_log.h"
+#include "korva/external/archivers.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 
@@ -10,11 +10,10 @@ namespace korva::external {
 
 bool addedToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
                     std::string_view tag, std::uint32_t newestSource) {
-  run::logLine(ctx,
-               "! " + std::string(tag) + " Archiving not available in this build: " + std::string(archive));
-  (void)files;
-  (void)newestSource;
-  return false;
+  const AddResult result = addToArchive(ctx, archive, files, tag);
+  if (!result.succeeded()) return false;
+  auto written = ctx.files().stat(archive);
+  return written.ok() && written->stamp >= newestSource;
 }
 
 void archiveThenDelete(run::RunContext& ctx, std::string_view archive, std::string_view path,

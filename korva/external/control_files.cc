@@ -2,6 +2,7 @@
 
 #include "common/configuration.h"
 #include "common/text.h"
+#include "korva/external/runner.h"
 #include "korva/external/tasks.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
@@ -12,12 +13,6 @@ namespace korva::external {
 namespace {
 
 constexpr std::size_t kTagLength = 8;
-
-// The sysop's own line goes to the command processor as written; its
-// directory was entered by the system before.
-void runControlCommand(RunContext& ctx, const std::string& tag, const std::string& command) {
-  run::logLine(ctx, "! " + tag + " Outside programs not available in this build: \"" + command + "\"");
-}
 
 void showKeywordHeading(RunContext& ctx, std::string_view heading) {
   run::beginCriticalSection();
@@ -63,7 +58,10 @@ void runControlFile(RunContext& ctx, std::string_view path) {
       run::logLine(ctx, "! " + tag + " Could not change to directory " + parsed->directory);
       continue;
     }
-    runControlCommand(ctx, tag, parsed->command);
+    // The sysop's own command goes to the command processor as written, in
+    // the directory the system has just entered; the directory itself never
+    // reaches the shell.
+    (void)runCommandLine(ctx, tag, parsed->command);
     run::logLine(ctx, tag + " \"" + parsed->command + "\" executed");
   }
   in->close();

@@ -10,6 +10,13 @@ struct RunContext;
 namespace korva::external {
 using run::RunContext;
 
+// ARCLOG: each configured log file into a dated archive (and the monthly
+// one).
+void archiveLogFiles(RunContext& ctx);
+// BACKUP: a copy of USERS.BBS, USERSXI.BBS and USERSIDX.BBS into a dated
+// archive (and the monthly one).
+void backupUserFiles(RunContext& ctx);
+
 // SWITCH: copies a randomly chosen candidate of each group of MENSCR.CTL
 // over the group's target.
 void switchMenus(RunContext& ctx);

@@ -104,18 +104,22 @@ MissingFilesResult addMissingFiles(const radata::FileDatabaseSite& site, unsigne
         " not found, skipping");
     return MissingFilesResult::kNoDirectory;
   }
-  std::sort(present->files.begin(), present->files.end(), [](const std::string& a, const std::string& b) {
-    const auto ua = asciiUpper(a), ub = asciiUpper(b);
-    return ua != ub ? ua < ub : a < b;
-  });
+  // Only the files not listed yet are put in name order (capitals first,
+  // then the host name), so a large directory is not sorted for a few.
+  std::vector<std::pair<std::string, std::string>> unlisted;  // capitals, host name
+  for (auto& name : present->files) {
+    std::string upper = asciiUpper(name);
+    if (!listed.count(upper) && !isExcludedName(upper))
+      unlisted.emplace_back(std::move(upper), std::move(name));
+  }
+  std::sort(unlisted.begin(), unlisted.end());
   std::vector<std::string> added;  // host names
-  for (const auto& name : present->files) {
-    if (isExcludedName(name)) continue;
+  for (auto& [upper, name] : unlisted) {
     if (!platform::isDosName(name)) {
       log("! (ADDMSNG) Skipping " + name + " - not a DOS file name");
       continue;
     }
-    if (listed.insert(asciiUpper(name)).second) added.push_back(name);
+    if (listed.insert(upper).second) added.push_back(std::move(name));
   }
   if (added.empty()) return MissingFilesResult::kUnchanged;
 

@@ -8,6 +8,7 @@
 #include "common/path_text.h"
 #include "common/text.h"
 #include "korva/external/archivers.h"
+#include "korva/external/scan_list.h"
 #include "korva/filedb/area_directory.h"
 #include "korva/filedb/rearchive.h"
 #include "korva/filedb/task_support.h"
@@ -129,6 +130,8 @@ void runRearchive(RunContext& ctx) {
     }
     (void)ctx.files().changeDirectory(ctx.startDirectory);
   }
+  // Converted archives have new names: the scan list forgets the old ones.
+  external::pruneScanList(ctx);
   run::logLine(ctx, "(REARC) " + std::to_string(converted) + " file(s) re-archived");
   (void)ctx.files().changeDirectory(ctx.startDirectory);
 }

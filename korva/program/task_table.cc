@@ -21,12 +21,6 @@ using bulletins::ListingKind;
 using bulletins::RankOrder;
 using bulletins::UserRankField;
 
-// A task whose subsystem this build does not contain logs that it is not
-// available, so that its keyword is never silently a success.
-void notAvailable(RunContext& ctx, std::string_view keyword) {
-  run::logLine(ctx, "! (" + std::string(keyword) + ") Task not available in this build");
-}
-
 template <ListingKind kind, unsigned x>
 void listing(RunContext& ctx, std::string_view) {
   bulletins::runListing(ctx, kind, x);
@@ -72,10 +66,13 @@ constexpr std::array<TaskEntry, 52> kTasks{{
     {"NEWFILE4", listing<ListingKind::kNew, 4>, 26},
     {"NEWFILE5", listing<ListingKind::kNew, 5>, 27},
     {"REARC", [](RunContext& ctx, std::string_view) { filedb::runRearchive(ctx); }, 14},
-    {"BACKUP", notAvailable, 1},
-    {"UPLOAD", notAvailable, 29},
-    {"CARRIER", notAvailable, 30},
-    {"NEWUSER", notAvailable, 31},
+    {"BACKUP", [](RunContext& ctx, std::string_view) { external::backupUserFiles(ctx); }, 1},
+    {"UPLOAD", [](RunContext& ctx, std::string_view) { users::runNotice(ctx, users::NoticeKind::kUpload); },
+     29},
+    {"CARRIER", [](RunContext& ctx, std::string_view) { users::runNotice(ctx, users::NoticeKind::kCarrier); },
+     30},
+    {"NEWUSER", [](RunContext& ctx, std::string_view) { users::runNotice(ctx, users::NoticeKind::kNewUser); },
+     31},
     {"DLREPORT",
      [](RunContext& ctx, std::string_view) {
        bulletins::runDailyReport(ctx, bulletins::TransferDirection::kDownloads);
@@ -107,7 +104,7 @@ constexpr std::array<TaskEntry, 52> kTasks{{
     {"DAILY", external::runMaintenanceKeyword, 0},
     {"WEEKLY", external::runMaintenanceKeyword, 0},
     {"MONTHLY", external::runMaintenanceKeyword, 0},
-    {"ARCLOG", notAvailable, 46},
+    {"ARCLOG", [](RunContext& ctx, std::string_view) { external::archiveLogFiles(ctx); }, 46},
     {"PACK", [](RunContext& ctx, std::string_view) { filedb::runPack(ctx); }, 47},
     {"KILLHEAD", [](RunContext& ctx, std::string_view) { filedb::runKillHeaders(ctx); }, 0},
 }};

@@ -77,16 +77,20 @@ DescriptionWindow::Status DescriptionWindow::readLong(std::uint32_t d, std::vect
 }
 
 std::string DescriptionWindow::text(std::uint32_t d) {
-  std::vector<std::uint8_t> raw;
-  if (read(d, raw) != Status::kOk) return {};
   std::string line;
-  const std::size_t look = std::min<std::size_t>(raw.size(), 256);
+  text(d, line);
+  return line;
+}
+
+void DescriptionWindow::text(std::uint32_t d, std::string& line) {
+  line.clear();
+  if (read(d, scratch_) != Status::kOk) return;
+  const std::size_t look = std::min<std::size_t>(scratch_.size(), 256);
   for (std::size_t i = 0; i < look; ++i) {
-    if (raw[i] == 13) continue;
-    line += raw[i] == 10 ? ' ' : static_cast<char>(raw[i]);
+    if (scratch_[i] == 13) continue;
+    line += scratch_[i] == 10 ? ' ' : static_cast<char>(scratch_[i]);
   }
   if (line.size() > 255) line.resize(255);
-  return line;
 }
 
 }  // namespace korva::radata

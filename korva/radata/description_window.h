@@ -44,6 +44,9 @@ class DescriptionWindow {
   // listings: of its first 256 bytes a carriage return is dropped and a line
   // feed becomes one blank.  Empty when the description cannot be read.
   [[nodiscard]] std::string text(std::uint32_t d);
+  // The same into `line`, whose storage is reused (for callers that read
+  // every description of an area).
+  void text(std::uint32_t d, std::string& line);
 
   [[nodiscard]] std::uint32_t end() const { return end_; }
   [[nodiscard]] std::uint32_t length() const { return length_; }
@@ -58,6 +61,7 @@ class DescriptionWindow {
   platform::FileSystem& files_;
   std::string path_;
   std::vector<std::uint8_t> buffer_;
+  std::vector<std::uint8_t> scratch_;
   std::uint32_t end_ = 0;
   std::uint32_t length_ = 0;
   std::size_t bytesRead_ = 0;

@@ -94,18 +94,25 @@ int forEachMessageBaseOccurrence(std::string_view line, Sink&& sink);
 
 namespace detail {
 // One step of the table: finds pattern `index` (0 to 10) in `rest`; when it
-// is there, stores its yield, cuts `rest` to what is left and returns true.
-bool messageBaseStep(int index, std::string& rest, MessageBaseYield& yield);
+// is there, stores its yield, puts what is left into `left` and returns true.
+bool messageBaseStep(int index, std::string_view rest, std::string& left, MessageBaseYield& yield);
 inline constexpr int kMessageBasePatterns = 11;
+// False when the line cannot hold any of the patterns (a quick test on the
+// pairs of characters in it); true when it may.
+bool mayHoldMessageBasePattern(std::string_view line);
 }  // namespace detail
 
 template <class Sink>
 int forEachMessageBaseOccurrence(std::string_view line, Sink&& sink) {
-  std::string rest(line);
+  if (!detail::mayHoldMessageBasePattern(line)) return 0;
+  // The line is copied only once a pattern has cut it.
+  std::string left;
+  std::string_view rest = line;
   int found = 0;
   for (int k = 0; k < detail::kMessageBasePatterns; ++k) {
     MessageBaseYield yield{};
-    if (!detail::messageBaseStep(k, rest, yield)) continue;
+    if (!detail::messageBaseStep(k, rest, left, yield)) continue;
+    rest = left;
     ++found;
     sink(yield);
   }

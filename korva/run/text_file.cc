@@ -6,6 +6,8 @@ namespace korva::run {
 
 namespace {
 constexpr std::size_t kBufferSize = 8192;
+// Reads go in larger blocks: the logs read line by line run to megabytes.
+constexpr std::size_t kReadBlock = 65536;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
@@ -67,7 +69,7 @@ DosResult<TextFile> TextFile::forAppending(std::unique_ptr<platform::File> f, st
 }
 
 bool TextFile::fillBuffer() {
-  buffer_.resize(kBufferSize);
+  buffer_.resize(kReadBlock);
   auto n = file_->read(buffer_);
   if (!n) platform::throwDosError(n.code(), "frame/text_file:read", "reading " + path_);
   buffer_.resize(*n);
@@ -86,6 +88,20 @@ bool TextFile::readLine(std::string& line, std::size_t capacity) {
         return sawAny;
       }
     }
+    // The run of ordinary bytes up to the next line end or Ctrl-Z goes in
+    // one piece.
+    const std::uint8_t* begin = buffer_.data() + readPos_;
+    const std::uint8_t* end = buffer_.data() + buffer_.size();
+    const std::uint8_t* stop = begin;
+    while (stop != end && *stop != '\n' && *stop != '\r' && *stop != kCtrlZ) ++stop;
+    if (stop != begin) {
+      sawAny = true;
+      const std::size_t run = static_cast<std::size_t>(stop - begin);
+      const std::size_t room = capacity > line.size() ? capacity - line.size() : 0;
+      line.append(reinterpret_cast<const char*>(begin), run < room ? run : room);
+      readPos_ += run;
+    }
+    if (stop == end) continue;
     const std::uint8_t c = buffer_[readPos_++];
     if (c == kCtrlZ) {
       atEnd_ = true;
@@ -93,16 +109,13 @@ bool TextFile::readLine(std::string& line, std::size_t capacity) {
     }
     sawAny = true;
     if (c == '\n') break;
-    if (c == '\r') {
-      // CR LF, or a lone CR: both end the line.
-      if (readPos_ >= buffer_.size() && !fillBuffer()) {
-        atEnd_ = true;
-        break;
-      }
-      if (buffer_[readPos_] == '\n') ++readPos_;
+    // CR LF, or a lone CR: both end the line.
+    if (readPos_ >= buffer_.size() && !fillBuffer()) {
+      atEnd_ = true;
       break;
     }
-    if (line.size() < capacity) line.push_back(static_cast<char>(c));
+    if (buffer_[readPos_] == '\n') ++readPos_;
+    break;
   }
   return true;
 }

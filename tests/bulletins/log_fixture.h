@@ -8,15 +8,12 @@
 
 #include "bulletins/bulletin_fixture.h"
 #include "korva/radata/message_area_record.h"
+#include "support/ra_log.h"
 
 namespace korva::bulletins::testing {
 
-// Replaces RA.LOG with the lines, each followed by `lineEnd`.
-inline void writeRaLog(const BoardRun& run, const std::vector<std::string>& lines,
-                       std::string_view lineEnd = "\r\n") {
-  std::string text;
-  for (const auto& l : lines) text += l + std::string(lineEnd);
-  test::writeFileText(run.hostPath(run.board.generated().raLog), text);
+inline void writeRaLog(const BoardRun& run, const std::vector<std::string>& lines) {
+  test::writeRaLog(run.board, lines);
 }
 
 // Replaces MESSAGES.RA with one record per name (area n = names[n - 1]).

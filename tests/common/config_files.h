@@ -49,10 +49,12 @@ class DriveC {
 };
 
 // Bytes of a counted string as stored: length byte, text, zeros to capacity.
+// A text longer than the capacity is a mistake of the test.
 inline std::vector<std::uint8_t> countedBytes(const std::string& text, std::size_t capacity) {
+  if (text.size() > capacity) throw std::invalid_argument("counted string longer than its field: " + text);
   std::vector<std::uint8_t> out(capacity + 1, 0);
   out[0] = static_cast<std::uint8_t>(text.size());
-  std::copy(text.begin(), text.end(), out.begin() + 1);
+  for (std::size_t i = 0; i < text.size(); ++i) out[i + 1] = static_cast<std::uint8_t>(text[i]);
   return out;
 }
 

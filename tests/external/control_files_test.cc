@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "external/archiving_board.h"
 #include "support/board_run.h"
 #include "support/file_bytes.h"
 
@@ -126,6 +127,49 @@ TEST(MaintenanceKeywords, ADirectoryThatCannotBeEnteredSkipsItsLineOnly) {
   EXPECT_FALSE(test::anyLineHas(log, "\"echo one\" executed"));
   EXPECT_TRUE(test::anyLineHas(log, "(WEEKLY) \"echo two\" executed"));
   EXPECT_TRUE(test::anyLineHas(log, "(WEEKLY) Maintenance complete"));
+}
+
+}  // namespace
+}  // namespace korva::external
+
+namespace korva::external {
+namespace {
+
+using testing::ArchivingBoard;
+namespace fs = std::filesystem;
+
+TEST(ControlFileCommands, RunThroughTheCommandProcessorInTheDirectoryOfTheirLine) {
+  ArchivingBoard b;
+  fs::create_directories(b.host("C:\\RA\\IT'S"));
+  test::writeFileText(b.host("C:\\RA\\KORVA\\daily.ctl"),
+                      "C:\\RA\\KORVA\\ echo daily maintenance ran > DAILY.OUT\r\n"
+                      "C:\\RA\\IT'S\\ pwd > PWD.OUT\r\n"
+                      "C:\\RA exit 3\r\n"
+                      "C:\\RA\\KORVA ; echo never > NEVER.OUT\r\n");
+  ASSERT_EQ(b.korva({"DAILY"}), 0);
+  EXPECT_EQ(test::readFileText(b.host("C:\\RA\\KORVA\\DAILY.OUT")), "daily maintenance ran\n");
+  EXPECT_EQ(test::readFileText(b.host("C:\\RA\\IT'S\\PWD.OUT")),
+            fs::canonical(b.host("C:\\RA\\IT'S")).string() + "\n");
+  EXPECT_FALSE(fs::exists(b.host("C:\\RA\\KORVA\\NEVER.OUT")));
+  const auto log = b.log();
+  EXPECT_TRUE(test::anyLineHas(log, "(DAILY) \"echo daily maintenance ran > DAILY.OUT\" executed"));
+  EXPECT_TRUE(test::anyLineHas(log, "! (DAILY) EXIT returned errorlevel 3 on \"exit 3\""));
+  EXPECT_TRUE(test::anyLineHas(log, "(DAILY) \"exit 3\" executed"));
+  EXPECT_TRUE(test::anyLineHas(log, "(DAILY) Maintenance complete"));
+  EXPECT_EQ(b.run.files().currentDirectory(), "C:\\");
+}
+
+TEST(ControlFileCommands, TheGeneratedBoardsListsRunInConfiguredModeOnASundayTheFirst) {
+  ArchivingBoard b;
+  b.run.editConfiguration([](auto&, auto& r) {
+    r.runDaily = 1;
+    r.runWeekly = 1;
+    r.runMonthly = 1;
+  });
+  b.run.clock().set(DateTime{1997, 6, 1, 3, 0, 0, 0, 0});
+  ASSERT_EQ(b.korva({}), 0);
+  for (const char* out : {"DAILY.OUT", "WEEKLY.OUT", "MONTHLY.OUT"})
+    EXPECT_TRUE(fs::exists(b.host(std::string("C:\\RA\\KORVA\\") + out))) << out;
 }
 
 }  // namespace

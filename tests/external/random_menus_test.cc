@@ -133,3 +133,23 @@ TEST(Switch, AMissingControlFileIsOneLogLine) {
 
 }  // namespace
 }  // namespace korva::external
+
+namespace korva::external {
+namespace {
+
+TEST(Switch, TheGroupsOfAGeneratedBoardAreSwitched) {
+  auto spec = test::Board::smallPlan();
+  spec.maintenanceFiles = true;
+  test::BoardRun run(spec);
+  ASSERT_EQ(run.run({"SWITCH"}), 0);
+  const auto welcome = test::readFileText(run.hostPath("C:\\RA\\TXTFILES\\WELCOME.ANS"));
+  bool fromACandidate = false;
+  for (const char* c : {"WELC1.ANS", "WELC2.ANS", "WELC3.ANS"})
+    fromACandidate |= welcome == test::readFileText(run.hostPath(std::string("C:\\RA\\TXTFILES\\") + c));
+  EXPECT_TRUE(fromACandidate) << welcome;
+  EXPECT_NE(test::readFileText(run.hostPath("C:\\RA\\MENUS\\MAIN.MNU")), "main menu\r\n");
+  EXPECT_TRUE(test::anyLineHas(run.korvaLogLines(), "(SWITCH) Random Textfiles/Menus Picked And Copied"));
+}
+
+}  // namespace
+}  // namespace korva::external

@@ -12,7 +12,12 @@ namespace {
 using test::CurrentDirectoryGuard;
 using test::TempDir;
 
-std::vector<std::uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> bytes(std::string_view s) {
+  std::vector<std::uint8_t> out;
+  out.reserve(s.size());
+  for (char c : s) out.push_back(static_cast<std::uint8_t>(c));
+  return out;
+}
 
 // The safe way to replace a file: write a temporary beside it, flush, close,
 // rename over the live name.  The crash sweep checks that the live name

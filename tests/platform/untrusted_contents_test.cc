@@ -146,7 +146,9 @@ TEST(HostProcessRunner, ChildrenGetTheirOwnGroupAndNoTerminalInput) {
   std::ifstream pgid(dir.path() / "pgid");
   long group = 0;
   pgid >> group;
-  if (group != 0) EXPECT_NE(group, static_cast<long>(::getpgrp()));
+  if (group != 0) {
+    EXPECT_NE(group, static_cast<long>(::getpgrp()));
+  }
   EXPECT_EQ(fs::file_size(dir.path() / "input"), 0u);
 
   request.program = "no-such-program-anywhere";

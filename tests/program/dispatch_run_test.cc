@@ -5,6 +5,7 @@
 
 #include <regex>
 
+#include "korva/program/task_table.h"
 #include "support/board_run.h"
 
 namespace korva::test {
@@ -48,7 +49,8 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
   BoardRun r;
   EXPECT_EQ(r.run({"SWITCH", "--SWITCH", "importallfiles", "nonsense", "switch", "//scanb"}), 0);
   const auto log = r.korvaLogLines();
-  EXPECT_EQ(countLinesWith(log, "KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"), 2);
+  EXPECT_EQ(countLinesWith(log, "KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"),
+            2);
   EXPECT_EQ(tasksInLog(log), (std::vector<std::string>{"SWITCH"}));
   EXPECT_FALSE(anyLineHas(log, "NONSENSE)"));
   EXPECT_FALSE(anyLineHas(log, "(IMPORTALL)"));
@@ -56,12 +58,14 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
   EXPECT_FALSE(anyLineHas(r.console().lines(), "NONSENSE"));
 }
 
-TEST(KeywordMode, UnbuiltTasksSayTheyAreNotAvailable) {
+TEST(KeywordMode, NoKeywordSaysItsTaskIsNotAvailable) {
   BoardRun r;
-  EXPECT_EQ(r.run({"ARCLOG", "BACKUP"}), 0);
-  for (std::string_view k : {"ARCLOG", "BACKUP"})
-    EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "! (" + std::string(k) + ") Task not available in this build"))
-        << k;
+  std::vector<std::string> keywords;
+  for (const auto& task : program::taskTable()) keywords.emplace_back(task.keyword);
+  EXPECT_EQ(r.run(keywords), 0);
+  const auto log = r.korvaLogLines();
+  for (const std::string& k : keywords)
+    EXPECT_FALSE(anyLineHas(log, "! (" + k + ") Task not available in this build")) << k;
 }
 
 TEST(KeywordMode, ControlFileKeywordsShowTheirHeadingAndRunTheFile) {

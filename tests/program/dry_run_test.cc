@@ -41,7 +41,8 @@ struct Change {
 };
 using Changes = std::map<std::string, Change>;
 
-Changes diff(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+Changes diff(const std::map<std::string, std::string>& before,
+             const std::map<std::string, std::string>& after) {
   Changes out;
   for (const auto& [path, content] : after) {
     auto was = before.find(path);
@@ -68,7 +69,7 @@ std::uint64_t sizeIn(const std::string& rest) {
   // "(12 bytes)" or "(10 -> 12 bytes)"
   const std::size_t close = rest.rfind(" byte");
   std::size_t open = rest.rfind(' ', close - 1);
-  if (rest.find("->") == std::string::npos) open = rest.rfind('(', close) ;
+  if (rest.find("->") == std::string::npos) open = rest.rfind('(', close);
   return std::stoull(rest.substr(open + 1, close - open - 1));
 }
 
@@ -144,9 +145,9 @@ TEST_P(DryRunTest, ChangesNothingAndReportsWhatTheRealRunChanges) {
   Board real(spec());
 
   const auto dryBefore = snapshot(dry.hostRoot());
-  const ProgramResult dryRun = runProgram(KORVA_BINARY_DIR "/korva",
-                                          {"--dry-run", dry.generated().korvaConfig, keyword}, dry.env(),
-                                          dry.hostRoot());
+  const ProgramResult dryRun =
+      runProgram(KORVA_BINARY_DIR "/korva", {"--dry-run", dry.generated().korvaConfig, keyword}, dry.env(),
+                 dry.hostRoot());
   ASSERT_EQ(dryRun.exitCode, 0) << dryRun.stdoutText << dryRun.stderrText;
   EXPECT_EQ(snapshot(dry.hostRoot()), dryBefore) << "the dry run changed the disk";
 
@@ -176,10 +177,28 @@ INSTANTIATE_TEST_SUITE_P(DestructiveTasks, DryRunTest,
                                            DryRunCase{"BAK", false}),
                          [](const ::testing::TestParamInfo<DryRunCase>& info) { return info.param.keyword; });
 
+// ARCLOG's changes are made by the archivers (the archives) and follow from
+// what they did (the log files deleted after an archive took them), so a
+// dry run, which starts no archiver, lists the archiver calls instead and
+// changes nothing.
+TEST(DryRunArchiving, ArcLogListsTheArchiverCallsAndChangesNothing) {
+  Board dry(spec());
+  const auto before = snapshot(dry.hostRoot());
+  const ProgramResult r =
+      runProgram(KORVA_BINARY_DIR "/korva", {"--dry-run", dry.generated().korvaConfig, "ARCLOG"}, dry.env(),
+                 dry.hostRoot());
+  ASSERT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
+  EXPECT_EQ(snapshot(dry.hostRoot()), before) << "the dry run changed the disk";
+  EXPECT_NE(r.stdoutText.find("RALOGS/RA"), std::string::npos) << r.stdoutText;
+  EXPECT_NE(r.stdoutText.find("(ARCLOG) C:\\RA\\RA.LOG archived"), std::string::npos) << r.stdoutText;
+  EXPECT_EQ(r.stdoutText.find("deleted   C:\\RA\\RA.LOG"), std::string::npos) << r.stdoutText;
+}
+
 TEST(DryRunReport, NamesTheRecordsAPackWouldRemove) {
   Board board(spec());
-  const ProgramResult r = runProgram(KORVA_BINARY_DIR "/korva", {"--dry-run", board.generated().korvaConfig, "PACK"},
-                                     board.env(), board.hostRoot());
+  const ProgramResult r =
+      runProgram(KORVA_BINARY_DIR "/korva", {"--dry-run", board.generated().korvaConfig, "PACK"}, board.env(),
+                 board.hostRoot());
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   unsigned marked = 0;
   for (const auto& entry : board.area(1).entries)

@@ -1,0 +1,150 @@
+// ARCLOG and BACKUP: dated archives of the configured log files and of a
+// copy of the user files, optionally collected into monthly archives.  What
+// was archived is deleted only when the archive evidently took it
+// (archive_then_delete.h).
+#include "korva/external/log_archives.h"
+
+#include <string>
+
+#include "common/configuration.h"
+#include "common/text.h"
+#include "korva/external/archive_then_delete.h"
+#include "korva/external/archivers.h"
+#include "korva/external/tasks.h"
+#include "korva/run/activity_log.h"
+#include "korva/run/common_routines.h"
+#include "korva/run/run_context.h"
+#include "korva/run/screen.h"
+
+namespace korva::external {
+namespace {
+
+constexpr std::size_t kLogArchiveNameLength = 50;
+constexpr std::size_t kBackupArchiveNameLength = 80;
+
+bool namesAFile(RunContext& ctx, std::string_view pattern) {
+  auto found = ctx.files().find(pattern, platform::attr::kArchive);
+  return found.ok() && !found->empty();
+}
+
+std::uint32_t stampOf(RunContext& ctx, std::string_view path) {
+  auto entry = ctx.files().stat(path);
+  return entry.ok() ? entry->stamp : 0;
+}
+
+std::function<bool(const std::string&)> existsIn(RunContext& ctx) {
+  return [&ctx](const std::string& name) { return ctx.files().exists(name); };
+}
+
+// Adds the daily archive to the monthly one and, when asked and the monthly
+// archive took it, deletes the daily archive.
+void collectMonthly(RunContext& ctx, std::string_view tag, const std::string& daily, std::string_view type,
+                    bool deleteDaily) {
+  const std::string monthly = monthlyArchiveName(daily, type);
+  if (addedToArchive(ctx, monthly, daily, tag, stampOf(ctx, daily)) && deleteDaily)
+    (void)ctx.files().remove(daily);
+  run::logLine(ctx, std::string(tag) + " " + daily + " added to " + monthly);
+}
+
+void archiveLogSlot(RunContext& ctx, const LogfileSlot& slot, const std::string& date) {
+  const ConfigurationRecord& c = ctx.configuration;
+  const std::string path = slot.path.text();
+  if (!namesAFile(ctx, path)) {
+    if (!isUnusedPath(path)) run::logLine(ctx, "! (ARCLOG) Error: " + path + " not found");
+    return;
+  }
+  const std::string base = withBackslash(slot.directory.text()) + slot.prefix.text() + date;
+  const auto free = freeArchiveName(base, c.logfileArchiveType.text(), existsIn(ctx));
+  if (!free) {
+    // Adding to an archive that holds a log of the same day would replace
+    // that log, which was deleted after it was archived.
+    run::logLine(ctx, "! (ARCLOG) Error: no free archive name for " + path);
+    return;
+  }
+  const std::string daily = free->substr(0, kLogArchiveNameLength);
+  run::showStep(ctx, "Archiving " + path);
+  if (addedToArchive(ctx, daily, path, "(ARCLOG)", stampOf(ctx, path)) && isYes(c.deleteLogfilesAfterArchive))
+    (void)ctx.files().remove(path);
+  run::logLine(ctx, "(ARCLOG) " + path + " archived");
+  if (c.monthlyLogArchive != 0)
+    collectMonthly(ctx, "(ARCLOG)", daily, c.logfileArchiveType.text(), isYes(c.deleteDailyLogArchives));
+}
+
+}  // namespace
+
+std::string compactDate(const DateTime& today) {
+  std::string text = run::dateText(today);
+  std::erase(text, '-');
+  return text;
+}
+
+std::optional<std::string> freeArchiveName(std::string_view base, std::string_view extension,
+                                           const std::function<bool(const std::string&)>& exists) {
+  std::string ext(extension);
+  std::string name = std::string(base) + "." + ext;
+  if (!exists(name)) return name;
+  if (ext.size() < 3) ext.resize(3, ' ');
+  for (char digit = '0'; digit <= '9'; ++digit) {
+    ext[2] = digit;
+    name = std::string(base) + "." + ext;
+    if (!exists(name)) return name;
+  }
+  return std::nullopt;
+}
+
+std::string monthlyArchiveName(std::string_view dailyArchive, std::string_view type) {
+  const std::string directory = directoryPart(dailyArchive);
+  std::string name = fileNamePart(dailyArchive);
+  std::size_t dot = name.find('.');
+  if (dot == std::string::npos) {
+    dot = name.size();
+    name += '.';
+  }
+  name.erase(dot + 1, 3);
+  if (dot >= 4) {
+    name.erase(dot - 4, 2);
+    dot -= 2;
+  }
+  name.insert(dot + 1, type);
+  return directory + name;
+}
+
+void archiveLogFiles(RunContext& ctx) {
+  const std::string date = compactDate(ctx.platform.clock.now());
+  for (const LogfileSlot& slot : ctx.configuration.logfiles) archiveLogSlot(ctx, slot, date);
+}
+
+void backupUserFiles(RunContext& ctx) {
+  const ConfigurationRecord& c = ctx.configuration;
+  run::showStep(ctx, "Backing up user files");
+  const std::string messageBase = withBackslash(ctx.configRa.messageBasePath.text());
+  if (!namesAFile(ctx, messageBase + "users*.bbs")) {
+    run::logLine(ctx, "! (BACKUP) Error: Could not locate user files in directory " + messageBase);
+    return;
+  }
+  const std::string base =
+      withBackslash(c.userFileBackupPath.text()) + "UF" + compactDate(ctx.platform.clock.now());
+  const std::string type = c.backupArchiveType.text();
+  // With all ten names of the day taken the last one is added to again: it
+  // holds an earlier copy of the same files, which the new one replaces.
+  std::string ext = type;
+  if (ext.size() < 3) ext.resize(3, ' ');
+  ext[2] = '0';
+  const std::string daily = freeArchiveName(base, type, existsIn(ctx))
+                                .value_or(base + "." + ext)
+                                .substr(0, kBackupArchiveNameLength);
+
+  const std::string work = withBackslash(c.systemPath.text()) + run::randomFileName(ctx);
+  if (!ctx.files().makeDirectory(work)) run::logLine(ctx, "! Unable to create work directory: " + work);
+  for (const char* name : {"USERS.BBS", "USERSXI.BBS", "USERSIDX.BBS"})
+    (void)run::copyFile(ctx.files(), messageBase + name, joinPath(work, name), false);
+  (void)addToArchive(ctx, daily, joinPath(work, "users*.bbs"), "(BACKUP)");
+  run::deleteMatching(ctx.files(), work, "*.*");
+  ctx.files().changeDirectory(ctx.startDirectory).orThrow("external/backup:back-to-start");
+  if (!ctx.files().removeDirectory(work)) run::logLine(ctx, "! Unable to remove work directory - " + work);
+  run::logLine(ctx, "(BACKUP) User files backed up");
+  if (c.monthlyUserFileArchive != 0)
+    collectMonthly(ctx, "(BACKUP)", daily, type, isYes(c.deleteDailyUserFileArchives));
+}
+
+}  // namespace korva::external
