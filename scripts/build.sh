@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (or $KORVA_BUILD_DIR).
+# Configures and builds everything into build/ (or $KORVA_BUILD_DIR), with
+# compiler warnings as errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${KORVA_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVA_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
