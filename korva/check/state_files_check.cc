@@ -16,15 +16,17 @@ void checkRecords(platform::FileSystem& files, const std::string& path, std::uin
   auto entry = files.stat(path);
   if (!entry) return;
   if (entry->size % recordSize)
-    report.finding(path + " ends in a partial record (" + std::to_string(entry->size) + " bytes, records of " +
-                   std::to_string(recordSize) + ")");
+    report.finding(path + " ends in a partial record (" + std::to_string(entry->size) +
+                   " bytes, records of " + std::to_string(recordSize) + ")");
 }
 
-void checkSize(platform::FileSystem& files, const std::string& path, std::uint64_t size, CheckReport& report) {
+void checkSize(platform::FileSystem& files, const std::string& path, std::uint64_t size,
+               CheckReport& report) {
   auto entry = files.stat(path);
   if (!entry) return;
   if (entry->size != size)
-    report.finding(path + " holds " + std::to_string(entry->size) + " bytes, its layout " + std::to_string(size));
+    report.finding(path + " holds " + std::to_string(entry->size) + " bytes, its layout " +
+                   std::to_string(size));
 }
 
 void checkDirectorySetting(platform::FileSystem& files, std::string_view what, const std::string& value,

@@ -16,7 +16,8 @@ class AfterTaskTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(AfterTaskTest, KorvachkFindsNothing) {
   Board board;
   const auto check = [&] {
-    return runProgram(KORVA_BINARY_DIR "/korvachk", {board.generated().korvaConfig}, board.env(), board.hostRoot());
+    return runProgram(KORVA_BINARY_DIR "/korvachk", {board.generated().korvaConfig}, board.env(),
+                      board.hostRoot());
   };
   const ProgramResult before = check();
   ASSERT_EQ(before.exitCode, 0) << before.stdoutText;
