@@ -13,6 +13,7 @@
 
 #include "korva/messages/post_message.h"
 #include "korva/program/run.h"
+#include "korva/radata/ra_log_reader.h"
 #include "korva/run/korva_dat.h"
 #include "korva/run/run_context.h"
 #include "korva/run/text_file.h"
@@ -162,6 +163,25 @@ void BM_ReadLogByLines(benchmark::State& state) {
   }
 }
 
+// The message base patterns alone, on the lines held in memory.
+void BM_MessageBasePatternsOnly(benchmark::State& state) {
+  std::vector<std::string> lines;
+  {
+    platform::DriveMap drives;
+    drives.map('C', board().root.string());
+    platform::HostFileSystem files(drives);
+    auto log = std::move(run::TextFile::openForReading(files, board().board.raLog)).orThrow("bench");
+    std::string line;
+    while (log.readLine(line)) lines.push_back(line);
+  }
+  for (auto _ : state) {
+    std::int64_t sum = 0;
+    for (const auto& l : lines)
+      radata::forEachMessageBaseOccurrence(l, [&](const radata::MessageBaseYield& y) { sum += y.value; });
+    benchmark::DoNotOptimize(sum);
+  }
+}
+
 void BM_StartUpOnly(benchmark::State& state) {
   for (auto _ : state)
     if (board().runKorva("NOTHING") != 0) state.SkipWithError("korva failed");
@@ -227,6 +247,7 @@ void BM_Post5000(benchmark::State& state) {
 
 BENCHMARK(BM_ReadLogOnce)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadLogByLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MessageBasePatternsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartUpOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MsgAct)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadEveryoneNotified)->Unit(benchmark::kMillisecond)->UseRealTime();

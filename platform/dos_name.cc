@@ -1,5 +1,6 @@
 #include "platform/dos_name.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -64,6 +65,11 @@ bool matchesDosPattern(std::string_view name, std::string_view pattern) {
   for (std::size_t i = 0; i < n.size(); ++i)
     if (p[i] != '?' && p[i] != n[i]) return false;
   return true;
+}
+
+bool matchesEveryDosName(std::string_view pattern) {
+  const auto mask = fcbForm(pattern);
+  return std::all_of(mask.begin(), mask.end(), [](char c) { return c == '?'; });
 }
 
 bool hasWildcards(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }

@@ -20,6 +20,10 @@ namespace korva::platform {
 // the patterns that a name with the base "." or ".." and no extension would.
 [[nodiscard]] bool matchesDosPattern(std::string_view name, std::string_view pattern);
 
+// True when the pattern, read as matchesDosPattern reads it, matches every
+// name: its 8.3 mask is all "?" ("*.*", "????????.???", "*X.*", "*.*;").
+[[nodiscard]] bool matchesEveryDosName(std::string_view pattern);
+
 // True when the text holds "*" or "?".
 [[nodiscard]] bool hasWildcards(std::string_view text);
 

@@ -147,6 +147,12 @@ class FileSystem {
   // (The default goes through find, so it sees 8.3 names only.)
   virtual DosResult<std::vector<HostName>> listNames(std::string_view directory);
   [[nodiscard]] bool exists(std::string_view path) { return stat(path).ok(); }
+  // Whether the name is a regular file itself: not a symbolic link (to
+  // anything), a directory or a device.  False when nothing has the name.
+  [[nodiscard]] virtual bool isRegularFile(std::string_view path) {
+    auto entry = stat(path);
+    return entry && (entry->attributes & attr::kDirectory) == 0;
+  }
 
   virtual DosStatus setFileStamp(std::string_view path, std::uint32_t stamp) = 0;
   virtual DosResult<std::uint64_t> freeSpace(std::string_view path) = 0;

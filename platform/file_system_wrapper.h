@@ -31,6 +31,7 @@ class FileSystemWrapper : public FileSystem {
     return inner_.find(pattern, attributeMask);
   }
   DosResult<DirEntry> stat(std::string_view path) override { return inner_.stat(path); }
+  bool isRegularFile(std::string_view path) override { return inner_.isRegularFile(path); }
   DosResult<std::vector<HostName>> listNames(std::string_view directory) override {
     return inner_.listNames(directory);
   }

@@ -507,6 +507,13 @@ DosResult<DirEntry> HostFileSystem::stat(std::string_view path) {
   return entryOf(name, st);
 }
 
+bool HostFileSystem::isRegularFile(std::string_view path) {
+  auto host = resolve(path, false);
+  if (!host) return false;
+  struct stat st {};
+  return ::lstat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 DosStatus HostFileSystem::setFileStamp(std::string_view path, std::uint32_t stamp) {
   auto host = resolve(path, false);
   if (!host) return host.code();

@@ -45,6 +45,7 @@ class HostFileSystem final : public FileSystem {
   [[nodiscard]] std::string currentDirectory() override;
   DosResult<std::vector<DirEntry>> find(std::string_view pattern, std::uint8_t attributeMask) override;
   DosResult<DirEntry> stat(std::string_view path) override;
+  bool isRegularFile(std::string_view path) override;
   DosResult<std::vector<HostName>> listNames(std::string_view directory) override;
   DosStatus setFileStamp(std::string_view path, std::uint32_t stamp) override;
   DosResult<std::uint64_t> freeSpace(std::string_view path) override;

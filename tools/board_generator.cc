@@ -31,6 +31,8 @@ void checkSpec(const BoardPlan& spec) {
   if (spec.areas > 65535) throw std::runtime_error("at most 65535 file areas");
   if (spec.filesRaTrailingBytes >= 168)
     throw std::runtime_error("a partial FILES.RA record is below 168 bytes");
+  for (const std::string& keyword : spec.enabledTasks)
+    if (!canEnableTask(keyword)) throw std::runtime_error("no task flag for keyword " + keyword);
 }
 
 // Drive C: directories every board has.

@@ -15,9 +15,13 @@
 namespace korva::fixture {
 namespace {
 
+bool isListingKeyword(std::string_view keyword) {
+  return keyword.size() == 8 && (keyword.starts_with("ALLFILE") || keyword.starts_with("NEWFILE")) &&
+         keyword[7] >= '1' && keyword[7] <= '5';
+}
+
 void enableTask(ConfigurationRecord& r, const std::string& keyword, const GeneratedBoard& board) {
-  if (keyword.size() == 8 && (keyword.starts_with("ALLFILE") || keyword.starts_with("NEWFILE")) &&
-      keyword[7] >= '1' && keyword[7] <= '5') {
+  if (isListingKeyword(keyword)) {
     const std::size_t i = static_cast<std::size_t>(keyword[7] - '1');
     const std::string path = board.listingDirectory + keyword + ".LST";
     if (keyword.starts_with("ALLFILE")) {
@@ -83,6 +87,10 @@ void pointIntoBoard(ConfigurationRecord& r, const GeneratedBoard& board, const B
 }
 
 }  // namespace
+
+bool canEnableTask(std::string_view keyword) {
+  return isListingKeyword(keyword) || findTaskFlag(keyword) != nullptr;
+}
 
 void writeKorvaConfiguration(const GeneratedBoard& board, const BoardPlan& spec) {
   platform::DriveMap drives;

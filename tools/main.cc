@@ -13,6 +13,7 @@
 
 #include "platform/local_time.h"
 #include "tools/board_generator.h"
+#include "tools/korva_config_writer.h"
 
 namespace {
 
@@ -199,6 +200,8 @@ int main(int argc, char** argv) {
         std::string word(v.substr(0, comma));
         for (char& c : word)
           if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!word.empty() && !korva::fixture::canEnableTask(word))
+          return usageError("no task flag for keyword " + word);
         if (!word.empty()) spec.enabledTasks.push_back(word);
         v = comma == std::string_view::npos ? std::string_view() : v.substr(comma + 1);
       }

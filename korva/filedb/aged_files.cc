@@ -62,6 +62,12 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
       const std::string name = record.name.text();
       if (isPlainFileName(name)) {
         const std::string source = directory + name;
+        // Only a regular file is removed or moved: a symbolic link would
+        // carry a file from outside the board into storage.
+        if (ctx.files().exists(source) && !ctx.files().isRegularFile(source)) {
+          run::logLine(ctx, "! (" + keyword + ") " + source + " is not a regular file, left in place");
+          continue;
+        }
         if (kill) {
           (void)ctx.files().remove(source);
         } else if (ctx.files().exists(source)) {

@@ -16,6 +16,9 @@
 #include "korva/filedb/task_support.h"
 #include "korva/filedb/tasks.h"
 #include "korva/radata/area_rebuild.h"
+#include "korva/radata/file_header_record.h"
+#include "korva/radata/file_index_record.h"
+#include "korva/radata/record_stream.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
@@ -35,16 +38,13 @@ void syncDirectories(const radata::FileDatabaseSite& site) {
     site.files.syncDirectory(radata::fdbDirectory(site.fileBasePath, kind)).orThrow("filedb/bak:sync");
 }
 
-}  // namespace
-
-void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const LogSink& log) {
+// Copies the three live files to their work names, each forced to the
+// disk.  False (after its log line, with the work files removed) when a
+// live file cannot be read.
+bool copyToWorkFiles(const radata::FileDatabaseSite& site, unsigned n, const std::array<std::string, 3>& work,
+                     const LogSink& log) {
   auto& files = site.files;
-  // Held, so that two copies never write the same work files.
-  const auto hold = holdArea(site, n, "BAK", log);
-  if (!hold) return;
-  std::array<std::string, 3> work;
   for (std::size_t k = 0; k < 3; ++k) {
-    work[k] = site.fileName(kKinds[k], n, kBackupWork);
     auto out = files.create(work[k], radata::kSharedReadWrite).orThrow("filedb/bak:create");
     auto source = files.open(site.liveName(kKinds[k], n), radata::kSharedReadWrite);
     const std::uint16_t code = source ? 0 : source.code();
@@ -53,11 +53,59 @@ void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Log
       for (std::size_t j = 0; j <= k; ++j) (void)files.remove(work[j]);
       log("! (BAK) Area #" + std::to_string(n) + ": " + site.liveName(kKinds[k], n) +
           " could not be read - Error code " + std::to_string(code) + ", earlier backup kept");
-      return;
+      return false;
     }
     (void)out->copyAll(*source.value(), "filedb/bak:copy");
     out->flush().orThrow("filedb/bak:flush");
     out->close().orThrow("filedb/bak:close");
+  }
+  return true;
+}
+
+// Whether the three backups of area n make a whole area: whole records,
+// one index record per header record, and every description offset of the
+// header backup inside the description backup.  Unreadable backups count
+// as damaged.
+bool backupIsWhole(const radata::FileDatabaseSite& site, unsigned n) {
+  auto& files = site.files;
+  std::array<std::uint64_t, 3> sizes{};
+  for (std::size_t k = 0; k < 3; ++k) {
+    auto entry = files.stat(site.fileName(kKinds[k], n, kBackup));
+    if (!entry) return false;
+    sizes[k] = entry->size;
+  }
+  constexpr std::uint64_t kHeader = radata::FileHeaderRecord::kSize;
+  constexpr std::uint64_t kIndex = radata::FileIndexRecord::kSize;
+  if (sizes[0] % kHeader != 0 || sizes[1] % kIndex != 0 || sizes[0] / kHeader != sizes[1] / kIndex)
+    return false;
+  auto header = files.open(site.fileName(FdbFile::kHeader, n, kBackup), radata::kSharedReadWrite);
+  if (!header) return false;
+  radata::BlockReader reader(*header.value(), 1 << 20, "filedb/restore:read");
+  for (;;) {
+    const auto record = reader.next(kHeader);
+    if (record.size() < kHeader) return true;
+    if (radata::FileHeaderRecord::decode(record).descriptionOffset >= sizes[2]) return false;
+  }
+}
+
+}  // namespace
+
+void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const LogSink& log) {
+  auto& files = site.files;
+  // Held, so that two copies never write the same work files.
+  const auto hold = holdArea(site, n, "BAK", log);
+  if (!hold) return;
+  std::array<std::string, 3> work;
+  for (std::size_t k = 0; k < 3; ++k) work[k] = site.fileName(kKinds[k], n, kBackupWork);
+  try {
+    if (!copyToWorkFiles(site, n, work, log)) return;
+  } catch (const platform::DosError& e) {
+    // A full disk must not stay full: the partial copies go before the
+    // error ends the run, and the earlier backups stay the set.
+    for (const std::string& path : work) (void)files.remove(path);
+    log("! (BAK) Area #" + std::to_string(n) + ": backup could not be written - Error code " +
+        std::to_string(e.code()) + ", earlier backup kept");
+    throw;
   }
   // The three copies are whole on the disk: from the mark on, the switch is
   // decided and a later start finishes it.
@@ -110,6 +158,10 @@ void restoreAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Lo
   }
   auto hold = holdArea(site, n, "RESTORE", log);
   if (!hold) return;
+  if (!backupIsWhole(site, n)) {
+    log("! (RESTORE) Area #" + std::to_string(n) + ": backup is damaged, not restored");
+    return;
+  }
   radata::AreaRebuild rebuild(files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kRewritten,
                               radata::IndexRule::kByName, *hold);
   for (std::size_t k = 0; k < 3; ++k) {

@@ -1,6 +1,7 @@
 #include "korva/filedb/ticket.h"
 
 #include "common/text.h"
+#include "platform/dos_name.h"
 
 namespace korva::filedb {
 namespace {
@@ -43,8 +44,11 @@ std::optional<std::string> refusalOfReplacedName(std::string_view name) {
   if (name.find_first_of("\\/:") != std::string_view::npos) return "a drive or directory is not allowed";
   if (name.find("..") != std::string_view::npos) return "\"..\" is not allowed";
   if (name.find_first_of(" \t") != std::string_view::npos) return "a name holds no blanks";
+  // Judged by what DOS makes of it (the 8.3 mask), not by its spelling:
+  // text after a "*" in a part, or past 8 and 3 characters, is ignored.
   const bool everything =
-      name.find_first_not_of("*?.") == std::string_view::npos && name.find('*') != std::string_view::npos;
+      (name.find_first_not_of("*?.") == std::string_view::npos && name.find('*') != std::string_view::npos) ||
+      platform::matchesEveryDosName(name);
   if (everything) return "it would match every file";
   return std::nullopt;
 }

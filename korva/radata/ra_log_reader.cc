@@ -74,6 +74,38 @@ constexpr std::array<Pattern, detail::kMessageBasePatterns> kPatterns{{
     {"NEW message in area ", Kind::kOfflineUploads, Rest::kTail, 27},
 }};
 
+// Pairs of adjacent characters, hashed into a small bit set: a pattern can
+// only be in a line that holds every pair of the pattern.
+constexpr std::size_t kPairBits = 1024;
+using PairSet = std::array<std::uint64_t, kPairBits / 64>;
+
+constexpr std::size_t pairHash(unsigned char a, unsigned char b) { return (a * 67u + b) & (kPairBits - 1); }
+
+PairSet pairsOf(std::string_view text) {
+  PairSet set{};
+  for (std::size_t i = 1; i < text.size(); ++i) {
+    const std::size_t h =
+        pairHash(static_cast<unsigned char>(text[i - 1]), static_cast<unsigned char>(text[i]));
+    set[h / 64] |= std::uint64_t{1} << (h % 64);
+  }
+  return set;
+}
+
+bool holdsEvery(const PairSet& line, const PairSet& pattern) {
+  for (std::size_t w = 0; w < line.size(); ++w)
+    if ((line[w] & pattern[w]) != pattern[w]) return false;
+  return true;
+}
+
+const std::array<PairSet, detail::kMessageBasePatterns>& patternPairs() {
+  static const auto pairs = [] {
+    std::array<PairSet, detail::kMessageBasePatterns> all{};
+    for (std::size_t k = 0; k < kPatterns.size(); ++k) all[k] = pairsOf(kPatterns[k].text);
+    return all;
+  }();
+  return pairs;
+}
+
 }  // namespace
 
 std::optional<std::string> onlineUserName(std::string_view line) {
@@ -122,6 +154,13 @@ std::int64_t logNumber(std::string_view text) {
 }
 
 namespace detail {
+
+bool mayHoldMessageBasePattern(std::string_view line) {
+  const PairSet pairs = pairsOf(line);
+  for (const PairSet& pattern : patternPairs())
+    if (holdsEvery(pairs, pattern)) return true;
+  return false;
+}
 
 bool messageBaseStep(int index, std::string_view rest, std::string& left, MessageBaseYield& yield) {
   const Pattern& p = kPatterns[static_cast<std::size_t>(index)];

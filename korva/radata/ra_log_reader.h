@@ -97,10 +97,14 @@ namespace detail {
 // is there, stores its yield, puts what is left into `left` and returns true.
 bool messageBaseStep(int index, std::string_view rest, std::string& left, MessageBaseYield& yield);
 inline constexpr int kMessageBasePatterns = 11;
+// False when the line cannot hold any of the patterns (a quick test on the
+// pairs of characters in it); true when it may.
+bool mayHoldMessageBasePattern(std::string_view line);
 }  // namespace detail
 
 template <class Sink>
 int forEachMessageBaseOccurrence(std::string_view line, Sink&& sink) {
+  if (!detail::mayHoldMessageBasePattern(line)) return 0;
   // The line is copied only once a pattern has cut it.
   std::string left;
   std::string_view rest = line;

@@ -102,5 +102,47 @@ TEST(BackupCrash, BackupSetIsWhollyOldOrWhollyNewAfterRecovery) {
                   ::testing::HasSubstr("! Area #1: interrupted backup of the file database completed")));
 }
 
+// A disk that fills up while the description file is copied.
+struct FullDiskForBackups : platform::FileSystemWrapper {
+  using FileSystemWrapper::FileSystemWrapper;
+  struct FillingFile : platform::FileWrapper {
+    using FileWrapper::FileWrapper;
+    std::uint64_t room = 40;
+    platform::DosStatus write(std::span<const std::uint8_t> buf) override {
+      if (buf.size() > room) {
+        (void)FileWrapper::write(buf.first(room));
+        room = 0;
+        return platform::dos::kDiskWrite;
+      }
+      room -= buf.size();
+      return FileWrapper::write(buf);
+    }
+  };
+  platform::DosResult<std::unique_ptr<platform::File>> create(std::string_view path,
+                                                              platform::OpenMode mode) override {
+    auto file = inner().create(path, mode);
+    if (!file || !std::string_view(path).ends_with("TXT\\FDB1.BK$")) return file;
+    return std::unique_ptr<platform::File>(std::make_unique<FillingFile>(std::move(*file)));
+  }
+};
+
+TEST(BackupFullDisk, AFailedCopyRemovesItsWorkFilesAndKeepsTheEarlierBackups) {
+  auto s = test::Board::smallPlan();
+  s.areas = 1;
+  test::Board board(s);
+  test::BoardRun run(board, board.plan().today);
+  ASSERT_EQ(run.run({"BAK"}), 0);
+  const FileSet oldBackup = readSet(board, ".BAK");
+  ASSERT_EQ(run.run({"KILLHEAD"}), 0);
+  FullDiskForBackups full(run.files());
+  EXPECT_EQ(run.run({"BAK"}, &full), 0);  // the run-time error report
+  for (const auto& kind : kKinds)
+    EXPECT_FALSE(std::filesystem::exists(board.host(backupPath(kind, ".BK$")))) << kind;
+  EXPECT_EQ(readSet(board, ".BAK"), oldBackup);
+  EXPECT_THAT(run.logLinesWith("! (BAK)"), ::testing::ElementsAre(::testing::HasSubstr("Error code 101")));
+  EXPECT_NE(test::readFileText(board.hostRoot() / "KORVA.ERR").find("Error Code     : 101"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace korva::filedb

@@ -11,6 +11,7 @@
 #include "korva/run/korva_dat.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_wrapper.h"
+#include "platform/host_file_system.h"
 #include "support/board_run.h"
 
 namespace korva::filedb {
@@ -124,6 +125,37 @@ TEST(AgedFiles, CdRomAreasAreNeverTouched) {
   EXPECT_FALSE(std::filesystem::exists(board.host("C:\\FILES\\AREA2\\OLD.ZIP")));
   EXPECT_TRUE(offline(headers(board, 2)[0]));
   EXPECT_THAT(run.logLinesWith("(XDAYS) 1 file(s) killed"), SizeIs(1));
+}
+
+TEST(AgedFiles, ASymbolicLinkIsNeitherFollowedNorRemoved) {
+  for (const char* mode : {"move", "kill"}) {
+    SCOPED_TRACE(mode);
+    test::Board board(spec(1));
+    test::BoardRun run(board, board.plan().today);
+    const bool move = std::string(mode) == "move";
+    run.editConfiguration([move](ConfigurationHeader&, ConfigurationRecord& r) {
+      r.killDays = 30;
+      r.moveInsteadOfKill = move ? kYes : kNo;
+    });
+    testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1,
+                               {{"LINK.ZIP", "", 0, 0, daysAgo(40)}, {"REAL.ZIP", "", 0, 0, daysAgo(40)}});
+    const auto outside = board.hostRoot().parent_path() / (board.hostRoot().filename().string() + ".secret");
+    test::writeFileText(outside, "outside the board");
+    std::filesystem::create_symlink(outside, board.host("C:\\FILES\\AREA1\\LINK.ZIP"));
+    putFile(board, "C:\\FILES\\AREA1\\REAL.ZIP", "real");
+    ASSERT_EQ(run.run({"XDAYS"}), 0);
+    EXPECT_TRUE(std::filesystem::is_symlink(board.host("C:\\FILES\\AREA1\\LINK.ZIP")));
+    EXPECT_EQ(test::readFileText(outside), "outside the board");
+    EXPECT_FALSE(std::filesystem::exists(board.host("C:\\RA\\KORVA\\TEMP\\LINK.ZIP")));
+    EXPECT_FALSE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\REAL.ZIP")));
+    EXPECT_EQ(std::filesystem::exists(board.host("C:\\RA\\KORVA\\TEMP\\REAL.ZIP")), move);
+    const auto h = headers(board, 1);
+    EXPECT_FALSE(offline(h[0]));
+    EXPECT_TRUE(offline(h[1]));
+    EXPECT_THAT(run.logLinesWith("! (XDAYS)"), ElementsAre(HasSubstr("LINK.ZIP is not a regular file")))
+        << ::testing::PrintToString(run.logLinesWith("(XDAYS)"));
+    std::filesystem::remove(outside);
+  }
 }
 
 TEST(AgedFiles, MovingNeverOverwritesTheStorageDirectory) {
@@ -276,6 +308,25 @@ TEST(KillOld, DeletesReplacedFilesOfTheTicketsArea) {
   EXPECT_THAT(run.logLinesWith("(KILLOLD) 2 Files being replaced by inbound .TICs killed"), SizeIs(1));
 }
 
+TEST(KillOld, APatternThatMatchesEveryNameIsRefusedHoweverItIsSpelt) {
+  test::Board board(spec(1));
+  test::BoardRun run(board, board.plan().today);
+  for (const char* f : {"NODEDIFF.A01", "OTHER.ZIP", "README"})
+    putFile(board, std::string("C:\\NODE\\") + f, f);
+  putFile(board, "C:\\FD\\TIC.CFG", "AREA C:\\NODE NODEDIFF\r\n");
+  const std::vector<std::string> spellings{"????????.???", "*X.*", "*.*;", "*.*X", "*.???"};
+  for (std::size_t i = 0; i < spellings.size(); ++i)
+    putFile(board, "C:\\FD\\INBOUND\\T" + std::to_string(i) + ".TIC",
+            "Area nodediff\r\nReplaces " + spellings[i] + "\r\n");
+  ASSERT_EQ(run.run({"KILLOLD"}), 0);
+  for (const char* f : {"NODEDIFF.A01", "OTHER.ZIP", "README"})
+    EXPECT_TRUE(std::filesystem::exists(board.host(std::string("C:\\NODE\\") + f))) << f;
+  const auto refused = run.logLinesWith("! (KILLOLD)");
+  EXPECT_THAT(refused, SizeIs(spellings.size()));
+  for (const auto& line : refused) EXPECT_THAT(line, HasSubstr("it would match every file"));
+  EXPECT_THAT(run.logLinesWith("(KILLOLD) 0 Files being replaced by inbound .TICs killed"), SizeIs(1));
+}
+
 TEST(KillOld, NoTicketsCountsZero) {
   test::Board board(spec(1));
   test::BoardRun run(board, board.plan().today);
@@ -295,6 +346,24 @@ struct DiesAtRename : platform::FileSystemWrapper {
     return inner().rename(from, to);
   }
 };
+
+TEST(Recovery, StartUpRemovesWorkFilesThatNoLiveCopyHolds) {
+  test::Board board(spec(2));
+  test::BoardRun run(board, board.plan().today);
+  const std::vector<std::string> orphans{"C:\\RA\\FDB\\HDR\\FDB2.TMP", "C:\\RA\\FDB\\IDX\\FDB2.TMP",
+                                         "C:\\RA\\FDB\\TXT\\FDB2.TMP", "C:\\RA\\FDB\\TXT\\FDB2.BK$"};
+  for (const auto& path : orphans) putFile(board, path, std::string(5000, 'w'));
+  // Area 1 is held by a live copy at work on it: its work file stays.
+  putFile(board, "C:\\RA\\FDB\\HDR\\FDB1.TMP", "live copy's");
+  platform::HostFileSystem other(run.files().drives());
+  auto held = radata::AreaHold::take(other, kFileBase, 1);
+  ASSERT_TRUE(held);
+  ASSERT_EQ(run.run({"NOTHING"}), 0);
+  for (const auto& path : orphans) EXPECT_FALSE(std::filesystem::exists(board.host(path))) << path;
+  EXPECT_TRUE(std::filesystem::exists(board.host("C:\\RA\\FDB\\HDR\\FDB1.TMP")));
+  EXPECT_THAT(run.logLinesWith("work files"),
+              ElementsAre(HasSubstr("! Area #2: work files of an interrupted run removed")));
+}
 
 TEST(Recovery, StartUpFinishesASwitchThatARunLeftHalfDone) {
   test::Board board(spec(2));

@@ -167,6 +167,40 @@ TEST(FiledbTasks, RestoreWithoutBackupsChangesNothingAndIncompleteBackupsAreNotU
   EXPECT_THAT(run.logLinesWith("! (RESTORE) Area #1"), SizeIs(1));
 }
 
+TEST(FiledbTasks, RestoreRefusesADamagedBackup) {
+  struct Damage {
+    const char* what;
+    const char* kind;
+    std::size_t keep;  // bytes of the backup left
+  };
+  for (const Damage& d : {Damage{"header cut inside a record", "HDR", 1000},
+                          Damage{"index shorter than the header", "IDX", 410},
+                          Damage{"index cut inside a record", "IDX", 400},
+                          Damage{"descriptions cut short", "TXT", 20}}) {
+    SCOPED_TRACE(d.what);
+    test::Board board(spec());
+    test::BoardRun run(board, board.plan().today);
+    ASSERT_EQ(run.run({"BAK"}), 0);
+    ASSERT_EQ(run.run({"KILLHEAD"}), 0);
+    const std::string backup = std::string("C:\\RA\\FDB\\") + d.kind + "\\FDB2.BAK";
+    auto bytes = test::readFileBytes(board.host(backup));
+    ASSERT_GT(bytes.size(), d.keep);
+    bytes.resize(d.keep);
+    test::writeFileBytes(board.host(backup), bytes);
+    std::vector<std::vector<std::uint8_t>> live;
+    for (const char* kind : {"HDR", "IDX", "TXT"}) live.push_back(test::readFileBytes(board.fdbFile(kind, 2)));
+    ASSERT_EQ(run.run({"RESTORE"}), 0);
+    std::size_t k = 0;
+    for (const char* kind : {"HDR", "IDX", "TXT"})
+      EXPECT_EQ(test::readFileBytes(board.fdbFile(kind, 2)), live[k++]) << kind;
+    EXPECT_THAT(run.logLinesWith("! (RESTORE)"),
+                ElementsAre(HasSubstr("! (RESTORE) Area #2: backup is damaged, not restored")));
+    // The whole backup of area 1 was restored.
+    EXPECT_EQ(test::readFileBytes(board.fdbFile("HDR", 1)),
+              test::readFileBytes(board.host("C:\\RA\\FDB\\HDR\\FDB1.BAK")));
+  }
+}
+
 TEST(FiledbTasks, BakKeepsTheEarlierBackupWhenACopyFails) {
   test::Board board(spec());
   test::BoardRun run(board, board.plan().today);

@@ -35,9 +35,12 @@ TEST(Ticket, OnlyALineStartingWithReplacesCounts) {
 
 TEST(Ticket, UnsafeReplacedNamesAreRefused) {
   for (const char* bad :
-       {"..\\CONFIG.RA", "C:CONFIG.RA", "\\RA\\USERS.BBS", "SUB/FILE.ZIP", "*", "*.*", "*.", "?*.*"})
+       {"..\\CONFIG.RA", "C:CONFIG.RA", "\\RA\\USERS.BBS", "SUB/FILE.ZIP", "*", "*.*", "*.", "?*.*",
+        // DOS ignores what follows a "*" in a name part, and cuts the parts
+        // at 8 and 3 characters: each of these matches every name.
+        "????????.???", "*X.*", "*.*;", "*.*X", "*Y.?*", "?????????.????", "*.*.ZIP", "*.???"})
     EXPECT_TRUE(refusalOfReplacedName(bad).has_value()) << bad;
-  for (const char* good : {"NODEDIFF.*", "NODEDIFF.A??", "FILE.ZIP"})
+  for (const char* good : {"NODEDIFF.*", "NODEDIFF.A??", "FILE.ZIP", "*.ZIP", "???????.???", "A*.*"})
     EXPECT_FALSE(refusalOfReplacedName(good).has_value()) << good;
 }
 

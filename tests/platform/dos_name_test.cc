@@ -74,6 +74,13 @@ TEST(DosName, EveryDosNameMatchesItselfInAnyCaseAndStarDotStar) {
   }
 }
 
+TEST(DosName, APatternMatchesEveryNameWhenItsMaskIsAllWildcards) {
+  for (const char* all : {"*.*", "????????.???", "*X.*", "*.*;", "?*.*", "*.*.ZIP", "*.???"})
+    EXPECT_TRUE(matchesEveryDosName(all)) << all;
+  for (const char* some : {"*", "*.", "*.ZIP", "???????.???", "A*.*", "*.??", "FILE.ZIP"})
+    EXPECT_FALSE(matchesEveryDosName(some)) << some;
+}
+
 TEST(DosName, EightDotThreeFilter) {
   struct Case {
     const char* name;

@@ -36,6 +36,9 @@ TEST(KorvagenTest, HelpAndUsageErrors) {
       {{x, "--today", "1996-13-01"}, "bad or missing value for --today"},
       {{x, "--frobnicate"}, "unknown option --frobnicate"},
       {{x, (dir / "y").string()}, "more than one directory given"},
+      // Checked before anything is written: no partial board is left.
+      {{x, "--enable", "PACK,KILLHEAD"}, "no task flag for keyword KILLHEAD"},
+      {{x, "--enable", "ALLFILE6"}, "no task flag for keyword ALLFILE6"},
   };
   for (const Case& c : cases) {
     const auto r = test::runProgram(kKorvagen, c.args);
