@@ -218,9 +218,10 @@ DosResult<std::unique_ptr<File>> HostFileSystem::openHost(const std::string& hos
   auto file = std::make_unique<HostFile>(fd, std::string(dosPath), wantRead, wantWrite);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return DosStatus(dosCodeFromErrno(errno));
-  // Files, and character devices such as /dev/null; not directories, pipes,
-  // sockets or disks.
-  if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) return DosStatus(dos::kAccessDenied);
+  // Files, and character devices such as /dev/null as somewhere to write;
+  // not directories, pipes, sockets or disks.  A device opened only to be
+  // read is never an input file: /dev/zero would be read for ever.
+  if (!S_ISREG(st.st_mode) && !(S_ISCHR(st.st_mode) && wantWrite)) return DosStatus(dos::kAccessDenied);
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // The read-only attribute is the missing owner write permission; DOS
   // refuses to write such a file even for the superuser.

@@ -327,9 +327,14 @@ TEST(AddHeadTask, EverySelectedAreaGetsTheBlockAndTheTaskLogsItsLine) {
   }
 }
 
-TEST(AddHeadTask, WithoutATemplateEachAreaIsLoggedAndLeftAlone) {
+class AddHeadWithoutTemplate : public ::testing::TestWithParam<bool> {};
+
+// Missing, or a link to a device that would never end: the same.
+TEST_P(AddHeadWithoutTemplate, EachAreaIsLoggedAndLeftAlone) {
   test::BoardRun run;
-  std::filesystem::remove(run.hostPath(run.board.generated().systemPath + "KORVA.HDR"));
+  const auto templatePath = run.hostPath(run.board.generated().systemPath + "KORVA.HDR");
+  std::filesystem::remove(templatePath);
+  if (GetParam()) std::filesystem::create_symlink("/dev/zero", templatePath);
   const auto before = test::readFileText(run.board.fdbFile("HDR", 1));
   ASSERT_EQ(run.run({"ADDHEAD"}), 0);
   const auto log = run.korvaLogLines();
@@ -338,6 +343,8 @@ TEST(AddHeadTask, WithoutATemplateEachAreaIsLoggedAndLeftAlone) {
   EXPECT_TRUE(test::anyLineHas(log, "(ADDHEAD) Headers added to file listings"));
   EXPECT_TRUE(test::readFileText(run.board.fdbFile("HDR", 1)) == before);
 }
+
+INSTANTIATE_TEST_SUITE_P(MissingOrDevice, AddHeadWithoutTemplate, ::testing::Bool());
 
 }  // namespace
 }  // namespace korva::filedb

@@ -37,8 +37,12 @@ std::uint32_t daysAgo(int days) {
   // The boards' today is 15 June 1996.
   using namespace std::chrono;
   const year_month_day day{sys_days{year{1996} / June / 15} - std::chrono::days{days}};
-  DateTime t{static_cast<int>(day.year()), static_cast<int>(static_cast<unsigned>(day.month())),
-             static_cast<int>(static_cast<unsigned>(day.day())), 8, 0, 0};
+  DateTime t{static_cast<int>(day.year()),
+             static_cast<int>(static_cast<unsigned>(day.month())),
+             static_cast<int>(static_cast<unsigned>(day.day())),
+             8,
+             0,
+             0};
   return packStamp(t);
 }
 
@@ -284,7 +288,30 @@ TEST(DownloadCounters, MissingLogIsLogged) {
               ElementsAre(HasSubstr("! (DLCOUNT) Error opening C:\\RA\\RA.LOG - Error code 2")));
 }
 
+TEST(DownloadCounters, ALogThatIsALinkToADeviceIsRefusedLikeAMissingOne) {
+  test::Board board(spec(1));
+  test::BoardRun run(board, board.plan().today);
+  std::filesystem::remove(board.host("C:\\RA\\RA.LOG"));
+  std::filesystem::create_symlink("/dev/zero", board.host("C:\\RA\\RA.LOG"));
+  ASSERT_EQ(run.run({"DLCOUNT"}), 0);
+  EXPECT_THAT(run.logLinesWith("(DLCOUNT)"),
+              ElementsAre(HasSubstr("! (DLCOUNT) Error opening C:\\RA\\RA.LOG")));
+}
+
 // --- KILLOLD ---------------------------------------------------------------------------
+
+TEST(KillOld, ATicketThatIsALinkToADeviceIsRefused) {
+  test::Board board(spec(1));
+  test::BoardRun run(board, board.plan().today);
+  putFile(board, "C:\\NODE\\NODEDIFF.A01", "x");
+  putFile(board, "C:\\FD\\TIC.CFG", "AREA C:\\NODE NODEDIFF\r\n");
+  putFile(board, "C:\\FD\\INBOUND\\ONE.TIC", "Area nodediff\r\nReplaces NODEDIFF.*\r\n");
+  std::filesystem::create_symlink("/dev/zero", board.host("C:\\FD\\INBOUND\\T1.TIC"));
+  ASSERT_EQ(run.run({"KILLOLD"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(board.host("C:\\NODE\\NODEDIFF.A01")));
+  EXPECT_THAT(run.logLinesWith("! (KILLOLD)"), ElementsAre(HasSubstr("T1.TIC")));
+  EXPECT_THAT(run.logLinesWith("(KILLOLD) 1 File being replaced by inbound .TIC killed"), SizeIs(1));
+}
 
 TEST(KillOld, DeletesReplacedFilesOfTheTicketsArea) {
   test::Board board(spec(1));

@@ -235,13 +235,13 @@ TEST_F(HostFileSystemTest, ListNamesSeesEveryHostNameOnce) {
   std::map<std::string, bool> seen;
   for (const auto& e : *listed) EXPECT_TRUE(seen.emplace(e.name, e.isFile).second) << e.name;
   EXPECT_EQ(seen, (std::map<std::string, bool>{{".hidden", true},
-                                                {"A.TXT", true},
-                                                {"LINK.TXT", true},
-                                                {"LINKDIR", false},
-                                                {"SUB", false},
-                                                {"b.txt", true},
-                                                {"long_filename.txt", true},
-                                                {"two words", true}}));
+                                               {"A.TXT", true},
+                                               {"LINK.TXT", true},
+                                               {"LINKDIR", false},
+                                               {"SUB", false},
+                                               {"b.txt", true},
+                                               {"long_filename.txt", true},
+                                               {"two words", true}}));
   EXPECT_EQ(fs->listNames("C:\\RA\\NODIR").code(), dos::kPathNotFound);
   EXPECT_EQ(fs->listNames("C:\\RA\\FILES\\A.TXT").code(), dos::kPathNotFound);
   ASSERT_TRUE(fs->listNames("D:\\").ok());
@@ -283,6 +283,10 @@ TEST_F(HostFileSystemTest, AttributesAndMasks) {
   EXPECT_EQ(fs->create("C:\\RA\\FILES\\PIPE.TXT").code(), dos::kAccessDenied);
   EXPECT_TRUE(fs->open("/dev/null", {Access::kReadWrite}).ok());
   EXPECT_TRUE(fs->create("/dev/null").ok());
+  // A device is somewhere to write, never a file to read, also through a link.
+  EXPECT_EQ(fs->open("/dev/zero", {Access::kRead}).code(), dos::kAccessDenied);
+  std::filesystem::create_symlink("/dev/zero", tmp.host("c/RA/FILES/ZERO.TIC"));
+  EXPECT_EQ(fs->open("C:\\RA\\FILES\\ZERO.TIC", {Access::kRead}).code(), dos::kAccessDenied);
   // A directory is not a file.
   EXPECT_EQ(fs->open("C:\\RA\\FILES\\DIR").code(), dos::kAccessDenied);
   EXPECT_EQ(fs->remove("C:\\RA\\FILES\\DIR").code(), dos::kAccessDenied);
