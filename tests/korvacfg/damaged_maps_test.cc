@@ -61,7 +61,7 @@ TEST_P(DamagedMaps, AreRepairedWhenLoadedAndTheSelectionsWork) {
     told = screenHolds(s, "C:\\RA\\KORVA\\KORVA.CFG") && screenHolds(s, "repaired");
   });
   // Options, page 1, ADDHEAD: the map lost from the file.
-  h.backend.key('\r').key(alt('O')).type("1a").check([&](const tui::Screen& s) {
+  h.backend.key(tui::key::kEnter).key(alt('O')).type("1a").check([&](const tui::Screen& s) {
     listed = screenHolds(s, " ADDHEAD Area Selection ");
   });
   h.backend.key(kEscape).key(alt('X'));
