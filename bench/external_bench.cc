@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/in_process_korva.h"
 #include "common/configuration.h"
 #include "korva/external/runner.h"
 #include "korva/program/run.h"
@@ -131,23 +132,9 @@ struct ScannedBoard {
   }
 
   int runKorva(const std::string& keyword, std::size_t& started) {
-    platform::DriveMap drives;
-    drives.map('C', root.string());
-    platform::HostFileSystem files(drives);
-    platform::MemoryConsole console;
-    platform::FixedClock clock(DateTime{1996, 6, 15, 12, 0, 0, 0, 6});
-    platform::FixedRandom random;
-    platform::FixedEnvironment env;
-    env.set("RA", "C:\\RA");
-    platform::RecordingProcessRunner processes;
-    platform::ManualStopSignal stop;
-    const auto before = fs::current_path();
-    (void)files.changeDirectory("C:\\");
-    platform::Platform platform{files, console, clock, random, env, processes, stop};
-    const int code = program::runKorva(platform, {board.korvaConfig, keyword});
-    fs::current_path(before);
-    started = processes.calls().size();
-    return code;
+    const bench::InProcessRun run = bench::runKorvaInProcess(root, board.korvaConfig, keyword);
+    started = run.programsStarted;
+    return run.exitCode;
   }
 };
 

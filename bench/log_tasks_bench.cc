@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/in_process_korva.h"
 #include "korva/messages/post_message.h"
 #include "korva/program/run.h"
 #include "korva/radata/ra_log_reader.h"
@@ -111,22 +112,7 @@ struct LogBoard {
   }
 
   int runKorva(const std::string& keyword) {
-    platform::DriveMap drives;
-    drives.map('C', root.string());
-    platform::HostFileSystem files(drives);
-    platform::MemoryConsole console;
-    platform::FixedClock clock(DateTime{1996, 6, 15, 12, 0, 0, 0, 6});
-    platform::FixedRandom random;
-    platform::FixedEnvironment env;
-    env.set("RA", "C:\\RA");
-    platform::RecordingProcessRunner processes;
-    platform::ManualStopSignal stop;
-    const auto before = fs::current_path();
-    (void)files.changeDirectory("C:\\");
-    platform::Platform platform{files, console, clock, random, env, processes, stop};
-    const int code = program::runKorva(platform, {board.korvaConfig, keyword});
-    fs::current_path(before);
-    return code;
+    return bench::runKorvaInProcess(root, board.korvaConfig, keyword).exitCode;
   }
 };
 

@@ -7,8 +7,10 @@ namespace {
 
 using Record = ConfigurationRecord;
 
-#define KORVA_FLAG(keyword, field) \
-  TaskFlag { keyword, [](Record& r) -> std::uint8_t& { return r.field; } }
+#define KORVA_FLAG(keyword, field)                              \
+  TaskFlag {                                                    \
+    keyword, [](Record& r) -> std::uint8_t& { return r.field; } \
+  }
 
 constexpr std::array<TaskFlag, 49> kTaskFlags{{
     KORVA_FLAG("CLEAN", runClean),

@@ -71,13 +71,17 @@ int runCheckProgram(platform::Platform& platform, const std::vector<std::string>
   try {
     report = checkBoard(platform.files, options);
   } catch (const platform::DosError& e) {
-    show(console, "! Check ended by a read or write error " + std::to_string(e.code()) + " (" + e.what() + ")", Tone::kFinding);
+    show(console,
+         "! Check ended by a read or write error " + std::to_string(e.code()) + " (" + e.what() + ")",
+         Tone::kFinding);
     return kCouldNotCheck;
   }
-  for (const CheckReport::Line& line : report.lines()) show(console, line.text, line.isFinding ? Tone::kFinding : Tone::kPlain);
+  for (const CheckReport::Line& line : report.lines())
+    show(console, line.text, line.isFinding ? Tone::kFinding : Tone::kPlain);
   const std::size_t findings = report.findings();
   std::string summary = "korvachk: " + std::to_string(findings) + (findings == 1 ? " finding" : " findings");
-  if (options.repair) summary += ", " + std::to_string(report.repairs()) + (report.repairs() == 1 ? " repair" : " repairs");
+  if (options.repair)
+    summary += ", " + std::to_string(report.repairs()) + (report.repairs() == 1 ? " repair" : " repairs");
   show(console, summary, findings ? Tone::kFinding : Tone::kGood);
   std::fflush(stdout);
   if (report.couldNotCheck()) return kCouldNotCheck;

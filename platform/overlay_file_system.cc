@@ -57,7 +57,8 @@ class OverlayFile final : public File {
     }
     const std::vector<std::uint8_t>& data = *node_->data;
     if (position_ >= data.size()) return std::size_t{0};
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), data.size() - position_));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), data.size() - position_));
     std::memcpy(buf.data(), data.data() + position_, n);
     position_ += n;
     return n;
@@ -315,7 +316,8 @@ DosStatus OverlayFileSystem::changeDirectory(std::string_view path) { return bel
 
 std::string OverlayFileSystem::currentDirectory() { return below_.currentDirectory(); }
 
-DosResult<std::vector<DirEntry>> OverlayFileSystem::find(std::string_view pattern, std::uint8_t attributeMask) {
+DosResult<std::vector<DirEntry>> OverlayFileSystem::find(std::string_view pattern,
+                                                         std::uint8_t attributeMask) {
   const std::string filePattern(dosFileName(pattern));
   auto where = locate(pattern);
   auto below = below_.find(pattern, attributeMask);
@@ -338,7 +340,8 @@ DosResult<std::vector<DirEntry>> OverlayFileSystem::find(std::string_view patter
   }
   std::vector<DirEntry> added;
   for (const auto& [key, node] : nodes_) {
-    if (node->directory != where->directory || node->state == Node::State::kAbsent || seen.count(key)) continue;
+    if (node->directory != where->directory || node->state == Node::State::kAbsent || seen.count(key))
+      continue;
     if (!matchesDosPattern(node->name, filePattern)) continue;
     if (node->state == Node::State::kDirectory && !(attributeMask & attr::kDirectory)) continue;
     auto now = stat(node->dosPath);
@@ -390,7 +393,9 @@ DosStatus OverlayFileSystem::setFileStamp(std::string_view path, std::uint32_t s
   return {};
 }
 
-DosResult<std::uint64_t> OverlayFileSystem::freeSpace(std::string_view path) { return below_.freeSpace(path); }
+DosResult<std::uint64_t> OverlayFileSystem::freeSpace(std::string_view path) {
+  return below_.freeSpace(path);
+}
 
 DosResult<std::string> OverlayFileSystem::hostPath(std::string_view path) { return below_.hostPath(path); }
 

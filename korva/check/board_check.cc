@@ -30,15 +30,15 @@ std::string directorySetting(const CountedString<60>& value) {
   return platform::dosUpper(withBackslash(value.text()));
 }
 
-void checkConfigurationSize(platform::FileSystem& files, const std::string& path, const ConfigurationHeader& header,
-                            CheckReport& report) {
+void checkConfigurationSize(platform::FileSystem& files, const std::string& path,
+                            const ConfigurationHeader& header, CheckReport& report) {
   auto entry = files.stat(path);
   if (!entry) return;
   const std::uint64_t expected = kAreaMapsOffset + std::uint64_t{kAreaMapCount} * header.areaMapBytes;
   if (entry->size != expected)
-    report.finding("Configuration: " + path + " holds " + std::to_string(entry->size) + " bytes, its layout " +
-                   std::to_string(expected) + " (" + std::to_string(kAreaMapCount) + " area maps of " +
-                   std::to_string(header.areaMapBytes) + " bytes)");
+    report.finding("Configuration: " + path + " holds " + std::to_string(entry->size) +
+                   " bytes, its layout " + std::to_string(expected) + " (" + std::to_string(kAreaMapCount) +
+                   " area maps of " + std::to_string(header.areaMapBytes) + " bytes)");
 }
 
 }  // namespace
@@ -83,8 +83,8 @@ CheckReport checkBoard(platform::FileSystem& files, const CheckOptions& options)
   radata::FileDatabaseSite site{files, fileBase, filesRaPath, {}};
   for (unsigned n : areas) {
     if (n == 0 || n > areaCount) {
-      report.finding("Area #" + std::to_string(n) + ": FILES.RA holds no such area (" + std::to_string(areaCount) +
-                     " areas)");
+      report.finding("Area #" + std::to_string(n) + ": FILES.RA holds no such area (" +
+                     std::to_string(areaCount) + " areas)");
       continue;
     }
     const auto area = radata::FileAreaRecord::decode(

@@ -17,8 +17,8 @@ namespace korva::check {
 
 struct CheckOptions {
   std::string configurationPath;
-  std::string raDirectory;         // RemoteAccess's system directory, ends in "\"
-  std::vector<unsigned> areas;     // the areas to check; empty: every area
+  std::string raDirectory;      // RemoteAccess's system directory, ends in "\"
+  std::vector<unsigned> areas;  // the areas to check; empty: every area
   bool repair = false;
 };
 

@@ -45,7 +45,8 @@ std::vector<Record> decodeAll(const std::vector<std::uint8_t>& bytes) {
 // True when the index record is the one makeIndexRecord gives for the
 // header record under one of the rules the tasks use.
 bool indexMatches(const FileIndexRecord& index, const FileHeaderRecord& header) {
-  for (radata::IndexRule rule : {radata::IndexRule::kByName, radata::IndexRule::kAlways, radata::IndexRule::kZero}) {
+  for (radata::IndexRule rule :
+       {radata::IndexRule::kByName, radata::IndexRule::kAlways, radata::IndexRule::kZero}) {
     const FileIndexRecord expected = radata::makeIndexRecord(header, rule);
     if (expected.name.text() == index.name.text() && expected.uploadDate == index.uploadDate &&
         expected.descriptionOffset == index.descriptionOffset && expected.keywordCrcs == index.keywordCrcs)
@@ -67,8 +68,8 @@ std::string nameList(const std::vector<std::string>& names) {
 
 // The index compared with the header file; returns whether it needs a
 // rebuild.
-bool checkIndex(unsigned n, const std::vector<FileHeaderRecord>& headers, const std::vector<FileIndexRecord>& indexes,
-                CheckReport& report) {
+bool checkIndex(unsigned n, const std::vector<FileHeaderRecord>& headers,
+                const std::vector<FileIndexRecord>& indexes, CheckReport& report) {
   bool wrong = false;
   if (headers.size() != indexes.size()) {
     report.finding(areaTag(n) + "index holds " + std::to_string(indexes.size()) + " records, header file " +
@@ -94,7 +95,8 @@ bool checkIndex(unsigned n, const std::vector<FileHeaderRecord>& headers, const 
                      ") does not hold the date and keyword checksums of its header record");
   }
   if (mismatches > kNamesShown)
-    report.finding(areaTag(n) + std::to_string(mismatches - kNamesShown) + " more index records do not match");
+    report.finding(areaTag(n) + std::to_string(mismatches - kNamesShown) +
+                   " more index records do not match");
   return wrong;
 }
 
@@ -108,18 +110,22 @@ void checkDescriptions(unsigned n, const std::vector<FileHeaderRecord>& headers,
       if (text.empty() && h.descriptionOffset == 0) continue;  // no descriptions at all
       if (++outside <= kNamesShown)
         report.finding(areaTag(n) + "description of " + whose + " at " + std::to_string(h.descriptionOffset) +
-                       " lies past the end of the description file (" + std::to_string(text.size()) + " bytes)");
+                       " lies past the end of the description file (" + std::to_string(text.size()) +
+                       " bytes)");
       continue;
     }
-    const std::size_t window = std::min<std::size_t>(radata::DescriptionWindow::kSize, text.size() - h.descriptionOffset);
+    const std::size_t window =
+        std::min<std::size_t>(radata::DescriptionWindow::kSize, text.size() - h.descriptionOffset);
     if (!std::memchr(text.data() + h.descriptionOffset, 0, window) && ++unended <= kNamesShown)
       report.finding(areaTag(n) + "description of " + whose + " has no zero byte within " +
                      std::to_string(radata::DescriptionWindow::kSize) + " bytes");
   }
   if (outside > kNamesShown)
-    report.finding(areaTag(n) + std::to_string(outside - kNamesShown) + " more descriptions lie past the end");
+    report.finding(areaTag(n) + std::to_string(outside - kNamesShown) +
+                   " more descriptions lie past the end");
   if (unended > kNamesShown)
-    report.finding(areaTag(n) + std::to_string(unended - kNamesShown) + " more descriptions have no zero byte");
+    report.finding(areaTag(n) + std::to_string(unended - kNamesShown) +
+                   " more descriptions have no zero byte");
 }
 
 void checkDirectory(platform::FileSystem& files, unsigned n, const radata::FileAreaRecord& area,
@@ -128,15 +134,16 @@ void checkDirectory(platform::FileSystem& files, unsigned n, const radata::FileA
   for (const FileHeaderRecord& h : headers)
     if (!h.name.empty() && !platform::isSafeFileName(h.name.text())) unsafe.push_back(h.name.text());
   if (!unsafe.empty())
-    report.finding(areaTag(n) + countText(unsafe.size(), "header record") + " with a name that is no safe file name: " +
-                   nameList(unsafe));
+    report.finding(areaTag(n) + countText(unsafe.size(), "header record") +
+                   " with a name that is no safe file name: " + nameList(unsafe));
 
   const std::string directory = withBackslash(area.filePath.text());
-  auto found = files.find(platform::joinDosPath(directory, "*.*"), platform::attr::kArchive | platform::attr::kReadOnly |
-                                                                       platform::attr::kHidden | platform::attr::kSystem);
+  auto found = files.find(platform::joinDosPath(directory, "*.*"),
+                          platform::attr::kArchive | platform::attr::kReadOnly | platform::attr::kHidden |
+                              platform::attr::kSystem);
   if (!found && found.code() != platform::dos::kNoMoreFiles) {
-    report.finding(areaTag(n) + "directory " + directory + " cannot be listed (error " + std::to_string(found.code()) +
-                   ")");
+    report.finding(areaTag(n) + "directory " + directory + " cannot be listed (error " +
+                   std::to_string(found.code()) + ")");
     return;
   }
   std::set<std::string> present;
@@ -177,7 +184,8 @@ void checkLeftovers(const radata::FileDatabaseSite& site, unsigned n, bool repai
       (void)(*held)->close();
       if (extension == ".JNL" || extension == ".BKJ") {
         // A switch journal is finished by korva's start-up: leave it there.
-        report.finding(areaTag(n) + "switch journal " + path + " of an interrupted run waits for korva's start-up");
+        report.finding(areaTag(n) + "switch journal " + path +
+                       " of an interrupted run waits for korva's start-up");
         continue;
       }
       report.finding(areaTag(n) + "work file " + path + " of a run that died is left over");
@@ -186,8 +194,8 @@ void checkLeftovers(const radata::FileDatabaseSite& site, unsigned n, bool repai
   }
 }
 
-void rebuildIndex(const radata::FileDatabaseSite& site, unsigned n, const std::vector<std::uint8_t>& headerBytes,
-                  CheckReport& report) {
+void rebuildIndex(const radata::FileDatabaseSite& site, unsigned n,
+                  const std::vector<std::uint8_t>& headerBytes, CheckReport& report) {
   auto hold = radata::AreaHold::take(site.files, site.fileBasePath, n);
   if (!hold || radata::isAreaInUse(site, n)) {
     report.finding(areaTag(n) + "in use, index not rebuilt");
@@ -198,18 +206,19 @@ void rebuildIndex(const radata::FileDatabaseSite& site, unsigned n, const std::v
   for (std::size_t at = 0; at + FileHeaderRecord::kSize <= headerBytes.size(); at += FileHeaderRecord::kSize)
     rebuild.addRecord(FileHeaderRecord::decode(std::span<const std::uint8_t>(headerBytes).subspan(at)));
   rebuild.commit();
-  report.repaired(areaTag(n) + "index rebuilt from the header file (" + std::to_string(rebuild.recordCount()) +
-                  " records)");
+  report.repaired(areaTag(n) + "index rebuilt from the header file (" +
+                  std::to_string(rebuild.recordCount()) + " records)");
 }
 
 }  // namespace
 
-void checkFileArea(const radata::FileDatabaseSite& site, unsigned n, const radata::FileAreaRecord& area, bool repair,
-                   CheckReport& report) {
+void checkFileArea(const radata::FileDatabaseSite& site, unsigned n, const radata::FileAreaRecord& area,
+                   bool repair, CheckReport& report) {
   const std::string hdr = site.liveName(FdbFile::kHeader, n);
   const std::string idx = site.liveName(FdbFile::kIndex, n);
   const std::string txt = site.liveName(FdbFile::kText, n);
-  const bool haveHdr = site.files.exists(hdr), haveIdx = site.files.exists(idx), haveTxt = site.files.exists(txt);
+  const bool haveHdr = site.files.exists(hdr), haveIdx = site.files.exists(idx),
+             haveTxt = site.files.exists(txt);
   checkLeftovers(site, n, repair, report);
   if (!haveHdr && !haveIdx && !haveTxt) return;  // an area without a database yet
   for (auto [present, path] : {std::pair{haveHdr, hdr}, std::pair{haveIdx, idx}, std::pair{haveTxt, txt}})
@@ -222,7 +231,8 @@ void checkFileArea(const radata::FileDatabaseSite& site, unsigned n, const radat
     return;
   }
   if (headerBytes->size() % FileHeaderRecord::kSize != 0)
-    report.finding(areaTag(n) + hdr + " ends in a partial record (" + std::to_string(headerBytes->size()) + " bytes)");
+    report.finding(areaTag(n) + hdr + " ends in a partial record (" + std::to_string(headerBytes->size()) +
+                   " bytes)");
   const auto headers = decodeAll<FileHeaderRecord>(*headerBytes);
 
   bool indexWrong = false;

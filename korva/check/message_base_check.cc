@@ -79,7 +79,8 @@ void cutBack(platform::FileSystem& files, const std::string& directory, std::arr
 
 }  // namespace
 
-void checkMessageBase(platform::FileSystem& files, const std::string& directory, bool repair, CheckReport& report) {
+void checkMessageBase(platform::FileSystem& files, const std::string& directory, bool repair,
+                      CheckReport& report) {
   BaseFile info{"MSGINFO.BBS", MessageInfoRecord::kSize, {}};
   BaseFile index{"MSGIDX.BBS", MessageIndexRecord::kSize, {}};
   BaseFile toIndex{"MSGTOIDX.BBS", MessageToIndexRecord::kSize, {}};
@@ -100,10 +101,11 @@ void checkMessageBase(platform::FileSystem& files, const std::string& directory,
   }
   if (!any) return;  // the board keeps no Hudson base
   for (BaseFile* f : all) {
-    if (!f->present) report.finding("Message base: " + directory + f->name + " is missing");
+    if (!f->present)
+      report.finding("Message base: " + directory + f->name + " is missing");
     else if (f->bytes.size() % f->recordSize)
-      report.finding("Message base: " + f->name + " ends in a partial record (" + std::to_string(f->bytes.size()) +
-                     " bytes)");
+      report.finding("Message base: " + f->name + " ends in a partial record (" +
+                     std::to_string(f->bytes.size()) + " bytes)");
   }
   if (!info.present || info.bytes.size() < MessageInfoRecord::kSize) {
     if (info.present) report.finding("Message base: MSGINFO.BBS is shorter than its record");
@@ -121,8 +123,9 @@ void checkMessageBase(platform::FileSystem& files, const std::string& directory,
       index.bytes.size() % index.recordSize || toIndex.bytes.size() % toIndex.recordSize ||
       headers.bytes.size() % headers.recordSize) {
     if (index.records() != toIndex.records() || index.records() != headers.records())
-      report.finding("Message base: MSGIDX.BBS holds " + std::to_string(index.records()) + " records, MSGTOIDX.BBS " +
-                     std::to_string(toIndex.records()) + ", MSGHDR.BBS " + std::to_string(headers.records()));
+      report.finding("Message base: MSGIDX.BBS holds " + std::to_string(index.records()) +
+                     " records, MSGTOIDX.BBS " + std::to_string(toIndex.records()) + ", MSGHDR.BBS " +
+                     std::to_string(headers.records()));
     if (lock) cutBack(files, directory, {&index, &toIndex, &headers}, common, report);
   }
 
@@ -141,9 +144,10 @@ void checkMessageBase(platform::FileSystem& files, const std::string& directory,
     previous = idx.number;
     highest = std::max(highest, idx.number);
     if (idx.area >= 1 && idx.area <= kHudsonAreas) ++perArea[idx.area];
-    if ((hdr.number != idx.number || hdr.area != idx.area || hdr.to.text() != to.to.text()) && ++mismatched <= 3)
-      report.finding("Message base: record " + std::to_string(i + 1) + " of MSGIDX.BBS, MSGTOIDX.BBS and MSGHDR.BBS " +
-                     "describe different messages");
+    if ((hdr.number != idx.number || hdr.area != idx.area || hdr.to.text() != to.to.text()) &&
+        ++mismatched <= 3)
+      report.finding("Message base: record " + std::to_string(i + 1) +
+                     " of MSGIDX.BBS, MSGTOIDX.BBS and MSGHDR.BBS " + "describe different messages");
     if (std::size_t{hdr.firstTextRecord} + hdr.textRecords > textRecords && ++outside <= 3)
       report.finding("Message base: text of message " + std::to_string(hdr.number) + " (records " +
                      std::to_string(hdr.firstTextRecord) + " to " +
@@ -172,7 +176,8 @@ void checkMessageBase(platform::FileSystem& files, const std::string& directory,
       report.finding("Message base: MSGINFO.BBS counts " + std::to_string(counters.areaMessages[b - 1]) +
                      " messages in area " + std::to_string(b) + ", the index " +
                      std::to_string(expected.areaMessages[b - 1]));
-  if (areasOff > 3) report.finding("Message base: " + std::to_string(areasOff - 3) + " more areas counted wrong");
+  if (areasOff > 3)
+    report.finding("Message base: " + std::to_string(areasOff - 3) + " more areas counted wrong");
   if (lock && !(expected == counters)) {
     const auto bytes = expected.encode();
     lock->file().seek(0).orThrow("check:hudson-info-seek");

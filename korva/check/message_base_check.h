@@ -14,6 +14,7 @@ namespace korva::check {
 // `directory` is the message base directory (ends in "\").  With repair, the
 // index-type files are cut back to their common whole-record count and the
 // counters recomputed, under the base's region lock on MSGINFO.BBS.
-void checkMessageBase(platform::FileSystem& files, const std::string& directory, bool repair, CheckReport& report);
+void checkMessageBase(platform::FileSystem& files, const std::string& directory, bool repair,
+                      CheckReport& report);
 
 }  // namespace korva::check

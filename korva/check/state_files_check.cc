@@ -16,15 +16,17 @@ void checkRecords(platform::FileSystem& files, const std::string& path, std::uin
   auto entry = files.stat(path);
   if (!entry) return;
   if (entry->size % recordSize)
-    report.finding(path + " ends in a partial record (" + std::to_string(entry->size) + " bytes, records of " +
-                   std::to_string(recordSize) + ")");
+    report.finding(path + " ends in a partial record (" + std::to_string(entry->size) +
+                   " bytes, records of " + std::to_string(recordSize) + ")");
 }
 
-void checkSize(platform::FileSystem& files, const std::string& path, std::uint64_t size, CheckReport& report) {
+void checkSize(platform::FileSystem& files, const std::string& path, std::uint64_t size,
+               CheckReport& report) {
   auto entry = files.stat(path);
   if (!entry) return;
   if (entry->size != size)
-    report.finding(path + " holds " + std::to_string(entry->size) + " bytes, its layout " + std::to_string(size));
+    report.finding(path + " holds " + std::to_string(entry->size) + " bytes, its layout " +
+                   std::to_string(size));
 }
 
 void checkDirectorySetting(platform::FileSystem& files, std::string_view what, const std::string& value,
@@ -52,8 +54,16 @@ void checkStateFiles(platform::FileSystem& files, const ConfigurationRecord& con
   checkDirectorySetting(files, "work directory", configuration.workDirectory.text(), report);
   checkDirectorySetting(files, "temporary directory", configuration.tempDirectory.text(), report);
   checkDirectorySetting(files, "user file backup directory", configuration.userFileBackupPath.text(), report);
-  if (!configuration.raLogFile.empty() && !files.exists(configuration.raLogFile.text()))
-    report.finding("Configuration: RemoteAccess log " + configuration.raLogFile.text() + " does not exist");
+  // RemoteAccess writes its log anew after ARCLOG archived and deleted it: only
+  // a log whose directory is missing is a wrong setting.
+  const std::string raLog = configuration.raLogFile.text();
+  if (!raLog.empty() && !files.exists(raLog)) {
+    auto directory = files.stat(withoutBackslash(directoryPart(raLog)));
+    if (directory && (directory->attributes & platform::attr::kDirectory))
+      report.note("RemoteAccess log " + raLog + " does not exist yet");
+    else
+      report.finding("Configuration: RemoteAccess log " + raLog + " does not exist");
+  }
 }
 
 }  // namespace korva::check

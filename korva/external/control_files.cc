@@ -14,16 +14,6 @@ namespace {
 
 constexpr std::size_t kTagLength = 8;
 
-void showKeywordHeading(RunContext& ctx, std::string_view heading) {
-  run::beginCriticalSection();
-  run::showLine(ctx, "");
-  run::setColour(ctx, run::colour::kWhite);
-  run::showText(ctx, run::kStepMark);
-  run::setColour(ctx, run::colour::kGrey);
-  run::showLine(ctx, heading);
-  run::endCriticalSection();
-}
-
 }  // namespace
 
 std::optional<ControlLine> parseControlLine(std::string_view line) {
@@ -76,7 +66,7 @@ void runMaintenanceKeyword(RunContext& ctx, std::string_view keyword) {
   const std::string_view file = keyword == "DAILY"    ? "daily.ctl"
                                 : keyword == "WEEKLY" ? "weekly.ctl"
                                                       : "monthly.ctl";
-  showKeywordHeading(ctx, heading);
+  run::showStepLine(ctx, heading);
   runControlFile(ctx, withBackslash(ctx.configuration.systemPath.text()) + std::string(file));
 }
 

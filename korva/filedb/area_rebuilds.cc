@@ -146,15 +146,33 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   return AreaResult::kRebuilt;
 }
 
+std::uint32_t CutDescriptions::add(radata::AreaRebuild& rebuild, radata::DescriptionWindow::Status status,
+                                   std::uint32_t offset, std::string_view name,
+                                   std::span<const std::uint8_t> description, const LogSink& log) {
+  if (status != radata::DescriptionWindow::Status::kCut) return rebuild.addDescription(description);
+  if (!logged_) {
+    logged_ = true;
+    log("! Area #" + std::to_string(area_) + ": description of " +
+        (name.empty() ? std::string("a header line") : std::string(name)) + " runs past " +
+        std::to_string(radata::DescriptionWindow::kSize) + " bytes, cut");
+  }
+  const auto [copy, added] = copies_.try_emplace(offset, 0);
+  if (added) copy->second = rebuild.addDescription(description);
+  return copy->second;
+}
+
 namespace {
 
 // The description of `record` through the window, as copyRecordsWithDescriptions
 // copies it; false when the description file became unavailable.
 bool readDescription(radata::DescriptionWindow& window, const FileHeaderRecord& record,
                      std::vector<std::uint8_t>& description, std::string_view keyword, unsigned area,
-                     std::string_view textPath, const LogSink& log) {
-  switch (window.read(record.descriptionOffset, description)) {
+                     std::string_view textPath, const LogSink& log,
+                     radata::DescriptionWindow::Status& status) {
+  status = window.read(record.descriptionOffset, description);
+  switch (status) {
     case radata::DescriptionWindow::Status::kOk:
+    case radata::DescriptionWindow::Status::kCut:
       return true;
     case radata::DescriptionWindow::Status::kUnavailable:
       return false;
@@ -178,13 +196,16 @@ bool copyRecordsWithDescriptions(platform::File& header, radata::DescriptionWind
                                  const LogSink& log) {
   radata::BlockReader reader(header, kReadBlock, "filedb/rebuild:read");
   std::vector<std::uint8_t> description;
+  CutDescriptions cut(area);
+  auto status = radata::DescriptionWindow::Status::kOk;
   for (;;) {
     const auto bytes = reader.next(kRecord);
     if (bytes.size() < kRecord) break;
     FileHeaderRecord record = FileHeaderRecord::decode(bytes);
     if (!keep(record)) continue;
-    if (!readDescription(window, record, description, keyword, area, textPath, log)) return false;
-    record.descriptionOffset = rebuild.addDescription(description);
+    if (!readDescription(window, record, description, keyword, area, textPath, log, status)) return false;
+    record.descriptionOffset =
+        cut.add(rebuild, status, record.descriptionOffset, record.name.text(), description, log);
     rebuild.addRecord(record);
   }
   return true;
@@ -239,6 +260,8 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
 
   radata::BlockReader reader(*header, kReadBlock, "filedb/rebuild:read");
   std::vector<std::uint8_t> description;
+  CutDescriptions cut(area);
+  auto status = radata::DescriptionWindow::Status::kOk;
   for (;;) {
     const auto bytes = reader.next(kRecord);
     if (bytes.size() < kRecord) break;
@@ -247,7 +270,7 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
       if (!rebuild) startRebuild();
       continue;
     }
-    if (!readDescription(window, record, description, keyword, area, textPath, log)) {
+    if (!readDescription(window, record, description, keyword, area, textPath, log, status)) {
       // The file became in use half-way: the area is given up whole.
       log(inUse);
       return AreaResult::kInUse;
@@ -255,7 +278,8 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
     if (!rebuild) {
       // The description is whole where it lies (its zero byte inside the
       // file) exactly where the new file would have it.
-      const bool textSame = record.descriptionOffset == sameText && sameText + description.size() < textSize;
+      const bool textSame = status == radata::DescriptionWindow::Status::kOk &&
+                            record.descriptionOffset == sameText && sameText + description.size() < textSize;
       bool indexSame = false;
       if (textSame) {
         const auto expected = radata::makeIndexRecord(bytes, radata::IndexRule::kByName).encode();
@@ -269,7 +293,8 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
       }
       startRebuild();
     }
-    record.descriptionOffset = rebuild->addDescription(description);
+    record.descriptionOffset =
+        cut.add(*rebuild, status, record.descriptionOffset, record.name.text(), description, log);
     rebuild->addRecord(record);
   }
   header->close().orThrow("filedb/pack:close");

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 
 #include "korva/radata/area_hold.h"
 #include "korva/radata/area_rebuild.h"
@@ -38,6 +40,27 @@ enum class AreaResult {
 // keyword checksums for every record.  An area already in order whose index
 // is the one ABC writes is left as it is: nothing is written.
 AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, const LogSink& log);
+
+// The descriptions of one area's rebuild that were cut at the window size:
+// the damage is logged once per area ("! Area #<n>: description of <name>
+// runs past 16384 bytes, cut"), and records that point at the same damaged
+// offset share one cut copy, so that a description file without zero bytes
+// never makes a rebuild's output grow past its input.
+class CutDescriptions {
+ public:
+  explicit CutDescriptions(unsigned area) : area_(area) {}
+
+  // Adds `description` to `rebuild` for a record whose description at
+  // `offset` was read with `status`; returns its new offset.
+  [[nodiscard]] std::uint32_t add(radata::AreaRebuild& rebuild, radata::DescriptionWindow::Status status,
+                                  std::uint32_t offset, std::string_view name,
+                                  std::span<const std::uint8_t> description, const LogSink& log);
+
+ private:
+  unsigned area_;
+  bool logged_ = false;
+  std::unordered_map<std::uint32_t, std::uint32_t> copies_;
+};
 
 // The loop that PACK, KILLHEAD and ADDHEAD share: the header records read
 // from `header` (from its current position to its end) that `keep` accepts

@@ -10,6 +10,7 @@
 
 #include "common/text.h"
 #include "korva/filedb/area_directory.h"
+#include "korva/filedb/area_rebuilds.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_header_record.h"
 #include "korva/radata/file_index_record.h"
@@ -169,6 +170,7 @@ MissingFilesResult importDescriptions(const radata::FileDatabaseSite& site, unsi
                       radata::IndexRule::kByName, *hold);
   radata::BlockReader reader(*header, kBlock, "filedb/importall:read");
   std::vector<std::uint8_t> old;
+  CutDescriptions cut(area);
   for (;;) {
     const auto bytes = reader.next(kRecord);
     if (bytes.size() < kRecord) break;
@@ -184,8 +186,10 @@ MissingFilesResult importDescriptions(const radata::FileDatabaseSite& site, unsi
     if (!fresh.empty()) {
       record.descriptionOffset = rebuild.addDescription(bytesOf(fresh));
     } else {
-      switch (window.read(record.descriptionOffset, old)) {
+      const auto status = window.read(record.descriptionOffset, old);
+      switch (status) {
         case radata::DescriptionWindow::Status::kOk:
+        case radata::DescriptionWindow::Status::kCut:
           break;
         case radata::DescriptionWindow::Status::kUnavailable:
           log(inUseLine(area));
@@ -194,7 +198,8 @@ MissingFilesResult importDescriptions(const radata::FileDatabaseSite& site, unsi
           old.clear();
           break;
       }
-      record.descriptionOffset = rebuild.addDescription(old);
+      record.descriptionOffset =
+          cut.add(rebuild, status, record.descriptionOffset, record.name.text(), old, log);
     }
     rebuild.addRecord(record);
   }

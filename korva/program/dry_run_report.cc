@@ -146,7 +146,8 @@ std::vector<std::string> describeHeaderChanges(const std::vector<std::uint8_t>& 
 }
 
 std::vector<std::string> dryRunReport(platform::OverlayFileSystem& overlay,
-                                      const std::vector<ListedCommand>& commands, const std::string& logPath) {
+                                      const std::vector<ListedCommand>& commands,
+                                      const std::string& logPath) {
   std::vector<std::string> lines;
   lines.push_back("");
   lines.push_back("Dry run: nothing on disk was changed.  The run would have made these changes:");

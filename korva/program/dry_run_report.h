@@ -20,7 +20,7 @@ struct ListedCommand {
 // The record changes of one header file as lines ("marked FOO.ZIP", ...);
 // header lines are left out.  `before` and `after` are whole header files.
 [[nodiscard]] std::vector<std::string> describeHeaderChanges(const std::vector<std::uint8_t>& before,
-                                                            const std::vector<std::uint8_t>& after);
+                                                             const std::vector<std::uint8_t>& after);
 
 // The report's lines.  `logPath` is the configured activity log (empty
 // when the configuration could not be read).

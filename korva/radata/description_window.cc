@@ -1,7 +1,6 @@
 #include "korva/radata/description_window.h"
 
 #include <algorithm>
-#include <array>
 
 namespace korva::radata {
 namespace {
@@ -59,20 +58,27 @@ DescriptionWindow::Status DescriptionWindow::read(std::uint32_t d, std::vector<s
 }
 
 DescriptionWindow::Status DescriptionWindow::readLong(std::uint32_t d, std::vector<std::uint8_t>& out) {
+  // One byte more than the window tells a description of exactly kSize
+  // bytes (its zero byte next) from one that runs on.
   auto opened = files_.open(path_, kCompatibility);
   if (!opened) return Status::kUnavailable;
   platform::File& file = *opened.value();
   file.seek(d).orThrow("radata/description:seek");
-  std::array<std::uint8_t, kSize> block{};
-  for (;;) {
-    const std::size_t n = file.read(block).orThrow("radata/description:read");
+  std::vector<std::uint8_t> block(kSize + 1);
+  std::size_t got = 0;
+  while (got < block.size()) {
+    const std::size_t n = file.read(std::span(block).subspan(got)).orThrow("radata/description:read");
     if (n == 0) break;
-    const auto zero =
-        std::find(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n), std::uint8_t{0});
-    out.insert(out.end(), block.begin(), zero);
-    if (zero != block.begin() + static_cast<std::ptrdiff_t>(n)) break;
+    got += n;
   }
   file.close().orThrow("radata/description:close");
+  const auto last = block.begin() + static_cast<std::ptrdiff_t>(got);
+  const auto zero = std::find(block.begin(), last, std::uint8_t{0});
+  if (zero == last && got > kSize) {
+    out.assign(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(kSize));
+    return Status::kCut;
+  }
+  out.assign(block.begin(), zero);
   return Status::kOk;
 }
 
@@ -84,7 +90,8 @@ std::string DescriptionWindow::text(std::uint32_t d) {
 
 void DescriptionWindow::text(std::uint32_t d, std::string& line) {
   line.clear();
-  if (read(d, scratch_) != Status::kOk) return;
+  const Status status = read(d, scratch_);
+  if (status != Status::kOk && status != Status::kCut) return;
   const std::size_t look = std::min<std::size_t>(scratch_.size(), 256);
   for (std::size_t i = 0; i < look; ++i) {
     if (scratch_[i] == 13) continue;

@@ -3,10 +3,11 @@
 //
 // The window holds the bytes from offset (end - length) to offset end, both
 // included; the byte at end is a zero byte, so every description that starts
-// inside the window ends inside it.  A description longer than the window is
-// read on from the file, never cut.  Every open of the description file is in
-// compatibility mode: while a RemoteAccess node holds the file open the open
-// fails, and that is the area's in-use test.
+// inside the window ends inside it.  A description that runs past the window
+// size without a zero byte is damage (a description file without zero bytes
+// would otherwise be copied whole for every record): it is cut there.  Every open of the description file is
+// in compatibility mode: while a RemoteAccess node holds the file open the open fails, and that is the area's
+// in-use test.
 #pragma once
 
 #include <cstdint>
@@ -32,12 +33,14 @@ class DescriptionWindow {
     kOk,
     kPastEnd,      // the offset lies at or beyond the end of the file: empty
     kUnavailable,  // the file could not be opened for a reload: in use
+    kCut,          // no zero byte within kSize bytes: the first kSize bytes
   };
 
   // The bytes of the description at offset d, without its zero byte, through
   // the window (reloaded from the path of the last load when d lies outside
   // it).  A description that reaches the end of the file without a zero byte
-  // is returned up to the end.
+  // is returned up to the end; one that runs past kSize bytes without a zero
+  // byte is returned cut to kSize bytes (kCut).
   [[nodiscard]] Status read(std::uint32_t d, std::vector<std::uint8_t>& out);
 
   // The description at d as one line of at most 255 characters for the

@@ -33,6 +33,16 @@ void showStep(platform::Console& console, std::string_view text) {
   endCriticalSection();
 }
 
+void showStepLine(platform::Console& console, std::string_view heading) {
+  beginCriticalSection();
+  showLine(console, "");
+  setColour(console, colour::kWhite);
+  showText(console, kStepMark);
+  setColour(console, colour::kGrey);
+  showLine(console, heading);
+  endCriticalSection();
+}
+
 void showCounter(platform::Console& console, int column, int row, std::string_view text) {
   beginCriticalSection();
   moveCursor(console, column, row);
@@ -78,6 +88,7 @@ void moveCursor(RunContext& ctx, int column, int row) { moveCursor(ctx.console()
 int cursorColumn(RunContext& ctx) { return cursorColumn(ctx.console()); }
 int cursorRow(RunContext& ctx) { return cursorRow(ctx.console()); }
 void showStep(RunContext& ctx, std::string_view text) { showStep(ctx.console(), text); }
+void showStepLine(RunContext& ctx, std::string_view heading) { showStepLine(ctx.console(), heading); }
 void showCounter(RunContext& ctx, int column, int row, std::string_view text) {
   showCounter(ctx.console(), column, row, text);
 }

@@ -49,6 +49,9 @@ void showStep(platform::Console& console, std::string_view text);
 // Writes "(" + text + ")     " at (column, row) and moves back there: counts
 // items in place.
 void showCounter(platform::Console& console, int column, int row, std::string_view text);
+// An empty line, a white step mark, then the heading in grey, ending the
+// line (the headings of tasks that count on the lines below).
+void showStepLine(platform::Console& console, std::string_view heading);
 // A white step mark followed by text, line left open (the start-up checks'
 // headings).
 void showHeading(platform::Console& console, std::string_view text);
@@ -70,6 +73,7 @@ void moveCursor(RunContext& ctx, int column, int row);
 [[nodiscard]] int cursorColumn(RunContext& ctx);
 [[nodiscard]] int cursorRow(RunContext& ctx);
 void showStep(RunContext& ctx, std::string_view text);
+void showStepLine(RunContext& ctx, std::string_view heading);
 void showCounter(RunContext& ctx, int column, int row, std::string_view text);
 void showHeading(RunContext& ctx, std::string_view text);
 void showDone(RunContext& ctx);

@@ -62,13 +62,7 @@ struct ScreenPlace {
 };
 
 ScreenPlace showNoticeStep(RunContext& ctx, std::string_view heading) {
-  run::beginCriticalSection();
-  run::showLine(ctx, "");
-  run::setColour(ctx, run::colour::kWhite);
-  run::showText(ctx, run::kStepMark);
-  run::setColour(ctx, run::colour::kGrey);
-  run::showLine(ctx, heading);
-  run::endCriticalSection();
+  run::showStepLine(ctx, heading);
   return {run::cursorColumn(ctx), run::cursorRow(ctx)};
 }
 

@@ -2,6 +2,7 @@
 // after the task runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "korva/program/task_table.h"
@@ -16,13 +17,29 @@ class AfterTaskTest : public ::testing::TestWithParam<std::string> {};
 TEST_P(AfterTaskTest, KorvachkFindsNothing) {
   Board board;
   const auto check = [&] {
-    return runProgram(KORVA_BINARY_DIR "/korvachk", {board.generated().korvaConfig}, board.env(), board.hostRoot());
+    return runProgram(KORVA_BINARY_DIR "/korvachk", {board.generated().korvaConfig}, board.env(),
+                      board.hostRoot());
   };
   const ProgramResult before = check();
   ASSERT_EQ(before.exitCode, 0) << before.stdoutText;
   const ProgramResult run = board.korva({GetParam()});
   ASSERT_EQ(run.exitCode, 0) << run.stdoutText << run.stderrText;
   const ProgramResult after = check();
+  EXPECT_EQ(after.exitCode, 0) << after.stdoutText;
+}
+
+// With Debian's archivers ARCLOG really archives RA.LOG and FD.LOG and
+// deletes them; RemoteAccess and the mailer write them anew, so a board whose
+// logs were just archived is sound.
+TEST(AfterArcLogTest, ArchivedLogsAreNoFinding) {
+  auto plan = Board::smallPlan();
+  plan.linuxPrograms = true;
+  Board board(plan);
+  const ProgramResult run = board.korva({"ARCLOG"});
+  ASSERT_EQ(run.exitCode, 0) << run.stdoutText << run.stderrText;
+  ASSERT_FALSE(std::filesystem::exists(board.hostRoot() / "RA" / "RA.LOG")) << "ARCLOG kept RA.LOG";
+  const ProgramResult after =
+      runProgram(KORVA_BINARY_DIR "/korvachk", {board.generated().korvaConfig}, board.env(), board.hostRoot());
   EXPECT_EQ(after.exitCode, 0) << after.stdoutText;
 }
 

@@ -1,13 +1,14 @@
 // korvachk on korvagen boards damaged in one way each: the damage is found,
 // a repair mends what can be mended (a second check finds nothing) and
 // leaves the rest as it was.
+#include "korva/check/board_check.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 
-#include "korva/check/board_check.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_header_record.h"
 #include "korva/radata/file_index_record.h"
@@ -74,7 +75,9 @@ void writeHudsonBase(const Board& board) {
   }
 }
 
-void truncateBy(const fs::path& path, std::uintmax_t bytes) { fs::resize_file(path, fs::file_size(path) - bytes); }
+void truncateBy(const fs::path& path, std::uintmax_t bytes) {
+  fs::resize_file(path, fs::file_size(path) - bytes);
+}
 
 struct DamageCase {
   const char* name;
@@ -119,7 +122,9 @@ TEST_P(BoardCheckTest, FindsTheDamageAndRepairsWhatCanBeRepaired) {
   const ProgramResult after = korvachk(board);
   if (c.repairable) {
     EXPECT_NE(repair.stdoutText.find("Repaired: "), std::string::npos) << repair.stdoutText;
-    EXPECT_EQ(after.exitCode, 0) << "after the repair:\n" << repair.stdoutText << "\nsecond check:\n" << after.stdoutText;
+    EXPECT_EQ(after.exitCode, 0) << "after the repair:\n"
+                                 << repair.stdoutText << "\nsecond check:\n"
+                                 << after.stdoutText;
   } else {
     EXPECT_EQ(after.exitCode, 1) << after.stdoutText;
     EXPECT_NE(after.stdoutText.find(c.finding), std::string::npos) << after.stdoutText;
@@ -155,7 +160,8 @@ void pointDescription(const Board& b, std::size_t i, std::uint32_t offset) {
 const DamageCase kCases[] = {
     {"IndexNamesAnotherFile", [](const Board& b) { renameIndexRecord(b, 5, "OTHER.ZIP"); },
      "Area #2: index record 6 names OTHER.ZIP, header record names", true},
-    {"IndexLacksItsLastRecord", [](const Board& b) { truncateBy(b.fdbFile("IDX", 2), FileIndexRecord::kSize); },
+    {"IndexLacksItsLastRecord",
+     [](const Board& b) { truncateBy(b.fdbFile("IDX", 2), FileIndexRecord::kSize); },
      "Area #2: index holds 13 records, header file 14", true},
     {"IndexEndsInAPartialRecord", [](const Board& b) { truncateBy(b.fdbFile("IDX", 2), 7); },
      "IDX\\FDB2.IDX ends in a partial record", true},

@@ -203,19 +203,25 @@ TEST(Pack, AreaThatBecomesInUseHalfWayIsLeftWhole) {
   EXPECT_FALSE(board.exists(board.site().fileName(FdbFile::kText, 1, ".TMP")));
 }
 
-TEST(Pack, LongDescriptionsAreCopiedWhole) {
+TEST(Pack, LongDescriptionsAreCopiedWholeUpToTheWindowSizeAndCutBeyond) {
   AreaFixture board;
   std::string longest(40000, 'x');
   for (std::size_t i = 0; i < longest.size(); i += 97) longest[i] = static_cast<char>('a' + i % 26);
+  const std::size_t windowSize = radata::DescriptionWindow::kSize;
   const std::vector<Entry> entries = {{"SHORT.ZIP", "short"},
                                       {"MIDDLE.ZIP", std::string(5000, 'm')},
+                                      {"FULL.ZIP", std::string(windowSize, 'f')},
                                       {"LONG.ZIP", longest},
                                       {"LAST.ZIP", "last"}};
   board.writeArea(1, entries);
   radata::DescriptionWindow window(board.files());
-  ASSERT_EQ(packArea(board.site(), 1, PackFilter::kDropMarked, window, Log().sink()), AreaResult::kRebuilt);
-  expectConsistent(board, 1, texts(entries));
-  EXPECT_EQ(board.snapshot(1).text.size(), 5 + 5000 + 40000 + 4 + 4u);
+  Log log;
+  ASSERT_EQ(packArea(board.site(), 1, PackFilter::kDropMarked, window, log.sink()), AreaResult::kRebuilt);
+  auto expected = texts(entries);
+  expected["LONG.ZIP"] = longest.substr(0, windowSize);
+  expectConsistent(board, 1, expected);
+  EXPECT_EQ(board.snapshot(1).text.size(), 5 + 5000 + windowSize + windowSize + 4 + 5u);
+  EXPECT_THAT(log.lines, ElementsAre("! Area #1: description of LONG.ZIP runs past 16384 bytes, cut"));
 }
 
 TEST(Pack, OffsetBeyondTheEndGivesAnEmptyDescriptionAndALogLine) {

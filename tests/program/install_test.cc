@@ -1,5 +1,5 @@
 // cmake --install into a temporary prefix: the programs run from there and
-// man -l shows the man pages of korva, korvacfg and korvaupg.
+// man -l shows the man pages of korva, korvacfg, korvaupg and korvachk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,7 +18,7 @@ TEST(Install, PutsTheProgramsManPagesAndDocumentationUnderThePrefix) {
                                         {"--install", KORVA_BINARY_DIR, "--prefix", prefix.path().string()});
   ASSERT_EQ(install.exitCode, 0) << install.stdoutText << install.stderrText;
 
-  for (const char* program : {"korva", "korvacfg", "korvaupg", "korvagen"}) {
+  for (const char* program : {"korva", "korvacfg", "korvaupg", "korvagen", "korvachk"}) {
     const fs::path binary = prefix.path() / "bin" / program;
     ASSERT_TRUE(fs::exists(binary)) << binary;
     EXPECT_NE(fs::status(binary).permissions() & fs::perms::owner_exec, fs::perms::none) << binary;
@@ -34,7 +34,7 @@ TEST(Install, PutsTheProgramsManPagesAndDocumentationUnderThePrefix) {
   };
   for (const Page& page :
        {Page{"korva.1", "KORVA(1)", "KORVA_DRIVE_C"}, Page{"korvacfg.1", "KORVACFG(1)", "Alt-Z"},
-        Page{"korvaupg.1", "KORVAUPG(1)", ".NEW"}}) {
+        Page{"korvaupg.1", "KORVAUPG(1)", ".NEW"}, Page{"korvachk.1", "KORVACHK(1)", "--repair"}}) {
     const fs::path path = prefix.path() / "share" / "man" / "man1" / page.file;
     ASSERT_TRUE(fs::exists(path)) << path;
     const auto shown =
