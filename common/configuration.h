@@ -288,13 +288,17 @@ ConfigurationHeader writeNewConfiguration(platform::FileSystem& fs, std::string_
 // Same, from a zeroed record; returns the record written.
 ConfigurationRecord writeNewConfiguration(platform::FileSystem& fs, std::string_view path);
 
+// Whether the file holds all 26 maps of the size its header gives (it may
+// hold more).  A file that cannot be opened or read throws DosError.
+[[nodiscard]] bool holdsAreaMaps(platform::FileSystem& fs, std::string_view path);
+
 // Copies the 26 maps from `source` (whose header gives the old N) into
 // `target`, an existing file that already holds a copy of header and record,
 // each map resized to newAreaMapBytes (new bytes 0xFF: new areas are included
-// everywhere).  The target is cut to 7228 + 26*newN bytes and its header gets
-// areaMapBytes = newN with the source's revision.  The target is not synced
-// here (it is a working copy; saveConfiguration syncs it before it replaces
-// anything).  Failures throw DosError.
+// everywhere).  A source that ends inside its maps is repaired the same way:
+// the bytes it still holds are kept, the missing ones read as 0xFF.  The target is cut to 7228 + 26*newN
+// bytes and its header gets areaMapBytes = newN with the source's revision.  The target is not synced here
+// (it is a working copy; saveConfiguration syncs it before it replaces anything).  Failures throw DosError.
 void adjustAreaMaps(platform::FileSystem& fs, std::string_view sourcePath, std::string_view targetPath,
                     std::uint16_t newAreaMapBytes);
 

@@ -139,6 +139,17 @@ ConfigurationRecord writeNewConfiguration(FileSystem& fs, std::string_view path)
   return record;
 }
 
+bool holdsAreaMaps(FileSystem& fs, std::string_view path) {
+  constexpr std::string_view kTag = "common/configuration:check-maps";
+  auto file = openShared(fs, path).orThrow(kTag);
+  std::array<std::uint8_t, kConfigurationHeaderSize> headerBytes{};
+  file->readExact(headerBytes, kTag);
+  const std::uint64_t size = file->size().orThrow(kTag);
+  closeChecked(*file, kTag);
+  const std::uint16_t n = decodeConfigurationHeader(headerBytes).areaMapBytes;
+  return size >= areaMapOffset(kAreaMapCount, n);
+}
+
 void adjustAreaMaps(FileSystem& fs, std::string_view sourcePath, std::string_view targetPath,
                     std::uint16_t newAreaMapBytes) {
   constexpr std::string_view kTag = "common/configuration:adjust-maps";
@@ -150,9 +161,10 @@ void adjustAreaMaps(FileSystem& fs, std::string_view sourcePath, std::string_vie
   source->readExact(headerBytes, kTag);
   const ConfigurationHeader sourceHeader = decodeConfigurationHeader(headerBytes);
   const std::size_t oldBytes = sourceHeader.areaMapBytes;
-  std::vector<std::uint8_t> oldMaps(kAreaMapCount * oldBytes, 0);
+  // Bytes a cut file no longer holds stay 0xFF, as for areas new to the maps.
+  std::vector<std::uint8_t> oldMaps(kAreaMapCount * oldBytes, 0xFF);
   source->seek(kAreaMapsOffset).orThrow(kTag);
-  source->readExact(oldMaps, kTag);
+  readAvailable(*source, oldMaps, kTag);
   closeChecked(*source, kTag);
 
   const std::size_t newBytes = newAreaMapBytes;

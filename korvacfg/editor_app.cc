@@ -159,7 +159,16 @@ EditorApp::EditorApp(tui::Backend& backend, platform::Platform& host, EditorFile
 }
 
 EditorExit EditorApp::runEditor() {
-  run();
+  try {
+    if (files_.mapsRepaired) {
+      messageBox("The area maps of " + files_.configName + " were damaged and have been repaired", "Warning");
+    }
+    run();
+  } catch (const platform::DosError&) {
+    // The run-time error report follows; the working copy is no use to anyone.
+    (void)host_.files.remove(files_.workingCopyName);
+    throw;
+  }
   if (saved_) return EditorExit::kSaved;
   (void)host_.files.remove(files_.workingCopyName);
   return EditorExit::kQuit;

@@ -24,7 +24,8 @@ class EditorApp : public tui::Application {
  public:
   EditorApp(tui::Backend& backend, platform::Platform& host, EditorFiles& files);
 
-  // Runs until the user saves or quits; a quit erases the working copy.
+  // Runs until the user saves or quits; a quit erases the working copy, and
+  // so does an I/O error, which is then passed on.
   EditorExit runEditor();
 
   void onCommand(int command) override;

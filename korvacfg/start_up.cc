@@ -2,9 +2,10 @@
 
 #include <array>
 
-#include "common/text.h"
 #include "common/path_text.h"
+#include "common/text.h"
 #include "korvacfg/input_checks.h"
+#include "platform/dos_error.h"
 
 namespace korva::editor {
 
@@ -133,10 +134,19 @@ std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const
   }
 
   files.workingCopyName = workingCopyNameFor(files.typedName);
-  copyFile(fs, files.typedName, files.workingCopyName);
-  files.newMapBytes = areaMapBytesFor(files.areaCount);
-  if (files.newMapBytes != files.header.areaMapBytes) {
-    adjustAreaMaps(fs, files.typedName, files.workingCopyName, files.newMapBytes);
+  try {
+    copyFile(fs, files.typedName, files.workingCopyName);
+    // A file cut inside its maps, or with a map size it does not hold, gets
+    // its maps rebuilt in the copy by the same resize as a changed FILES.RA:
+    // what the file still holds is kept.
+    files.mapsRepaired = !holdsAreaMaps(fs, files.typedName);
+    files.newMapBytes = areaMapBytesFor(files.areaCount);
+    if (files.mapsRepaired || files.newMapBytes != files.header.areaMapBytes) {
+      adjustAreaMaps(fs, files.typedName, files.workingCopyName, files.newMapBytes);
+    }
+  } catch (const platform::DosError&) {
+    (void)fs.remove(files.workingCopyName);
+    throw;
   }
   return files;
 }

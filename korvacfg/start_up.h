@@ -22,6 +22,7 @@ struct EditorFiles {
   std::string startDirectory;
   std::uint32_t areaCount = 0;
   std::uint16_t newMapBytes = 0;
+  bool mapsRepaired = false;  // the file ended inside its maps; the copy has them whole
   ConfigurationHeader header;
   ConfigurationRecord record;
 

@@ -358,3 +358,28 @@ TEST(SharedConfiguration, LoadsWhileAnotherProgramHoldsTheFileOpen) {
 
 }  // namespace
 }  // namespace korva
+
+namespace korva {
+namespace {
+
+TEST(AreaMapCheck, AFileEndingInsideItsMapsIsRepairedByTheResize) {
+  DriveC drive;
+  const auto whole = configurationFile(2, 1);
+  drive.writeBytes("WHOLE.CFG", whole);
+  EXPECT_TRUE(holdsAreaMaps(drive.fs(), "C:\\WHOLE.CFG"));
+  auto cut = whole;
+  cut.resize(7228 + 2 * 10 + 1);  // maps 0-9 whole, map 10 half there
+  drive.writeBytes("KORVA.CFG", cut);
+  drive.writeBytes("KORVA.$$$", cut);
+  EXPECT_FALSE(holdsAreaMaps(drive.fs(), "C:\\KORVA.CFG"));
+  adjustAreaMaps(drive.fs(), "C:\\KORVA.CFG", "C:\\KORVA.$$$", 2);
+  const auto repaired = drive.readBytes("KORVA.$$$");
+  ASSERT_EQ(repaired.size(), 7228u + 26 * 2);
+  EXPECT_TRUE(holdsAreaMaps(drive.fs(), "C:\\KORVA.$$$"));
+  for (std::size_t i = 0; i < 26 * 2; ++i) {
+    EXPECT_EQ(repaired[7228 + i], i <= 20 ? whole[7228 + i] : 0xFF) << "map byte " << i;
+  }
+}
+
+}  // namespace
+}  // namespace korva
