@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/header_read_counter.h"
 #include "korva/program/run.h"
 #include "platform/file_system_wrapper.h"
 #include "support/run_host.h"
@@ -44,40 +45,11 @@ FileBoard& fileBoard() {
   return b;
 }
 
-// Counts the bytes read from header files.
-class HeaderReadCounter final : public korva::platform::FileSystemWrapper {
- public:
-  using FileSystemWrapper::FileSystemWrapper;
-  korva::platform::DosResult<std::unique_ptr<korva::platform::File>> open(
-      std::string_view path, korva::platform::OpenMode mode) override {
-    auto opened = inner().open(path, mode);
-    if (!opened || path.find("\\HDR\\") == std::string_view::npos) return opened;
-    return std::unique_ptr<korva::platform::File>(
-        std::make_unique<Counted>(std::move(opened.value()), bytes));
-  }
-  std::uint64_t bytes = 0;
-
- private:
-  class Counted final : public korva::platform::FileWrapper {
-   public:
-    Counted(std::unique_ptr<korva::platform::File> inner, std::uint64_t& bytes)
-        : FileWrapper(std::move(inner)), bytes_(bytes) {}
-    korva::platform::DosResult<std::size_t> read(std::span<std::uint8_t> buf) override {
-      auto n = FileWrapper::read(buf);
-      if (n) bytes_ += *n;
-      return n;
-    }
-
-   private:
-    std::uint64_t& bytes_;
-  };
-};
-
 void runTask(benchmark::State& state, const char* keyword) {
   auto& b = fileBoard();
   korva::test::RunHost host(b.root);
   host.environment.set("RA", "C:\\RA");
-  HeaderReadCounter counter(host.files());
+  korva::bench::HeaderReadCounter counter(host.files());
   for (auto _ : state) {
     auto p = host.platform(counter);
     if (korva::program::runKorva(p, {b.board.korvaConfig, keyword}) != 0) state.SkipWithError("korva failed");

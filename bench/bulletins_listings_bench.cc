@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/header_read_counter.h"
 #include "common/configuration.h"
 #include "korva/program/run.h"
 #include "platform/file_system_wrapper.h"
@@ -73,41 +74,13 @@ double readEveryAreaOnce(const ListingBoard& b) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-class HeaderReadCounter final : public korva::platform::FileSystemWrapper {
- public:
-  using FileSystemWrapper::FileSystemWrapper;
-  korva::platform::DosResult<std::unique_ptr<korva::platform::File>> open(
-      std::string_view path, korva::platform::OpenMode mode) override {
-    auto opened = inner().open(path, mode);
-    if (!opened || path.find("\\HDR\\") == std::string_view::npos) return opened;
-    return std::unique_ptr<korva::platform::File>(
-        std::make_unique<Counted>(std::move(opened.value()), bytes));
-  }
-  std::uint64_t bytes = 0;
-
- private:
-  class Counted final : public korva::platform::FileWrapper {
-   public:
-    Counted(std::unique_ptr<korva::platform::File> inner, std::uint64_t& bytes)
-        : FileWrapper(std::move(inner)), bytes_(bytes) {}
-    korva::platform::DosResult<std::size_t> read(std::span<std::uint8_t> buf) override {
-      auto n = FileWrapper::read(buf);
-      if (n) bytes_ += *n;
-      return n;
-    }
-
-   private:
-    std::uint64_t& bytes_;
-  };
-};
-
 void runListing(benchmark::State& state, const char* keyword) {
   auto& b = listingBoard();
   // The board's today, so that NEWFILE1 (30 days) lists about a quarter of
   // the files (uploads reach 120 days back).
   korva::test::RunHost host(b.root, b.today);
   host.environment.set("RA", "C:\\RA");
-  HeaderReadCounter counter(host.files());
+  korva::bench::HeaderReadCounter counter(host.files());
   double taskSeconds = 0;
   double readSeconds = 0;
   for (auto _ : state) {

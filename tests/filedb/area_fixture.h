@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "korva/radata/file_area_record.h"
@@ -226,5 +228,13 @@ inline std::vector<std::string> namesOf(const std::vector<radata::FileHeaderReco
   for (const auto& r : records) out.push_back(r.name.text());
   return out;
 }
+
+// The lines an area operation logs through its log sink.
+struct RecordedLog {
+  std::vector<std::string> lines;
+  std::function<void(std::string_view)> sink() {
+    return [this](std::string_view l) { lines.emplace_back(l); };
+  }
+};
 
 }  // namespace korva::filedb::testing

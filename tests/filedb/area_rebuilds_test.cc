@@ -26,12 +26,7 @@ using ::testing::ElementsAre;
 using testing::Entry;
 using ::testing::IsEmpty;
 
-struct Log {
-  std::vector<std::string> lines;
-  LogSink sink() {
-    return [this](std::string_view l) { lines.emplace_back(l); };
-  }
-};
+using Log = testing::RecordedLog;
 
 // Every record's offset finds the text the fixture gave it, and the index
 // repeats the header records.

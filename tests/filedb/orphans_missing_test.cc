@@ -32,12 +32,7 @@ using ::testing::IsEmpty;
 
 constexpr const char* kDirectory = "C:\\FILES\\AREA1\\";
 
-struct Log {
-  std::vector<std::string> lines;
-  LogSink sink() {
-    return [this](std::string_view l) { lines.emplace_back(l); };
-  }
-};
+using Log = testing::RecordedLog;
 
 void putFile(AreaFixture& board, const std::string& name, const std::string& content = "data") {
   board.writeFile(std::string(kDirectory) + name, content);

@@ -65,12 +65,11 @@ std::string relativeName(std::string dos, bool directory) {
   return dos;
 }
 
+// The size a change ends with: "(12 bytes)" or "(10 -> 12 bytes)" give 12.
 std::uint64_t sizeIn(const std::string& rest) {
-  // "(12 bytes)" or "(10 -> 12 bytes)"
-  const std::size_t close = rest.rfind(" byte");
-  std::size_t open = rest.rfind(' ', close - 1);
-  if (rest.find("->") == std::string::npos) open = rest.rfind('(', close);
-  return std::stoull(rest.substr(open + 1, close - open - 1));
+  const std::size_t end = rest.rfind(" byte");
+  const std::size_t start = rest.find_last_of("( ", end - 1) + 1;
+  return std::stoull(rest.substr(start, end - start));
 }
 
 // The change lines of a dry run's report.
