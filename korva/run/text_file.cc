@@ -144,8 +144,19 @@ bool TextFile::readLine(std::string& line, std::size_t capacity) {
 }
 
 void TextFile::write(std::string_view text) {
-  buffer_.insert(buffer_.end(), text.begin(), text.end());
-  if (buffer_.size() >= kBufferSize) flushBuffer();
+  if (buffer_.size() + text.size() < kBufferSize) {
+    buffer_.insert(buffer_.end(), text.begin(), text.end());
+    return;
+  }
+  flushBuffer();
+  if (text.size() < kBufferSize) {
+    buffer_.insert(buffer_.end(), text.begin(), text.end());
+    return;
+  }
+  // A large piece goes to the file as it stands, without a copy.
+  if (!file_) return;
+  auto s = file_->write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (!s) platform::throwDosError(s.code(), "frame/text_file:write", "writing " + path_);
 }
 
 void TextFile::writeLine(std::string_view text) {
