@@ -8,6 +8,7 @@
 #include "korva/program/startup.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
+#include "korva/run/end_at_once.h"
 #include "korva/run/error_report.h"
 #include "korva/run/korva_dat_file.h"
 #include "korva/run/run_context.h"
@@ -121,6 +122,7 @@ int runKorva(platform::Platform& platform, const TaskSet& tasks, std::vector<std
   }
 
   RunContext ctx(platform);
+  const AtOnceEndArming atOnceEnd(ctx);
   CursorRestore cursor{platform.console};
   try {
     return startAndDispatch(ctx, tasks, words);
