@@ -24,6 +24,7 @@
 #include "bench/header_read_counter.h"
 #include "common/configuration.h"
 #include "korva/program/run.h"
+#include "korva/tasks/task_table.h"
 #include "platform/file_system_wrapper.h"
 #include "support/run_host.h"
 #include "tools/board_generator.h"
@@ -127,7 +128,8 @@ void runListing(benchmark::State& state, const char* keyword) {
   auto runTask = [&] {
     const auto start = std::chrono::steady_clock::now();
     auto p = host.platform(counter);
-    if (korva::program::runKorva(p, {b.board.korvaConfig, keyword}) != 0) state.SkipWithError("korva failed");
+    if (korva::program::runKorva(p, korva::tasks::korvaTasks(), {b.board.korvaConfig, keyword}) != 0)
+      state.SkipWithError("korva failed");
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   // A first run makes the listing whose bytes the yardstick writes; from

@@ -68,7 +68,8 @@ bool alreadyAlphabetized(const radata::FileDatabaseSite& site, unsigned area, pl
     const auto name = nameOf(record);
     if (!name.empty() && !previous.empty() && compareNames(previous, name) > 0) return false;
     previous = name;
-    const auto expected = radata::makeIndexRecord(record, radata::IndexRule::kAlways).encode();
+    const auto expected =
+        radata::makeIndexRecord(record.first<kRecord>(), radata::IndexRule::kAlways).encode();
     const auto found = indexes.next(kIndex);
     if (found.size() != kIndex || !std::equal(expected.begin(), expected.end(), found.begin())) return false;
   }
@@ -102,7 +103,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   const std::span<std::uint8_t> records(buffer.get(), size);
   const std::size_t count = size / kRecord;
   auto recordAt = [&](std::size_t i) {
-    return std::span<const std::uint8_t>(records).subspan(i * kRecord, kRecord);
+    return std::span<const std::uint8_t>(records).subspan(i * kRecord).first<kRecord>();
   };
   header->readExact(records, "filedb/abc:read");
   header->close().orThrow("filedb/abc:close");
@@ -199,9 +200,9 @@ bool copyRecordsWithDescriptions(platform::File& header, radata::DescriptionWind
   CutDescriptions cut(area);
   auto status = radata::DescriptionWindow::Status::kOk;
   for (;;) {
-    const auto bytes = reader.next(kRecord);
-    if (bytes.size() < kRecord) break;
-    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+    auto read = reader.nextRecord<FileHeaderRecord>();
+    if (!read) break;
+    FileHeaderRecord& record = *read;
     if (!keep(record)) continue;
     if (!readDescription(window, record, description, keyword, area, textPath, log, status)) return false;
     record.descriptionOffset =
@@ -263,9 +264,9 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   CutDescriptions cut(area);
   auto status = radata::DescriptionWindow::Status::kOk;
   for (;;) {
-    const auto bytes = reader.next(kRecord);
-    if (bytes.size() < kRecord) break;
-    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+    auto read = reader.nextRecord<FileHeaderRecord>();
+    if (!read) break;
+    FileHeaderRecord& record = *read;
     if (!keep(record)) {
       if (!rebuild) startRebuild();
       continue;
@@ -282,7 +283,7 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
                             record.descriptionOffset == sameText && sameText + description.size() < textSize;
       bool indexSame = false;
       if (textSame) {
-        const auto expected = radata::makeIndexRecord(bytes, radata::IndexRule::kByName).encode();
+        const auto expected = radata::makeIndexRecord(record, radata::IndexRule::kByName).encode();
         const auto found = indexReader.next(kIndex);
         indexSame = found.size() == kIndex && std::equal(expected.begin(), expected.end(), found.begin());
       }

@@ -135,7 +135,8 @@ FileIndexRecord makeIndexRecord(const FileHeaderRecord& record, IndexRule rule) 
   return index;
 }
 
-FileIndexRecord makeIndexRecord(std::span<const std::uint8_t> encodedHeader, IndexRule rule) {
+FileIndexRecord makeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader,
+                                IndexRule rule) {
   const auto fields = FileHeaderRecord::decodeIndexedFields(encodedHeader);
   FileIndexRecord index;
   index.name = fields.name;

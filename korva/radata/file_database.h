@@ -85,6 +85,7 @@ enum class IndexRule {
 // description offset, and the checksums by rule.
 [[nodiscard]] FileIndexRecord makeIndexRecord(const FileHeaderRecord& record, IndexRule rule);
 // The same of an encoded header record, decoding only what the index needs.
-[[nodiscard]] FileIndexRecord makeIndexRecord(std::span<const std::uint8_t> encodedHeader, IndexRule rule);
+[[nodiscard]] FileIndexRecord makeIndexRecord(
+    std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader, IndexRule rule);
 
 }  // namespace korva::radata
