@@ -62,13 +62,14 @@ bool alreadyAlphabetized(const radata::FileDatabaseSite& site, unsigned area, pl
   radata::BlockReader headers(header, kReadBlock, "filedb/abc:read");
   radata::BlockReader indexes(*index, kReadBlock, "filedb/rebuild:read-index");
   CountedString<12> previous;
+  std::array<std::uint8_t, kIndex> expected{};
   for (std::uint64_t i = 0; i < count; ++i) {
     const auto record = headers.next(kRecord);
     if (record.size() != kRecord) return false;
     const auto name = nameOf(record);
     if (!name.empty() && !previous.empty() && compareNames(previous, name) > 0) return false;
     previous = name;
-    const auto expected = radata::makeIndexRecord(record, radata::IndexRule::kAlways).encode();
+    radata::encodeIndexRecord(record, radata::IndexRule::kAlways, expected);
     const auto found = indexes.next(kIndex);
     if (found.size() != kIndex || !std::equal(expected.begin(), expected.end(), found.begin())) return false;
   }
@@ -112,7 +113,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   std::array<std::uint8_t, kIndex> index{};
   auto emit = [&](std::size_t i) {
     const auto record = recordAt(i);
-    radata::makeIndexRecord(record, radata::IndexRule::kAlways).encode(index);
+    radata::encodeIndexRecord(record, radata::IndexRule::kAlways, index);
     rebuild.addEncodedRecord(record, index);
   };
   GroupOrder group;

@@ -40,15 +40,23 @@ constexpr std::uint8_t capital(std::uint8_t b) {
 // of n characters from FFFFFFFF is the one fed K from zero, xor the one fed
 // n zero bytes from FFFFFFFF.  Zero bytes fed into a zero register leave it
 // zero, so K can be laid behind 16 - n zero bytes into one block of 16, and
-// the block summed with sixteen independent look-ups, one per byte (the
-// tables fold a-z to capitals as they look up).
+// the block summed with one independent look-up per byte: character j of K
+// at place 16 - n + j goes through the table of n - 1 - j following zero
+// bytes.  The tables fold a-z to capitals as they look up.  Fifteen tables
+// of zeros lie before them, so that the characters behind the keyword's
+// length look up zeros: the sum has neither branches nor masks.
 constexpr std::size_t kKeywordBlock = 16;
+constexpr std::size_t kZeroTables = kKeywordBlock - 1;
 
-constexpr Tables<kKeywordBlock> makeCapitalTables() {
+// One flat array, table k at 256 * k.
+using KeywordTables = std::array<std::uint32_t, 256 * (kZeroTables + kKeywordBlock)>;
+
+constexpr KeywordTables makeKeywordTables() {
   const auto plain = makeTables<kKeywordBlock>();
-  Tables<kKeywordBlock> t{};
+  KeywordTables t{};
   for (std::size_t k = 0; k < kKeywordBlock; ++k)
-    for (std::uint32_t i = 0; i < 256; ++i) t[k][i] = plain[k][capital(static_cast<std::uint8_t>(i))];
+    for (std::uint32_t i = 0; i < 256; ++i)
+      t[256 * (kZeroTables + k) + i] = plain[k][capital(static_cast<std::uint8_t>(i))];
   return t;
 }
 
@@ -62,22 +70,21 @@ constexpr std::array<std::uint32_t, kKeywordBlock> makeZeroRuns() {
   return runs;
 }
 
-constexpr Tables<kKeywordBlock> kCapitalTables = makeCapitalTables();
+constexpr KeywordTables kKeywordTables = makeKeywordTables();
 constexpr std::array<std::uint32_t, kKeywordBlock> kZeroRuns = makeZeroRuns();  // n zero bytes from FFFFFFFF
 
-constexpr std::size_t kFileBlock = 32768;
-
-// The keyword checksum of at most 15 characters.
-std::uint32_t shortKeywordCrc(std::span<const std::uint8_t> keyword) {
-  // block[n .. n + 16) is the keyword behind 16 - n zero bytes.
-  std::array<std::uint8_t, 2 * kKeywordBlock> block{};
-  const std::size_t n = keyword.size();
-  std::copy_n(keyword.begin(), n, block.begin() + kKeywordBlock);
-  const std::uint8_t* b = block.data() + n;
+// The keyword checksum of the first n (at most 15) of the 15 characters at
+// `characters`.
+std::uint32_t shortKeywordCrc(const std::uint8_t* characters, std::size_t n) {
   std::uint32_t crc = kZeroRuns[n];
-  for (std::size_t i = 0; i < kKeywordBlock; ++i) crc ^= kCapitalTables[kKeywordBlock - 1 - i][b[i]];
+  // Table n - 1 - j for character j.
+  const std::size_t first = 256 * (kZeroTables + n - 1);
+#pragma GCC unroll 15
+  for (std::size_t j = 0; j < kKeywordBlock - 1; ++j) crc ^= kKeywordTables[first - 256 * j + characters[j]];
   return crc;
 }
+
+constexpr std::size_t kFileBlock = 32768;
 
 }  // namespace
 
@@ -96,8 +103,11 @@ std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes
 }
 
 std::uint32_t keywordCrc(std::string_view keyword) {
-  if (keyword.size() < kKeywordBlock)
-    return shortKeywordCrc(std::span(reinterpret_cast<const std::uint8_t*>(keyword.data()), keyword.size()));
+  if (keyword.size() < kKeywordBlock) {
+    std::array<std::uint8_t, kKeywordBlock - 1> characters{};
+    std::copy(keyword.begin(), keyword.end(), characters.begin());
+    return shortKeywordCrc(characters.data(), keyword.size());
+  }
   std::array<std::uint8_t, 64> folded{};
   std::uint32_t crc = 0xFFFFFFFFu;
   while (!keyword.empty()) {
@@ -113,7 +123,11 @@ std::uint32_t keywordCrc(std::string_view keyword) {
 }
 
 std::uint32_t keywordCrc(const CountedString<15>& keyword) {
-  return shortKeywordCrc(std::span(keyword.raw()).subspan(1, keyword.length()));
+  return shortKeywordCrc(keyword.raw().data() + 1, keyword.length());
+}
+
+std::uint32_t keywordCrc(std::span<const std::uint8_t, CountedString<15>::kEncodedSize> field) {
+  return shortKeywordCrc(field.data() + 1, std::min<std::size_t>(field[0], CountedString<15>::kCapacity));
 }
 
 std::uint32_t fileCrc(platform::FileSystem& files, std::string_view path) {

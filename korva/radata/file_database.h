@@ -86,5 +86,11 @@ enum class IndexRule {
 [[nodiscard]] FileIndexRecord makeIndexRecord(const FileHeaderRecord& record, IndexRule rule);
 // The same of an encoded header record, decoding only what the index needs.
 [[nodiscard]] FileIndexRecord makeIndexRecord(std::span<const std::uint8_t> encodedHeader, IndexRule rule);
+// The encoded index record of an encoded header record, made from the
+// bytes without decoding the record: the bytes of
+// makeIndexRecord(encodedHeader, rule).encode().  Preconditions:
+// encodedHeader.size() >= 194, out.size() >= 41 (std::length_error).
+void encodeIndexRecord(std::span<const std::uint8_t> encodedHeader, IndexRule rule,
+                       std::span<std::uint8_t> out);
 
 }  // namespace korva::radata

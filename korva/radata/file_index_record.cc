@@ -5,17 +5,12 @@
 #include "encoding/bytes.h"
 
 namespace korva::radata {
-namespace {
-
-constexpr std::size_t kNameAt = 0;
-constexpr std::size_t kUploadDateAt = 13;
-constexpr std::size_t kKeywordCrcsAt = 17;  // checksum k (0-based) at 17 + 4k
-constexpr std::size_t kDescriptionOffsetAt = 37;
-
-static_assert(kDescriptionOffsetAt + 4 == FileIndexRecord::kSize);
+static_assert(FileIndexRecord::kNameAt + CountedString<12>::kEncodedSize == FileIndexRecord::kUploadDateAt);
+static_assert(FileIndexRecord::kUploadDateAt + 4 == FileIndexRecord::kKeywordCrcsAt);
+static_assert(FileIndexRecord::kKeywordCrcsAt + 4 * FileIndexRecord::kKeywordCount ==
+              FileIndexRecord::kDescriptionOffsetAt);
+static_assert(FileIndexRecord::kDescriptionOffsetAt + 4 == FileIndexRecord::kSize);
 static_assert(FileIndexRecord::kSize == 41, "index records are 41 bytes");
-
-}  // namespace
 
 FileIndexRecord FileIndexRecord::decode(std::span<const std::uint8_t> bytes) {
   if (bytes.size() < kSize) throw std::length_error("file index record shorter than 41 bytes");
