@@ -17,7 +17,7 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
     data_ = static_cast<std::uint8_t*>(::operator new(size ? size : 1));
     return;
   }
-  data_ = static_cast<std::uint8_t*>(::operator new(size, std::align_val_t{kLargePage}));
+  data_ = static_cast<std::uint8_t*>(::operator new (size, std::align_val_t{kLargePage}));
   aligned_ = true;
   // Only a request: a host without large pages refuses it, and the buffer
   // works the same.
@@ -26,7 +26,7 @@ LargeBuffer::LargeBuffer(std::size_t size) : size_(size) {
 
 LargeBuffer::~LargeBuffer() {
   if (aligned_)
-    ::operator delete(data_, std::align_val_t{kLargePage});
+    ::operator delete (data_, std::align_val_t{kLargePage});
   else
     ::operator delete(data_);
 }

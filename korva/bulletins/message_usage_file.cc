@@ -35,9 +35,10 @@ MessageUsageFile MessageUsageFile::fresh() {
   return f;
 }
 
-MessageUsageFile MessageUsageFile::decode(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSize) throw std::length_error("KORVA.MSG shorter than 2102 bytes");
-  MessageUsageFile f;
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, MessageUsageFile& f) {
   f.began = CountedString<8>::decode(bytes, kBeganAt);
   f.countedOccurrences = decodeI32(bytes, kCountedAt);
   f.logFirstLine = CountedString<80>::decode(bytes, kFirstLineAt);
@@ -48,6 +49,19 @@ MessageUsageFile MessageUsageFile::decode(std::span<const std::uint8_t> bytes) {
     f.areas[i] = {decodeU16(bytes, at + kAreaNumberAt), decodeI32(bytes, at + kReadsAt),
                   decodeI32(bytes, at + kPostsAt)};
   }
+}
+
+}  // namespace
+
+std::optional<MessageUsageFile> MessageUsageFile::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<MessageUsageFile> f;
+  if (bytes.size() >= kSize) decodeFields(bytes, f.emplace());
+  return f;
+}
+
+MessageUsageFile MessageUsageFile::decode(const std::array<std::uint8_t, kSize>& whole) {
+  MessageUsageFile f;
+  decodeFields(whole, f);
   return f;
 }
 

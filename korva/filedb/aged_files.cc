@@ -54,9 +54,9 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
     radata::BlockReader reader(*reading, 1 << 20, "filedb/xdays:read");
     const std::string directory = area->filePath.text();
     for (std::uint64_t i = 0;; ++i) {
-      const auto bytes = reader.next(FileHeaderRecord::kSize);
-      if (bytes.size() < FileHeaderRecord::kSize) break;
-      FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+      auto read = reader.nextRecord<FileHeaderRecord>();
+      if (!read) break;
+      FileHeaderRecord& record = *read;
       const bool old = record.fileDate == 0 || run::ageInDays(ctx, record.fileDate) > limit;
       if (!old || (onlyNotDownloaded && record.timesDownloaded != 0)) continue;
       const std::string name = record.name.text();

@@ -117,9 +117,9 @@ void runComment(RunContext& ctx) {
                      .orThrow("filedb/comment:open-index");
     radata::BlockReader reader(*index, 1 << 20, "filedb/comment:read");
     for (std::uint64_t i = 0;; ++i) {
-      const auto bytes = reader.next(FileIndexRecord::kSize);
-      if (bytes.size() < FileIndexRecord::kSize) break;
-      const std::string name = FileIndexRecord::decode(bytes).name.text();
+      const auto entry = reader.nextRecord<FileIndexRecord>();
+      if (!entry) break;
+      const std::string name = entry->name.text();
       const std::string extension = external::extensionOf(name);
       const bool zip = extension == ".ZIP";
       if (!zip && extension != ".ARJ") continue;

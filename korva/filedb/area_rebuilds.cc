@@ -70,7 +70,7 @@ bool alreadyAlphabetized(const radata::FileDatabaseSite& site, unsigned area, pl
     const auto name = nameOf(record);
     if (!name.empty() && !previous.empty() && compareNames(previous, name) > 0) return false;
     previous = name;
-    radata::encodeIndexRecord(record, radata::IndexRule::kAlways, expected);
+    radata::encodeIndexRecord(record.first<kRecord>(), radata::IndexRule::kAlways, expected);
     const auto found = indexes.next(kIndex);
     if (found.size() != kIndex || !std::equal(expected.begin(), expected.end(), found.begin())) return false;
   }
@@ -106,7 +106,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   const std::span<std::uint8_t> records = buffer.bytes();
   const std::size_t count = size / kRecord;
   auto recordAt = [&](std::size_t i) {
-    return std::span<const std::uint8_t>(records).subspan(i * kRecord, kRecord);
+    return std::span<const std::uint8_t>(records).subspan(i * kRecord).first<kRecord>();
   };
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
@@ -215,9 +215,9 @@ bool copyRecordsWithDescriptions(platform::File& header, radata::DescriptionWind
   CutDescriptions cut(area);
   auto status = radata::DescriptionWindow::Status::kOk;
   for (;;) {
-    const auto bytes = reader.next(kRecord);
-    if (bytes.size() < kRecord) break;
-    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+    auto read = reader.nextRecord<FileHeaderRecord>();
+    if (!read) break;
+    FileHeaderRecord& record = *read;
     if (!keep(record)) continue;
     if (!readDescription(window, record, description, keyword, area, textPath, log, status)) return false;
     record.descriptionOffset =
@@ -279,9 +279,9 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   CutDescriptions cut(area);
   auto status = radata::DescriptionWindow::Status::kOk;
   for (;;) {
-    const auto bytes = reader.next(kRecord);
-    if (bytes.size() < kRecord) break;
-    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+    auto read = reader.nextRecord<FileHeaderRecord>();
+    if (!read) break;
+    FileHeaderRecord& record = *read;
     if (!keep(record)) {
       if (!rebuild) startRebuild();
       continue;
@@ -298,7 +298,7 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
                             record.descriptionOffset == sameText && sameText + description.size() < textSize;
       bool indexSame = false;
       if (textSame) {
-        const auto expected = radata::makeIndexRecord(bytes, radata::IndexRule::kByName).encode();
+        const auto expected = radata::makeIndexRecord(record, radata::IndexRule::kByName).encode();
         const auto found = indexReader.next(kIndex);
         indexSame = found.size() == kIndex && std::equal(expected.begin(), expected.end(), found.begin());
       }

@@ -81,11 +81,9 @@ bool backupIsWhole(const radata::FileDatabaseSite& site, unsigned n) {
   auto header = files.open(site.fileName(FdbFile::kHeader, n, kBackup), radata::kSharedReadWrite);
   if (!header) return false;
   radata::BlockReader reader(*header.value(), 1 << 20, "filedb/restore:read");
-  for (;;) {
-    const auto record = reader.next(kHeader);
-    if (record.size() < kHeader) return true;
-    if (radata::FileHeaderRecord::decode(record).descriptionOffset >= sizes[2]) return false;
-  }
+  while (const auto record = reader.nextRecord<radata::FileHeaderRecord>())
+    if (record->descriptionOffset >= sizes[2]) return false;
+  return true;
 }
 
 }  // namespace

@@ -163,8 +163,9 @@ std::vector<CountedString<12>> indexNames(platform::FileSystem& files, const std
   constexpr std::size_t kSize = radata::FileIndexRecord::kSize;
   std::vector<CountedString<12>> names;
   names.reserve(bytes.size() / kSize);
-  for (std::size_t at = 0; at + kSize <= bytes.size(); at += kSize)
-    names.push_back(radata::FileIndexRecord::decode(std::span(bytes).subspan(at, kSize)).name);
+  for (std::size_t at = 0; const auto entry = radata::FileIndexRecord::decode(std::span(bytes).subspan(at));
+       at += kSize)
+    names.push_back(entry->name);
   return names;
 }
 
@@ -289,7 +290,9 @@ std::uint32_t raiseAreaCounters(RunContext& ctx, const radata::FileDatabaseSite&
       std::uint32_t times = 0;
       for (; at < end && raised[at] == position; ++at) ++times;
       const auto bytes = std::span<std::uint8_t>(piece).subspan(std::size_t{position - first} * kSize, kSize);
-      auto record = radata::FileHeaderRecord::decode(bytes);
+      std::array<std::uint8_t, kSize> whole{};
+      std::copy(bytes.begin(), bytes.end(), whole.begin());
+      auto record = radata::FileHeaderRecord::decode(whole);
       record.timesDownloaded =
           static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFFu, record.timesDownloaded + times));
       record.encode(bytes);

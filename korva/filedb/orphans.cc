@@ -28,9 +28,9 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
   radata::BlockReader reader(*reading, 1 << 20, "filedb/killorp:read");
   std::uint64_t marked = 0;
   for (std::uint64_t i = 0;; ++i) {
-    const auto bytes = reader.next(FileHeaderRecord::kSize);
-    if (bytes.size() < FileHeaderRecord::kSize) break;
-    const FileHeaderRecord seen = FileHeaderRecord::decode(bytes);
+    auto read = reader.nextRecord<FileHeaderRecord>();
+    if (!read) break;
+    const FileHeaderRecord& seen = *read;
     if (seen.name.empty() || testBit(seen.attributes, 0) || present->holds(seen.name.text())) continue;
     if (!writing)
       writing = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/killorp:open");

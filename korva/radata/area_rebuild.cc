@@ -170,7 +170,7 @@ void AreaRebuild::addRecord(const FileHeaderRecord& record) {
 void AreaRebuild::addEncodedRecords(std::span<const std::uint8_t> records) {
   // The header bytes go out as they are; only the index needs the fields.
   for (std::size_t at = 0; at + FileHeaderRecord::kSize <= records.size(); at += FileHeaderRecord::kSize) {
-    const auto bytes = records.subspan(at, FileHeaderRecord::kSize);
+    const auto bytes = records.subspan(at).first<FileHeaderRecord::kSize>();
     header_->writer->write(bytes);
     const auto index = makeIndexRecord(bytes, rule_).encode();
     index_->writer->write(index);

@@ -26,10 +26,11 @@ static_assert(ConfigRaRecord::kSize == 6331, "CONFIG.RA is one record of 6331 by
 
 }  // namespace
 
-ConfigRaRecord ConfigRaRecord::decode(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSize) throw std::length_error("CONFIG.RA record shorter than 6331 bytes");
-  ConfigRaRecord r;
-  std::copy_n(bytes.begin(), kSize, r.raw.begin());
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, ConfigRaRecord& r) {
+  std::copy_n(bytes.begin(), ConfigRaRecord::kSize, r.raw.begin());
   r.version = decodeU16(bytes, kVersionAt);
   r.messageBasePath = CountedString<60>::decode(bytes, kMessageBasePathAt);
   r.systemName = Name::decode(bytes, kSystemNameAt);
@@ -38,6 +39,19 @@ ConfigRaRecord ConfigRaRecord::decode(std::span<const std::uint8_t> bytes) {
   r.messageBaseShared = decodeU8(bytes, kMessageBaseSharedAt);
   r.logStyle = decodeU8(bytes, kLogStyleAt);
   r.fileBasePath = CountedString<60>::decode(bytes, kFileBasePathAt);
+}
+
+}  // namespace
+
+std::optional<ConfigRaRecord> ConfigRaRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<ConfigRaRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
+  return r;
+}
+
+ConfigRaRecord ConfigRaRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  ConfigRaRecord r;
+  decodeFields(whole, r);
   return r;
 }
 

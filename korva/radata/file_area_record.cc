@@ -18,14 +18,28 @@ static_assert(FileAreaRecord::kSize == 168, "FILES.RA records are 168 bytes");
 
 }  // namespace
 
-FileAreaRecord FileAreaRecord::decode(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSize) throw std::length_error("FILES.RA record shorter than 168 bytes");
-  FileAreaRecord r;
-  std::copy_n(bytes.begin(), kSize, r.raw.begin());
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, FileAreaRecord& r) {
+  std::copy_n(bytes.begin(), FileAreaRecord::kSize, r.raw.begin());
   r.areaName = CountedString<40>::decode(bytes, kAreaNameAt);
   r.areaAttributes = decodeU8(bytes, kAreaAttributesAt);
   r.filePath = CountedString<40>::decode(bytes, kFilePathAt);
   r.areaCost = decodeU16(bytes, kAreaCostAt);
+}
+
+}  // namespace
+
+std::optional<FileAreaRecord> FileAreaRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<FileAreaRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
+  return r;
+}
+
+FileAreaRecord FileAreaRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  FileAreaRecord r;
+  decodeFields(whole, r);
   return r;
 }
 

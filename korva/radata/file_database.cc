@@ -138,7 +138,8 @@ FileIndexRecord makeIndexRecord(const FileHeaderRecord& record, IndexRule rule) 
   return index;
 }
 
-FileIndexRecord makeIndexRecord(std::span<const std::uint8_t> encodedHeader, IndexRule rule) {
+FileIndexRecord makeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader,
+                                IndexRule rule) {
   const auto fields = FileHeaderRecord::decodeIndexedFields(encodedHeader);
   FileIndexRecord index;
   index.name = fields.name;
@@ -150,12 +151,10 @@ FileIndexRecord makeIndexRecord(std::span<const std::uint8_t> encodedHeader, Ind
   return index;
 }
 
-void encodeIndexRecord(std::span<const std::uint8_t> encodedHeader, IndexRule rule,
-                       std::span<std::uint8_t> out) {
+void encodeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader, IndexRule rule,
+                       std::span<std::uint8_t, FileIndexRecord::kSize> out) {
   using H = FileHeaderRecord;
   using I = FileIndexRecord;
-  if (encodedHeader.size() < H::kSize) throw std::length_error("file header record shorter than 194 bytes");
-  if (out.size() < I::kSize) throw std::length_error("file index record buffer shorter than 41 bytes");
   const std::uint8_t* header = encodedHeader.data();
   std::uint8_t* index = out.data();
   // The name with every byte of its field, the stamp and the offset as
@@ -165,8 +164,8 @@ void encodeIndexRecord(std::span<const std::uint8_t> encodedHeader, IndexRule ru
   std::memcpy(index + I::kDescriptionOffsetAt, header + H::kDescriptionOffsetAt, 4);
   const bool summed = rule == IndexRule::kAlways || (rule == IndexRule::kByName && header[H::kNameAt] != 0);
   for (std::size_t k = 0; k < I::kKeywordCount; ++k) {
-    const auto field = encodedHeader.subspan(H::kKeywordsAt + H::kKeywordStride * k)
-                           .first<CountedString<15>::kEncodedSize>();
+    const auto field = std::span<const std::uint8_t, CountedString<15>::kEncodedSize>(
+        encodedHeader.data() + H::kKeywordsAt + H::kKeywordStride * k, CountedString<15>::kEncodedSize);
     encodeU32(out, I::kKeywordCrcsAt + 4 * k, summed ? keywordCrc(field) : 0);
   }
 }

@@ -8,6 +8,11 @@
 namespace korva::radata {
 namespace {
 
+constexpr std::size_t kNameAt = FileHeaderRecord::kNameAt;
+constexpr std::size_t kUploadDateAt = FileHeaderRecord::kUploadDateAt;
+constexpr std::size_t kKeywordsAt = FileHeaderRecord::kKeywordsAt;
+constexpr std::size_t kKeywordStride = FileHeaderRecord::kKeywordStride;
+constexpr std::size_t kDescriptionOffsetAt = FileHeaderRecord::kDescriptionOffsetAt;
 constexpr std::size_t kSizeAt = 13;
 constexpr std::size_t kCrc32At = 17;
 constexpr std::size_t kUploaderAt = 21;
@@ -18,18 +23,19 @@ constexpr std::size_t kAttributesAt = 71;
 constexpr std::size_t kPasswordAt = 72;
 constexpr std::size_t kCostAt = 168;
 
-static_assert(FileHeaderRecord::kDescriptionOffsetAt + 4 == FileHeaderRecord::kReservedAt);
-static_assert(kCostAt + 2 == FileHeaderRecord::kDescriptionOffsetAt);
-static_assert(FileHeaderRecord::kKeywordsAt + 5 * FileHeaderRecord::kKeywordStride == kCostAt);
+static_assert(kDescriptionOffsetAt + 4 == FileHeaderRecord::kReservedAt);
+static_assert(kCostAt + 2 == kDescriptionOffsetAt);
+static_assert(kKeywordsAt + FileHeaderRecord::kKeywordCount * kKeywordStride == kCostAt);
 static_assert(FileHeaderRecord::kReservedAt + FileHeaderRecord::kReservedSize == FileHeaderRecord::kSize);
 static_assert(FileHeaderRecord::kSize == 194, "header records are 194 bytes");
 
 }  // namespace
 
-FileHeaderRecord FileHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSize) throw std::length_error("file header record shorter than 194 bytes");
-  FileHeaderRecord r;
-  std::copy_n(bytes.begin(), kSize, r.raw.begin());
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, FileHeaderRecord& r) {
+  std::copy_n(bytes.begin(), FileHeaderRecord::kSize, r.raw.begin());
   r.name = CountedString<12>::decode(bytes, kNameAt);
   r.size = decodeU32(bytes, kSizeAt);
   r.crc32 = decodeU32(bytes, kCrc32At);
@@ -40,15 +46,29 @@ FileHeaderRecord FileHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
   r.timesDownloaded = decodeU16(bytes, kTimesDownloadedAt);
   r.attributes = decodeU8(bytes, kAttributesAt);
   r.password = CountedString<15>::decode(bytes, kPasswordAt);
-  for (std::size_t k = 0; k < kKeywordCount; ++k)
+  for (std::size_t k = 0; k < FileHeaderRecord::kKeywordCount; ++k)
     r.keywords[k] = CountedString<15>::decode(bytes, kKeywordsAt + kKeywordStride * k);
   r.cost = decodeU16(bytes, kCostAt);
   r.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
+}
+
+}  // namespace
+
+std::optional<FileHeaderRecord> FileHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<FileHeaderRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
   return r;
 }
 
-FileHeaderRecord::IndexedFields FileHeaderRecord::decodeIndexedFields(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSize) throw std::length_error("file header record shorter than 194 bytes");
+FileHeaderRecord FileHeaderRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  FileHeaderRecord r;
+  decodeFields(whole, r);
+  return r;
+}
+
+FileHeaderRecord::IndexedFields FileHeaderRecord::decodeIndexedFields(
+    std::span<const std::uint8_t, kSize> whole) {
+  const std::span<const std::uint8_t> bytes = whole;
   IndexedFields f;
   f.name = CountedString<12>::decode(bytes, kNameAt);
   f.uploadDate = decodeU32(bytes, kUploadDateAt);

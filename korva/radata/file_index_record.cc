@@ -5,20 +5,43 @@
 #include "encoding/bytes.h"
 
 namespace korva::radata {
-static_assert(FileIndexRecord::kNameAt + CountedString<12>::kEncodedSize == FileIndexRecord::kUploadDateAt);
-static_assert(FileIndexRecord::kUploadDateAt + 4 == FileIndexRecord::kKeywordCrcsAt);
-static_assert(FileIndexRecord::kKeywordCrcsAt + 4 * FileIndexRecord::kKeywordCount ==
-              FileIndexRecord::kDescriptionOffsetAt);
-static_assert(FileIndexRecord::kDescriptionOffsetAt + 4 == FileIndexRecord::kSize);
+namespace {
+
+constexpr std::size_t kNameAt = FileIndexRecord::kNameAt;
+constexpr std::size_t kUploadDateAt = FileIndexRecord::kUploadDateAt;
+constexpr std::size_t kKeywordCrcsAt = FileIndexRecord::kKeywordCrcsAt;
+constexpr std::size_t kDescriptionOffsetAt = FileIndexRecord::kDescriptionOffsetAt;
+
+static_assert(kNameAt + CountedString<12>::kEncodedSize == kUploadDateAt);
+static_assert(kUploadDateAt + 4 == kKeywordCrcsAt);
+static_assert(kKeywordCrcsAt + 4 * FileIndexRecord::kKeywordCount == kDescriptionOffsetAt);
+static_assert(kDescriptionOffsetAt + 4 == FileIndexRecord::kSize);
 static_assert(FileIndexRecord::kSize == 41, "index records are 41 bytes");
 
-FileIndexRecord FileIndexRecord::decode(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSize) throw std::length_error("file index record shorter than 41 bytes");
-  FileIndexRecord r;
+}  // namespace
+
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, FileIndexRecord& r) {
   r.name = CountedString<12>::decode(bytes, kNameAt);
   r.uploadDate = decodeU32(bytes, kUploadDateAt);
-  for (std::size_t k = 0; k < kKeywordCount; ++k) r.keywordCrcs[k] = decodeU32(bytes, kKeywordCrcsAt + 4 * k);
+  for (std::size_t k = 0; k < FileIndexRecord::kKeywordCount; ++k)
+    r.keywordCrcs[k] = decodeU32(bytes, kKeywordCrcsAt + 4 * k);
   r.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
+}
+
+}  // namespace
+
+std::optional<FileIndexRecord> FileIndexRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<FileIndexRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
+  return r;
+}
+
+FileIndexRecord FileIndexRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  FileIndexRecord r;
+  decodeFields(whole, r);
   return r;
 }
 

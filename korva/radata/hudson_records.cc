@@ -63,14 +63,28 @@ void requireSize(std::size_t have, std::size_t need, const char* what) {
 
 }  // namespace
 
-MessageInfoRecord MessageInfoRecord::decode(std::span<const std::uint8_t> bytes) {
-  requireSize(bytes.size(), kSize, "MSGINFO.BBS record");
-  MessageInfoRecord r;
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, MessageInfoRecord& r) {
   r.lowMessage = decodeU16(bytes, kLowMessageAt);
   r.highMessage = decodeU16(bytes, kHighMessageAt);
   r.totalMessages = decodeU16(bytes, kTotalMessagesAt);
   for (std::size_t b = 0; b < kHudsonAreas; ++b)
     r.areaMessages[b] = decodeU16(bytes, kAreaMessagesAt + 2 * b);
+}
+
+}  // namespace
+
+std::optional<MessageInfoRecord> MessageInfoRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<MessageInfoRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
+  return r;
+}
+
+MessageInfoRecord MessageInfoRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  MessageInfoRecord r;
+  decodeFields(whole, r);
   return r;
 }
 
@@ -88,11 +102,25 @@ std::array<std::uint8_t, MessageInfoRecord::kSize> MessageInfoRecord::encode() c
   return out;
 }
 
-MessageIndexRecord MessageIndexRecord::decode(std::span<const std::uint8_t> bytes) {
-  requireSize(bytes.size(), kSize, "MSGIDX.BBS record");
-  MessageIndexRecord r;
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, MessageIndexRecord& r) {
   r.number = decodeU16(bytes, kIndexNumberAt);
   r.area = decodeU8(bytes, kIndexAreaAt);
+}
+
+}  // namespace
+
+std::optional<MessageIndexRecord> MessageIndexRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<MessageIndexRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
+  return r;
+}
+
+MessageIndexRecord MessageIndexRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  MessageIndexRecord r;
+  decodeFields(whole, r);
   return r;
 }
 
@@ -108,10 +136,24 @@ std::array<std::uint8_t, MessageIndexRecord::kSize> MessageIndexRecord::encode()
   return out;
 }
 
-MessageToIndexRecord MessageToIndexRecord::decode(std::span<const std::uint8_t> bytes) {
-  requireSize(bytes.size(), kSize, "MSGTOIDX.BBS record");
-  MessageToIndexRecord r;
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, MessageToIndexRecord& r) {
   r.to = CountedString<35>::decode(bytes, kToIndexNameAt);
+}
+
+}  // namespace
+
+std::optional<MessageToIndexRecord> MessageToIndexRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<MessageToIndexRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
+  return r;
+}
+
+MessageToIndexRecord MessageToIndexRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  MessageToIndexRecord r;
+  decodeFields(whole, r);
   return r;
 }
 
@@ -126,16 +168,18 @@ std::array<std::uint8_t, MessageToIndexRecord::kSize> MessageToIndexRecord::enco
   return out;
 }
 
-MessageHeaderRecord MessageHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
-  requireSize(bytes.size(), kSize, "MSGHDR.BBS record");
-  MessageHeaderRecord r;
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, MessageHeaderRecord& r) {
   r.number = decodeU16(bytes, kNumberAt);
   r.previousReply = decodeU16(bytes, kPreviousReplyAt);
   r.nextReply = decodeU16(bytes, kNextReplyAt);
   r.timesRead = decodeU16(bytes, kTimesReadAt);
   r.firstTextRecord = decodeU16(bytes, kFirstTextRecordAt);
   r.textRecords = decodeU16(bytes, kTextRecordsAt);
-  for (std::size_t i = 0; i < kNetworkBytes; ++i) r.network[i] = decodeU8(bytes, kNetworkAt + i);
+  for (std::size_t i = 0; i < MessageHeaderRecord::kNetworkBytes; ++i)
+    r.network[i] = decodeU8(bytes, kNetworkAt + i);
   r.attribute = decodeU8(bytes, kAttributeAt);
   r.networkAttribute = decodeU8(bytes, kNetworkAttributeAt);
   r.area = decodeU8(bytes, kAreaAt);
@@ -144,6 +188,19 @@ MessageHeaderRecord MessageHeaderRecord::decode(std::span<const std::uint8_t> by
   r.to = CountedString<35>::decode(bytes, kToAt);
   r.from = CountedString<35>::decode(bytes, kFromAt);
   r.subject = CountedString<72>::decode(bytes, kSubjectAt);
+}
+
+}  // namespace
+
+std::optional<MessageHeaderRecord> MessageHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<MessageHeaderRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
+  return r;
+}
+
+MessageHeaderRecord MessageHeaderRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  MessageHeaderRecord r;
+  decodeFields(whole, r);
   return r;
 }
 
@@ -172,10 +229,24 @@ std::array<std::uint8_t, MessageHeaderRecord::kSize> MessageHeaderRecord::encode
   return out;
 }
 
-MessageTextRecord MessageTextRecord::decode(std::span<const std::uint8_t> bytes) {
-  requireSize(bytes.size(), kSize, "MSGTXT.BBS record");
-  MessageTextRecord r;
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, MessageTextRecord& r) {
   r.text = CountedString<255>::decode(bytes, kTextAt);
+}
+
+}  // namespace
+
+std::optional<MessageTextRecord> MessageTextRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<MessageTextRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
+  return r;
+}
+
+MessageTextRecord MessageTextRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  MessageTextRecord r;
+  decodeFields(whole, r);
   return r;
 }
 

@@ -16,12 +16,26 @@ static_assert(MessageAreaRecord::kSize == 224, "MESSAGES.RA records are 224 byte
 
 }  // namespace
 
-MessageAreaRecord MessageAreaRecord::decode(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSize) throw std::length_error("MESSAGES.RA record shorter than 224 bytes");
-  MessageAreaRecord r;
-  std::copy_n(bytes.begin(), kSize, r.raw.begin());
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, MessageAreaRecord& r) {
+  std::copy_n(bytes.begin(), MessageAreaRecord::kSize, r.raw.begin());
   r.name = CountedString<40>::decode(bytes, kNameAt);
   r.areaType = decodeU8(bytes, kAreaTypeAt);
+}
+
+}  // namespace
+
+std::optional<MessageAreaRecord> MessageAreaRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<MessageAreaRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
+  return r;
+}
+
+MessageAreaRecord MessageAreaRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  MessageAreaRecord r;
+  decodeFields(whole, r);
   return r;
 }
 

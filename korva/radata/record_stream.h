@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,13 @@ class BlockReader {
   // piece shorter than `size` is returned short.  The span stays valid until
   // the next call.
   [[nodiscard]] std::span<const std::uint8_t> next(std::size_t size);
+
+  // The next record, decoded by its codec; nothing at the end of the file,
+  // where a final piece shorter than a record is passed over.
+  template <class Record>
+  [[nodiscard]] std::optional<Record> nextRecord() {
+    return Record::decode(next(Record::kSize));
+  }
 
  private:
   void refill();

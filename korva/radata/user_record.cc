@@ -22,10 +22,11 @@ static_assert(UserRecord::kSize == 1016, "user records are 1016 bytes");
 
 }  // namespace
 
-UserRecord UserRecord::decode(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSize) throw std::length_error("user record shorter than 1016 bytes");
-  UserRecord r;
-  std::copy_n(bytes.begin(), kSize, r.raw.begin());
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, UserRecord& r) {
+  std::copy_n(bytes.begin(), UserRecord::kSize, r.raw.begin());
   r.name = CountedString<35>::decode(bytes, kNameAt);
   r.location = CountedString<25>::decode(bytes, kLocationAt);
   r.handle = CountedString<35>::decode(bytes, kHandleAt);
@@ -34,6 +35,19 @@ UserRecord UserRecord::decode(std::span<const std::uint8_t> bytes) {
   r.calls = decodeI32(bytes, kCallsAt);
   r.uploads = decodeI32(bytes, kUploadsAt);
   r.downloads = decodeI32(bytes, kDownloadsAt);
+}
+
+}  // namespace
+
+std::optional<UserRecord> UserRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<UserRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
+  return r;
+}
+
+UserRecord UserRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  UserRecord r;
+  decodeFields(whole, r);
   return r;
 }
 

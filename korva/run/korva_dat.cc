@@ -17,9 +17,10 @@ constexpr std::size_t kNewUserNoticeFirstLine = 1028;
 static_assert(kNewUserNoticeFirstLine + CountedString<255>::kEncodedSize == KorvaDatRecord::kSize);
 }  // namespace
 
-KorvaDatRecord KorvaDatRecord::decode(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSize) throw std::length_error("KORVA.DAT record too short");
-  KorvaDatRecord r;
+namespace {
+
+// `bytes` holds at least a whole record.
+void decodeFields(std::span<const std::uint8_t> bytes, KorvaDatRecord& r) {
   r.downloadLogLines = decodeU16(bytes, kDownloadLogLines);
   r.downloadLogFirstLine = CountedString<255>::decode(bytes, kDownloadLogFirstLine);
   r.requestLogLines = decodeU16(bytes, kRequestLogLines);
@@ -27,6 +28,19 @@ KorvaDatRecord KorvaDatRecord::decode(std::span<const std::uint8_t> bytes) {
   r.uploadNoticeFirstLine = CountedString<255>::decode(bytes, kUploadNoticeFirstLine);
   r.carrierNoticeFirstLine = CountedString<255>::decode(bytes, kCarrierNoticeFirstLine);
   r.newUserNoticeFirstLine = CountedString<255>::decode(bytes, kNewUserNoticeFirstLine);
+}
+
+}  // namespace
+
+std::optional<KorvaDatRecord> KorvaDatRecord::decode(std::span<const std::uint8_t> bytes) {
+  std::optional<KorvaDatRecord> r;
+  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
+  return r;
+}
+
+KorvaDatRecord KorvaDatRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  KorvaDatRecord r;
+  decodeFields(whole, r);
   return r;
 }
 

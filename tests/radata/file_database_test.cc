@@ -133,12 +133,11 @@ TEST(EncodeIndexRecord, SameBytesAsTheDecodedRecordGivesForAnyHeaderBytes) {
       std::array<std::uint8_t, FileIndexRecord::kSize> direct{};
       encodeIndexRecord(bytes, rule, direct);
       EXPECT_EQ(direct, makeIndexRecord(FileHeaderRecord::decode(bytes), rule).encode()) << trial;
-      EXPECT_EQ(direct, makeIndexRecord(std::span<const std::uint8_t>(bytes), rule).encode()) << trial;
+      EXPECT_EQ(direct,
+                makeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize>(bytes), rule).encode())
+          << trial;
     }
   }
-  std::array<std::uint8_t, FileHeaderRecord::kSize - 1> shortHeader{};
-  std::array<std::uint8_t, FileIndexRecord::kSize> out{};
-  EXPECT_THROW(encodeIndexRecord(shortHeader, IndexRule::kAlways, out), std::length_error);
 }
 
 TEST(DescriptionWindow, WindowEndsAtTheLastZeroAndReloadsOutsideIt) {
