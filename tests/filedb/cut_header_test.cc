@@ -52,7 +52,9 @@ TEST(CutHeaderFile, EveryTaskPassesOverThePieceOrSkipsTheArea) {
     EXPECT_FALSE(std::filesystem::exists(r.board.hostRoot() / "KORVA.ERR"));
     const auto lines = r.korvaLogLines();
     EXPECT_FALSE(anyLineHas(lines, "Runtime error"));
-    if (!c.logged.empty()) EXPECT_TRUE(anyLineHas(lines, c.logged)) << c.logged;
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(anyLineHas(lines, c.logged)) << c.logged;
+    }
     EXPECT_TRUE(anyLineHas(lines, "Down On"));
     const std::string after = readFileText(header);
     ASSERT_EQ(after.size(), bytes.size());
