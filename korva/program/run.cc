@@ -10,6 +10,7 @@
 #include "korva/program/task_table.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
+#include "korva/run/end_at_once.h"
 #include "korva/run/error_report.h"
 #include "korva/run/korva_dat_file.h"
 #include "korva/run/run_context.h"
@@ -123,6 +124,7 @@ int runKorva(platform::Platform& platform, std::vector<std::string> words) {
   }
 
   RunContext ctx(platform);
+  const AtOnceEndArming atOnceEnd(ctx);
   CursorRestore cursor{platform.console};
   try {
     return startAndDispatch(ctx, words);
