@@ -17,6 +17,7 @@
 #include "bench/header_read_counter.h"
 #include "common/configuration.h"
 #include "korva/program/run.h"
+#include "korva/tasks/task_table.h"
 #include "platform/file_system_wrapper.h"
 #include "support/run_host.h"
 #include "tools/board_generator.h"
@@ -87,7 +88,8 @@ void runListing(benchmark::State& state, const char* keyword) {
     readSeconds += readEveryAreaOnce(b);
     const auto start = std::chrono::steady_clock::now();
     auto p = host.platform(counter);
-    if (korva::program::runKorva(p, {b.board.korvaConfig, keyword}) != 0) state.SkipWithError("korva failed");
+    if (korva::program::runKorva(p, korva::tasks::korvaTasks(), {b.board.korvaConfig, keyword}) != 0)
+      state.SkipWithError("korva failed");
     taskSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   state.counters["hdr_passes"] = static_cast<double>(counter.bytes) / static_cast<double>(b.headerBytes) /
