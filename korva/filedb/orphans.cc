@@ -22,6 +22,10 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
         " not found, skipping");
     return std::nullopt;
   }
+  // Held while its records are marked: another copy's rebuild would put
+  // other records at these places.
+  const auto hold = holdArea(site, area, "KILLORP", log);
+  if (!hold) return std::nullopt;
   const std::string headerPath = site.liveName(radata::FdbFile::kHeader, area);
   auto reading = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/killorp:open");
   std::unique_ptr<platform::File> writing;
