@@ -10,6 +10,7 @@
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_index_record.h"
 #include "korva/radata/record_stream.h"
+#include "platform/large_buffer.h"
 
 namespace korva::filedb {
 namespace {
@@ -62,14 +63,14 @@ bool alreadyAlphabetized(const radata::FileDatabaseSite& site, unsigned area, pl
   radata::BlockReader headers(header, kReadBlock, "filedb/abc:read");
   radata::BlockReader indexes(*index, kReadBlock, "filedb/rebuild:read-index");
   CountedString<12> previous;
+  std::array<std::uint8_t, kIndex> expected{};
   for (std::uint64_t i = 0; i < count; ++i) {
     const auto record = headers.next(kRecord);
     if (record.size() != kRecord) return false;
     const auto name = nameOf(record);
     if (!name.empty() && !previous.empty() && compareNames(previous, name) > 0) return false;
     previous = name;
-    const auto expected =
-        radata::makeIndexRecord(record.first<kRecord>(), radata::IndexRule::kAlways).encode();
+    radata::encodeIndexRecord(record.first<kRecord>(), radata::IndexRule::kAlways, expected);
     const auto found = indexes.next(kIndex);
     if (found.size() != kIndex || !std::equal(expected.begin(), expected.end(), found.begin())) return false;
   }
@@ -97,23 +98,23 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   if (alreadyAlphabetized(site, area, *header, size)) return AreaResult::kRebuilt;
   header->seek(0).orThrow("filedb/abc:seek");
 
-  // The whole area in memory (not zero-filled first), the one copy of the
-  // records; the sort keeps 16 bytes an entry beside it.
-  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size ? size : 1);
-  const std::span<std::uint8_t> records(buffer.get(), size);
+  // The whole area in memory, the one copy of the records; the sort keeps
+  // 16 bytes an entry beside it.  The file is read a block at a time, and a
+  // group is put in order and written out as soon as its last record is in,
+  // while its records are still in the processor's caches.
+  const platform::LargeBuffer buffer(size);
+  const std::span<std::uint8_t> records = buffer.bytes();
   const std::size_t count = size / kRecord;
   auto recordAt = [&](std::size_t i) {
     return std::span<const std::uint8_t>(records).subspan(i * kRecord).first<kRecord>();
   };
-  header->readExact(records, "filedb/abc:read");
-  header->close().orThrow("filedb/abc:close");
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
                       radata::IndexRule::kAlways, *hold);
   std::array<std::uint8_t, kIndex> index{};
   auto emit = [&](std::size_t i) {
     const auto record = recordAt(i);
-    radata::makeIndexRecord(record, radata::IndexRule::kAlways).encode(index);
+    radata::encodeIndexRecord(record, radata::IndexRule::kAlways, index);
     rebuild.addEncodedRecord(record, index);
   };
   GroupOrder group;
@@ -122,7 +123,8 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   auto flushGroup = [&] {
     if (group.empty()) return;
     const auto order = group.take([&](std::uint32_t place) { return nameOf(recordAt(groupStart + place)); });
-    // The records are gathered from all over the area: fetch ahead.
+    // A large group's records are gathered from all over the area: fetch
+    // ahead.
     constexpr std::size_t kAhead = 16;
     for (std::size_t k = 0; k < order.size(); ++k) {
       if (k + kAhead < order.size()) {
@@ -132,16 +134,29 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
       emit(groupStart + order[k].place);
     }
   };
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto name = nameOf(recordAt(i));
+  std::size_t bytesIn = 0;
+  std::size_t recordsIn = 0;
+  std::size_t next = 0;
+  while (next < count) {
+    if (next == recordsIn) {
+      const std::size_t block = std::min<std::uint64_t>(kReadBlock, size - bytesIn);
+      header->readExact(records.subspan(bytesIn, block), "filedb/abc:read");
+      bytesIn += block;
+      recordsIn = bytesIn / kRecord;
+      if (recordsIn == count) header->close().orThrow("filedb/abc:close");
+      continue;
+    }
+    const auto name = nameOf(recordAt(next));
     if (name.empty()) {
       flushGroup();
-      emit(i);
-      groupStart = i + 1;
+      emit(next);
+      groupStart = next + 1;
     } else {
       group.add(name);
     }
+    ++next;
   }
+  if (count == 0) header->close().orThrow("filedb/abc:close");
   flushGroup();
   rebuild.commit();
   return AreaResult::kRebuilt;

@@ -1,6 +1,8 @@
 #include "korva/radata/description_window.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace korva::radata {
 namespace {
@@ -90,14 +92,33 @@ std::string DescriptionWindow::text(std::uint32_t d) {
 
 void DescriptionWindow::text(std::uint32_t d, std::string& line) {
   line.clear();
-  const Status status = read(d, scratch_);
-  if (status != Status::kOk && status != Status::kCut) return;
-  const std::size_t look = std::min<std::size_t>(scratch_.size(), 256);
-  for (std::size_t i = 0; i < look; ++i) {
-    if (scratch_[i] == 13) continue;
-    line += scratch_[i] == 10 ? ' ' : static_cast<char>(scratch_[i]);
+  if (!covers(d)) {
+    // A reload, or a description the window cannot hold.
+    const Status status = read(d, scratch_);
+    if (status != Status::kOk && status != Status::kCut) return;
+    listingLine(scratch_.data(), std::min<std::size_t>(scratch_.size(), kListingLook), line);
+    return;
   }
-  if (line.size() > 255) line.resize(255);
+  // Straight from the window: only the first bytes of the description
+  // matter, and the zero byte at the window's end bounds the search.
+  const std::uint8_t* first = buffer_.data() + (d - (end_ - length_));
+  const std::size_t within = std::min<std::size_t>(end_ - d + 1, kListingLook);
+  const void* zero = std::memchr(first, 0, within);
+  const std::size_t look =
+      zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - first) : within;
+  listingLine(first, look, line);
+}
+
+void DescriptionWindow::listingLine(const std::uint8_t* bytes, std::size_t count, std::string& line) {
+  // Carriage returns drop out, line feeds become blanks.
+  std::array<char, kListingLook> text;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t c = bytes[i];
+    text[n] = c == 10 ? ' ' : static_cast<char>(c);
+    n += c != 13 ? 1 : 0;
+  }
+  line.assign(text.data(), std::min(n, kListingLine));
 }
 
 }  // namespace korva::radata

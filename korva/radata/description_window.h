@@ -60,6 +60,11 @@ class DescriptionWindow {
  private:
   [[nodiscard]] bool covers(std::uint32_t d) const { return valid_ && d <= end_ && d >= end_ - length_; }
   Status readLong(std::uint32_t d, std::vector<std::uint8_t>& out);
+  // The listing line of the first `count` bytes of a description (see text),
+  // into `line`.
+  static constexpr std::size_t kListingLook = 256;
+  static constexpr std::size_t kListingLine = 255;
+  static void listingLine(const std::uint8_t* bytes, std::size_t count, std::string& line);
 
   platform::FileSystem& files_;
   std::string path_;

@@ -8,22 +8,24 @@
 namespace korva::radata {
 namespace {
 
-constexpr std::size_t kNameAt = 0;
+constexpr std::size_t kNameAt = FileHeaderRecord::kNameAt;
+constexpr std::size_t kUploadDateAt = FileHeaderRecord::kUploadDateAt;
+constexpr std::size_t kKeywordsAt = FileHeaderRecord::kKeywordsAt;
+constexpr std::size_t kKeywordStride = FileHeaderRecord::kKeywordStride;
+constexpr std::size_t kDescriptionOffsetAt = FileHeaderRecord::kDescriptionOffsetAt;
 constexpr std::size_t kSizeAt = 13;
 constexpr std::size_t kCrc32At = 17;
 constexpr std::size_t kUploaderAt = 21;
-constexpr std::size_t kUploadDateAt = 57;
 constexpr std::size_t kFileDateAt = 61;
 constexpr std::size_t kLastDownloadAt = 65;
 constexpr std::size_t kTimesDownloadedAt = 69;
 constexpr std::size_t kAttributesAt = 71;
 constexpr std::size_t kPasswordAt = 72;
-constexpr std::size_t kKeywordsAt = 88;  // keyword k (0-based) at 88 + 16k
-constexpr std::size_t kKeywordStride = 16;
 constexpr std::size_t kCostAt = 168;
-constexpr std::size_t kDescriptionOffsetAt = 170;
 
 static_assert(kDescriptionOffsetAt + 4 == FileHeaderRecord::kReservedAt);
+static_assert(kCostAt + 2 == kDescriptionOffsetAt);
+static_assert(kKeywordsAt + FileHeaderRecord::kKeywordCount * kKeywordStride == kCostAt);
 static_assert(FileHeaderRecord::kReservedAt + FileHeaderRecord::kReservedSize == FileHeaderRecord::kSize);
 static_assert(FileHeaderRecord::kSize == 194, "header records are 194 bytes");
 

@@ -7,11 +7,14 @@
 namespace korva::radata {
 namespace {
 
-constexpr std::size_t kNameAt = 0;
-constexpr std::size_t kUploadDateAt = 13;
-constexpr std::size_t kKeywordCrcsAt = 17;  // checksum k (0-based) at 17 + 4k
-constexpr std::size_t kDescriptionOffsetAt = 37;
+constexpr std::size_t kNameAt = FileIndexRecord::kNameAt;
+constexpr std::size_t kUploadDateAt = FileIndexRecord::kUploadDateAt;
+constexpr std::size_t kKeywordCrcsAt = FileIndexRecord::kKeywordCrcsAt;
+constexpr std::size_t kDescriptionOffsetAt = FileIndexRecord::kDescriptionOffsetAt;
 
+static_assert(kNameAt + CountedString<12>::kEncodedSize == kUploadDateAt);
+static_assert(kUploadDateAt + 4 == kKeywordCrcsAt);
+static_assert(kKeywordCrcsAt + 4 * FileIndexRecord::kKeywordCount == kDescriptionOffsetAt);
 static_assert(kDescriptionOffsetAt + 4 == FileIndexRecord::kSize);
 static_assert(FileIndexRecord::kSize == 41, "index records are 41 bytes");
 

@@ -17,6 +17,10 @@ namespace korva::radata {
 struct FileIndexRecord {
   static constexpr std::size_t kSize = 41;
   static constexpr std::size_t kKeywordCount = 5;
+  static constexpr std::size_t kNameAt = 0;
+  static constexpr std::size_t kUploadDateAt = 13;
+  static constexpr std::size_t kKeywordCrcsAt = 17;  // checksum k (0-based) at 17 + 4k
+  static constexpr std::size_t kDescriptionOffsetAt = 37;
 
   CountedString<12> name;
   std::uint32_t uploadDate = 0;  // stamp
