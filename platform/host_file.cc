@@ -13,6 +13,8 @@ namespace korva::platform {
 namespace {
 
 constexpr int kShareRetries = 3;
+// Copies from this size on have their writing to the disk started at once.
+constexpr std::uint64_t kWriteBackFrom = 1 << 20;
 constexpr auto kShareRetryPause = std::chrono::milliseconds(5);
 
 flock makeLock(short type, std::uint64_t offset, std::uint64_t length) {
@@ -178,6 +180,10 @@ DosResult<std::uint64_t> HostFile::copyFrom(File& source, std::uint64_t length) 
     if (n == 0) break;
     done += static_cast<std::uint64_t>(n);
   }
+  // Every copy is made to be flushed: the disk starts on it now, while the
+  // program goes on to the next one, as a file system does on its own for
+  // a file rewritten in place.  Only a hint; the flush reports any error.
+  if (done >= kWriteBackFrom) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   return done;
 }
 
