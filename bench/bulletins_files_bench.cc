@@ -10,6 +10,7 @@
 
 #include "bench/header_read_counter.h"
 #include "korva/program/run.h"
+#include "korva/tasks/task_table.h"
 #include "platform/file_system_wrapper.h"
 #include "support/run_host.h"
 #include "tools/board_generator.h"
@@ -52,7 +53,8 @@ void runTask(benchmark::State& state, const char* keyword) {
   korva::bench::HeaderReadCounter counter(host.files());
   for (auto _ : state) {
     auto p = host.platform(counter);
-    if (korva::program::runKorva(p, {b.board.korvaConfig, keyword}) != 0) state.SkipWithError("korva failed");
+    if (korva::program::runKorva(p, korva::tasks::korvaTasks(), {b.board.korvaConfig, keyword}) != 0)
+      state.SkipWithError("korva failed");
   }
   state.counters["hdr_passes"] = static_cast<double>(counter.bytes) / static_cast<double>(b.headerBytes) /
                                  static_cast<double>(state.iterations());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "korva/program/run.h"
+#include "korva/tasks/task_table.h"
 #include "support/run_host.h"
 #include "tools/board_generator.h"
 
@@ -47,7 +48,8 @@ void runTask(benchmark::State& state, const char* keyword) {
   host.environment.set("RA", "C:\\RA");
   for (auto _ : state) {
     auto p = host.platform();
-    if (korva::program::runKorva(p, {b.board.korvaConfig, keyword}) != 0) state.SkipWithError("korva failed");
+    if (korva::program::runKorva(p, korva::tasks::korvaTasks(), {b.board.korvaConfig, keyword}) != 0)
+      state.SkipWithError("korva failed");
   }
   state.SetBytesProcessed(
       static_cast<std::int64_t>(state.iterations()) *

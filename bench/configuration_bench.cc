@@ -89,7 +89,7 @@ BENCHMARK(BM_AdjustAreaMaps)->Arg(200)->Arg(10000);
 void BM_RecordCodec(benchmark::State& state) {
   const auto bytes = encodeConfigurationRecord(defaultConfiguration());
   for (auto _ : state) {
-    auto again = encodeConfigurationRecord(decodeConfigurationRecord(bytes));
+    auto again = encodeConfigurationRecord(decodeConfigurationRecord(bytes).value());
     benchmark::DoNotOptimize(again.data());
   }
 }

@@ -53,7 +53,7 @@ struct BigBoard {
       std::ifstream idx(indexPath(n), std::ios::binary);
       std::vector<std::uint8_t> rec(radata::FileIndexRecord::kSize);
       while (idx.read(reinterpret_cast<char*>(rec.data()), static_cast<std::streamsize>(rec.size()))) {
-        const auto r = radata::FileIndexRecord::decode(rec);
+        const auto r = radata::FileIndexRecord::decode(rec).value();
         if (!r.name.empty()) names[n].push_back(r.name.text());
       }
     }

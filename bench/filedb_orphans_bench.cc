@@ -61,7 +61,8 @@ struct AreaOnDisk {
     std::vector<char> record(radata::FileHeaderRecord::kSize);
     while (hdr.read(record.data(), static_cast<std::streamsize>(record.size()))) {
       const auto r = radata::FileHeaderRecord::decode(
-          std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()));
+                         std::span(reinterpret_cast<const std::uint8_t*>(record.data()), record.size()))
+                         .value();
       if (!r.name.empty()) names.push_back(r.name.text());
     }
     for (const auto& n : names) touch(dir / n);

@@ -11,6 +11,7 @@
 #include "korva/program/startup.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
+#include "korva/tasks/task_table.h"
 #include "support/run_host.h"
 #include "tools/board_generator.h"
 
@@ -65,7 +66,8 @@ void BM_RunWithoutTasks(benchmark::State& state) {
   BenchBoard b(static_cast<std::uint32_t>(state.range(0)));
   for (auto _ : state) {
     auto p = b.platform();
-    if (program::runKorva(p, {b.board.korvaConfig, "NOTHING"}) != 0) state.SkipWithError("run failed");
+    if (program::runKorva(p, tasks::korvaTasks(), {b.board.korvaConfig, "NOTHING"}) != 0)
+      state.SkipWithError("run failed");
     state.PauseTiming();
     std::filesystem::remove(b.root / "RA" / "KORVA" / "KORVA.LOG");
     state.ResumeTiming();

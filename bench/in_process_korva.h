@@ -8,6 +8,7 @@
 #include <string>
 
 #include "korva/program/run.h"
+#include "korva/tasks/task_table.h"
 #include "platform/drive_map.h"
 #include "platform/fixed_system.h"
 #include "platform/host_file_system.h"
@@ -39,7 +40,7 @@ inline InProcessRun runKorvaInProcess(const std::filesystem::path& root, const s
   (void)files.changeDirectory("C:\\");
   platform::Platform platform{files, console, clock, random, env, processes, stop};
   InProcessRun run;
-  run.exitCode = program::runKorva(platform, {config, keyword});
+  run.exitCode = program::runKorva(platform, tasks::korvaTasks(), {config, keyword});
   std::filesystem::current_path(before);
   run.programsStarted = processes.calls().size();
   return run;

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -209,12 +210,19 @@ struct ConfigurationHeader {
 
 // `out` must hold at least kConfigurationRecordSize bytes.
 void encodeConfigurationRecord(const ConfigurationRecord& record, std::span<std::uint8_t> out);
-// `in` must hold at least kConfigurationRecordSize bytes.
-[[nodiscard]] ConfigurationRecord decodeConfigurationRecord(std::span<const std::uint8_t> in);
+// Nothing when `in` is shorter than a record.
+[[nodiscard]] std::optional<ConfigurationRecord> decodeConfigurationRecord(std::span<const std::uint8_t> in);
+// A whole record.
+[[nodiscard]] ConfigurationRecord decodeConfigurationRecord(
+    const std::array<std::uint8_t, kConfigurationRecordSize>& whole);
 [[nodiscard]] std::vector<std::uint8_t> encodeConfigurationRecord(const ConfigurationRecord& record);
 
 void encodeConfigurationHeader(const ConfigurationHeader& header, std::span<std::uint8_t> out);
-[[nodiscard]] ConfigurationHeader decodeConfigurationHeader(std::span<const std::uint8_t> in);
+// Nothing when `in` is shorter than a header.
+[[nodiscard]] std::optional<ConfigurationHeader> decodeConfigurationHeader(std::span<const std::uint8_t> in);
+// A whole header.
+[[nodiscard]] ConfigurationHeader decodeConfigurationHeader(
+    const std::array<std::uint8_t, kConfigurationHeaderSize>& whole);
 
 // --- Defaults and derived values ---------------------------------------------
 

@@ -64,7 +64,7 @@ platform::DosResult<LoadedConfiguration> loadConfiguration(FileSystem& fs, std::
   LoadedConfiguration loaded;
   loaded.header = decodeConfigurationHeader(headerBytes);
 
-  std::vector<std::uint8_t> recordBytes(kConfigurationRecordSize, 0);
+  std::array<std::uint8_t, kConfigurationRecordSize> recordBytes{};
   if (loaded.revisionMatches()) {
     file.readExact(recordBytes, kTag);
   } else {

@@ -168,9 +168,18 @@ std::vector<std::uint8_t> encodeConfigurationRecord(const ConfigurationRecord& r
   return bytes;
 }
 
-ConfigurationRecord decodeConfigurationRecord(std::span<const std::uint8_t> in) {
-  ConfigurationRecord record;
+std::optional<ConfigurationRecord> decodeConfigurationRecord(std::span<const std::uint8_t> in) {
+  std::optional<ConfigurationRecord> record;
+  if (in.size() < kConfigurationRecordSize) return record;
   Decoder decoder{in.first(kConfigurationRecordSize)};
+  forEachField(record.emplace(), decoder);
+  return record;
+}
+
+ConfigurationRecord decodeConfigurationRecord(
+    const std::array<std::uint8_t, kConfigurationRecordSize>& whole) {
+  ConfigurationRecord record;
+  Decoder decoder{whole};
   forEachField(record, decoder);
   return record;
 }
@@ -180,8 +189,14 @@ void encodeConfigurationHeader(const ConfigurationHeader& header, std::span<std:
   encodeU16(out, 2, header.revision);
 }
 
-ConfigurationHeader decodeConfigurationHeader(std::span<const std::uint8_t> in) {
+std::optional<ConfigurationHeader> decodeConfigurationHeader(std::span<const std::uint8_t> in) {
+  if (in.size() < kConfigurationHeaderSize) return std::nullopt;
   return ConfigurationHeader{decodeU16(in, 0), decodeU16(in, 2)};
+}
+
+ConfigurationHeader decodeConfigurationHeader(
+    const std::array<std::uint8_t, kConfigurationHeaderSize>& whole) {
+  return ConfigurationHeader{decodeU16(whole, 0), decodeU16(whole, 2)};
 }
 
 }  // namespace korva

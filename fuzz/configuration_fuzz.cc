@@ -59,7 +59,9 @@ void codecRoundTrip(std::span<const std::uint8_t> input) {
     const auto body = input.subspan(kConfigurationHeaderSize);
     std::copy_n(body.begin(), std::min(body.size(), record.size()), record.begin());
   }
-  ConfigurationRecord decoded = decodeConfigurationRecord(record);
+  const auto whole = decodeConfigurationRecord(record);
+  check(whole.has_value());
+  ConfigurationRecord decoded = *whole;
   check(encodeConfigurationRecord(decoded) == record);
   check(decodeConfigurationRecord(encodeConfigurationRecord(decoded)) == decoded);
   // The editor's derived flags work on any paths and agree with them.

@@ -3,6 +3,7 @@
 // string within its capacity, has the fixed values the converter sets, and
 // is a file of the current layout that decodes back to the same record.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +24,7 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<std::uint8_t> old(upgrade::kOldConfigurationSize, 0);
+  std::array<std::uint8_t, upgrade::kOldConfigurationSize> old{};
   std::copy_n(data, std::min(size, old.size()), old.begin());
 
   const ConfigurationRecord record = upgrade::convertOldRecord(old);

@@ -3,12 +3,11 @@
 // FILES.RA, header, index, user and message area records); every whole
 // record must decode without reading past it, encode back to exactly the
 // bytes it came from, and survive a rewrite of its text fields unchanged.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <span>
-#include <stdexcept>
 #include <vector>
 
 #include "korva/radata/config_ra.h"
@@ -37,18 +36,14 @@ template <class Record, class Touch>
 void roundTrip(std::span<const std::uint8_t> data, Touch touch) {
   // Short input must be refused, not read past.
   if (data.size() < Record::kSize) {
-    bool refused = false;
-    try {
-      (void)Record::decode(data);
-    } catch (const std::length_error&) {
-      refused = true;
-    }
-    check(refused);
+    check(!Record::decode(data));
     return;
   }
   for (std::size_t off = 0; off + Record::kSize <= data.size(); off += Record::kSize) {
     const auto bytes = data.subspan(off, Record::kSize);
-    Record r = Record::decode(bytes);
+    const auto decoded = Record::decode(bytes);
+    check(decoded.has_value());
+    Record r = *decoded;
     const auto encoded = r.encode();
     check(std::equal(encoded.begin(), encoded.end(), bytes.begin()));
     check(Record::decode(encoded) == r);

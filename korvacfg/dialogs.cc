@@ -66,9 +66,10 @@ std::vector<std::string> areaItems(const AreaFiles& where, std::span<const std::
   file->readExact(bytes, "korvacfg/area-list:read");
   (void)file->close();
   items.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::span<const std::uint8_t> record(bytes.data() + i * kRecord, kRecord);
-    const std::string name = radata::FileAreaRecord::decode(record).areaName.text();
+  for (std::size_t i = 0; const auto record = radata::FileAreaRecord::decode(
+                              std::span<const std::uint8_t>(bytes).subspan(i * kRecord));
+       ++i) {
+    const std::string name = record->areaName.text();
     if (name.empty()) continue;
     const auto n = static_cast<std::uint32_t>(i + 1);
     std::string text = std::to_string(n) + ". " + name.substr(0, kNameWidth);

@@ -1,5 +1,6 @@
 #include "korvaupg/converter.h"
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ bool sameFile(FileSystem& fs, std::string_view a, std::string_view b) {
   return hostA.ok() && hostB.ok() && *hostA == *hostB;
 }
 
-std::vector<std::uint8_t> readOldRecord(FileSystem& fs, std::string_view path) {
+std::array<std::uint8_t, kOldConfigurationSize> readOldRecord(FileSystem& fs, std::string_view path) {
   constexpr std::string_view kTag = "korvaupg:read";
   auto file = fs.open(path, OpenMode{Access::kReadWrite, Share::kDenyNone});
   if (!file.ok() && file.code() == platform::dos::kAccessDenied) {
@@ -72,7 +73,7 @@ std::vector<std::uint8_t> readOldRecord(FileSystem& fs, std::string_view path) {
     file = fs.open(path, OpenMode{Access::kRead, Share::kDenyNone});
   }
   auto opened = std::move(file).orThrow(kTag);
-  std::vector<std::uint8_t> bytes(kOldConfigurationSize, 0);
+  std::array<std::uint8_t, kOldConfigurationSize> bytes{};
   opened->readExact(bytes, kTag);
   opened->close().orThrow(kTag);
   return bytes;
@@ -80,7 +81,7 @@ std::vector<std::uint8_t> readOldRecord(FileSystem& fs, std::string_view path) {
 
 int convert(FileSystem& fs, Console& console, const std::string& oldPath) {
   startStep(console, "Reading", oldPath);
-  const std::vector<std::uint8_t> old = readOldRecord(fs, oldPath);
+  const auto old = readOldRecord(fs, oldPath);
   const ConfigurationRecord record = convertOldRecord(old);
   line(console, "Done");
 

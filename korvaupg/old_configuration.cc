@@ -19,8 +19,15 @@ void copyString(std::span<const std::uint8_t> old, std::size_t offset, CountedSt
 
 }  // namespace
 
-ConfigurationRecord convertOldRecord(std::span<const std::uint8_t> old) {
-  old = old.first(kOldConfigurationSize);
+std::optional<ConfigurationRecord> convertOldRecord(std::span<const std::uint8_t> old) {
+  if (old.size() < kOldConfigurationSize) return std::nullopt;
+  std::array<std::uint8_t, kOldConfigurationSize> whole{};
+  std::copy_n(old.begin(), kOldConfigurationSize, whole.begin());
+  return convertOldRecord(whole);
+}
+
+ConfigurationRecord convertOldRecord(const std::array<std::uint8_t, kOldConfigurationSize>& whole) {
+  const std::span<const std::uint8_t> old(whole);
   ConfigurationRecord r;  // zeroed
 
   // The old archiver table (twelve entries of another order) is not read:

@@ -2,8 +2,10 @@
 // area maps, and how it becomes a record of the current layout.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -18,9 +20,11 @@ static_assert(kConvertedFileSize == 7254);
 
 // Builds the new record in zeroed memory from the fields the old layout has;
 // the rest gets the converter's fixed values (archivers at their defaults,
-// every task off, the reserved block 0xFF).  `old` holds at least
-// kOldConfigurationSize bytes.
-[[nodiscard]] ConfigurationRecord convertOldRecord(std::span<const std::uint8_t> old);
+// every task off, the reserved block 0xFF).  Nothing when `old` is shorter
+// than an old record.
+[[nodiscard]] std::optional<ConfigurationRecord> convertOldRecord(std::span<const std::uint8_t> old);
+[[nodiscard]] ConfigurationRecord convertOldRecord(
+    const std::array<std::uint8_t, kOldConfigurationSize>& old);
 
 // The whole converted file: header {1, 1}, the record, 26 bytes 0xFF.
 [[nodiscard]] std::vector<std::uint8_t> convertedFile(const ConfigurationRecord& record);

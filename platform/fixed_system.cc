@@ -41,4 +41,10 @@ ProcessResult RecordingProcessRunner::execute(const ProcessRequest& request) {
   return ProcessResult{0, true};
 }
 
+void ManualStopSignal::requestEndAtOnce(FileSystem& files) {
+  requests_ = 2;
+  const int code = end_ ? end_(files) : kEndedAtOnceExitCode;
+  throw EndedAtOnce{code};
+}
+
 }  // namespace korva::platform

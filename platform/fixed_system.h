@@ -3,6 +3,7 @@
 // process runner that records commands, a stop signal set by hand.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -82,13 +83,28 @@ class RecordingProcessRunner final : public ProcessRunner {
   std::vector<Call> calls_;
 };
 
+// Thrown by ManualStopSignal::requestEndAtOnce in place of the end of the
+// process, so that a test sees the run left where it stood.  Not a
+// std::exception: nothing in the run takes it for an error of its own.
+struct EndedAtOnce {
+  int exitCode = 0;
+};
+
 class ManualStopSignal final : public StopSignal {
  public:
-  [[nodiscard]] bool stopRequested() const override { return requested_; }
-  void request() { requested_ = true; }
+  [[nodiscard]] bool stopRequested() const override { return requests_ > 0; }
+  [[nodiscard]] bool endAtOnceRequested() const override { return requests_ > 1; }
+  void setAtOnceEnd(AtOnceEnd end) override { end_ = std::move(end); }
+  // The first termination request.
+  void request() { requests_ = std::max(requests_, 1); }
+  // The second: runs the end set (with `files`) on the caller's thread and
+  // throws EndedAtOnce with its exit code.
+  [[noreturn]] void requestEndAtOnce(FileSystem& files);
+  [[nodiscard]] bool atOnceEndSet() const { return static_cast<bool>(end_); }
 
  private:
-  bool requested_ = false;
+  int requests_ = 0;
+  AtOnceEnd end_;
 };
 
 }  // namespace korva::platform

@@ -9,14 +9,22 @@ namespace {
 class HostPlatformImpl final : public HostPlatform {
  public:
   HostPlatformImpl()
-      : files_(DriveMap::fromLookup([this](std::string_view name) { return environment_.get(name); })),
-        platform_{files_, console_, clock_, random_, environment_, processes_, stop_} {}
+      : endFiles_(drives()), stop_(&endFiles_), files_(drives()), platform_{files_,  console_,     clock_,
+                                                                            random_, environment_, processes_,
+                                                                            stop_} {}
 
   Platform& platform() override { return platform_; }
 
  private:
+  DriveMap drives() {
+    return DriveMap::fromLookup([this](std::string_view name) { return environment_.get(name); });
+  }
+
   // Declared first: the drive map is read from it.
   HostEnvironment environment_;
+  // The files of a run that ends at once: not the run's own file system,
+  // which the run's thread may be using at that moment.
+  HostFileSystem endFiles_;
   HostStopSignal stop_;
   HostFileSystem files_;
   HostConsole console_;

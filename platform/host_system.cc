@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
@@ -25,12 +26,39 @@ extern char** environ;
 namespace korva::platform {
 namespace {
 
-// Set by the SIGTERM handler; a signal handler can reach nothing else.
-// Counts the SIGTERMs, so that a child can be given one that arrives while
-// it runs (and not one that came before it started).
-volatile sig_atomic_t stopCount = 0;
+// Signals reach the whole process, so what the SIGTERM handler shares is
+// the process's own.  It counts the SIGTERMs, so that a child can be given
+// one that arrives while it runs (and not one that came before it started),
+// and at the second wakes the stop signal's thread through the pipe whose
+// write end is wakeFd.
+std::atomic<int> stopCount{0};
+std::atomic<int> wakeFd{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free counters");
 
-extern "C" void onTerminate(int) { stopCount = stopCount + 1; }
+extern "C" void onTerminate(int) {
+  const int saved = errno;
+  if (stopCount.fetch_add(1) + 1 == 2) {
+    const int fd = wakeFd.load();
+    const char end = 1;
+    if (fd >= 0) (void)!::write(fd, &end, 1);
+  }
+  errno = saved;
+}
+
+// The outside program that runs now, for an end at once to pass the SIGTERM
+// on to.  Its process id is set under the lock from the start and cleared
+// before it is reaped, so that an end at once never signals an id that has
+// passed to another process.
+struct RunningChild {
+  std::mutex lock;
+  pid_t pid = 0;
+  bool ownGroup = false;
+};
+
+RunningChild& runningChild() {
+  static RunningChild child;
+  return child;
+}
 
 }  // namespace
 
@@ -109,12 +137,13 @@ enum class Wait { kEnded, kTimeUp, kStopRequested };
 // until the run is asked to stop (SIGTERM).  When it has ended it is a
 // zombie, not yet reaped, so that its process group cannot have passed to
 // another process meanwhile.
-Wait waitForEnd(pid_t pid, int pidfd, int seconds, bool watchStop, sig_atomic_t stopsBefore = 0) {
+Wait waitForEnd(pid_t pid, int pidfd, int seconds, bool watchStop, int stopsBefore = 0) {
   timespec deadline{};
   ::clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += seconds < 0 ? 0 : seconds;
   for (;;) {
-    if (watchStop && stopCount != stopsBefore) return hasEnded(pid) ? Wait::kEnded : Wait::kStopRequested;
+    if (watchStop && stopCount.load() != stopsBefore)
+      return hasEnded(pid) ? Wait::kEnded : Wait::kStopRequested;
     long long sliceMs = -1;
     if (seconds >= 0) {
       timespec now{};
@@ -202,16 +231,24 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
     posix_spawn_file_actions_addchdir_np(&setup.actions_, request.workingDirectory.c_str());
 
   ProcessResult result;
-  const sig_atomic_t stopsBefore = stopCount;
+  const int stopsBefore = stopCount.load();
   pid_t pid = 0;
   const bool search = request.program.find('/') == std::string::npos;
-  int rc = search ? ::posix_spawnp(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
-                                   argv.data(), environ)
-                  : ::posix_spawn(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
-                                  argv.data(), environ);
-  if (rc != 0) {
-    result.startError = dosCodeFromErrno(rc);
-    return result;
+  RunningChild& running = runningChild();
+  {
+    // Started and noted under the lock: an end at once that comes meanwhile
+    // finds the child noted.
+    std::lock_guard noting(running.lock);
+    int rc = search ? ::posix_spawnp(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
+                                     argv.data(), environ)
+                    : ::posix_spawn(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
+                                    argv.data(), environ);
+    if (rc != 0) {
+      result.startError = dosCodeFromErrno(rc);
+      return result;
+    }
+    running.pid = pid;
+    running.ownGroup = request.ownProcessGroup;
   }
   result.started = true;
 
@@ -230,6 +267,14 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
     }
     if (pidfd >= 0) ::close(pidfd);
   }
+  {
+    // Waits (without reaping) for the child to end before its id is let go.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    std::lock_guard letGo(running.lock);
+    running.pid = 0;
+  }
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return result;
@@ -243,7 +288,23 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
   return result;
 }
 
-HostStopSignal::HostStopSignal() {
+HostStopSignal::HostStopSignal(FileSystem* endFiles) : endFiles_(endFiles) {
+  stopCount.store(0);
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) == 0) {
+    wakeRead_ = ends[0];
+    wakeWrite_ = ends[1];
+    wakeFd.store(wakeWrite_);
+    // The thread takes no signal: the handler runs on the run's thread, whose
+    // waits it cuts short.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    watcher_ = std::thread([this] { watch(); });
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  }
+
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
@@ -256,6 +317,70 @@ HostStopSignal::HostStopSignal() {
   ::sigaction(SIGTERM, &term, nullptr);
 }
 
-bool HostStopSignal::stopRequested() const { return stopCount != 0; }
+HostStopSignal::~HostStopSignal() {
+  if (!watcher_.joinable()) return;
+  wakeFd.store(-1);
+  const char quit = 0;
+  (void)!::write(wakeWrite_, &quit, 1);
+  watcher_.join();
+  ::close(wakeRead_);
+  ::close(wakeWrite_);
+}
+
+bool HostStopSignal::stopRequested() const { return stopCount.load() != 0; }
+
+bool HostStopSignal::endAtOnceRequested() const { return stopCount.load() >= 2; }
+
+void HostStopSignal::setAtOnceEnd(AtOnceEnd end) {
+  std::lock_guard setting(endLock_);
+  end_ = std::move(end);
+}
+
+void HostStopSignal::watch() {
+  for (;;) {
+    char what = 0;
+    const ssize_t n = ::read(wakeRead_, &what, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0 || what == 0) return;
+    endAtOnce();
+  }
+}
+
+void HostStopSignal::endAtOnce() {
+  {
+    // Held to the end: the child is never reaped (nor its id let go) by the
+    // run's thread after this.
+    RunningChild& running = runningChild();
+    running.lock.lock();
+    if (running.pid > 0) {
+      signalChild(running.pid, running.ownGroup, SIGTERM);
+      timespec limit{};
+      ::clock_gettime(CLOCK_MONOTONIC, &limit);
+      limit.tv_sec += ProcessRequest::kGraceSeconds;
+      for (;;) {
+        if (hasEnded(running.pid)) break;
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec > limit.tv_sec || (now.tv_sec == limit.tv_sec && now.tv_nsec >= limit.tv_nsec)) {
+          signalChild(running.pid, running.ownGroup, SIGKILL);
+          break;
+        }
+        ::usleep(10000);
+      }
+    }
+  }
+  int code = kEndedAtOnceExitCode;
+  endLock_.lock();  // held to the end: the run cannot clear the end meanwhile
+  if (end_ && endFiles_ != nullptr) {
+    try {
+      code = end_(*endFiles_);
+    } catch (...) {
+      // The end's own failure does not keep the process from ending.
+    }
+  }
+  endProcessAtOnce(code);
+}
+
+void endProcessAtOnce(int exitCode) { ::_exit(exitCode); }
 
 }  // namespace korva::platform

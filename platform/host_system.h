@@ -2,7 +2,9 @@
 // programs and stop signal.
 #pragma once
 
+#include <mutex>
 #include <random>
+#include <thread>
 
 #include "platform/system.h"
 
@@ -56,12 +58,42 @@ class HostProcessRunner final : public ProcessRunner {
 };
 
 // Installs the process's signal handling: SIGINT (Ctrl-C) and SIGPIPE are
-// ignored, SIGTERM sets the stop flag.  One per process.
+// ignored, the first SIGTERM sets the stop flag, and the second ends the
+// process at once.  The handler only counts (and wakes a thread of this
+// object's own at the second); that thread passes the SIGTERM on to the
+// outside program running now (to its process group when it has one, and
+// SIGKILL after ProcessRequest::kGraceSeconds), runs the end set with
+// setAtOnceEnd on `endFiles`, and ends the process with its exit code
+// (endProcessAtOnce).  Without endFiles or an end the process ends with
+// kEndedAtOnceExitCode.  One per process.
 class HostStopSignal final : public StopSignal {
  public:
-  HostStopSignal();
+  explicit HostStopSignal(FileSystem* endFiles = nullptr);
+  ~HostStopSignal() override;
+  HostStopSignal(const HostStopSignal&) = delete;
+  HostStopSignal& operator=(const HostStopSignal&) = delete;
+
   [[nodiscard]] bool stopRequested() const override;
+  [[nodiscard]] bool endAtOnceRequested() const override;
+  void setAtOnceEnd(AtOnceEnd end) override;
+
+ private:
+  void watch();
+  [[noreturn]] void endAtOnce();
+
+  FileSystem* endFiles_;
+  std::mutex endLock_;  // guards end_; held by an end at once to the last
+  AtOnceEnd end_;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  std::thread watcher_;
 };
+
+// Ends the process at once with `exitCode`, whatever the run's thread is
+// doing: no destructors run and no buffers are flushed, the kernel closes
+// the files and lets go of every lock.  The one place where a run that a
+// second SIGTERM stops leaves.
+[[noreturn]] void endProcessAtOnce(int exitCode);
 
 // The free memory figure of a /proc/meminfo text: MemAvailable in bytes, or
 // nothing when the line is missing.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -79,12 +80,32 @@ class ProcessRunner {
   virtual ProcessResult execute(const ProcessRequest& request) { return run(request.program, request.args); }
 };
 
+class FileSystem;
+
+// The exit code of a run that a second termination request ended at once:
+// 128 + SIGTERM, what a shell reports for a program ended by that signal.
+inline constexpr int kEndedAtOnceExitCode = 128 + 15;
+
 // Signals: Ctrl-C (SIGINT) never interrupts a run; SIGTERM asks it to end at
-// the next safe point.
+// the next safe point, and a second SIGTERM to end at once, wherever it
+// stands.
 class StopSignal {
  public:
+  // What the run does before the process ends at once; it returns the exit
+  // code.  It is called while the run's own work may still be going on
+  // (from another thread, on the host), so it reaches files only through
+  // the file system it is given, one of its own, and shares nothing else
+  // with the run but what it guards itself.  It must not wait for the run.
+  using AtOnceEnd = std::function<int(FileSystem& files)>;
+
   virtual ~StopSignal() = default;
   [[nodiscard]] virtual bool stopRequested() const = 0;
+  // True once the second request has come.
+  [[nodiscard]] virtual bool endAtOnceRequested() const = 0;
+  // Sets (an empty function clears) what is done at an end at once; an end
+  // in progress finishes first.  Without one the process ends at once with
+  // kEndedAtOnceExitCode.
+  virtual void setAtOnceEnd(AtOnceEnd end) = 0;
 };
 
 }  // namespace korva::platform

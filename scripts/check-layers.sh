@@ -4,7 +4,8 @@
 # the layers below (the korva_library folders and target_link_libraries
 # lines of CMakeLists.txt are the graph).  An include that runs back up, or
 # sideways into a layer the folder does not link, is printed with its file
-# and line, and the check fails.  tests/, bench/ and fuzz/ may include
+# and line, and the check fails.  The run frame (korva/program) must not
+# link a task subsystem at all.  tests/, bench/ and fuzz/ may include
 # anything.
 #
 #   bash scripts/check-layers.sh [source-dir]
@@ -44,6 +45,19 @@ reachable() {
   echo "${!seen[@]}"
 }
 
+# The run frame (korva/program) dispatches the task set it is handed and
+# links no task subsystem: a change to one subsystem relinks only what links
+# that subsystem.
+status=0
+for lib in $(reachable korva_program); do
+  case $lib in
+    korva_messages | korva_external | korva_bulletins | korva_filedb | korva_users)
+      echo "layer check: korva/program links ${dirOf[$lib]}, a task subsystem"
+      status=1
+      ;;
+  esac
+done
+
 # Every folder with the folders it may include from, one pair a line.
 pairs=$(for dir in "${!libOf[@]}"; do
   for lib in $(reachable "${libOf[$dir]}"); do echo "$dir ${dirOf[$lib]}"; done
@@ -52,7 +66,6 @@ done)
 # The includes of the product folders, "file:line:text"; then each is put
 # in the deepest folder that holds it (korva/radata, not korva/) and so is
 # the header it names.
-status=0
 grep -rn --include='*.h' --include='*.cc' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
   "${!libOf[@]}" 2>/dev/null |
   awk -v pairs="$pairs" '
@@ -85,5 +98,5 @@ grep -rn --include='*.h' --include='*.cc' '^[[:space:]]*#[[:space:]]*include[[:s
     END {
       if (bad) { printf "layer check: %d include(s) against the layer graph of CMakeLists.txt\n", bad; exit 1 }
       print "layer check: every include follows the layer graph"
-    }' || status=$?
+    }' || status=1
 exit $status

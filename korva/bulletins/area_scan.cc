@@ -27,11 +27,7 @@ void forEachHeaderRecord(const radata::FileDatabaseSite& site, unsigned area,
   auto file = site.files.open(site.liveName(radata::FdbFile::kHeader, area), radata::kSharedReadWrite)
                   .orThrow("bulletins/header:open");
   radata::BlockReader reader(*file, kBlockRecords * radata::FileHeaderRecord::kSize, "bulletins/header:read");
-  for (;;) {
-    const auto bytes = reader.next(radata::FileHeaderRecord::kSize);
-    if (bytes.size() < radata::FileHeaderRecord::kSize) break;
-    visit(radata::FileHeaderRecord::decode(bytes));
-  }
+  while (const auto record = reader.nextRecord<radata::FileHeaderRecord>()) visit(*record);
   file->close().orThrow("bulletins/header:close");
 }
 

@@ -66,14 +66,16 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(RunContext& ctx, const st
 // new log: its occurrences are numbered from the start again.
 MessageUsageFile loadUsage(RunContext& ctx, const std::string& firstLine) {
   const std::string cut = firstLine.substr(0, 80);
-  auto bytes = readWholeFile(ctx, usageFilePath(ctx), "bulletins/msgact:read");
-  if (!bytes || bytes->size() != MessageUsageFile::kSize) {
+  const auto bytes = readWholeFile(ctx, usageFilePath(ctx), "bulletins/msgact:read");
+  std::optional<MessageUsageFile> stored;
+  if (bytes && bytes->size() == MessageUsageFile::kSize) stored = MessageUsageFile::decode(*bytes);
+  if (!stored) {
     MessageUsageFile usage = MessageUsageFile::fresh();
     usage.began.assign(run::dateText(ctx));
     usage.logFirstLine.assign(cut);
     return usage;
   }
-  MessageUsageFile usage = MessageUsageFile::decode(*bytes);
+  MessageUsageFile& usage = *stored;
   if (usage.logFirstLine.text() != cut) {
     usage.logFirstLine.assign(cut);
     usage.countedOccurrences = 0;
@@ -126,18 +128,19 @@ void writeReport(RunContext& ctx, BulletinPair& pair, const MessageUsageFile& us
   if (!definitions)
     platform::throwDosError(platform::dos::kFileNotFound, "bulletins/msgact:messages-ra",
                             "opening " + messagesRa);
-  const std::size_t defined = definitions->size() / radata::MessageAreaRecord::kSize;
   // Totals in 64 bits: 200 areas of counts up to 2147483647 each.
   std::int64_t totalReads = 0;
   std::int64_t totalPosts = 0;
-  for (std::size_t n = 1; n <= kMessageAreas && n <= defined; ++n) {
+  // The areas MESSAGES.RA defines; a partial last record defines none.
+  for (std::size_t n = 1; n <= kMessageAreas; ++n) {
     const auto record = radata::MessageAreaRecord::decode(
         std::span<const std::uint8_t>(*definitions).subspan((n - 1) * radata::MessageAreaRecord::kSize));
-    if (record.name.length() == 0) continue;
+    if (!record) break;
+    if (record->name.length() == 0) continue;
     const MessageUsageArea& area = usage.areas[n - 1];
     totalReads += area.reads;
     totalPosts += area.posts;
-    pair.write(tableRow(record.name.text(), kNameWidth, std::to_string(area.reads), kReadsWidth,
+    pair.write(tableRow(record->name.text(), kNameWidth, std::to_string(area.reads), kReadsWidth,
                         std::to_string(area.posts), kPostsWidth));
   }
   pair.write(borderLine(kUsageBox, Border::kSeparator));

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "encoding/counted_string.h"
@@ -35,8 +36,10 @@ struct MessageUsageFile {
   // New statistics: the areas numbered 1 to 200, every count 0.
   [[nodiscard]] static MessageUsageFile fresh();
 
-  // Precondition: bytes.size() >= kSize (std::length_error otherwise).
-  [[nodiscard]] static MessageUsageFile decode(std::span<const std::uint8_t> bytes);
+  // Nothing when `bytes` is shorter than a record.
+  [[nodiscard]] static std::optional<MessageUsageFile> decode(std::span<const std::uint8_t> bytes);
+  // A whole record, as encode() gives it.
+  [[nodiscard]] static MessageUsageFile decode(const std::array<std::uint8_t, kSize>& whole);
   [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
 };
 

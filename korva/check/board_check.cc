@@ -59,13 +59,13 @@ CheckReport checkBoard(platform::FileSystem& files, const CheckOptions& options)
 
   const std::string configRaPath = options.raDirectory + "CONFIG.RA";
   const auto configRaBytes = readWhole(files, configRaPath);
-  if (!configRaBytes || configRaBytes->size() < radata::ConfigRaRecord::kSize) {
+  const auto configRa = configRaBytes ? radata::ConfigRaRecord::decode(*configRaBytes) : std::nullopt;
+  if (!configRa) {
     report.cannotCheck(configRaPath + (configRaBytes ? " is too short" : " cannot be opened"));
     return report;
   }
-  const auto configRa = radata::ConfigRaRecord::decode(*configRaBytes);
-  const std::string fileBase = directorySetting(configRa.fileBasePath);
-  const std::string messageBase = directorySetting(configRa.messageBasePath);
+  const std::string fileBase = directorySetting(configRa->fileBasePath);
+  const std::string messageBase = directorySetting(configRa->messageBasePath);
 
   const std::string filesRaPath = options.raDirectory + "FILES.RA";
   const auto filesRa = readWhole(files, filesRaPath);
@@ -89,8 +89,8 @@ CheckReport checkBoard(platform::FileSystem& files, const CheckOptions& options)
     }
     const auto area = radata::FileAreaRecord::decode(
         std::span<const std::uint8_t>(*filesRa).subspan((n - 1) * radata::FileAreaRecord::kSize));
-    if (area.areaName.empty() || area.filePath.empty()) continue;
-    checkFileArea(site, n, area, options.repair, report);
+    if (!area || area->areaName.empty() || area->filePath.empty()) continue;
+    checkFileArea(site, n, *area, options.repair, report);
   }
   if (options.areas.empty()) {
     checkMessageBase(files, messageBase, options.repair, report);

@@ -37,8 +37,10 @@ template <class Record>
 std::vector<Record> decodeAll(const std::vector<std::uint8_t>& bytes) {
   std::vector<Record> records;
   records.reserve(bytes.size() / Record::kSize);
-  for (std::size_t at = 0; at + Record::kSize <= bytes.size(); at += Record::kSize)
-    records.push_back(Record::decode(std::span<const std::uint8_t>(bytes).subspan(at, Record::kSize)));
+  for (std::size_t at = 0;
+       const auto record = Record::decode(std::span<const std::uint8_t>(bytes).subspan(at));
+       at += Record::kSize)
+    records.push_back(*record);
   return records;
 }
 
@@ -203,8 +205,10 @@ void rebuildIndex(const radata::FileDatabaseSite& site, unsigned n,
   }
   radata::AreaRebuild rebuild(site.files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kKept,
                               radata::IndexRule::kByName, *hold);
-  for (std::size_t at = 0; at + FileHeaderRecord::kSize <= headerBytes.size(); at += FileHeaderRecord::kSize)
-    rebuild.addRecord(FileHeaderRecord::decode(std::span<const std::uint8_t>(headerBytes).subspan(at)));
+  for (std::size_t at = 0;
+       const auto record = FileHeaderRecord::decode(std::span<const std::uint8_t>(headerBytes).subspan(at));
+       at += FileHeaderRecord::kSize)
+    rebuild.addRecord(*record);
   rebuild.commit();
   report.repaired(areaTag(n) + "index rebuilt from the header file (" +
                   std::to_string(rebuild.recordCount()) + " records)");

@@ -37,9 +37,12 @@ std::optional<std::vector<std::uint8_t>> readWhole(platform::FileSystem& files, 
   return bytes;
 }
 
+// Record i of a file that holds more than i whole records.
 template <class Record>
 Record recordAt(const BaseFile& f, std::size_t i) {
-  return Record::decode(std::span<const std::uint8_t>(f.bytes).subspan(i * Record::kSize, Record::kSize));
+  std::array<std::uint8_t, Record::kSize> whole{};
+  std::copy_n(f.bytes.begin() + static_cast<std::ptrdiff_t>(i * Record::kSize), Record::kSize, whole.begin());
+  return Record::decode(whole);
 }
 
 // Holds MSGINFO.BBS's region lock for a repair; nothing when another program
@@ -107,7 +110,8 @@ void checkMessageBase(platform::FileSystem& files, const std::string& directory,
       report.finding("Message base: " + f->name + " ends in a partial record (" +
                      std::to_string(f->bytes.size()) + " bytes)");
   }
-  if (!info.present || info.bytes.size() < MessageInfoRecord::kSize) {
+  const auto storedCounters = info.present ? MessageInfoRecord::decode(info.bytes) : std::nullopt;
+  if (!storedCounters) {
     if (info.present) report.finding("Message base: MSGINFO.BBS is shorter than its record");
     return;
   }
@@ -159,7 +163,7 @@ void checkMessageBase(platform::FileSystem& files, const std::string& directory,
                              std::pair{outside, "texts past the end of MSGTXT.BBS"}})
     if (count > 3) report.finding("Message base: " + std::to_string(count - 3) + " more " + what);
 
-  MessageInfoRecord counters = MessageInfoRecord::decode(info.bytes);
+  const MessageInfoRecord& counters = *storedCounters;
   MessageInfoRecord expected = counters;
   expected.totalMessages = static_cast<std::uint16_t>(common);
   expected.highMessage = std::max(counters.highMessage, highest);

@@ -43,9 +43,9 @@ ListingTotals totalsOf(platform::File& header) {
   ListingTotals totals;
   radata::BlockReader reader(header, kReadBlock, "filedb/addhead:read");
   for (;;) {
-    const auto bytes = reader.next(kRecord);
-    if (bytes.size() < kRecord) break;
-    const FileHeaderRecord r = FileHeaderRecord::decode(bytes);
+    auto read = reader.nextRecord<FileHeaderRecord>();
+    if (!read) break;
+    const FileHeaderRecord& r = *read;
     if (!radata::isListable(r)) continue;
     ++totals.files;
     totals.bytes += r.size;

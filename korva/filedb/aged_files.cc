@@ -3,20 +3,21 @@
 // directory; their records stay, marked offline.  CD-ROM areas are never
 // touched.  Only the one file a record names is removed: the name is never
 // used as a pattern, and a move never overwrites a file in the storage
-// directory.
+// directory.  An area that another copy of the program holds is skipped.
 #include <array>
 #include <string>
 
 #include "common/configuration.h"
 #include "common/text.h"
+#include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/task_support.h"
+#include "korva/filedb/tasks.h"
+#include "korva/radata/file_header_record.h"
+#include "korva/radata/record_stream.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
-#include "korva/filedb/tasks.h"
-#include "korva/radata/file_header_record.h"
-#include "korva/radata/record_stream.h"
 
 namespace korva::filedb {
 namespace {
@@ -48,15 +49,19 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
     const auto area = radata::loadFileArea(site, n);
     if (!area || (area->areaAttributes & radata::FileAreaRecord::kOnCdRom)) continue;
     countArea(ctx, n);
+    // Held while its records are marked: another copy's rebuild would put
+    // other records at these places.
+    const auto hold = holdArea(site, n, keyword, activityLog(ctx));
+    if (!hold) continue;
     const std::string headerPath = site.liveName(radata::FdbFile::kHeader, n);
     auto reading = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/xdays:open");
     auto writing = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/xdays:open");
     radata::BlockReader reader(*reading, 1 << 20, "filedb/xdays:read");
     const std::string directory = area->filePath.text();
     for (std::uint64_t i = 0;; ++i) {
-      const auto bytes = reader.next(FileHeaderRecord::kSize);
-      if (bytes.size() < FileHeaderRecord::kSize) break;
-      FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+      auto read = reader.nextRecord<FileHeaderRecord>();
+      if (!read) break;
+      FileHeaderRecord& record = *read;
       const bool old = record.fileDate == 0 || run::ageInDays(ctx, record.fileDate) > limit;
       if (!old || (onlyNotDownloaded && record.timesDownloaded != 0)) continue;
       const std::string name = record.name.text();
@@ -73,13 +78,13 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
         } else if (ctx.files().exists(source)) {
           if (ctx.files().exists(storage + name)) {
             run::logLine(ctx, "! (" + keyword + ") " + storage + name + " already exists, " + source +
-                                    " left in place");
+                                  " left in place");
             continue;
           }
           const std::uint16_t code = run::copyFile(ctx.files(), source, storage + name, true);
           if (code != 0) {
             run::logLine(ctx, "! (" + keyword + ") " + source + " could not be moved to " + storage +
-                                    " - Error code " + std::to_string(code));
+                                  " - Error code " + std::to_string(code));
             continue;
           }
         }
@@ -98,7 +103,7 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
     writing->close().orThrow("filedb/xdays:close");
   }
   run::logLine(ctx, "(" + keyword + ") " + std::to_string(marked) + " file(s) " +
-                          (kill ? "killed" : "moved to storage directory"));
+                        (kill ? "killed" : "moved to storage directory"));
 }
 
 }  // namespace korva::filedb

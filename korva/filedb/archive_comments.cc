@@ -12,6 +12,7 @@
 #include "korva/external/archivers.h"
 #include "korva/external/runner.h"
 #include "korva/filedb/area_directory.h"
+#include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/task_support.h"
 #include "korva/filedb/tasks.h"
 #include "korva/radata/crc.h"
@@ -111,15 +112,19 @@ void runComment(RunContext& ctx) {
     const auto area = radata::loadFileArea(site, n);
     if (!area || (area->areaAttributes & radata::FileAreaRecord::kOnCdRom)) continue;
     countArea(ctx, n);
+    // Held from the first read to the last record updated: another copy's
+    // rebuild would put other records at the places read.
+    const auto hold = holdArea(site, n, "COMMENT", activityLog(ctx));
+    if (!hold) continue;
     const std::string headerPath = site.liveName(radata::FdbFile::kHeader, n);
     auto index = ctx.files()
                      .open(site.liveName(radata::FdbFile::kIndex, n), radata::kSharedReadWrite)
                      .orThrow("filedb/comment:open-index");
     radata::BlockReader reader(*index, 1 << 20, "filedb/comment:read");
     for (std::uint64_t i = 0;; ++i) {
-      const auto bytes = reader.next(FileIndexRecord::kSize);
-      if (bytes.size() < FileIndexRecord::kSize) break;
-      const std::string name = FileIndexRecord::decode(bytes).name.text();
+      const auto entry = reader.nextRecord<FileIndexRecord>();
+      if (!entry) break;
+      const std::string name = entry->name.text();
       const std::string extension = external::extensionOf(name);
       const bool zip = extension == ".ZIP";
       if (!zip && extension != ".ARJ") continue;

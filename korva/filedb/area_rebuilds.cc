@@ -10,6 +10,7 @@
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_index_record.h"
 #include "korva/radata/record_stream.h"
+#include "platform/large_buffer.h"
 
 namespace korva::filedb {
 namespace {
@@ -62,13 +63,14 @@ bool alreadyAlphabetized(const radata::FileDatabaseSite& site, unsigned area, pl
   radata::BlockReader headers(header, kReadBlock, "filedb/abc:read");
   radata::BlockReader indexes(*index, kReadBlock, "filedb/rebuild:read-index");
   CountedString<12> previous;
+  std::array<std::uint8_t, kIndex> expected{};
   for (std::uint64_t i = 0; i < count; ++i) {
     const auto record = headers.next(kRecord);
     if (record.size() != kRecord) return false;
     const auto name = nameOf(record);
     if (!name.empty() && !previous.empty() && compareNames(previous, name) > 0) return false;
     previous = name;
-    const auto expected = radata::makeIndexRecord(record, radata::IndexRule::kAlways).encode();
+    radata::encodeIndexRecord(record.first<kRecord>(), radata::IndexRule::kAlways, expected);
     const auto found = indexes.next(kIndex);
     if (found.size() != kIndex || !std::equal(expected.begin(), expected.end(), found.begin())) return false;
   }
@@ -96,23 +98,23 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   if (alreadyAlphabetized(site, area, *header, size)) return AreaResult::kRebuilt;
   header->seek(0).orThrow("filedb/abc:seek");
 
-  // The whole area in memory (not zero-filled first), the one copy of the
-  // records; the sort keeps 16 bytes an entry beside it.
-  auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(size ? size : 1);
-  const std::span<std::uint8_t> records(buffer.get(), size);
+  // The whole area in memory, the one copy of the records; the sort keeps
+  // 16 bytes an entry beside it.  The file is read a block at a time, and a
+  // group is put in order and written out as soon as its last record is in,
+  // while its records are still in the processor's caches.
+  const platform::LargeBuffer buffer(size);
+  const std::span<std::uint8_t> records = buffer.bytes();
   const std::size_t count = size / kRecord;
   auto recordAt = [&](std::size_t i) {
-    return std::span<const std::uint8_t>(records).subspan(i * kRecord, kRecord);
+    return std::span<const std::uint8_t>(records).subspan(i * kRecord).first<kRecord>();
   };
-  header->readExact(records, "filedb/abc:read");
-  header->close().orThrow("filedb/abc:close");
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
                       radata::IndexRule::kAlways, *hold);
   std::array<std::uint8_t, kIndex> index{};
   auto emit = [&](std::size_t i) {
     const auto record = recordAt(i);
-    radata::makeIndexRecord(record, radata::IndexRule::kAlways).encode(index);
+    radata::encodeIndexRecord(record, radata::IndexRule::kAlways, index);
     rebuild.addEncodedRecord(record, index);
   };
   GroupOrder group;
@@ -121,7 +123,8 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   auto flushGroup = [&] {
     if (group.empty()) return;
     const auto order = group.take([&](std::uint32_t place) { return nameOf(recordAt(groupStart + place)); });
-    // The records are gathered from all over the area: fetch ahead.
+    // A large group's records are gathered from all over the area: fetch
+    // ahead.
     constexpr std::size_t kAhead = 16;
     for (std::size_t k = 0; k < order.size(); ++k) {
       if (k + kAhead < order.size()) {
@@ -131,16 +134,29 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
       emit(groupStart + order[k].place);
     }
   };
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto name = nameOf(recordAt(i));
+  std::size_t bytesIn = 0;
+  std::size_t recordsIn = 0;
+  std::size_t next = 0;
+  while (next < count) {
+    if (next == recordsIn) {
+      const std::size_t block = std::min<std::uint64_t>(kReadBlock, size - bytesIn);
+      header->readExact(records.subspan(bytesIn, block), "filedb/abc:read");
+      bytesIn += block;
+      recordsIn = bytesIn / kRecord;
+      if (recordsIn == count) header->close().orThrow("filedb/abc:close");
+      continue;
+    }
+    const auto name = nameOf(recordAt(next));
     if (name.empty()) {
       flushGroup();
-      emit(i);
-      groupStart = i + 1;
+      emit(next);
+      groupStart = next + 1;
     } else {
       group.add(name);
     }
+    ++next;
   }
+  if (count == 0) header->close().orThrow("filedb/abc:close");
   flushGroup();
   rebuild.commit();
   return AreaResult::kRebuilt;
@@ -199,9 +215,9 @@ bool copyRecordsWithDescriptions(platform::File& header, radata::DescriptionWind
   CutDescriptions cut(area);
   auto status = radata::DescriptionWindow::Status::kOk;
   for (;;) {
-    const auto bytes = reader.next(kRecord);
-    if (bytes.size() < kRecord) break;
-    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+    auto read = reader.nextRecord<FileHeaderRecord>();
+    if (!read) break;
+    FileHeaderRecord& record = *read;
     if (!keep(record)) continue;
     if (!readDescription(window, record, description, keyword, area, textPath, log, status)) return false;
     record.descriptionOffset =
@@ -211,8 +227,24 @@ bool copyRecordsWithDescriptions(platform::File& header, radata::DescriptionWind
   return true;
 }
 
+namespace {
+
+bool keeps(PackFilter filter, FileHeaderRecord::Encoded record) {
+  return filter == PackFilter::kDropMarked
+             ? (FileHeaderRecord::attributesOf(record) & FileHeaderRecord::kMarkedForDeletion) == 0
+             : !FileHeaderRecord::isHeaderLineAt(record);
+}
+
+std::string entryName(FileHeaderRecord::Encoded record) {
+  return FileHeaderRecord::isHeaderLineAt(record) ? std::string("a header line")
+                                                  : FileHeaderRecord::nameOf(record).text();
+}
+
+}  // namespace
+
 AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFilter filter,
                     radata::DescriptionWindow& window, const LogSink& log) {
+  using Status = radata::DescriptionWindow::Status;
   const std::string keyword = filter == PackFilter::kDropMarked ? "PACK" : "KILLHEAD";
   const std::string inUse = "(" + keyword + ") Area #" + std::to_string(area) + " is in use, skipping";
   const std::string textPath = site.liveName(FdbFile::kText, area);
@@ -225,10 +257,6 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   std::uint64_t size = 0;
   auto header = openHeaderFile(site, area, keyword, log, size);
   if (!header) return AreaResult::kDamaged;
-  const auto keep = [filter](const FileHeaderRecord& record) {
-    return filter == PackFilter::kDropMarked ? (record.attributes & FileHeaderRecord::kMarkedForDeletion) == 0
-                                             : !record.name.empty();
-  };
 
   // As long as every record is kept, its description lies where the new
   // file would put it and its index record is the one the rebuild makes,
@@ -258,33 +286,41 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
     }
   };
 
+  // Records pass through as bytes: a kept record changes in its
+  // description offset only, and its index record is made from those bytes.
   radata::BlockReader reader(*header, kReadBlock, "filedb/rebuild:read");
-  std::vector<std::uint8_t> description;
+  std::array<std::uint8_t, kRecord> written{};
+  std::array<std::uint8_t, kIndex> indexed{};
   CutDescriptions cut(area);
-  auto status = radata::DescriptionWindow::Status::kOk;
   for (;;) {
     const auto bytes = reader.next(kRecord);
     if (bytes.size() < kRecord) break;
-    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
-    if (!keep(record)) {
+    const auto record = bytes.first<kRecord>();
+    if (!keeps(filter, record)) {
       if (!rebuild) startRebuild();
       continue;
     }
-    if (!readDescription(window, record, description, keyword, area, textPath, log, status)) {
+    const std::uint32_t offset = FileHeaderRecord::descriptionOffsetOf(record);
+    std::span<const std::uint8_t> description;
+    const Status status = window.view(offset, description);
+    if (status == Status::kUnavailable) {
       // The file became in use half-way: the area is given up whole.
       log(inUse);
       return AreaResult::kInUse;
     }
+    if (status == Status::kPastEnd)
+      log("! (" + keyword + ") Area #" + std::to_string(area) + ": description of " + entryName(record) +
+          " at offset " + std::to_string(offset) + " lies beyond the end of " + textPath + ", kept empty");
     if (!rebuild) {
       // The description is whole where it lies (its zero byte inside the
       // file) exactly where the new file would have it.
-      const bool textSame = status == radata::DescriptionWindow::Status::kOk &&
-                            record.descriptionOffset == sameText && sameText + description.size() < textSize;
+      const bool textSame =
+          status == Status::kOk && offset == sameText && sameText + description.size() < textSize;
       bool indexSame = false;
       if (textSame) {
-        const auto expected = radata::makeIndexRecord(bytes, radata::IndexRule::kByName).encode();
+        radata::encodeIndexRecord(record, radata::IndexRule::kByName, indexed);
         const auto found = indexReader.next(kIndex);
-        indexSame = found.size() == kIndex && std::equal(expected.begin(), expected.end(), found.begin());
+        indexSame = found.size() == kIndex && std::equal(indexed.begin(), indexed.end(), found.begin());
       }
       if (textSame && indexSame) {
         ++sameRecords;
@@ -293,9 +329,13 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
       }
       startRebuild();
     }
-    record.descriptionOffset =
-        cut.add(*rebuild, status, record.descriptionOffset, record.name.text(), description, log);
-    rebuild->addRecord(record);
+    const std::uint32_t newOffset = cut.add(
+        *rebuild, status, offset,
+        status == Status::kCut ? FileHeaderRecord::nameOf(record).text() : std::string(), description, log);
+    std::copy(record.begin(), record.end(), written.begin());
+    FileHeaderRecord::setDescriptionOffset(written, newOffset);
+    radata::encodeIndexRecord(written, radata::IndexRule::kByName, indexed);
+    rebuild->addEncodedRecord(written, indexed);
   }
   header->close().orThrow("filedb/pack:close");
   if (!rebuild) {

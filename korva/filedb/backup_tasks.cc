@@ -85,10 +85,12 @@ bool backupIsWhole(const radata::FileDatabaseSite& site, unsigned n) {
   auto header = files.open(site.fileName(FdbFile::kHeader, n, kBackup), radata::kSharedReadWrite);
   if (!header) return false;
   radata::BlockReader reader(*header.value(), 1 << 20, "filedb/restore:read");
+  // Only the description offsets are read: the check passes over every
+  // record of the header backup.
   for (;;) {
     const auto record = reader.next(kHeader);
     if (record.size() < kHeader) return true;
-    if (radata::FileHeaderRecord::decodeIndexedFields(record).descriptionOffset >= sizes[2]) return false;
+    if (radata::FileHeaderRecord::descriptionOffsetOf(record.first<kHeader>()) >= sizes[2]) return false;
   }
 }
 

@@ -24,6 +24,7 @@
 #include "common/configuration.h"
 #include "common/text.h"
 #include "encoding/bytes.h"
+#include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/name_table.h"
 #include "korva/filedb/task_support.h"
 #include "korva/filedb/tasks.h"
@@ -163,8 +164,9 @@ std::vector<CountedString<12>> indexNames(platform::FileSystem& files, const std
   constexpr std::size_t kSize = radata::FileIndexRecord::kSize;
   std::vector<CountedString<12>> names;
   names.reserve(bytes.size() / kSize);
-  for (std::size_t at = 0; at + kSize <= bytes.size(); at += kSize)
-    names.push_back(radata::FileIndexRecord::decode(std::span(bytes).subspan(at, kSize)).name);
+  for (std::size_t at = 0; const auto entry = radata::FileIndexRecord::decode(std::span(bytes).subspan(at));
+       at += kSize)
+    names.push_back(entry->name);
   return names;
 }
 
@@ -172,16 +174,26 @@ std::string_view nameView(const CountedString<12>& name) {
   return {reinterpret_cast<const char*>(name.raw().data()) + 1, name.length()};
 }
 
+std::uint32_t raiseAreaCounters(RunContext& ctx, const radata::FileDatabaseSite& site,
+                                const std::string& keyword, unsigned n,
+                                std::span<const std::uint32_t> raised);
+
 // For each line, the first area and the first record that a line-by-line
-// search would find, as (area, record) once per line: every index file is
-// read once, in area order.  A record is looked up among the names wanted
+// search would find, raised once per line; returns the number raised.
+// Every index file is read once, in area order, and an area's counters are
+// raised before the next area is read: the area is held (radata/area_hold.h)
+// from the read of its index to the raise, as another copy's rebuild would
+// put other records at the places found.  An area held by another copy is
+// skipped ("(<keyword>) Area #n is in use, skipping"), its lines not
+// counted; its names still place the by-name lines.  A record is looked up among the names wanted
 // in its own area (the by-directory lines that point there) and among the
 // by-name lines not yet placed, which leave the table as they get placed.
-std::vector<std::pair<std::uint32_t, std::uint32_t>> findRecords(
-    RunContext& ctx, const radata::FileDatabaseSite& site, const std::vector<std::uint8_t>& map,
-    const std::vector<std::optional<std::string>>& areaPath, std::vector<Pending>& pending,
-    LinePlaces& places) {
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> raised;
+std::uint32_t raiseFoundCounters(RunContext& ctx, const radata::FileDatabaseSite& site,
+                                 const std::string& keyword, const std::vector<std::uint8_t>& map,
+                                 const std::vector<std::optional<std::string>>& areaPath,
+                                 std::vector<Pending>& pending, LinePlaces& places) {
+  std::uint32_t count = 0;
+  std::vector<std::uint32_t> raised;
   std::vector<std::uint8_t> indexBytes;
   constexpr std::uint32_t kNotSeen = UINT32_MAX;
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
@@ -198,6 +210,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> findRecords(
     for (std::size_t k : byDirectory) want(pending[k].file.name);
     std::vector<std::size_t> foundHere;
     bool otherCase = false;  // a by-name line found here names the file in other letters
+    std::optional<radata::AreaHold> hold;
+    if (mapIncludes(ctx, map, n)) hold = holdArea(site, n, keyword, activityLog(ctx));
     const auto names = indexNames(ctx.files(), site.liveName(FdbFile::kIndex, n), indexBytes);
     const auto records = static_cast<std::uint32_t>(names.size());
     for (std::uint32_t i = 0; i < records; ++i) {
@@ -237,14 +251,17 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> findRecords(
             id != NameTable::kAbsent && firstRecord[id] == kNotSeen)
           firstRecord[id] = i;
     }
-    if (!mapIncludes(ctx, map, n)) continue;
+    if (!hold) continue;
+    raised.clear();
     for (const auto* lines : {&byDirectory, &foundHere})
       for (std::size_t k : *lines)
         if (const std::uint32_t id = wanted.find(pending[k].file.name);
             id != NameTable::kAbsent && firstRecord[id] != kNotSeen)
-          raised.emplace_back(n, firstRecord[id]);
+          raised.push_back(firstRecord[id]);
+    std::sort(raised.begin(), raised.end());
+    if (!raised.empty()) count += raiseAreaCounters(ctx, site, keyword, n, raised);
   }
-  return raised;
+  return count;
 }
 
 // Two raised records at most kJoinedRecords apart are read and written back
@@ -289,7 +306,9 @@ std::uint32_t raiseAreaCounters(RunContext& ctx, const radata::FileDatabaseSite&
       std::uint32_t times = 0;
       for (; at < end && raised[at] == position; ++at) ++times;
       const auto bytes = std::span<std::uint8_t>(piece).subspan(std::size_t{position - first} * kSize, kSize);
-      auto record = radata::FileHeaderRecord::decode(bytes);
+      std::array<std::uint8_t, kSize> whole{};
+      std::copy(bytes.begin(), bytes.end(), whole.begin());
+      auto record = radata::FileHeaderRecord::decode(whole);
       record.timesDownloaded =
           static_cast<std::uint16_t>(std::min<std::uint32_t>(0xFFFFu, record.timesDownloaded + times));
       record.encode(bytes);
@@ -301,21 +320,6 @@ std::uint32_t raiseAreaCounters(RunContext& ctx, const radata::FileDatabaseSite&
   // The same number would be shown once per raise; once per area shows it.
   if (count != 0) countArea(ctx, n);
   header->close().orThrow("filedb/dlcount:close");
-  return count;
-}
-
-// Raises every counter found, area by area; returns the number raised.
-std::uint32_t raiseCounters(RunContext& ctx, const radata::FileDatabaseSite& site, const std::string& keyword,
-                            std::vector<std::pair<std::uint32_t, std::uint32_t>>& raised) {
-  std::sort(raised.begin(), raised.end());
-  std::uint32_t count = 0;
-  std::vector<std::uint32_t> positions;
-  for (std::size_t at = 0; at < raised.size();) {
-    const std::uint32_t n = raised[at].first;
-    positions.clear();
-    for (; at < raised.size() && raised[at].first == n; ++at) positions.push_back(raised[at].second);
-    count += raiseAreaCounters(ctx, site, keyword, n, positions);
-  }
   return count;
 }
 
@@ -352,8 +356,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
     if (areas[n]) areaPath[n] = areas[n]->filePath.text();
 
   auto places = placeLines(ctx, lines->pending, areaPath, map);
-  auto raised = findRecords(ctx, site, map, areaPath, lines->pending, places);
-  const std::uint32_t count = raiseCounters(ctx, site, keyword, raised);
+  const std::uint32_t count = raiseFoundCounters(ctx, site, keyword, map, areaPath, lines->pending, places);
 
   if (newLog) storedFirst.assign(*recognition);
   full = lines->lastLine;

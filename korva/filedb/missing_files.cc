@@ -91,9 +91,9 @@ MissingFilesResult addMissingFiles(const radata::FileDatabaseSite& site, unsigne
   {
     radata::BlockReader reader(*header, kBlock, "filedb/addmsng:read");
     for (;;) {
-      const auto bytes = reader.next(kRecord);
-      if (bytes.size() < kRecord) break;
-      const auto record = FileHeaderRecord::decode(bytes);
+      auto read = reader.nextRecord<FileHeaderRecord>();
+      if (!read) break;
+      const FileHeaderRecord& record = *read;
       if (!record.name.empty()) listed.insert(asciiUpper(record.name.text()));
     }
   }
@@ -172,9 +172,9 @@ MissingFilesResult importDescriptions(const radata::FileDatabaseSite& site, unsi
   std::vector<std::uint8_t> old;
   CutDescriptions cut(area);
   for (;;) {
-    const auto bytes = reader.next(kRecord);
-    if (bytes.size() < kRecord) break;
-    FileHeaderRecord record = FileHeaderRecord::decode(bytes);
+    auto read = reader.nextRecord<FileHeaderRecord>();
+    if (!read) break;
+    FileHeaderRecord& record = *read;
     std::string fresh;
     if (!record.name.empty()) {
       const auto found = describe(directory, record.name.text());

@@ -22,15 +22,19 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
         " not found, skipping");
     return std::nullopt;
   }
+  // Held while its records are marked: another copy's rebuild would put
+  // other records at these places.
+  const auto hold = holdArea(site, area, "KILLORP", log);
+  if (!hold) return std::nullopt;
   const std::string headerPath = site.liveName(radata::FdbFile::kHeader, area);
   auto reading = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/killorp:open");
   std::unique_ptr<platform::File> writing;
   radata::BlockReader reader(*reading, 1 << 20, "filedb/killorp:read");
   std::uint64_t marked = 0;
   for (std::uint64_t i = 0;; ++i) {
-    const auto bytes = reader.next(FileHeaderRecord::kSize);
-    if (bytes.size() < FileHeaderRecord::kSize) break;
-    const FileHeaderRecord seen = FileHeaderRecord::decode(bytes);
+    auto read = reader.nextRecord<FileHeaderRecord>();
+    if (!read) break;
+    const FileHeaderRecord& seen = *read;
     if (seen.name.empty() || testBit(seen.attributes, 0) || present->holds(seen.name.text())) continue;
     if (!writing)
       writing = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/killorp:open");

@@ -16,7 +16,9 @@ namespace korva::filedb {
 // count).  Header lines and entries already marked stay as they are.  A
 // directory that cannot be listed (missing, unmounted, unreadable) leaves
 // the area alone with the line "! (KILLORP) Area #n: directory <path> not
-// found, skipping" and gives nothing.  Returns the number of entries marked.
+// found, skipping" and gives nothing; so does an area that another copy of
+// the program holds (radata/area_hold.h), with "(KILLORP) Area #n is in
+// use, skipping".  Returns the number of entries marked.
 std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite& site, unsigned area,
                                                  std::string_view directory, const LogSink& log);
 

@@ -10,6 +10,7 @@
 #include "korva/external/archivers.h"
 #include "korva/external/scan_list.h"
 #include "korva/filedb/area_directory.h"
+#include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/rearchive.h"
 #include "korva/filedb/task_support.h"
 #include "korva/filedb/tasks.h"
@@ -40,6 +41,10 @@ bool readRecord(platform::File& file, std::uint64_t i, std::array<std::uint8_t, 
 void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned n,
                  const std::string& directory, const RearchiveSettings& settings, const NameList& noRearc,
                  std::uint32_t& converted) {
+  // Held from the first read to the last record rewritten: another copy's
+  // rebuild would put other records at the places read.
+  const auto hold = holdArea(site, n, "REARC", activityLog(ctx));
+  if (!hold) return;
   auto header = ctx.files()
                     .open(site.liveName(radata::FdbFile::kHeader, n), radata::kSharedReadWrite)
                     .orThrow("filedb/rearc:open-header");

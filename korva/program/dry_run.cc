@@ -83,12 +83,12 @@ std::string configuredLogPath(platform::FileSystem& files, const std::vector<std
 
 }  // namespace
 
-int runDryRun(platform::Platform& host, std::vector<std::string> words) {
+int runDryRun(platform::Platform& host, const TaskSet& tasks, std::vector<std::string> words) {
   platform::OverlayFileSystem overlay(host.files);
   ListingProcessRunner runner(overlay, host.environment);
   platform::Platform dry{overlay, host.console, host.clock, host.random, host.environment, runner, host.stop};
   const std::string start = host.files.currentDirectory();
-  const int exitCode = runKorva(dry, words);
+  const int exitCode = runKorva(dry, tasks, words);
   (void)overlay.changeDirectory(start);
   std::string logPath;
   try {

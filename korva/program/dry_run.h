@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "korva/program/dispatch.h"
 #include "platform/platform.h"
 
 namespace korva::program {
 
 // words are the command line behind "--dry-run" (configuration path and
 // keywords).  Returns the exit code the run would give.
-[[nodiscard]] int runDryRun(platform::Platform& host, std::vector<std::string> words);
+[[nodiscard]] int runDryRun(platform::Platform& host, const TaskSet& tasks, std::vector<std::string> words);
 
 }  // namespace korva::program

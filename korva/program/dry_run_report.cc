@@ -20,12 +20,12 @@ struct Entry {
 
 std::vector<Entry> fileEntries(const std::vector<std::uint8_t>& file) {
   std::vector<Entry> entries;
-  const std::size_t count = file.size() / radata::FileHeaderRecord::kSize;
-  for (std::size_t i = 0; i < count; ++i) {
-    const auto record = radata::FileHeaderRecord::decode(
-        std::span<const std::uint8_t>(file).subspan(i * radata::FileHeaderRecord::kSize));
-    if (record.isHeaderLine()) continue;
-    entries.push_back({std::string(record.name.text()), record.attributes});
+  // A final piece shorter than a record ends the records.
+  for (std::size_t at = 0;
+       const auto record = radata::FileHeaderRecord::decode(std::span<const std::uint8_t>(file).subspan(at));
+       at += radata::FileHeaderRecord::kSize) {
+    if (record->isHeaderLine()) continue;
+    entries.push_back({std::string(record->name.text()), record->attributes});
   }
   return entries;
 }

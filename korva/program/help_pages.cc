@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "korva/program/task_table.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
 
@@ -83,7 +82,7 @@ void showHelpPages(RunContext& ctx) {
   endCriticalSection();
 }
 
-std::vector<std::string> usageText() {
+std::vector<std::string> usageText(std::span<const TaskEntry> tasks) {
   std::vector<std::string> lines{
       "Usage: korva CONFIG [KEYWORD...]",
       "       korva --dry-run CONFIG [KEYWORD...]",
@@ -99,7 +98,7 @@ std::vector<std::string> usageText() {
       "Task keywords:",
   };
   std::string row;
-  for (const TaskEntry& task : taskTable()) {
+  for (const TaskEntry& task : tasks) {
     std::string cell(task.keyword);
     cell.resize(11, ' ');
     if (row.size() + cell.size() > 77) {

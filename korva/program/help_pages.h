@@ -7,9 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace korva::run {
-struct RunContext;
-}
+#include "korva/program/dispatch.h"
 
 namespace korva::program {
 
@@ -22,9 +20,9 @@ using run::RunContext;
 // Shows both pages with the banner, waiting for a key between them.
 void showHelpPages(RunContext& ctx);
 
-// Usage text for --help: the command line, every task keyword of the dispatch
-// table, the environment and the exit codes.
-[[nodiscard]] std::vector<std::string> usageText();
+// Usage text for --help: the command line, every task keyword of the
+// run's tasks, the environment and the exit codes.
+[[nodiscard]] std::vector<std::string> usageText(std::span<const TaskEntry> tasks);
 [[nodiscard]] std::string versionText();
 
 }  // namespace korva::program

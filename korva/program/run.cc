@@ -3,13 +3,12 @@
 #include <new>
 #include <stdexcept>
 
-#include "korva/external/control_files_check.h"
-#include "korva/filedb/recovery.h"
+#include "korva/program/dispatch.h"
 #include "korva/program/help_pages.h"
 #include "korva/program/startup.h"
-#include "korva/program/task_table.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
+#include "korva/run/end_at_once.h"
 #include "korva/run/error_report.h"
 #include "korva/run/korva_dat_file.h"
 #include "korva/run/run_context.h"
@@ -48,7 +47,7 @@ struct CursorRestore {
   ~CursorRestore() { console.showCursor(true); }
 };
 
-int startAndDispatch(RunContext& ctx, const std::vector<std::string>& words) {
+int startAndDispatch(RunContext& ctx, const TaskSet& tasks, const std::vector<std::string>& words) {
   // Screen layer, DOS version, file sharing and the swap facility need no
   // set-up on this host; Ctrl-C is kept from the run by the platform.
   beginCriticalSection();
@@ -83,11 +82,11 @@ int startAndDispatch(RunContext& ctx, const std::vector<std::string>& words) {
 
   // Area rebuilds and backups that a dead run left half done are finished
   // or rolled back before any task reads the file database.
-  filedb::recoverFileDatabase(ctx);
+  if (tasks.recoverFileDatabase) tasks.recoverFileDatabase(ctx);
 
   logLine(ctx, ctx.operatingSystemLine);
   setColour(ctx, colour::kGrey);
-  external::checkControlFiles(ctx);
+  if (tasks.checkControlFiles) tasks.checkControlFiles(ctx);
   warnMissingPrograms(ctx);
   loadKorvaDat(ctx);
 
@@ -95,9 +94,9 @@ int startAndDispatch(RunContext& ctx, const std::vector<std::string>& words) {
   if (const StartupStep step = validatePaths(ctx); !step.proceed) return step.exitCode;
 
   if (words.size() == 1) {
-    runConfiguredMode(ctx);
+    runConfiguredMode(ctx, tasks);
   } else {
-    runKeywordMode(ctx, std::span<const std::string>(words).subspan(1));
+    runKeywordMode(ctx, tasks, std::span<const std::string>(words).subspan(1));
   }
   if (stopRequested(ctx)) logLine(ctx, "! Run ended early on a termination request");
 
@@ -115,17 +114,18 @@ void showLinuxUsage(platform::Console& console, const std::vector<std::string>& 
 
 }  // namespace
 
-int runKorva(platform::Platform& platform, std::vector<std::string> words) {
+int runKorva(platform::Platform& platform, const TaskSet& tasks, std::vector<std::string> words) {
   if (words.size() == 1 && (words.front() == "--help" || words.front() == "--version")) {
-    showLinuxUsage(platform.console,
-                   words.front() == "--help" ? usageText() : std::vector<std::string>{versionText()});
+    showLinuxUsage(platform.console, words.front() == "--help" ? usageText(tasks.tasks)
+                                                               : std::vector<std::string>{versionText()});
     return 0;
   }
 
   RunContext ctx(platform);
+  const AtOnceEndArming atOnceEnd(ctx);
   CursorRestore cursor{platform.console};
   try {
-    return startAndDispatch(ctx, words);
+    return startAndDispatch(ctx, tasks, words);
   } catch (const platform::DosError& e) {
     return reportRuntimeError(ctx, e.code(), e.address());
   } catch (const std::bad_alloc&) {

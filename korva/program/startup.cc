@@ -198,10 +198,11 @@ StartupStep analyzeFilesRa(RunContext& ctx) {
     const std::uint64_t batch = std::min<std::uint64_t>(64, records - n);
     std::span<std::uint8_t> chunk(buffer.data(), batch * radata::FileAreaRecord::kSize);
     (*filesRa)->readExact(chunk, "frame/startup:files-ra-read");
-    for (std::uint64_t i = 0; i < batch; ++i) {
+    // The chunk holds whole records only.
+    for (std::size_t at = 0; const auto area = radata::FileAreaRecord::decode(chunk.subspan(at));
+         at += radata::FileAreaRecord::kSize) {
       ++n;
-      const auto area = radata::FileAreaRecord::decode(chunk.subspan(i * radata::FileAreaRecord::kSize));
-      ctx.validAreas[n] = isValidArea(fs, fileBase, area, static_cast<unsigned>(n));
+      ctx.validAreas[n] = isValidArea(fs, fileBase, *area, static_cast<unsigned>(n));
     }
   }
   (void)(*filesRa)->close();

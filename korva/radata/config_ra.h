@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "encoding/counted_string.h"
@@ -31,8 +32,10 @@ struct ConfigRaRecord {
 
   std::array<std::uint8_t, kSize> raw{};
 
-  // Precondition: bytes.size() >= kSize (std::length_error otherwise).
-  [[nodiscard]] static ConfigRaRecord decode(std::span<const std::uint8_t> bytes);
+  // Nothing when `bytes` is shorter than a record.
+  [[nodiscard]] static std::optional<ConfigRaRecord> decode(std::span<const std::uint8_t> bytes);
+  // A whole record, as encode() gives it.
+  [[nodiscard]] static ConfigRaRecord decode(const std::array<std::uint8_t, kSize>& whole);
   void encode(std::span<std::uint8_t> out) const;
   [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
 

@@ -10,22 +10,79 @@ namespace {
 // The table of the reflected polynomial, and seven more derived from it so
 // that eight bytes are taken in one step ("slicing by 8"); the result is the
 // same as eight single steps.
-using Tables = std::array<std::array<std::uint32_t, 256>, 8>;
+template <std::size_t Count>
+using Tables = std::array<std::array<std::uint32_t, 256>, Count>;
 
-constexpr Tables makeTables() {
-  Tables t{};
+// Table k gives the register after a byte followed by k zero bytes, fed
+// into a zero register.
+template <std::size_t Count>
+constexpr Tables<Count> makeTables() {
+  Tables<Count> t{};
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t c = i;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     t[0][i] = c;
   }
-  for (std::size_t k = 1; k < 8; ++k)
+  for (std::size_t k = 1; k < Count; ++k)
     for (std::uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
   return t;
 }
 
-constexpr Tables kTables = makeTables();
+constexpr Tables<8> kTables = makeTables<8>();
 constexpr const std::array<std::uint32_t, 256>& kTable = kTables[0];
+
+constexpr std::uint8_t capital(std::uint8_t b) {
+  return (b >= 'a' && b <= 'z') ? static_cast<std::uint8_t>(b - 'a' + 'A') : b;
+}
+
+// A keyword of a header record holds at most 15 characters.  The checksum
+// is linear in the register and the bytes, so the register fed a keyword K
+// of n characters from FFFFFFFF is the one fed K from zero, xor the one fed
+// n zero bytes from FFFFFFFF.  Zero bytes fed into a zero register leave it
+// zero, so K can be laid behind 16 - n zero bytes into one block of 16, and
+// the block summed with one independent look-up per byte: character j of K
+// at place 16 - n + j goes through the table of n - 1 - j following zero
+// bytes.  The tables fold a-z to capitals as they look up.  Fifteen tables
+// of zeros lie before them, so that the characters behind the keyword's
+// length look up zeros: the sum has neither branches nor masks.
+constexpr std::size_t kKeywordBlock = 16;
+constexpr std::size_t kZeroTables = kKeywordBlock - 1;
+
+// One flat array, table k at 256 * k.
+using KeywordTables = std::array<std::uint32_t, 256 * (kZeroTables + kKeywordBlock)>;
+
+constexpr KeywordTables makeKeywordTables() {
+  const auto plain = makeTables<kKeywordBlock>();
+  KeywordTables t{};
+  for (std::size_t k = 0; k < kKeywordBlock; ++k)
+    for (std::uint32_t i = 0; i < 256; ++i)
+      t[256 * (kZeroTables + k) + i] = plain[k][capital(static_cast<std::uint8_t>(i))];
+  return t;
+}
+
+constexpr std::array<std::uint32_t, kKeywordBlock> makeZeroRuns() {
+  std::array<std::uint32_t, kKeywordBlock> runs{};
+  std::uint32_t c = 0xFFFFFFFFu;
+  for (std::size_t n = 0; n < kKeywordBlock; ++n) {
+    runs[n] = c;
+    c = kTable[c & 0xFF] ^ (c >> 8);
+  }
+  return runs;
+}
+
+constexpr KeywordTables kKeywordTables = makeKeywordTables();
+constexpr std::array<std::uint32_t, kKeywordBlock> kZeroRuns = makeZeroRuns();  // n zero bytes from FFFFFFFF
+
+// The keyword checksum of the first n (at most 15) of the 15 characters at
+// `characters`.
+std::uint32_t shortKeywordCrc(const std::uint8_t* characters, std::size_t n) {
+  std::uint32_t crc = kZeroRuns[n];
+  // Table n - 1 - j for character j.
+  const std::size_t first = 256 * (kZeroTables + n - 1);
+#pragma GCC unroll 15
+  for (std::size_t j = 0; j < kKeywordBlock - 1; ++j) crc ^= kKeywordTables[first - 256 * j + characters[j]];
+  return crc;
+}
 
 constexpr std::size_t kFileBlock = 32768;
 
@@ -46,13 +103,18 @@ std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes
 }
 
 std::uint32_t keywordCrc(std::string_view keyword) {
+  if (keyword.size() < kKeywordBlock) {
+    std::array<std::uint8_t, kKeywordBlock - 1> characters{};
+    std::copy(keyword.begin(), keyword.end(), characters.begin());
+    return shortKeywordCrc(characters.data(), keyword.size());
+  }
   std::array<std::uint8_t, 64> folded{};
   std::uint32_t crc = 0xFFFFFFFFu;
   while (!keyword.empty()) {
     const std::size_t n = std::min(keyword.size(), folded.size());
     for (std::size_t i = 0; i < n; ++i) {
       auto b = static_cast<std::uint8_t>(keyword[i]);
-      folded[i] = (b >= 'a' && b <= 'z') ? static_cast<std::uint8_t>(b - 'a' + 'A') : b;
+      folded[i] = capital(b);
     }
     crc = crc32Update(crc, std::span(folded).first(n));
     keyword.remove_prefix(n);
@@ -61,8 +123,11 @@ std::uint32_t keywordCrc(std::string_view keyword) {
 }
 
 std::uint32_t keywordCrc(const CountedString<15>& keyword) {
-  return keywordCrc(
-      std::string_view(reinterpret_cast<const char*>(keyword.raw().data()) + 1, keyword.length()));
+  return shortKeywordCrc(keyword.raw().data() + 1, keyword.length());
+}
+
+std::uint32_t keywordCrc(std::span<const std::uint8_t, CountedString<15>::kEncodedSize> field) {
+  return shortKeywordCrc(field.data() + 1, std::min<std::size_t>(field[0], CountedString<15>::kCapacity));
 }
 
 std::uint32_t fileCrc(platform::FileSystem& files, std::string_view path) {

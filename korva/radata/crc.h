@@ -21,6 +21,9 @@ namespace korva::radata {
 // complement.  An empty keyword gives FFFFFFFF; ABC and abc give 5C7CFCB7.
 [[nodiscard]] std::uint32_t keywordCrc(std::string_view keyword);
 [[nodiscard]] std::uint32_t keywordCrc(const CountedString<15>& keyword);
+// The same of a keyword as a record stores it: its length byte, then 15
+// characters.
+[[nodiscard]] std::uint32_t keywordCrc(std::span<const std::uint8_t, CountedString<15>::kEncodedSize> field);
 
 // The standard CRC-32 of a file's content (register FFFFFFFF, final
 // complement), read in 32768-byte blocks through a deny-none open.  A file

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "encoding/counted_string.h"
@@ -28,8 +29,10 @@ struct FileAreaRecord {
   // The whole record as read; encode() lays the fields above over it.
   std::array<std::uint8_t, kSize> raw{};
 
-  // Precondition: bytes.size() >= kSize (std::length_error otherwise).
-  [[nodiscard]] static FileAreaRecord decode(std::span<const std::uint8_t> bytes);
+  // Nothing when `bytes` is shorter than a record.
+  [[nodiscard]] static std::optional<FileAreaRecord> decode(std::span<const std::uint8_t> bytes);
+  // A whole record, as encode() gives it.
+  [[nodiscard]] static FileAreaRecord decode(const std::array<std::uint8_t, kSize>& whole);
   // Writes kSize bytes; precondition: out.size() >= kSize.
   void encode(std::span<std::uint8_t> out) const;
   [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;

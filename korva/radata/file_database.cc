@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <stdexcept>
 #include <vector>
 
+#include "encoding/bytes.h"
 #include "korva/radata/crc.h"
 
 namespace korva::radata {
@@ -135,7 +138,8 @@ FileIndexRecord makeIndexRecord(const FileHeaderRecord& record, IndexRule rule) 
   return index;
 }
 
-FileIndexRecord makeIndexRecord(std::span<const std::uint8_t> encodedHeader, IndexRule rule) {
+FileIndexRecord makeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader,
+                                IndexRule rule) {
   const auto fields = FileHeaderRecord::decodeIndexedFields(encodedHeader);
   FileIndexRecord index;
   index.name = fields.name;
@@ -145,6 +149,25 @@ FileIndexRecord makeIndexRecord(std::span<const std::uint8_t> encodedHeader, Ind
   for (std::size_t k = 0; k < FileIndexRecord::kKeywordCount; ++k)
     index.keywordCrcs[k] = summed ? keywordCrc(fields.keywords[k]) : 0;
   return index;
+}
+
+void encodeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader, IndexRule rule,
+                       std::span<std::uint8_t, FileIndexRecord::kSize> out) {
+  using H = FileHeaderRecord;
+  using I = FileIndexRecord;
+  const std::uint8_t* header = encodedHeader.data();
+  std::uint8_t* index = out.data();
+  // The name with every byte of its field, the stamp and the offset as
+  // they lie: the decoders and encoders carry them unchanged.
+  std::memcpy(index + I::kNameAt, header + H::kNameAt, CountedString<12>::kEncodedSize);
+  std::memcpy(index + I::kUploadDateAt, header + H::kUploadDateAt, 4);
+  std::memcpy(index + I::kDescriptionOffsetAt, header + H::kDescriptionOffsetAt, 4);
+  const bool summed = rule == IndexRule::kAlways || (rule == IndexRule::kByName && header[H::kNameAt] != 0);
+  for (std::size_t k = 0; k < I::kKeywordCount; ++k) {
+    const auto field = std::span<const std::uint8_t, CountedString<15>::kEncodedSize>(
+        encodedHeader.data() + H::kKeywordsAt + H::kKeywordStride * k, CountedString<15>::kEncodedSize);
+    encodeU32(out, I::kKeywordCrcsAt + 4 * k, summed ? keywordCrc(field) : 0);
+  }
 }
 
 }  // namespace korva::radata

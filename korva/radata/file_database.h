@@ -85,6 +85,12 @@ enum class IndexRule {
 // description offset, and the checksums by rule.
 [[nodiscard]] FileIndexRecord makeIndexRecord(const FileHeaderRecord& record, IndexRule rule);
 // The same of an encoded header record, decoding only what the index needs.
-[[nodiscard]] FileIndexRecord makeIndexRecord(std::span<const std::uint8_t> encodedHeader, IndexRule rule);
+[[nodiscard]] FileIndexRecord makeIndexRecord(
+    std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader, IndexRule rule);
+// The encoded index record of an encoded header record, made from the
+// bytes without decoding the record: the bytes of
+// makeIndexRecord(encodedHeader, rule).encode().
+void encodeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader, IndexRule rule,
+                       std::span<std::uint8_t, FileIndexRecord::kSize> out);
 
 }  // namespace korva::radata

@@ -8,50 +8,67 @@
 namespace korva::radata {
 namespace {
 
-constexpr std::size_t kNameAt = 0;
+constexpr std::size_t kNameAt = FileHeaderRecord::kNameAt;
+constexpr std::size_t kUploadDateAt = FileHeaderRecord::kUploadDateAt;
+constexpr std::size_t kKeywordsAt = FileHeaderRecord::kKeywordsAt;
+constexpr std::size_t kKeywordStride = FileHeaderRecord::kKeywordStride;
+constexpr std::size_t kDescriptionOffsetAt = FileHeaderRecord::kDescriptionOffsetAt;
 constexpr std::size_t kSizeAt = 13;
 constexpr std::size_t kCrc32At = 17;
 constexpr std::size_t kUploaderAt = 21;
-constexpr std::size_t kUploadDateAt = 57;
 constexpr std::size_t kFileDateAt = 61;
 constexpr std::size_t kLastDownloadAt = 65;
 constexpr std::size_t kTimesDownloadedAt = 69;
 constexpr std::size_t kAttributesAt = 71;
 constexpr std::size_t kPasswordAt = 72;
-constexpr std::size_t kKeywordsAt = 88;  // keyword k (0-based) at 88 + 16k
-constexpr std::size_t kKeywordStride = 16;
 constexpr std::size_t kCostAt = 168;
-constexpr std::size_t kDescriptionOffsetAt = 170;
 
 static_assert(kDescriptionOffsetAt + 4 == FileHeaderRecord::kReservedAt);
+static_assert(kCostAt + 2 == kDescriptionOffsetAt);
+static_assert(kKeywordsAt + FileHeaderRecord::kKeywordCount * kKeywordStride == kCostAt);
 static_assert(FileHeaderRecord::kReservedAt + FileHeaderRecord::kReservedSize == FileHeaderRecord::kSize);
 static_assert(FileHeaderRecord::kSize == 194, "header records are 194 bytes");
 
+// Bytes that hold at least a whole record, decoded where the record is
+// made (in the optional the decoder returns, or in the caller's record).
+struct WholeRecord {
+  std::span<const std::uint8_t> bytes;
+
+  operator FileHeaderRecord() const {  // NOLINT(google-explicit-constructor)
+    FileHeaderRecord r;
+    std::copy_n(bytes.begin(), FileHeaderRecord::kSize, r.raw.begin());
+    r.name = CountedString<12>::decode(bytes, kNameAt);
+    r.size = decodeU32(bytes, kSizeAt);
+    r.crc32 = decodeU32(bytes, kCrc32At);
+    r.uploader = CountedString<35>::decode(bytes, kUploaderAt);
+    r.uploadDate = decodeU32(bytes, kUploadDateAt);
+    r.fileDate = decodeU32(bytes, kFileDateAt);
+    r.lastDownload = decodeU32(bytes, kLastDownloadAt);
+    r.timesDownloaded = decodeU16(bytes, kTimesDownloadedAt);
+    r.attributes = decodeU8(bytes, kAttributesAt);
+    r.password = CountedString<15>::decode(bytes, kPasswordAt);
+    for (std::size_t k = 0; k < FileHeaderRecord::kKeywordCount; ++k)
+      r.keywords[k] = CountedString<15>::decode(bytes, kKeywordsAt + kKeywordStride * k);
+    r.cost = decodeU16(bytes, kCostAt);
+    r.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
+    return r;
+  }
+};
+
 }  // namespace
 
-FileHeaderRecord FileHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSize) throw std::length_error("file header record shorter than 194 bytes");
-  FileHeaderRecord r;
-  std::copy_n(bytes.begin(), kSize, r.raw.begin());
-  r.name = CountedString<12>::decode(bytes, kNameAt);
-  r.size = decodeU32(bytes, kSizeAt);
-  r.crc32 = decodeU32(bytes, kCrc32At);
-  r.uploader = CountedString<35>::decode(bytes, kUploaderAt);
-  r.uploadDate = decodeU32(bytes, kUploadDateAt);
-  r.fileDate = decodeU32(bytes, kFileDateAt);
-  r.lastDownload = decodeU32(bytes, kLastDownloadAt);
-  r.timesDownloaded = decodeU16(bytes, kTimesDownloadedAt);
-  r.attributes = decodeU8(bytes, kAttributesAt);
-  r.password = CountedString<15>::decode(bytes, kPasswordAt);
-  for (std::size_t k = 0; k < kKeywordCount; ++k)
-    r.keywords[k] = CountedString<15>::decode(bytes, kKeywordsAt + kKeywordStride * k);
-  r.cost = decodeU16(bytes, kCostAt);
-  r.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
-  return r;
+std::optional<FileHeaderRecord> FileHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<FileHeaderRecord>(std::in_place, WholeRecord{bytes});
 }
 
-FileHeaderRecord::IndexedFields FileHeaderRecord::decodeIndexedFields(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < kSize) throw std::length_error("file header record shorter than 194 bytes");
+FileHeaderRecord FileHeaderRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  return WholeRecord{whole};
+}
+
+FileHeaderRecord::IndexedFields FileHeaderRecord::decodeIndexedFields(
+    std::span<const std::uint8_t, kSize> whole) {
+  const std::span<const std::uint8_t> bytes = whole;
   IndexedFields f;
   f.name = CountedString<12>::decode(bytes, kNameAt);
   f.uploadDate = decodeU32(bytes, kUploadDateAt);
@@ -59,6 +76,22 @@ FileHeaderRecord::IndexedFields FileHeaderRecord::decodeIndexedFields(std::span<
     f.keywords[k] = CountedString<15>::decode(bytes, kKeywordsAt + kKeywordStride * k);
   f.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
   return f;
+}
+
+CountedString<12> FileHeaderRecord::nameOf(Encoded bytes) {
+  return CountedString<12>::decode(bytes, kNameAt);
+}
+
+bool FileHeaderRecord::isHeaderLineAt(Encoded bytes) { return bytes[kNameAt] == 0; }
+
+std::uint8_t FileHeaderRecord::attributesOf(Encoded bytes) { return decodeU8(bytes, kAttributesAt); }
+
+std::uint32_t FileHeaderRecord::descriptionOffsetOf(Encoded bytes) {
+  return decodeU32(bytes, kDescriptionOffsetAt);
+}
+
+void FileHeaderRecord::setDescriptionOffset(std::span<std::uint8_t, kSize> bytes, std::uint32_t offset) {
+  encodeU32(bytes, kDescriptionOffsetAt, offset);
 }
 
 void FileHeaderRecord::encode(std::span<std::uint8_t> out) const {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "encoding/counted_string.h"
@@ -16,6 +17,12 @@ namespace korva::radata {
 struct FileHeaderRecord {
   static constexpr std::size_t kSize = 194;
   static constexpr std::size_t kKeywordCount = 5;
+  // Where the fields an index record repeats or sums lie in a record.
+  static constexpr std::size_t kNameAt = 0;
+  static constexpr std::size_t kUploadDateAt = 57;
+  static constexpr std::size_t kKeywordsAt = 88;  // keyword k (0-based) at 88 + 16k
+  static constexpr std::size_t kKeywordStride = 16;
+  static constexpr std::size_t kDescriptionOffsetAt = 170;
   static constexpr std::size_t kReservedAt = 174;
   static constexpr std::size_t kReservedSize = 20;
 
@@ -53,11 +60,22 @@ struct FileHeaderRecord {
     std::array<CountedString<15>, kKeywordCount> keywords{};
     std::uint32_t descriptionOffset = 0;
   };
-  // Precondition: bytes.size() >= kSize (std::length_error otherwise).
-  [[nodiscard]] static IndexedFields decodeIndexedFields(std::span<const std::uint8_t> bytes);
+  [[nodiscard]] static IndexedFields decodeIndexedFields(std::span<const std::uint8_t, kSize> whole);
 
-  // Precondition: bytes.size() >= kSize (std::length_error otherwise).
-  [[nodiscard]] static FileHeaderRecord decode(std::span<const std::uint8_t> bytes);
+  // Single fields of an encoded record, read or set in place (for tasks
+  // that pass records through with at most their description offset
+  // changed, without decoding the rest).
+  using Encoded = std::span<const std::uint8_t, kSize>;
+  [[nodiscard]] static CountedString<12> nameOf(Encoded bytes);
+  [[nodiscard]] static bool isHeaderLineAt(Encoded bytes);
+  [[nodiscard]] static std::uint8_t attributesOf(Encoded bytes);
+  [[nodiscard]] static std::uint32_t descriptionOffsetOf(Encoded bytes);
+  static void setDescriptionOffset(std::span<std::uint8_t, kSize> bytes, std::uint32_t offset);
+
+  // Nothing when `bytes` is shorter than a record.
+  [[nodiscard]] static std::optional<FileHeaderRecord> decode(std::span<const std::uint8_t> bytes);
+  // A whole record, as encode() gives it.
+  [[nodiscard]] static FileHeaderRecord decode(const std::array<std::uint8_t, kSize>& whole);
   void encode(std::span<std::uint8_t> out) const;
   [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
 

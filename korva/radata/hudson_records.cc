@@ -61,17 +61,71 @@ void requireSize(std::size_t have, std::size_t need, const char* what) {
     throw std::length_error(std::string(what) + " shorter than " + std::to_string(need) + " bytes");
 }
 
+// Bytes that hold at least a whole record, decoded where the record is
+// made: in the optional decode() returns, or in the caller's record.
+struct WholeRecord {
+  std::span<const std::uint8_t> bytes;
+
+  operator MessageInfoRecord() const {  // NOLINT(google-explicit-constructor)
+    MessageInfoRecord r;
+    r.lowMessage = decodeU16(bytes, kLowMessageAt);
+    r.highMessage = decodeU16(bytes, kHighMessageAt);
+    r.totalMessages = decodeU16(bytes, kTotalMessagesAt);
+    for (std::size_t b = 0; b < kHudsonAreas; ++b)
+      r.areaMessages[b] = decodeU16(bytes, kAreaMessagesAt + 2 * b);
+    return r;
+  }
+
+  operator MessageIndexRecord() const {  // NOLINT(google-explicit-constructor)
+    MessageIndexRecord r;
+    r.number = decodeU16(bytes, kIndexNumberAt);
+    r.area = decodeU8(bytes, kIndexAreaAt);
+    return r;
+  }
+
+  operator MessageToIndexRecord() const {  // NOLINT(google-explicit-constructor)
+    MessageToIndexRecord r;
+    r.to = CountedString<35>::decode(bytes, kToIndexNameAt);
+    return r;
+  }
+
+  operator MessageHeaderRecord() const {  // NOLINT(google-explicit-constructor)
+    MessageHeaderRecord r;
+    r.number = decodeU16(bytes, kNumberAt);
+    r.previousReply = decodeU16(bytes, kPreviousReplyAt);
+    r.nextReply = decodeU16(bytes, kNextReplyAt);
+    r.timesRead = decodeU16(bytes, kTimesReadAt);
+    r.firstTextRecord = decodeU16(bytes, kFirstTextRecordAt);
+    r.textRecords = decodeU16(bytes, kTextRecordsAt);
+    for (std::size_t i = 0; i < MessageHeaderRecord::kNetworkBytes; ++i)
+      r.network[i] = decodeU8(bytes, kNetworkAt + i);
+    r.attribute = decodeU8(bytes, kAttributeAt);
+    r.networkAttribute = decodeU8(bytes, kNetworkAttributeAt);
+    r.area = decodeU8(bytes, kAreaAt);
+    r.time = CountedString<5>::decode(bytes, kTimeAt);
+    r.date = CountedString<8>::decode(bytes, kDateAt);
+    r.to = CountedString<35>::decode(bytes, kToAt);
+    r.from = CountedString<35>::decode(bytes, kFromAt);
+    r.subject = CountedString<72>::decode(bytes, kSubjectAt);
+    return r;
+  }
+
+  operator MessageTextRecord() const {  // NOLINT(google-explicit-constructor)
+    MessageTextRecord r;
+    r.text = CountedString<255>::decode(bytes, kTextAt);
+    return r;
+  }
+};
+
 }  // namespace
 
-MessageInfoRecord MessageInfoRecord::decode(std::span<const std::uint8_t> bytes) {
-  requireSize(bytes.size(), kSize, "MSGINFO.BBS record");
-  MessageInfoRecord r;
-  r.lowMessage = decodeU16(bytes, kLowMessageAt);
-  r.highMessage = decodeU16(bytes, kHighMessageAt);
-  r.totalMessages = decodeU16(bytes, kTotalMessagesAt);
-  for (std::size_t b = 0; b < kHudsonAreas; ++b)
-    r.areaMessages[b] = decodeU16(bytes, kAreaMessagesAt + 2 * b);
-  return r;
+std::optional<MessageInfoRecord> MessageInfoRecord::decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageInfoRecord>(std::in_place, WholeRecord{bytes});
+}
+
+MessageInfoRecord MessageInfoRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  return WholeRecord{whole};
 }
 
 void MessageInfoRecord::encode(std::span<std::uint8_t> out) const {
@@ -88,12 +142,13 @@ std::array<std::uint8_t, MessageInfoRecord::kSize> MessageInfoRecord::encode() c
   return out;
 }
 
-MessageIndexRecord MessageIndexRecord::decode(std::span<const std::uint8_t> bytes) {
-  requireSize(bytes.size(), kSize, "MSGIDX.BBS record");
-  MessageIndexRecord r;
-  r.number = decodeU16(bytes, kIndexNumberAt);
-  r.area = decodeU8(bytes, kIndexAreaAt);
-  return r;
+std::optional<MessageIndexRecord> MessageIndexRecord::decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageIndexRecord>(std::in_place, WholeRecord{bytes});
+}
+
+MessageIndexRecord MessageIndexRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  return WholeRecord{whole};
 }
 
 void MessageIndexRecord::encode(std::span<std::uint8_t> out) const {
@@ -108,11 +163,13 @@ std::array<std::uint8_t, MessageIndexRecord::kSize> MessageIndexRecord::encode()
   return out;
 }
 
-MessageToIndexRecord MessageToIndexRecord::decode(std::span<const std::uint8_t> bytes) {
-  requireSize(bytes.size(), kSize, "MSGTOIDX.BBS record");
-  MessageToIndexRecord r;
-  r.to = CountedString<35>::decode(bytes, kToIndexNameAt);
-  return r;
+std::optional<MessageToIndexRecord> MessageToIndexRecord::decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageToIndexRecord>(std::in_place, WholeRecord{bytes});
+}
+
+MessageToIndexRecord MessageToIndexRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  return WholeRecord{whole};
 }
 
 void MessageToIndexRecord::encode(std::span<std::uint8_t> out) const {
@@ -126,25 +183,13 @@ std::array<std::uint8_t, MessageToIndexRecord::kSize> MessageToIndexRecord::enco
   return out;
 }
 
-MessageHeaderRecord MessageHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
-  requireSize(bytes.size(), kSize, "MSGHDR.BBS record");
-  MessageHeaderRecord r;
-  r.number = decodeU16(bytes, kNumberAt);
-  r.previousReply = decodeU16(bytes, kPreviousReplyAt);
-  r.nextReply = decodeU16(bytes, kNextReplyAt);
-  r.timesRead = decodeU16(bytes, kTimesReadAt);
-  r.firstTextRecord = decodeU16(bytes, kFirstTextRecordAt);
-  r.textRecords = decodeU16(bytes, kTextRecordsAt);
-  for (std::size_t i = 0; i < kNetworkBytes; ++i) r.network[i] = decodeU8(bytes, kNetworkAt + i);
-  r.attribute = decodeU8(bytes, kAttributeAt);
-  r.networkAttribute = decodeU8(bytes, kNetworkAttributeAt);
-  r.area = decodeU8(bytes, kAreaAt);
-  r.time = CountedString<5>::decode(bytes, kTimeAt);
-  r.date = CountedString<8>::decode(bytes, kDateAt);
-  r.to = CountedString<35>::decode(bytes, kToAt);
-  r.from = CountedString<35>::decode(bytes, kFromAt);
-  r.subject = CountedString<72>::decode(bytes, kSubjectAt);
-  return r;
+std::optional<MessageHeaderRecord> MessageHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageHeaderRecord>(std::in_place, WholeRecord{bytes});
+}
+
+MessageHeaderRecord MessageHeaderRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  return WholeRecord{whole};
 }
 
 void MessageHeaderRecord::encode(std::span<std::uint8_t> out) const {
@@ -172,11 +217,13 @@ std::array<std::uint8_t, MessageHeaderRecord::kSize> MessageHeaderRecord::encode
   return out;
 }
 
-MessageTextRecord MessageTextRecord::decode(std::span<const std::uint8_t> bytes) {
-  requireSize(bytes.size(), kSize, "MSGTXT.BBS record");
-  MessageTextRecord r;
-  r.text = CountedString<255>::decode(bytes, kTextAt);
-  return r;
+std::optional<MessageTextRecord> MessageTextRecord::decode(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageTextRecord>(std::in_place, WholeRecord{bytes});
+}
+
+MessageTextRecord MessageTextRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
+  return WholeRecord{whole};
 }
 
 void MessageTextRecord::encode(std::span<std::uint8_t> out) const {

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "encoding/counted_string.h"
@@ -32,8 +33,10 @@ struct MessageInfoRecord {
   // areaMessages[b - 1]: the number of messages in area b (1 to 200).
   std::array<std::uint16_t, kHudsonAreas> areaMessages{};
 
-  // Precondition: bytes.size() >= kSize (std::length_error otherwise).
-  [[nodiscard]] static MessageInfoRecord decode(std::span<const std::uint8_t> bytes);
+  // Nothing when `bytes` is shorter than a record.
+  [[nodiscard]] static std::optional<MessageInfoRecord> decode(std::span<const std::uint8_t> bytes);
+  // A whole record, as encode() gives it.
+  [[nodiscard]] static MessageInfoRecord decode(const std::array<std::uint8_t, kSize>& whole);
   void encode(std::span<std::uint8_t> out) const;
   [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
 
@@ -48,7 +51,10 @@ struct MessageIndexRecord {
   std::uint16_t number = 0;
   std::uint8_t area = 0;
 
-  [[nodiscard]] static MessageIndexRecord decode(std::span<const std::uint8_t> bytes);
+  // Nothing when `bytes` is shorter than a record.
+  [[nodiscard]] static std::optional<MessageIndexRecord> decode(std::span<const std::uint8_t> bytes);
+  // A whole record, as encode() gives it.
+  [[nodiscard]] static MessageIndexRecord decode(const std::array<std::uint8_t, kSize>& whole);
   void encode(std::span<std::uint8_t> out) const;
   [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
 
@@ -62,7 +68,10 @@ struct MessageToIndexRecord {
 
   CountedString<35> to;
 
-  [[nodiscard]] static MessageToIndexRecord decode(std::span<const std::uint8_t> bytes);
+  // Nothing when `bytes` is shorter than a record.
+  [[nodiscard]] static std::optional<MessageToIndexRecord> decode(std::span<const std::uint8_t> bytes);
+  // A whole record, as encode() gives it.
+  [[nodiscard]] static MessageToIndexRecord decode(const std::array<std::uint8_t, kSize>& whole);
   void encode(std::span<std::uint8_t> out) const;
   [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
 
@@ -96,7 +105,10 @@ struct MessageHeaderRecord {
   CountedString<35> from;
   CountedString<72> subject;
 
-  [[nodiscard]] static MessageHeaderRecord decode(std::span<const std::uint8_t> bytes);
+  // Nothing when `bytes` is shorter than a record.
+  [[nodiscard]] static std::optional<MessageHeaderRecord> decode(std::span<const std::uint8_t> bytes);
+  // A whole record, as encode() gives it.
+  [[nodiscard]] static MessageHeaderRecord decode(const std::array<std::uint8_t, kSize>& whole);
   void encode(std::span<std::uint8_t> out) const;
   [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
 
@@ -110,7 +122,10 @@ struct MessageTextRecord {
 
   CountedString<255> text;  // the length byte of a posted record is always 255
 
-  [[nodiscard]] static MessageTextRecord decode(std::span<const std::uint8_t> bytes);
+  // Nothing when `bytes` is shorter than a record.
+  [[nodiscard]] static std::optional<MessageTextRecord> decode(std::span<const std::uint8_t> bytes);
+  // A whole record, as encode() gives it.
+  [[nodiscard]] static MessageTextRecord decode(const std::array<std::uint8_t, kSize>& whole);
   void encode(std::span<std::uint8_t> out) const;
   [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "encoding/counted_string.h"
@@ -19,8 +20,10 @@ struct MessageAreaRecord {
 
   std::array<std::uint8_t, kSize> raw{};
 
-  // Precondition: bytes.size() >= kSize (std::length_error otherwise).
-  [[nodiscard]] static MessageAreaRecord decode(std::span<const std::uint8_t> bytes);
+  // Nothing when `bytes` is shorter than a record.
+  [[nodiscard]] static std::optional<MessageAreaRecord> decode(std::span<const std::uint8_t> bytes);
+  // A whole record, as encode() gives it.
+  [[nodiscard]] static MessageAreaRecord decode(const std::array<std::uint8_t, kSize>& whole);
   void encode(std::span<std::uint8_t> out) const;
   [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
 

@@ -40,9 +40,9 @@ bool UserFile::readNext(UserRecord& record) {
   if (!reader_)
     reader_ =
         std::make_unique<BlockReader>(*file_, kBlockRecords * UserRecord::kSize, "radata/users_bbs:read");
-  const auto bytes = reader_->next(UserRecord::kSize);
-  if (bytes.size() < UserRecord::kSize) return false;
-  record = UserRecord::decode(bytes);
+  auto next = reader_->nextRecord<UserRecord>();
+  if (!next) return false;
+  record = *next;
   return true;
 }
 

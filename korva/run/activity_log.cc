@@ -1,5 +1,6 @@
 #include "korva/run/activity_log.h"
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,9 @@ bool heldByLiveCopy(platform::FileSystem& fs, const std::string& path) {
 // of writing over each other's lines.  A missing file is created; a file
 // that is empty when the lock is taken gets the header line first.  An
 // existing file is never emptied.
-TextFile openKorvaLog(RunContext& ctx) {
+TextFile openKorvaLog(RunContext& ctx, platform::FileSystem& fs) {
   constexpr std::string_view kTag = "frame/activity_log:open-korva-log";
   const std::string path = korvaLogFile(ctx);
-  platform::FileSystem& fs = ctx.files();
   auto file = fs.open(path, {platform::Access::kReadWrite, platform::Share::kDenyNone});
   if (!file) {
     const std::uint16_t appendCode = file.code();
@@ -62,8 +62,9 @@ TextFile openKorvaLog(RunContext& ctx) {
 
 // Appends the lines read from `in` to korvaLogFile, after `leadLine` when
 // it is not empty.
-void appendLinesToKorvaLog(RunContext& ctx, TextFile& in, std::string_view leadLine) {
-  TextFile out = openKorvaLog(ctx);
+void appendLinesToKorvaLog(RunContext& ctx, platform::FileSystem& fs, TextFile& in,
+                           std::string_view leadLine) {
+  TextFile out = openKorvaLog(ctx, fs);
   if (!leadLine.empty()) out.writeLine(leadLine);
   std::string line;
   while (in.readLine(line, kMergedLineCapacity)) out.writeLine(line);
@@ -72,10 +73,11 @@ void appendLinesToKorvaLog(RunContext& ctx, TextFile& in, std::string_view leadL
 
 // Appends the lines of a temporary log to korvaLogFile.  False (and nothing
 // written) when the temporary log cannot be read.
-bool appendToKorvaLog(RunContext& ctx, const std::string& temporaryLog, std::string_view leadLine) {
-  auto in = TextFile::openForReading(ctx.files(), temporaryLog);
+bool appendToKorvaLog(RunContext& ctx, platform::FileSystem& fs, const std::string& temporaryLog,
+                      std::string_view leadLine) {
+  auto in = TextFile::openForReading(fs, temporaryLog);
   if (!in) return false;
-  appendLinesToKorvaLog(ctx, *in, leadLine);
+  appendLinesToKorvaLog(ctx, fs, *in, leadLine);
   in->close();
   return true;
 }
@@ -103,7 +105,7 @@ void mergeLeftoverLogs(RunContext& ctx) {
     const std::string lead = formatLogLine(ctx.configRa.logStyle, ctx.platform.clock.now(),
                                            "! Activity log of an interrupted run recovered from " + path);
     try {
-      appendLinesToKorvaLog(ctx, in, lead);
+      appendLinesToKorvaLog(ctx, ctx.files(), in, lead);
       (void)ctx.files().remove(path);
     } catch (const platform::DosError&) {
       // korvaLogFile cannot take it now: the leftover stays for a later run,
@@ -126,20 +128,40 @@ void deleteUnheld(RunContext& ctx, std::string_view directory, std::string_view 
   }
 }
 
-void appendRawLine(RunContext& ctx, std::string_view text) {
+void appendRawLine(RunContext& ctx, platform::FileSystem& fs, std::string_view text) {
   const std::string& path = ctx.activityLog.temporaryLogPath;
-  auto log = TextFile::openForAppending(ctx.files(), path);
+  auto log = TextFile::openForAppending(fs, path);
   if (!log) {
     // The file vanished: start it again, but never empty an existing one.
-    auto created = ctx.files().createNew(path);
+    auto created = fs.createNew(path);
     if (!created && created.code() != platform::dos::kFileExists)
       platform::throwDosError(created.code(), "frame/activity_log:append", "creating " + path);
     if (created) (void)(*created)->close();
-    log = TextFile::openForAppending(ctx.files(), path);
+    log = TextFile::openForAppending(fs, path);
     if (!log) platform::throwDosError(log.code(), "frame/activity_log:append", "opening " + path);
   }
   log->writeLine(text);
   log->close();
+}
+
+void appendRawLine(RunContext& ctx, std::string_view text) { appendRawLine(ctx, ctx.files(), text); }
+
+// The end lines of the temporary log, its merge into korvaLogFile and its
+// removal.  The log counts as closed from the first of them on.
+void finishActivityLog(RunContext& ctx, platform::FileSystem& fs) {
+  appendRawLine(ctx, fs,
+                "* " + std::string(kProgramLine) + " Down On " + dateText(ctx) + " At " + timeText(ctx));
+  appendRawLine(ctx, fs, "");
+  ctx.activityLog.open = false;
+
+  const std::string path = ctx.activityLog.temporaryLogPath;
+  if (appendToKorvaLog(ctx, fs, path, "")) {
+    (void)fs.remove(path);
+  } else {
+    // korvaLogFile is still created (with its header) when missing.
+    TextFile out = openKorvaLog(ctx, fs);
+    out.close();
+  }
 }
 
 }  // namespace
@@ -180,6 +202,7 @@ void openActivityLog(RunContext& ctx) {
   if (!created)
     platform::throwDosError(platform::dos::kFileExists, "frame/activity_log:create", "creating " + path);
 
+  std::lock_guard writing(ctx.activityLog.writing);
   ctx.activityLog.temporaryLogPath = path;
   ctx.activityLog.temporaryLogHold = std::move(created);
   ctx.activityLog.open = true;
@@ -191,33 +214,40 @@ void openActivityLog(RunContext& ctx) {
 }
 
 void logLine(RunContext& ctx, std::string_view message) {
+  std::lock_guard writing(ctx.activityLog.writing);
   if (!ctx.activityLog.open) return;
-  appendRawLine(ctx, formatLogLine(ctx.configRa.logStyle, ctx.platform.clock.now(), message));
+  ctx.activityLog.lineForm = ctx.configRa.logStyle;
+  appendRawLine(ctx, formatLogLine(ctx.activityLog.lineForm, ctx.platform.clock.now(), message));
 }
 
 void closeActivityLog(RunContext& ctx) {
-  if (!ctx.activityLog.open) return;
-  appendRawLine(ctx, "* " + std::string(kProgramLine) + " Down On " + dateText(ctx) + " At " + timeText(ctx));
-  appendRawLine(ctx, "");
-  ctx.activityLog.open = false;
-
-  // The log stays held until it is merged and removed: a copy that starts
-  // meanwhile must not take it for the leftover of a dead run and merge it
-  // a second time.
-  const std::string path = ctx.activityLog.temporaryLogPath;
-  if (appendToKorvaLog(ctx, path, "")) {
-    (void)ctx.files().remove(path);
-  } else {
-    // korvaLogFile is still created (with its header) when missing.
-    TextFile out = openKorvaLog(ctx);
-    out.close();
+  {
+    std::lock_guard writing(ctx.activityLog.writing);
+    if (!ctx.activityLog.open) return;
+    // The log stays held until it is merged and removed: a copy that starts
+    // meanwhile must not take it for the leftover of a dead run and merge it
+    // a second time.
+    finishActivityLog(ctx, ctx.files());
+    ctx.activityLog.temporaryLogHold.reset();
   }
-  ctx.activityLog.temporaryLogHold.reset();
 
   deleteTemporaryFiles(ctx);
 
   setColour(ctx, colour::kGrey);
   showLine(ctx, "");
+}
+
+void endActivityLogAtOnce(RunContext& ctx, platform::FileSystem& files, std::string_view message) {
+  std::unique_lock writing(ctx.activityLog.writing, std::defer_lock);
+  if (!writing.try_lock_for(kLineWriteWait)) return;
+  if (!ctx.activityLog.open) return;
+  try {
+    appendRawLine(ctx, files, formatLogLine(ctx.activityLog.lineForm, ctx.platform.clock.now(), message));
+    finishActivityLog(ctx, files);
+  } catch (const platform::DosError&) {
+    // What is written stays in the temporary log, for the next run to merge.
+  }
+  ctx.activityLog.open = false;
 }
 
 void deleteTemporaryFiles(RunContext& ctx) {

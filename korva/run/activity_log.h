@@ -3,6 +3,7 @@
 // configured log file (korvaLogFile) at the end of the run.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,16 @@ void logLine(RunContext& ctx, std::string_view message);
 // with its header line when missing), deletes the run's temporary files and
 // writes an empty line on the screen.  Does nothing when the log is not open.
 void closeActivityLog(RunContext& ctx);
+
+// Ends the log of a run that must end at once, wherever its task stands:
+// `message` as the last dated line, then the end lines; the temporary log is
+// appended to korvaLogFile and removed.  Every file is reached through
+// `files` (a file system of the caller's own), and a line that the run is
+// writing now is waited for at most kLineWriteWait; a log that cannot be
+// finished so stays for the next run to merge.  Nothing is written to the
+// log after it.
+inline constexpr std::chrono::seconds kLineWriteWait{5};
+void endActivityLogAtOnce(RunContext& ctx, platform::FileSystem& files, std::string_view message);
 
 // The end-of-run clean-up of temporary files (part of closeActivityLog):
 // files held open by another copy that is running now are not removed.

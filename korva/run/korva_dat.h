@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "encoding/counted_string.h"
@@ -22,8 +23,10 @@ struct KorvaDatRecord {
   CountedString<255> carrierNoticeFirstLine;  // CARRIER: the same
   CountedString<255> newUserNoticeFirstLine;  // NEWUSER: the same
 
-  // Precondition: bytes.size() >= kSize.
-  [[nodiscard]] static KorvaDatRecord decode(std::span<const std::uint8_t> bytes);
+  // Nothing when `bytes` is shorter than a record.
+  [[nodiscard]] static std::optional<KorvaDatRecord> decode(std::span<const std::uint8_t> bytes);
+  // A whole record, as encode() gives it.
+  [[nodiscard]] static KorvaDatRecord decode(const std::array<std::uint8_t, kSize>& whole);
   void encode(std::span<std::uint8_t> out) const;
   [[nodiscard]] std::array<std::uint8_t, kSize> encode() const;
 

@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/configuration.h"
+#include "korva/radata/config_ra.h"
 #include "korva/run/archiver_table.h"
 #include "korva/run/korva_dat.h"
-#include "korva/radata/config_ra.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
@@ -31,6 +32,12 @@ struct ActivityLogState {
   // Held open (deny-none) for the whole run, so that another copy can see
   // that this run is alive and leaves its temporary files alone.
   std::unique_ptr<platform::File> temporaryLogHold;
+  // Held while a line is written and while the log is opened or closed: a
+  // run that must end at once finishes the log from another thread.
+  std::timed_mutex writing;
+  // The line form (CONFIG.RA's logStyle) of the last line written, for the
+  // line of an end at once: CONFIG.RA is read while the log is open.
+  std::uint8_t lineForm = 0;
 };
 
 struct RunContext {

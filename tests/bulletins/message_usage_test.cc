@@ -19,7 +19,18 @@ std::string usagePath(const BoardRun& run) { return run.board.generated().system
 MessageUsageFile readUsage(const BoardRun& run) {
   const auto bytes = test::readFileBytes(run.hostPath(usagePath(run)));
   EXPECT_EQ(bytes.size(), MessageUsageFile::kSize);
-  return MessageUsageFile::decode(bytes);
+  return MessageUsageFile::decode(bytes).value();
+}
+
+TEST(MessageUsageFile, WholeFileDecodesAndOneByteShortIsRefused) {
+  const auto bytes = MessageUsageFile::fresh().encode();
+  const std::span<const std::uint8_t> all(bytes);
+  const auto whole = MessageUsageFile::decode(all);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->encode(), bytes);
+  EXPECT_EQ(MessageUsageFile::decode(bytes).encode(), bytes);
+  EXPECT_FALSE(MessageUsageFile::decode(all.first(MessageUsageFile::kSize - 1)));
+  EXPECT_FALSE(MessageUsageFile::decode(all.first(0)));
 }
 
 void writeUsage(const BoardRun& run, const MessageUsageFile& usage) {

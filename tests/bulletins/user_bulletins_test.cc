@@ -276,33 +276,5 @@ TEST(UserBulletins, APathWithAnExtensionGetsTheBulletinExtensionBehindIt) {
   EXPECT_TRUE(run.hostExists(base + ".ans"));
 }
 
-TEST(UserBulletins, RunFlagsRunTheTasksInTheFixedOrderOfConfiguredMode) {
-  auto spec = test::Board::smallPlan();
-  spec.enabledTasks = {"TOPFILE", "LOWCALL", "TOPUL", "FILERPT", "ADDHEAD", "CLEAN"};
-  BoardRun run(spec);
-  ASSERT_EQ(run.run(), 0);
-  const auto log = run.korvaLogLines();
-  // CLEAN, ADDHEAD, FILERPT, the user bulletins, the file bulletins.
-  const std::vector<std::string> order = {"(CLEAN) User records cleaned",
-                                          "(ADDHEAD) Headers added to file listings",
-                                          "(FILERPT) Report of file areas generated",
-                                          "(TOPUL) Top Uploaders bulletin created",
-                                          "(LOWCALL) Low Callers bulletin created",
-                                          "(TOPFILES) Top Files bulletin created"};
-  std::size_t previous = 0;
-  for (const auto& text : order) {
-    const auto at = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
-      return line.find(text) != std::string::npos;
-    });
-    ASSERT_NE(at, log.end()) << text;
-    const auto index = static_cast<std::size_t>(at - log.begin());
-    EXPECT_GT(index, previous) << text << " is out of order";
-    previous = index;
-  }
-  EXPECT_FALSE(anyLineHas(log, "(TOPDL)"));
-  EXPECT_FALSE(anyLineHas(log, "(LOWFILES)"));
-  EXPECT_FALSE(anyLineHas(log, "not available"));
-}
-
 }  // namespace
 }  // namespace korva::bulletins::testing

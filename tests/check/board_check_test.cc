@@ -137,7 +137,7 @@ TEST_P(BoardCheckTest, FindsTheDamageAndRepairsWhatCanBeRepaired) {
 // Rewrites record i of area 2's index with another name.
 void renameIndexRecord(const Board& b, std::size_t i, const std::string& name) {
   auto bytes = readFileBytes(b.fdbFile("IDX", 2));
-  auto record = FileIndexRecord::decode(std::span(bytes).subspan(i * FileIndexRecord::kSize));
+  auto record = FileIndexRecord::decode(std::span(bytes).subspan(i * FileIndexRecord::kSize)).value();
   record.name.assign(name);
   record.encode(std::span(bytes).subspan(i * FileIndexRecord::kSize, FileIndexRecord::kSize));
   writeFileBytes(b.fdbFile("IDX", 2), bytes);
@@ -146,12 +146,12 @@ void renameIndexRecord(const Board& b, std::size_t i, const std::string& name) {
 // Points record i of area 2's header file (and its index record) at offset.
 void pointDescription(const Board& b, std::size_t i, std::uint32_t offset) {
   auto hdr = readFileBytes(b.fdbFile("HDR", 2));
-  auto header = FileHeaderRecord::decode(std::span(hdr).subspan(i * FileHeaderRecord::kSize));
+  auto header = FileHeaderRecord::decode(std::span(hdr).subspan(i * FileHeaderRecord::kSize)).value();
   header.descriptionOffset = offset;
   header.encode(std::span(hdr).subspan(i * FileHeaderRecord::kSize, FileHeaderRecord::kSize));
   writeFileBytes(b.fdbFile("HDR", 2), hdr);
   auto idx = readFileBytes(b.fdbFile("IDX", 2));
-  auto index = FileIndexRecord::decode(std::span(idx).subspan(i * FileIndexRecord::kSize));
+  auto index = FileIndexRecord::decode(std::span(idx).subspan(i * FileIndexRecord::kSize)).value();
   index.descriptionOffset = offset;
   index.encode(std::span(idx).subspan(i * FileIndexRecord::kSize, FileIndexRecord::kSize));
   writeFileBytes(b.fdbFile("IDX", 2), idx);
@@ -192,7 +192,7 @@ const DamageCase kCases[] = {
     {"MessageCountersDisagreeWithTheIndex",
      [](const Board& b) {
        auto bytes = readFileBytes(messageBase(b) / "MSGINFO.BBS");
-       auto info = MessageInfoRecord::decode(bytes);
+       auto info = MessageInfoRecord::decode(bytes).value();
        info.totalMessages = 40;
        info.areaMessages[1] = 0;
        writeFileBytes(messageBase(b) / "MSGINFO.BBS", info.encode());

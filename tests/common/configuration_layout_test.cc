@@ -137,7 +137,7 @@ TEST(NewConfigurationFile, IsHeaderDefaultsAndAllIncludedMapsByteForByte) {
 
 TEST(NewConfigurationFile, DefaultsOverAnOldRecordReplaceOnlyNamedFieldsAndClearTaskFlags) {
   DriveC drive;
-  ConfigurationRecord record = decodeConfigurationRecord(patternBytes(kConfigurationRecordSize, 7));
+  ConfigurationRecord record = decodeConfigurationRecord(patternBytes(kConfigurationRecordSize, 7)).value();
   const ConfigurationRecord before = record;
   (void)writeNewConfiguration(drive.fs(), "C:\\KORVA.CFG", record);
 
@@ -161,10 +161,10 @@ TEST(NewConfigurationFile, DefaultsOverAnOldRecordReplaceOnlyNamedFieldsAndClear
 TEST(ConfigurationRecordCodec, EveryByteSurvivesDecodeAndEncode) {
   for (std::uint32_t seed : {1u, 2u, 3u}) {
     const std::vector<std::uint8_t> bytes = patternBytes(kConfigurationRecordSize, seed);
-    EXPECT_EQ(encodeConfigurationRecord(decodeConfigurationRecord(bytes)), bytes) << "seed " << seed;
+    EXPECT_EQ(encodeConfigurationRecord(decodeConfigurationRecord(bytes).value()), bytes) << "seed " << seed;
   }
   const std::vector<std::uint8_t> ones(kConfigurationRecordSize, 0xFF);
-  EXPECT_EQ(encodeConfigurationRecord(decodeConfigurationRecord(ones)), ones);
+  EXPECT_EQ(encodeConfigurationRecord(decodeConfigurationRecord(ones).value()), ones);
 }
 
 // A byte changed at one record offset must show in exactly the named field.
@@ -222,14 +222,26 @@ TEST(ConfigurationRecordCodec, FieldsSitAtTheirOffsets) {
       {7223, [](const ConfigurationRecord& r) { return r.reservedBlock.back(); }, "reservedBlock end"},
   };
   const std::vector<std::uint8_t> zero(kConfigurationRecordSize, 0);
-  const ConfigurationRecord blank = decodeConfigurationRecord(zero);
+  const ConfigurationRecord blank = decodeConfigurationRecord(zero).value();
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes = zero;
     bytes[c.offset] = 7;
-    const ConfigurationRecord r = decodeConfigurationRecord(bytes);
+    const ConfigurationRecord r = decodeConfigurationRecord(bytes).value();
     EXPECT_EQ(c.read(r), 7u) << c.field << " at " << c.offset;
     EXPECT_NE(r, blank) << c.field;
   }
+}
+
+TEST(ConfigurationCodecs, WholeRecordDecodesAndOneByteShortIsRefused) {
+  const std::vector<std::uint8_t> bytes = patternBytes(kConfigurationRecordSize, 5);
+  const std::span<const std::uint8_t> all(bytes);
+  const auto whole = decodeConfigurationRecord(all);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(encodeConfigurationRecord(*whole), bytes);
+  EXPECT_FALSE(decodeConfigurationRecord(all.first(kConfigurationRecordSize - 1)));
+  EXPECT_FALSE(decodeConfigurationRecord(all.first(0)));
+  EXPECT_TRUE(decodeConfigurationHeader(all.first(kConfigurationHeaderSize)));
+  EXPECT_FALSE(decodeConfigurationHeader(all.first(kConfigurationHeaderSize - 1)));
 }
 
 TEST(ConfigurationHeaderCodec, IsTwoLittleEndianWords) {

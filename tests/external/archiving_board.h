@@ -42,7 +42,7 @@ class ArchivingBoard {
     platform::Platform p{base.files,       base.console, base.clock, base.random,
                          base.environment, processes,    base.stop};
     keywords.insert(keywords.begin(), run.configPath());
-    return program::runKorva(p, keywords);
+    return program::runKorva(p, test::boardRunTasks(), keywords);
   }
 
   [[nodiscard]] fs::path host(std::string_view dos) const { return run.hostPath(dos); }

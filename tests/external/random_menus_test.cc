@@ -52,7 +52,7 @@ struct SwitchBoard {
   int runSwitch() {
     platform::Platform p{run.files(),       run.console(),   run.clock(), random,
                          run.environment(), run.processes(), run.stop()};
-    return program::runKorva(p, {run.configPath(), "SWITCH"});
+    return program::runKorva(p, test::boardRunTasks(), {run.configPath(), "SWITCH"});
   }
   BoardRun run;
   PicksByRange random;

@@ -16,6 +16,7 @@
 #include "platform/host_system.h"
 #include "platform/memory_console.h"
 #include "support/board.h"
+#include "support/board_run.h"
 #include "support/file_bytes.h"
 #include "tools/linux_archivers.h"
 #include "tools/stored_zip.h"
@@ -85,7 +86,7 @@ class ScanBoard {
     std::vector<std::string> words{board_.generated().korvaConfig};
     words.insert(words.end(), keywords.begin(), keywords.end());
     platform::Platform platform{files_, console_, clock_, random_, env_, processes_, stop_};
-    const int code = program::runKorva(platform, words);
+    const int code = program::runKorva(platform, test::boardRunTasks(), words);
     std::filesystem::current_path(before);
     return code;
   }

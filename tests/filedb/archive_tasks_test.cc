@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "korva/radata/area_hold.h"
 #include "korva/radata/file_header_record.h"
+#include "platform/host_file_system.h"
 #include "support/board_run.h"
 #include "support/run_program.h"
 #include "tools/linux_archivers.h"
@@ -290,6 +292,32 @@ TEST(CommentRun, EveryZipAndArjIsCommentedOnceWithItsRecordUpdated) {
   runKorva(board, {"COMMENT"});
   EXPECT_THAT(korvaLog(board, "(COMMENT)"),
               Contains(HasSubstr("Added comments to 0 ZIP file(s) and 0 ARJ file(s)")));
+}
+
+// COMMENT and REARC rewrite records in place: an area that another copy
+// holds (a rebuild at work on it) is skipped and left as it is.
+TEST(ArchiveTasks, CommentAndRearcSkipAnAreaAnotherCopyHolds) {
+  for (const char* keyword : {"COMMENT", "REARC"}) {
+    SCOPED_TRACE(keyword);
+    test::Board board(uploadsSpec({"ADDMSNG"}));
+    useLinuxArchivers(board);
+    runKorva(board, {"ADDMSNG"});
+    const auto area1 = test::readFileBytes(board.fdbFile("HDR", 1));
+    const auto area2 = test::readFileBytes(board.fdbFile("HDR", 2));
+    {
+      test::BoardRun host(board, board.plan().today);
+      platform::HostFileSystem other(host.files().drives());
+      const auto held = radata::AreaHold::take(other, board.generated().fileBase, 1);
+      ASSERT_TRUE(held);
+      runKorva(board, {keyword});
+    }
+    const std::string kw = std::string("(") + keyword + ")";
+    EXPECT_THAT(korvaLog(board, kw + " Area #1 is in use, skipping"), Contains(HasSubstr(kw)));
+    EXPECT_THAT(korvaLog(board, kw + " Area #2 is in use"), IsEmpty());
+    EXPECT_TRUE(test::readFileBytes(board.fdbFile("HDR", 1)) == area1) << "area 1 was written";
+    EXPECT_TRUE(test::readFileBytes(board.fdbFile("HDR", 2)) != area2) << "area 2 was not written";
+    EXPECT_THAT(korvaLog(board, kw + " "), Not(Contains(HasSubstr("AREA1"))));
+  }
 }
 
 TEST(ArchiveTasks, AHostileArchiveChangesNothingOutsideItsPrivateDirectory) {

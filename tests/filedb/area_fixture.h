@@ -203,7 +203,8 @@ inline std::vector<radata::FileHeaderRecord> AreaFixture::headers(unsigned n) co
   std::vector<radata::FileHeaderRecord> out;
   for (std::size_t at = 0; at + 194 <= bytes.size(); at += 194)
     out.push_back(radata::FileHeaderRecord::decode(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, 194)));
+                      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, 194))
+                      .value());
   return out;
 }
 
@@ -212,7 +213,8 @@ inline std::vector<radata::FileIndexRecord> AreaFixture::indexes(unsigned n) con
   std::vector<radata::FileIndexRecord> out;
   for (std::size_t at = 0; at + 41 <= bytes.size(); at += 41)
     out.push_back(radata::FileIndexRecord::decode(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, 41)));
+                      std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at, 41))
+                      .value());
   return out;
 }
 

@@ -91,7 +91,7 @@ void setAreaPaths(const test::Board& board) {
   for (std::size_t k = 0; k < kAreaPaths.size(); ++k) {
     auto span = std::span<std::uint8_t>(bytes).subspan(k * radata::FileAreaRecord::kSize,
                                                        radata::FileAreaRecord::kSize);
-    auto record = radata::FileAreaRecord::decode(span);
+    auto record = radata::FileAreaRecord::decode(span).value();
     record.filePath.assign(kAreaPaths[k]);
     record.encode(span);
   }

@@ -196,7 +196,7 @@ std::string raLog(const std::vector<std::string>& lines) {
 
 run::KorvaDatRecord korvaDat(const test::Board& b) {
   const auto bytes = test::readFileBytes(b.host("C:\\KORVA.DAT"));
-  return run::KorvaDatRecord::decode(bytes);
+  return run::KorvaDatRecord::decode(bytes).value();
 }
 
 TEST(DownloadCounters, RaisesOncePerLineSaturatesAndResumes) {

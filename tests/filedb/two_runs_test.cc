@@ -5,6 +5,7 @@
 // record pointing at its own description.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 #include <string>
@@ -91,6 +92,44 @@ TEST(TwoRuns, RebuildsOfOneAreaAtTheSameMomentLeaveItWhole) {
   for (const auto& line : test::readLines(board.host(board.generated().korvaLog)))
     if (line.find("Area #1 is in use, skipping") != std::string::npos) ++skipped;
   RecordProperty("areaFoundHeld", skipped);
+}
+
+// KILLORP marks records in place while ABC puts them in another order: the
+// marks of a KILLORP that ran beside a rebuild are never lost nor put on
+// other records.  No area file is on disk, so KILLORP marks every entry,
+// unless it found the area held.
+TEST(TwoRuns, MarksInPlaceBesideARebuildAreNeverLost) {
+  auto plan = oneBigArea();
+  plan.markedPercent = 0;
+  for (int round = 0; round < 6; ++round) {
+    const bool orphansFirst = round % 2 == 0;
+    SCOPED_TRACE("round " + std::to_string(round) + (orphansFirst ? ": KILLORP first" : ": ABC first"));
+    const test::Board board(plan);
+    std::map<std::string, std::string> descriptions;
+    for (const auto& e : board.area(1).entries)
+      if (!e.name.empty()) descriptions[e.name] = e.description;
+    auto start = [&](const char* keyword) {
+      return std::async(std::launch::async, [&board, keyword] { return board.korva({keyword}); });
+    };
+    auto first = start(orphansFirst ? "KILLORP" : "ABC");
+    auto second = start(orphansFirst ? "ABC" : "KILLORP");
+    for (auto* run : {&first, &second}) {
+      const test::ProgramResult r = run->get();
+      EXPECT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
+    }
+    ASSERT_EQ(damageOf(board, descriptions), "");
+    const auto log = test::readLines(board.host(board.generated().korvaLog));
+    const bool skipped = std::any_of(log.begin(), log.end(), [](const std::string& line) {
+      return line.find("(KILLORP) Area #1 is in use, skipping") != std::string::npos;
+    });
+    std::size_t entries = 0, marked = 0;
+    for (const auto& h : test::readRecords<FileHeaderRecord>(board.fdbFile("HDR", 1))) {
+      if (h.name.empty()) continue;
+      ++entries;
+      if (h.attributes & 1) ++marked;
+    }
+    EXPECT_EQ(marked, skipped ? 0u : entries);
+  }
 }
 
 }  // namespace

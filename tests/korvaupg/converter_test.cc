@@ -88,7 +88,7 @@ std::vector<std::uint8_t> expectedFile(const OldConfiguration& o) {
 TEST(ConvertOldRecord, FeedsEveryFieldFromItsOldOffsetAndSetsTheRest) {
   const OldConfiguration old;
   for (std::uint8_t junk : {0x00, 0xA5, 0xFF}) {
-    const auto file = convertedFile(convertOldRecord(old.bytes(junk)));
+    const auto file = convertedFile(convertOldRecord(old.bytes(junk)).value());
     ASSERT_EQ(file.size(), 7254u);
     const auto expected = expectedFile(old);
     for (std::size_t i = 0; i < file.size(); ++i) {
@@ -98,12 +98,21 @@ TEST(ConvertOldRecord, FeedsEveryFieldFromItsOldOffsetAndSetsTheRest) {
   }
 }
 
+TEST(ConvertOldRecord, AWholeOldRecordConvertsAndOneByteShortIsRefused) {
+  const auto bytes = OldConfiguration().bytes();
+  ASSERT_EQ(bytes.size(), kOldConfigurationSize);
+  const std::span<const std::uint8_t> all(bytes);
+  EXPECT_TRUE(convertOldRecord(all));
+  EXPECT_FALSE(convertOldRecord(all.first(kOldConfigurationSize - 1)));
+  EXPECT_FALSE(convertOldRecord(all.first(0)));
+}
+
 TEST(ConvertOldRecord, DamagedLengthBytesReadNoFurtherThanTheOldField) {
   OldConfiguration old;
   auto bytes = old.bytes();
   bytes[2898] = 0xFF;  // ticDirectory: capacity 70 in the old layout
   bytes[1603] = 9;     // logfiles[0].prefix: capacity 2
-  const ConfigurationRecord r = convertOldRecord(bytes);
+  const ConfigurationRecord r = convertOldRecord(bytes).value();
   EXPECT_EQ(r.ticDirectory.length(), 70u);
   EXPECT_EQ(r.ticDirectory.text().substr(0, old.ticDirectory.size()), old.ticDirectory);
   EXPECT_EQ(r.logfiles[0].prefix.text(), "RA");

@@ -3,13 +3,16 @@
 #include <stdlib.h>
 #include <sys/utsname.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "platform/fixed_system.h"
 #include "platform/host_file_system.h"
 #include "platform/host_system.h"
 #include "platform/platform.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace korva::platform {
@@ -73,6 +76,121 @@ TEST(HostStopSignal, InterruptIsIgnoredAndTerminateSetsTheFlag) {
   HostProcessRunner runner;
   auto r = runner.run("/bin/sh", {"-c", "kill -INT $$; sleep 5"});
   EXPECT_EQ(r.exitCode, 256 + SIGINT);
+}
+
+// A second SIGTERM ends the process where its run stands.  Signals are the
+// process's own, so each scenario runs in a death test's child: the end set
+// writes `marker` through the file system it is given, and its code is the
+// process's exit code.
+void endWritesMarker(Platform& platform, const std::string& marker, int code) {
+  platform.stop.setAtOnceEnd([marker, code](FileSystem& files) {
+    auto out = files.create(marker);
+    if (!out) return 1;
+    const std::string text = "ended";
+    (void)(*out)->write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    (void)(*out)->close();
+    return code;
+  });
+}
+
+void terminateTwice() {
+  ::kill(::getpid(), SIGTERM);
+  ::usleep(50000);
+  ::kill(::getpid(), SIGTERM);
+}
+
+// The run's thread works on for ever and never asks.
+[[noreturn]] void loopScenario(const std::string& marker) {
+  auto host = makeHostPlatform();
+  endWritesMarker(host->platform(), marker, 77);
+  std::thread([] {
+    ::usleep(100000);
+    terminateTwice();
+  }).detach();
+  volatile std::uint64_t spin = 0;
+  for (;;) spin = spin + 1;
+}
+
+// The run's thread waits for ever for a byte that never comes (the read is
+// restarted after each signal).
+[[noreturn]] void blockedReadScenario(const std::string& marker) {
+  auto host = makeHostPlatform();
+  endWritesMarker(host->platform(), marker, 79);
+  int ends[2];
+  if (::pipe(ends) != 0) std::_Exit(1);
+  std::thread([] {
+    ::usleep(100000);
+    terminateTwice();
+  }).detach();
+  char byte = 0;
+  for (;;) (void)!::read(ends[0], &byte, 1);
+}
+
+// The run's thread waits for an outside program that the first request
+// did not reach (started after it): the second is passed on to its group.
+// A program in the run's own group (the editor's shell, run()) is not
+// watched by the run's thread at all: the end at once passes it on.
+[[noreturn]] void childScenario(const std::string& marker, const std::string& childMarker, bool ownGroup) {
+  auto host = makeHostPlatform();
+  endWritesMarker(host->platform(), marker, 78);
+  ::kill(::getpid(), SIGTERM);
+  std::thread([] {
+    ::usleep(300000);
+    ::kill(::getpid(), SIGTERM);
+  }).detach();
+  ProcessRequest request;
+  request.program = "/bin/sh";
+  request.args = {"-c", "trap 'echo got > \"$0\"; exit 0' TERM; while :; do sleep 0.1; done", childMarker};
+  if (ownGroup)
+    (void)host->platform().processes.execute(request);
+  else
+    (void)host->platform().processes.run(request.program, request.args);
+  // The run's thread may see the child end first; the process ends anyway.
+  for (;;) ::pause();
+}
+
+// The scenarios fork (the child shares the marker names); the test process
+// has no thread of its own then.
+TEST(HostStopSignal, ASecondTerminationEndsTheProcessWhereverItsRunStands) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  test::TempDir tmp;
+  const std::string marker = tmp.host("ended");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EXIT(loopScenario(marker), ::testing::ExitedWithCode(77), "");
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
+  EXPECT_EQ(test::readFileText(marker), "ended");
+  std::filesystem::remove(marker);
+  EXPECT_EXIT(blockedReadScenario(marker), ::testing::ExitedWithCode(79), "");
+  EXPECT_EQ(test::readFileText(marker), "ended");
+}
+
+TEST(HostStopSignal, ASecondTerminationIsPassedOnToTheRunningProgram) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  test::TempDir tmp;
+  const std::string marker = tmp.host("ended");
+  const std::string childMarker = tmp.host("child");
+  for (const bool ownGroup : {true, false}) {
+    SCOPED_TRACE(ownGroup ? "own group" : "the run's group");
+    std::filesystem::remove(marker);
+    std::filesystem::remove(childMarker);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(childScenario(marker, childMarker, ownGroup), ::testing::ExitedWithCode(78), "");
+    // Well before the grace time.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+    EXPECT_EQ(test::readFileText(marker), "ended");
+    EXPECT_EQ(test::readFileText(childMarker), "got\n");
+  }
+}
+
+TEST(HostStopSignal, WithoutAnEndTheProcessEndsWithTheSignalsCode) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HostStopSignal stop;
+        terminateTwice();
+        for (;;) ::pause();
+      },
+      ::testing::ExitedWithCode(kEndedAtOnceExitCode), "");
 }
 
 TEST(HostPlatform, DrivesComeFromTheEnvironmentAndTheStartDirectoryFromTheProcess) {

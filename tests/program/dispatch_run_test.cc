@@ -3,9 +3,10 @@
 // parentheses that each of their log lines carries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
-#include "korva/program/task_table.h"
+#include "korva/tasks/task_table.h"
 #include "support/board_run.h"
 
 namespace korva::test {
@@ -61,7 +62,7 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
 TEST(KeywordMode, NoKeywordSaysItsTaskIsNotAvailable) {
   BoardRun r;
   std::vector<std::string> keywords;
-  for (const auto& task : program::taskTable()) keywords.emplace_back(task.keyword);
+  for (const auto& task : tasks::taskTable()) keywords.emplace_back(task.keyword);
   EXPECT_EQ(r.run(keywords), 0);
   const auto log = r.korvaLogLines();
   for (const std::string& k : keywords)
@@ -117,6 +118,34 @@ TEST(ConfiguredMode, NoFlagsRunNoTask) {
   EXPECT_EQ(r.run(), 0);
   EXPECT_TRUE(tasksInLog(r.korvaLogLines()).empty());
   EXPECT_TRUE(anyLineHas(r.korvaLogLines(), "Down On 01-05-97"));
+}
+
+TEST(ConfiguredMode, RunFlagsRunTheBulletinTasksInTheFixedOrderAmongTheOthers) {
+  auto spec = Board::smallPlan();
+  spec.enabledTasks = {"TOPFILE", "LOWCALL", "TOPUL", "FILERPT", "ADDHEAD", "CLEAN"};
+  BoardRun run(spec);
+  ASSERT_EQ(run.run(), 0);
+  const auto log = run.korvaLogLines();
+  // CLEAN, ADDHEAD, FILERPT, the user bulletins, the file bulletins.
+  const std::vector<std::string> order = {"(CLEAN) User records cleaned",
+                                          "(ADDHEAD) Headers added to file listings",
+                                          "(FILERPT) Report of file areas generated",
+                                          "(TOPUL) Top Uploaders bulletin created",
+                                          "(LOWCALL) Low Callers bulletin created",
+                                          "(TOPFILES) Top Files bulletin created"};
+  std::size_t previous = 0;
+  for (const auto& text : order) {
+    const auto at = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+    ASSERT_NE(at, log.end()) << text;
+    const auto index = static_cast<std::size_t>(at - log.begin());
+    EXPECT_GT(index, previous) << text << " is out of order";
+    previous = index;
+  }
+  EXPECT_FALSE(anyLineHas(log, "(TOPDL)"));
+  EXPECT_FALSE(anyLineHas(log, "(LOWFILES)"));
+  EXPECT_FALSE(anyLineHas(log, "not available"));
 }
 
 }  // namespace

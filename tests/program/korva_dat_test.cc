@@ -52,6 +52,14 @@ TEST(KorvaDatRecord, BytesBehindTheLengthsSurviveARoundTrip) {
   EXPECT_EQ(KorvaDatRecord::decode(bytes).encode(), bytes);
 }
 
+TEST(KorvaDatRecord, WholeRecordDecodesAndOneByteShortIsRefused) {
+  const std::vector<std::uint8_t> bytes(KorvaDatRecord::kSize, 0);
+  const std::span<const std::uint8_t> all(bytes);
+  EXPECT_TRUE(KorvaDatRecord::decode(all));
+  EXPECT_FALSE(KorvaDatRecord::decode(all.first(KorvaDatRecord::kSize - 1)));
+  EXPECT_FALSE(KorvaDatRecord::decode(all.first(0)));
+}
+
 // Files of the start directory with the extension of the system's work
 // files: a save that is done leaves none behind.
 std::vector<std::string> temporaryFiles(const BoardRun& r) {
@@ -167,6 +175,7 @@ TEST(KorvaDatFile, TwoCopiesSavingTogetherEachPutAWholeRecordInPlace) {
   const std::string dat = readFileText(r.board.hostRoot() / "KORVA.DAT");
   ASSERT_EQ(dat.size(), 1284u);
   EXPECT_EQ(KorvaDatRecord::decode(std::span(reinterpret_cast<const std::uint8_t*>(dat.data()), dat.size()))
+                .value()
                 .requestLogLines,
             1111);
   EXPECT_EQ(temporaryFiles(r), std::vector<std::string>{});

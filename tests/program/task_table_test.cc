@@ -1,15 +1,25 @@
-#include "korva/program/task_table.h"
+#include "korva/tasks/task_table.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
 #include "common/configuration.h"
 #include "common/task_flags.h"
+#include "korva/bulletins/task_rows.h"
+#include "korva/external/task_rows.h"
+#include "korva/filedb/task_rows.h"
+#include "korva/tasks/configured_places.h"
+#include "korva/users/task_rows.h"
 
 namespace korva::program {
 namespace {
+
+using tasks::configuredOrder;
+using tasks::findTask;
+using tasks::taskTable;
 
 TEST(KeywordText, FollowsTheCommandLineRules) {
   struct Case {
@@ -156,6 +166,38 @@ TEST(DispatchTable, ClearedTaskFlagsLeaveNoConfiguredTaskEnabled) {
   }
   clearTaskFlags(config);
   for (const TaskFlag& flag : taskFlags()) EXPECT_FALSE(isTaskFlagSet(flag, config)) << flag.keyword;
+}
+
+// A subsystem's rows run on their own (as its tests run them) are the
+// table's rows: the same run functions at the same places, and configured
+// mode takes them in the table's order.
+template <const auto& rows>
+void expectLikeTheTable() {
+  static constexpr auto entries = placedTasks(rows, tasks::kTaskPlaces);
+  for (const TaskEntry& entry : entries) {
+    const TaskEntry* inTable = findTask(entry.keyword);
+    ASSERT_NE(inTable, nullptr) << entry.keyword;
+    EXPECT_EQ(entry.run, inTable->run) << entry.keyword;
+    EXPECT_EQ(entry.configuredPlace, inTable->configuredPlace) << entry.keyword;
+  }
+  std::vector<std::string_view> own;
+  for (const TaskEntry* task : configuredOrderOf<placedCount(entries)>(entries)) own.push_back(task->keyword);
+  std::vector<std::string_view> tableOrder;
+  for (const TaskEntry* task : configuredOrder())
+    if (std::find_if(entries.begin(), entries.end(),
+                     [&](const TaskEntry& e) { return e.keyword == task->keyword; }) != entries.end())
+      tableOrder.push_back(task->keyword);
+  EXPECT_EQ(own, tableOrder);
+}
+
+TEST(DispatchTable, ASubsystemsRowsOnTheirOwnKeepTheTablesFunctionsPlacesAndOrder) {
+  expectLikeTheTable<filedb::kTaskRows>();
+  expectLikeTheTable<users::kTaskRows>();
+  expectLikeTheTable<bulletins::kTaskRows>();
+  expectLikeTheTable<external::kTaskRows>();
+  EXPECT_EQ(filedb::kTaskRows.size() + users::kTaskRows.size() + bulletins::kTaskRows.size() +
+                external::kTaskRows.size(),
+            taskTable().size());
 }
 
 }  // namespace

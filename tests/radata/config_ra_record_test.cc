@@ -58,7 +58,7 @@ TEST(ConfigRaRecordTest, WholeRecordIsCarried) {
 
 TEST(ConfigRaRecordTest, ShortRecordIsRefused) {
   std::array<std::uint8_t, 6330> shortBytes{};
-  EXPECT_THROW((void)ConfigRaRecord::decode(shortBytes), std::length_error);
+  EXPECT_FALSE(ConfigRaRecord::decode(std::span<const std::uint8_t>(shortBytes)));
 }
 
 TEST(MessageAreaRecordTest, NameAndTypeAtTheirOffsets) {

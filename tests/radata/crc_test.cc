@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 
 namespace korva::radata {
@@ -35,6 +37,53 @@ TEST(KeywordCrc, FoldsOnlyAsciiLetters) {
   // 0xE9 is not a-z: it is fed unchanged, so it differs from its capital 0x90.
   EXPECT_NE(keywordCrc("\xE9"), keywordCrc("\x90"));
   EXPECT_NE(keywordCrc("A1"), keywordCrc("A2"));
+}
+
+// The keyword checksum one bit at a time, as a reference for the table forms.
+std::uint32_t bitwiseKeywordCrc(std::string_view keyword) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (char ch : keyword) {
+    auto b = static_cast<std::uint8_t>(ch);
+    if (b >= 'a' && b <= 'z') b = static_cast<std::uint8_t>(b - 32);
+    crc ^= b;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc;
+}
+
+TEST(KeywordCrc, EveryLengthAndByteAgreesWithTheBitwiseForm) {
+  std::mt19937 random(15);
+  for (std::size_t length = 0; length <= 80; ++length) {
+    for (int trial = 0; trial < 64; ++trial) {
+      std::string keyword(length, '\0');
+      for (char& c : keyword) c = static_cast<char>(random() & 0xFF);
+      const std::uint32_t expected = bitwiseKeywordCrc(keyword);
+      EXPECT_EQ(keywordCrc(keyword), expected) << "length " << length;
+      if (length <= 15) {
+        // As a counted string, with other bytes behind its length.
+        CountedString<15> counted(std::string(15, static_cast<char>(random() & 0xFF)));
+        counted.assign(keyword);
+        EXPECT_EQ(keywordCrc(counted), expected) << "length " << length;
+      }
+    }
+  }
+  // Every byte value alone and at the end of a full keyword, where the
+  // letters fold.
+  for (int b = 0; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(keywordCrc(one), bitwiseKeywordCrc(one)) << b;
+    const std::string full = "abcdefghijklmn" + one;
+    EXPECT_EQ(keywordCrc(CountedString<15>(full)), bitwiseKeywordCrc(full)) << b;
+  }
+}
+
+TEST(KeywordCrc, DamagedLengthReadsTheWholeField) {
+  // A length byte above 15 is taken as 15: the characters in the field.
+  std::array<std::uint8_t, 16> field{};
+  field[0] = 200;
+  for (std::size_t i = 1; i < field.size(); ++i) field[i] = static_cast<std::uint8_t>('a' + i);
+  const auto counted = CountedString<15>::decode(field, 0);
+  EXPECT_EQ(keywordCrc(counted), bitwiseKeywordCrc("bcdefghijklmnop"));
 }
 
 TEST(Crc32, StepIsTheZipTable) {

@@ -63,7 +63,7 @@ TEST(FileAreaRecordTest, UnreadBytesSurviveAFieldChange) {
 
 TEST(FileAreaRecordTest, ShortInputIsRefused) {
   std::array<std::uint8_t, 167> shortBytes{};
-  EXPECT_THROW((void)FileAreaRecord::decode(shortBytes), std::length_error);
+  EXPECT_FALSE(FileAreaRecord::decode(std::span<const std::uint8_t>(shortBytes)));
   std::array<std::uint8_t, 100> shortOut{};
   FileAreaRecord r;
   EXPECT_THROW(r.encode(shortOut), std::length_error);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <random>
 #include <string>
 
 #include "filedb/area_fixture.h"
@@ -115,6 +117,27 @@ TEST(MakeIndexRecord, ThreeRules) {
   EXPECT_EQ(makeIndexRecord(line, IndexRule::kAlways).keywordCrcs[0], 0x5C7CFCB7u);
   EXPECT_EQ(makeIndexRecord(line, IndexRule::kAlways).keywordCrcs[4], 0xFFFFFFFFu);
   EXPECT_EQ(makeIndexRecord(entry, IndexRule::kZero).keywordCrcs, (std::array<std::uint32_t, 5>{}));
+}
+
+TEST(EncodeIndexRecord, SameBytesAsTheDecodedRecordGivesForAnyHeaderBytes) {
+  // Random records: length bytes beyond the capacity, bytes behind the
+  // lengths, lower-case and non-ASCII keywords, empty names (header lines).
+  std::mt19937 random(41);
+  for (int trial = 0; trial < 2000; ++trial) {
+    std::array<std::uint8_t, FileHeaderRecord::kSize> bytes{};
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    if (trial % 4 == 0) bytes[0] = 0;
+    if (trial % 3 == 0)
+      for (std::size_t k = 0; k < 5; ++k) bytes[88 + 16 * k] = static_cast<std::uint8_t>(random() % 16);
+    for (const IndexRule rule : {IndexRule::kByName, IndexRule::kAlways, IndexRule::kZero}) {
+      std::array<std::uint8_t, FileIndexRecord::kSize> direct{};
+      encodeIndexRecord(bytes, rule, direct);
+      EXPECT_EQ(direct, makeIndexRecord(FileHeaderRecord::decode(bytes), rule).encode()) << trial;
+      EXPECT_EQ(direct,
+                makeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize>(bytes), rule).encode())
+          << trial;
+    }
+  }
 }
 
 TEST(DescriptionWindow, WindowEndsAtTheLastZeroAndReloadsOutsideIt) {

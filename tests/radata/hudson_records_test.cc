@@ -103,11 +103,11 @@ TEST(HudsonRecords, TextRecordIsACountedStringOf255) {
 
 TEST(HudsonRecords, DecodersRefuseShortInput) {
   const std::vector<std::uint8_t> bytes(405, 0);
-  EXPECT_THROW((void)MessageInfoRecord::decode(std::span(bytes).first(405)), std::length_error);
-  EXPECT_THROW((void)MessageIndexRecord::decode(std::span(bytes).first(2)), std::length_error);
-  EXPECT_THROW((void)MessageToIndexRecord::decode(std::span(bytes).first(35)), std::length_error);
-  EXPECT_THROW((void)MessageHeaderRecord::decode(std::span(bytes).first(186)), std::length_error);
-  EXPECT_THROW((void)MessageTextRecord::decode(std::span(bytes).first(255)), std::length_error);
+  EXPECT_FALSE(MessageInfoRecord::decode(std::span(bytes).first(405)));
+  EXPECT_FALSE(MessageIndexRecord::decode(std::span(bytes).first(2)));
+  EXPECT_FALSE(MessageToIndexRecord::decode(std::span(bytes).first(35)));
+  EXPECT_FALSE(MessageHeaderRecord::decode(std::span(bytes).first(186)));
+  EXPECT_FALSE(MessageTextRecord::decode(std::span(bytes).first(255)));
   std::array<std::uint8_t, 10> small{};
   EXPECT_THROW(MessageHeaderRecord{}.encode(small), std::length_error);
 }

@@ -104,7 +104,8 @@ TEST_F(UserFileTest, WriteRangePutsBackOneFieldWholeAndNothingElse) {
   file->close();
   const auto bytes = test::readFileBytes(dir / "USERS.BBS");
   ASSERT_EQ(bytes.size(), 2 * UserRecord::kSize);
-  const auto record = UserRecord::decode(std::span(bytes).subspan(UserRecord::kSize, UserRecord::kSize));
+  const auto record =
+      UserRecord::decode(std::span(bytes).subspan(UserRecord::kSize, UserRecord::kSize)).value();
   EXPECT_EQ(record.name.text(), "Bea");
   EXPECT_EQ(bytes[UserRecord::kSize + 456], 0x44);
   for (std::size_t k = 36; k < UserRecord::kSize; ++k) {

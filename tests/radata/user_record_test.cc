@@ -68,8 +68,8 @@ TEST(UserRecordTest, DecodesFromALargerBuffer) {
   two[1] = 'X';
   two[1016] = 1;
   two[1017] = 'Y';
-  EXPECT_EQ(UserRecord::decode(two).name.text(), "X");
-  EXPECT_EQ(UserRecord::decode(std::span(two).subspan(1016)).name.text(), "Y");
+  EXPECT_EQ(UserRecord::decode(two).value().name.text(), "X");
+  EXPECT_EQ(UserRecord::decode(std::span(two).subspan(1016)).value().name.text(), "Y");
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ int BoardRun::runWords(std::vector<std::string> words) { return runWords(std::mo
 int BoardRun::runWords(std::vector<std::string> words, platform::FileSystem& files) {
   host_.returnToStart();
   auto p = host_.platform(files);
-  return program::runKorva(p, std::move(words));
+  return program::runKorva(p, boardRunTasks(), std::move(words));
 }
 
 void BoardRun::editConfiguration(

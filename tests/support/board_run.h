@@ -2,6 +2,9 @@
 // services of RunHost (drive C: on the board's root, the clock at kRunClock
 // unless given, RA set to the board's system directory).  Runs start in the
 // board's root (drive C:'s root directory) unless startIn says otherwise.
+// The runs dispatch the tasks of boardRunTasks(), which each test program
+// that runs boards defines once (tests/<folder>/board_tasks.cc): a
+// subsystem's tests run its own rows, the program's tests the whole table.
 //
 //   BoardRun r;                                  // its own small board
 //   ASSERT_EQ(r.run({"PACK"}), 0);
@@ -19,11 +22,15 @@
 #include <vector>
 
 #include "common/configuration.h"
+#include "korva/program/dispatch.h"
 #include "support/board.h"
 #include "support/file_bytes.h"
 #include "support/run_host.h"
 
 namespace korva::test {
+
+// The tasks the in-process runs of this test program dispatch.
+[[nodiscard]] const program::TaskSet& boardRunTasks();
 
 class BoardRun {
  public:

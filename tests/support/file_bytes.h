@@ -31,7 +31,7 @@ template <class Record>
   std::vector<Record> records;
   records.reserve(bytes.size() / Record::kSize);
   for (std::size_t off = 0; off < bytes.size(); off += Record::kSize)
-    records.push_back(Record::decode(std::span(bytes).subspan(off, Record::kSize)));
+    records.push_back(Record::decode(std::span(bytes).subspan(off, Record::kSize)).value());
   return records;
 }
 

@@ -232,7 +232,7 @@ TEST_F(GeneratedBoardTest, SystemRecordsHoldTheSpec) {
   const Board& b = board();
   const auto& g = b.generated();
   const auto bytes = readFileBytes(b.host(g.configRa));
-  const auto config = std::make_unique<radata::ConfigRaRecord>(radata::ConfigRaRecord::decode(bytes));
+  const auto config = std::make_unique<radata::ConfigRaRecord>(radata::ConfigRaRecord::decode(bytes).value());
   EXPECT_EQ(config->version, 0x0200);
   EXPECT_EQ(config->messageBasePath.text(), "C:\\RA\\MSGBASE\\");
   EXPECT_EQ(config->fileBasePath.text(), "C:\\RA\\FDB\\");

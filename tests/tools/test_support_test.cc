@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
+#include <span>
 
 #include "support/file_bytes.h"
 #include "support/run_program.h"
@@ -15,7 +17,10 @@ namespace fs = std::filesystem;
 struct Pair {
   static constexpr std::size_t kSize = 2;
   std::uint8_t a = 0, b = 0;
-  static Pair decode(std::span<const std::uint8_t> s) { return {s[0], s[1]}; }
+  static std::optional<Pair> decode(std::span<const std::uint8_t> s) {
+    if (s.size() < kSize) return std::nullopt;
+    return Pair{s[0], s[1]};
+  }
   void encode(std::span<std::uint8_t> s) const {
     s[0] = a;
     s[1] = b;

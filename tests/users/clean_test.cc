@@ -82,15 +82,16 @@ TEST(Clean, RewritesOnlyTheLocationAndTheMarkOfEveryRecord) {
   }
   for (std::size_t i = 0; i < locations.size(); ++i) {
     SCOPED_TRACE(locations[i]);
-    const auto record = radata::UserRecord::decode(std::span(after).subspan(i * kRecord, kRecord));
+    const auto record = radata::UserRecord::decode(std::span(after).subspan(i * kRecord, kRecord)).value();
     EXPECT_EQ(record.location.text(), tidyLocation(locations[i]));
     EXPECT_EQ(after[i * kRecord + kMark], ':');
     // Bytes behind the location's length stay as they were.
     for (std::size_t k = kLocationFirst + 1 + locations[i].size(); k < kLocationEnd; ++k)
       EXPECT_EQ(after[i * kRecord + k], before[i * kRecord + k]) << k;
   }
-  EXPECT_EQ(radata::UserRecord::decode(std::span(after).first(kRecord)).location.text(), "New York, Ny");
-  EXPECT_EQ(radata::UserRecord::decode(std::span(after).subspan(kRecord, kRecord)).location.text(),
+  EXPECT_EQ(radata::UserRecord::decode(std::span(after).first(kRecord)).value().location.text(),
+            "New York, Ny");
+  EXPECT_EQ(radata::UserRecord::decode(std::span(after).subspan(kRecord, kRecord)).value().location.text(),
             "St. Louis,Mo");
 }
 

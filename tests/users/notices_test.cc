@@ -41,7 +41,7 @@ struct NoticeBoard : BoardRun {
   }
   std::vector<std::string> notified(const std::string& file) const { return test::readLines(system(file)); }
   run::KorvaDatRecord korvaDat() const {
-    return run::KorvaDatRecord::decode(test::readFileBytes(hostPath("C:\\KORVA.DAT")));
+    return run::KorvaDatRecord::decode(test::readFileBytes(hostPath("C:\\KORVA.DAT"))).value();
   }
   std::map<std::string, int> messagesTo() const {
     std::map<std::string, int> to;

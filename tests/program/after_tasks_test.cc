@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "korva/program/task_table.h"
+#include "korva/tasks/task_table.h"
 #include "support/board.h"
 #include "support/run_program.h"
 
@@ -38,14 +38,14 @@ TEST(AfterArcLogTest, ArchivedLogsAreNoFinding) {
   const ProgramResult run = board.korva({"ARCLOG"});
   ASSERT_EQ(run.exitCode, 0) << run.stdoutText << run.stderrText;
   ASSERT_FALSE(std::filesystem::exists(board.hostRoot() / "RA" / "RA.LOG")) << "ARCLOG kept RA.LOG";
-  const ProgramResult after =
-      runProgram(KORVA_BINARY_DIR "/korvachk", {board.generated().korvaConfig}, board.env(), board.hostRoot());
+  const ProgramResult after = runProgram(KORVA_BINARY_DIR "/korvachk", {board.generated().korvaConfig},
+                                         board.env(), board.hostRoot());
   EXPECT_EQ(after.exitCode, 0) << after.stdoutText;
 }
 
 std::vector<std::string> everyKeyword() {
   std::vector<std::string> keywords;
-  for (const program::TaskEntry& task : program::taskTable()) keywords.emplace_back(task.keyword);
+  for (const tasks::TaskEntry& task : tasks::taskTable()) keywords.emplace_back(task.keyword);
   return keywords;
 }
 
