@@ -87,6 +87,11 @@ class File {
   // another file or none.  Files that no other process can change keep
   // their name.
   virtual DosResult<bool> isUnlinked() { return false; }
+  // Asks the host to begin writing what has been written to the file to the
+  // disk, without waiting for it, so that a later flush() finds less left
+  // to do.  Nothing is forced by it (only flush() forces), and a file that
+  // has no such request ignores it.
+  virtual void startWriteBack() {}
 
   // Convenience: reads exactly buf.size() bytes or throws DosError 100.
   void readExact(std::span<std::uint8_t> buf, std::string_view tag);

@@ -83,6 +83,7 @@ class FileWrapper : public File {
   // wrapped file goes through the wrapper's own read and write, unless the
   // wrapper lets it through on purpose.
   DosResult<bool> isUnlinked() override { return inner_->isUnlinked(); }
+  void startWriteBack() override { inner_->startWriteBack(); }
 
  protected:
   [[nodiscard]] File& inner() { return *inner_; }

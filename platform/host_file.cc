@@ -137,6 +137,12 @@ DosStatus HostFile::truncate(std::uint64_t size) {
   return {};
 }
 
+void HostFile::startWriteBack() {
+  // A request only: the data is forced by flush(), which reports what
+  // fails, so an error here is left to it.
+  if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 DosStatus HostFile::flush() {
   if (fd_ < 0) return dos::kInvalidHandle;
   if (::fsync(fd_) != 0) return dosCodeFromErrno(errno);

@@ -120,7 +120,8 @@ std::unique_ptr<AreaRebuild::Output> AreaRebuild::open(FdbFile kind) {
   auto out = std::make_unique<Output>();
   out->path = fdbFileName(fileBasePath_, kind, area_, kTemporary);
   out->file = files_.create(out->path, kSharedReadWrite).orThrow("radata/rebuild:create");
-  out->writer = std::make_unique<BlockWriter>(*out->file, kBlock, "radata/rebuild:write");
+  out->writer = std::make_unique<BlockWriter>(*out->file, kBlock, "radata/rebuild:write",
+                                              BlockWriter::WriteBack::kAsWritten);
   return out;
 }
 

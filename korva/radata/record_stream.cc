@@ -30,17 +30,37 @@ std::span<const std::uint8_t> BlockReader::next(std::size_t size) {
   return out;
 }
 
-BlockWriter::BlockWriter(platform::File& file, std::size_t blockSize, std::string tag)
-    : file_(file), tag_(std::move(tag)), buffer_(blockSize) {}
+namespace {
+
+// Write-back is asked for once this much has been written since the last
+// time: often enough to keep the disk busy, seldom enough that the calls
+// cost nothing beside the writes.
+constexpr std::uint64_t kWriteBackStep = 8 << 20;
+
+}  // namespace
+
+BlockWriter::BlockWriter(platform::File& file, std::size_t blockSize, std::string tag, WriteBack writeBack)
+    : file_(file), tag_(std::move(tag)), buffer_(blockSize), writeBack_(writeBack) {}
+
+void BlockWriter::askWriteBack(std::uint64_t bytes) {
+  if (writeBack_ != WriteBack::kAsWritten) return;
+  notSent_ += bytes;
+  if (notSent_ < kWriteBackStep) return;
+  file_.startWriteBack();
+  notSent_ = 0;
+}
 
 void BlockWriter::write(std::span<const std::uint8_t> bytes) {
   // An empty span may carry no pointer at all, which memcpy must not get.
   if (bytes.empty()) return;
   written_ += bytes.size();
   if (used_ + bytes.size() > buffer_.size()) {
+    const std::size_t drained = used_;
     drain();
+    askWriteBack(drained);
     if (bytes.size() >= buffer_.size()) {
       file_.writeAll(bytes, tag_);
+      askWriteBack(bytes.size());
       return;
     }
   }
@@ -50,7 +70,9 @@ void BlockWriter::write(std::span<const std::uint8_t> bytes) {
 
 void BlockWriter::copyFrom(platform::File& source, std::uint64_t length) {
   drain();
-  written_ += file_.copyFrom(source, length).orThrow(tag_);
+  const std::uint64_t copied = file_.copyFrom(source, length).orThrow(tag_);
+  written_ += copied;
+  askWriteBack(copied);
 }
 
 void BlockWriter::drain() {

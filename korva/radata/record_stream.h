@@ -48,7 +48,15 @@ class BlockReader {
 // forces the file to the disk; failures are fatal (DosError).
 class BlockWriter {
  public:
-  BlockWriter(platform::File& file, std::size_t blockSize, std::string tag);
+  // When the blocks written go to the disk before flush(): when the host
+  // writes them back of its own accord, or as they are written (asked for
+  // every few blocks, for a file that is flushed once it is whole: the
+  // disk then writes while the file is being made, and the flush finds
+  // little left to do).
+  enum class WriteBack { kByHost, kAsWritten };
+
+  BlockWriter(platform::File& file, std::size_t blockSize, std::string tag,
+              WriteBack writeBack = WriteBack::kByHost);
 
   void write(std::span<const std::uint8_t> bytes);
   // Bytes written so far (buffered or not).
@@ -67,6 +75,9 @@ class BlockWriter {
   std::vector<std::uint8_t> buffer_;
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
+  WriteBack writeBack_;
+  std::uint64_t notSent_ = 0;  // written since write-back was last asked for
+  void askWriteBack(std::uint64_t bytes);
 };
 
 // The size of an open file; fatal on failure.
