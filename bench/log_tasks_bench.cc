@@ -4,9 +4,22 @@
 // read plus the cost of its 5,000 posts (BM_Post5000, the same posts made
 // directly).  Start-up and the end of a run (BM_StartUpOnly) come on top of
 // every korva run and are taken off before the ratios are formed.
+//
+// BM_MsgActPaired forms MSGACT's ratios in one run: each iteration times
+// MSGACT, a run of no task, one read of the log and one durable write of
+// the statistics file MSGACT writes (its bytes to a new file, synced,
+// renamed into place, the directory synced), in an order that alternates.
+// vs_read is (MSGACT - no task) / read, the goal's figure; vs_read_write
+// puts the durable write, which MSGACT must also make, beside the read.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -184,6 +197,96 @@ void BM_MsgAct(benchmark::State& state) {
   }
 }
 
+double seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void reportRatios(benchmark::State& state, const std::string& name, const std::vector<double>& values) {
+  if (values.empty()) return;
+  state.counters[name] = median(values);
+  state.counters[name + "_min"] = *std::min_element(values.begin(), values.end());
+  state.counters[name + "_max"] = *std::max_element(values.begin(), values.end());
+}
+
+std::uint64_t readLogOnce(const fs::path& path, std::vector<char>& block) {
+  std::ifstream in(path, std::ios::binary);
+  std::uint64_t lines = 0;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+    lines += static_cast<std::uint64_t>(std::count(block.begin(), block.begin() + in.gcount(), '\n'));
+  return lines;
+}
+
+// `bytes` to a new file beside `target`, synced, renamed to `target` and the
+// directory synced: how the statistics file must be replaced.
+void writeDurably(const fs::path& target, const std::vector<char>& bytes) {
+  const fs::path temporary = fs::path(target).replace_extension(".$YD");
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+      ::fsync(fd) != 0 || ::close(fd) != 0)
+    throw std::runtime_error("writing " + temporary.string());
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) throw std::runtime_error("renaming");
+  const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0) throw std::runtime_error("syncing the directory");
+}
+
+void BM_MsgActPaired(benchmark::State& state) {
+  LogBoard& b = board();
+  const fs::path log = b.host(b.board.raLog);
+  const fs::path usage = b.host(b.board.systemPath + "KORVA.MSG");
+  const fs::path yardstickCopy = b.host(b.board.systemPath + "KORVA.YRD");
+  std::vector<char> block(1 << 20);
+  std::error_code ec;
+  fs::remove(usage, ec);
+  if (b.runKorva("MSGACT") != 0) state.SkipWithError("korva failed");
+  std::vector<char> usageBytes(fs::file_size(usage));
+  std::ifstream(usage, std::ios::binary).read(usageBytes.data(), static_cast<std::streamsize>(usageBytes.size()));
+
+  std::vector<double> vsRead, vsReadWrite, readMs, writeMs;
+  int pair = 0;
+  for (auto _ : state) {
+    double task = 0, startUp = 0, read = 0, write = 0;
+    auto runTask = [&] {
+      fs::remove(usage, ec);  // every line counts
+      task = seconds([&] {
+        if (b.runKorva("MSGACT") != 0) state.SkipWithError("korva failed");
+      });
+      startUp = seconds([&] {
+        if (b.runKorva("NOTHING") != 0) state.SkipWithError("korva failed");
+      });
+    };
+    auto runYardstick = [&] {
+      fs::remove(yardstickCopy, ec);
+      read = seconds([&] { benchmark::DoNotOptimize(readLogOnce(log, block)); });
+      write = seconds([&] { writeDurably(yardstickCopy, usageBytes); });
+    };
+    if (pair++ % 2 == 0) {
+      runTask();
+      runYardstick();
+    } else {
+      runYardstick();
+      runTask();
+    }
+    state.SetIterationTime(task - startUp);
+    vsRead.push_back((task - startUp) / read);
+    vsReadWrite.push_back((task - startUp) / (read + write));
+    readMs.push_back(read * 1000);
+    writeMs.push_back(write * 1000);
+  }
+  fs::remove(yardstickCopy, ec);
+  state.counters["read_ms"] = median(readMs);
+  state.counters["write_sync_ms"] = median(writeMs);
+  reportRatios(state, "vs_read", vsRead);
+  reportRatios(state, "vs_read_write", vsReadWrite);
+}
+
 void BM_UploadEveryoneNotified(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -236,6 +339,7 @@ BENCHMARK(BM_ReadLogByLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MessageBasePatternsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartUpOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MsgAct)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MsgActPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
 BENCHMARK(BM_UploadEveryoneNotified)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Post5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_UploadPosting5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -63,6 +63,11 @@ class File {
   virtual DosStatus truncate(std::uint64_t size) = 0;
   // Forces written data to the disk (fsync).
   virtual DosStatus flush() = 0;
+  // Starts writing the data in [offset, offset + length) to the disk and
+  // returns without waiting, so that a later flush() has less left to wait
+  // for.  Only a hint: it forces nothing and reports nothing (flush() does
+  // both); files that cannot start a write-back ignore it.
+  virtual void startWriteBack(std::uint64_t offset, std::uint64_t length) {}
   virtual DosStatus close() = 0;
 
   // Region locks as DOS function 5Ch: a conflict with another process is 33.
@@ -87,11 +92,6 @@ class File {
   // another file or none.  Files that no other process can change keep
   // their name.
   virtual DosResult<bool> isUnlinked() { return false; }
-  // Asks the host to begin writing what has been written to the file to the
-  // disk, without waiting for it, so that a later flush() finds less left
-  // to do.  Nothing is forced by it (only flush() forces), and a file that
-  // has no such request ignores it.
-  virtual void startWriteBack() {}
 
   // Convenience: reads exactly buf.size() bytes or throws DosError 100.
   void readExact(std::span<std::uint8_t> buf, std::string_view tag);

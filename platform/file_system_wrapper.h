@@ -71,6 +71,9 @@ class FileWrapper : public File {
   DosResult<std::uint64_t> size() override { return inner_->size(); }
   DosStatus truncate(std::uint64_t size) override { return inner_->truncate(size); }
   DosStatus flush() override { return inner_->flush(); }
+  void startWriteBack(std::uint64_t offset, std::uint64_t length) override {
+    inner_->startWriteBack(offset, length);
+  }
   DosStatus close() override { return inner_->close(); }
   DosStatus lockRegion(std::uint64_t offset, std::uint64_t length) override {
     return inner_->lockRegion(offset, length);
@@ -83,7 +86,6 @@ class FileWrapper : public File {
   // wrapped file goes through the wrapper's own read and write, unless the
   // wrapper lets it through on purpose.
   DosResult<bool> isUnlinked() override { return inner_->isUnlinked(); }
-  void startWriteBack() override { inner_->startWriteBack(); }
 
  protected:
   [[nodiscard]] File& inner() { return *inner_; }

@@ -137,16 +137,19 @@ DosStatus HostFile::truncate(std::uint64_t size) {
   return {};
 }
 
-void HostFile::startWriteBack() {
-  // A request only: the data is forced by flush(), which reports what
-  // fails, so an error here is left to it.
-  if (fd_ >= 0) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-
 DosStatus HostFile::flush() {
   if (fd_ < 0) return dos::kInvalidHandle;
   if (::fsync(fd_) != 0) return dosCodeFromErrno(errno);
   return {};
+}
+
+void HostFile::startWriteBack(std::uint64_t offset, std::uint64_t length) {
+  // Asynchronous: the pages are queued for writing and the call returns.
+  // A failure here (a file system that cannot do it, an I/O error) is left
+  // to the flush that must follow, which reports write-back errors itself.
+  if (fd_ >= 0 && length > 0)
+    (void)::sync_file_range(fd_, static_cast<off64_t>(offset), static_cast<off64_t>(length),
+                            SYNC_FILE_RANGE_WRITE);
 }
 
 DosStatus HostFile::close() {

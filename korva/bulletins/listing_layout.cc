@@ -52,21 +52,24 @@ void appendSizeAndDate(std::string& out, std::uint32_t size, std::uint32_t fileD
     digits[n++] = static_cast<char>('0' + size % 10);
     size /= 10;
   } while (size != 0);
-  for (int i = n; i < 9; ++i) out.push_back(' ');
-  for (int i = n - 1; i >= std::max(0, n - 9); --i) out.push_back(digits[i]);
+  char text[21];
+  char* at = text;
+  for (int i = n; i < 9; ++i) *at++ = ' ';
+  for (int i = n - 1; i >= std::max(0, n - 9); --i) *at++ = digits[i];
   const DateTime d = unpackStamp(fileDateStamp);
-  const auto two = [&out](int v) {
-    out.push_back(static_cast<char>('0' + v / 10 % 10));
-    out.push_back(static_cast<char>('0' + v % 10));
+  const auto two = [&at](int v) {
+    *at++ = static_cast<char>('0' + v / 10 % 10);
+    *at++ = static_cast<char>('0' + v % 10);
   };
-  out.push_back(' ');
+  *at++ = ' ';
   two(d.month);
-  out.push_back('-');
+  *at++ = '-';
   two(d.day);
-  out.push_back('-');
+  *at++ = '-';
   two(d.year / 100);
   two(d.year % 100);
-  out.push_back(' ');
+  *at++ = ' ';
+  out.append(text, static_cast<std::size_t>(at - text));
 }
 
 std::string sizeAndDate(std::uint32_t size, std::uint32_t fileDateStamp) {

@@ -1,6 +1,10 @@
 #include "korva/radata/ra_log_reader.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
+#include <utility>
 
 namespace korva::radata {
 namespace {
@@ -9,18 +13,18 @@ constexpr std::size_t kNoBlankRaPrefix = 12;
 constexpr std::int64_t kLongMax = 2147483647;
 
 // The text from `at` on, blanks in front skipped, up to the next blank.
-std::string numberTextAt(std::string_view text, std::size_t at) {
+std::string_view numberTextAt(std::string_view text, std::size_t at) {
   if (at >= text.size()) return {};
   text.remove_prefix(at);
   const std::size_t start = text.find_first_not_of(' ');
   if (start == std::string_view::npos) return {};
   text.remove_prefix(start);
-  return std::string(text.substr(0, text.find(' ')));
+  return text.substr(0, text.find(' '));
 }
 
 // The number text after the n-th "#" (n = 1 or 2); empty when there is no
 // such "#".
-std::string afterHash(std::string_view text, int n) {
+std::string_view afterHash(std::string_view text, int n) {
   std::size_t at = std::string_view::npos;
   std::size_t from = 0;
   for (int k = 0; k < n; ++k) {
@@ -32,14 +36,14 @@ std::string afterHash(std::string_view text, int n) {
 }
 
 // The blank-separated word that ends where the pattern at `at` begins.
-std::string wordBefore(std::string_view text, std::size_t at) {
+std::string_view wordBefore(std::string_view text, std::size_t at) {
   const std::string_view head = text.substr(0, at);
   const std::size_t blank = head.rfind(' ');
-  return std::string(blank == std::string_view::npos ? head : head.substr(blank + 1));
+  return blank == std::string_view::npos ? head : head.substr(blank + 1);
 }
 
-std::string tailFrom(std::string_view text, std::size_t at) {
-  return at >= text.size() ? std::string() : std::string(text.substr(at));
+std::string_view tailFrom(std::string_view text, std::size_t at) {
+  return at >= text.size() ? std::string_view() : text.substr(at);
 }
 
 enum class Rest { kNumber, kWordBefore, kTail };
@@ -74,36 +78,125 @@ constexpr std::array<Pattern, detail::kMessageBasePatterns> kPatterns{{
     {"NEW message in area ", Kind::kOfflineUploads, Rest::kTail, 27},
 }};
 
-// Pairs of adjacent characters, hashed into a small bit set: a pattern can
-// only be in a line that holds every pair of the pattern.
-constexpr std::size_t kPairBits = 1024;
-using PairSet = std::array<std::uint64_t, kPairBits / 64>;
+constexpr std::size_t shortestPattern() {
+  std::size_t shortest = kPatterns[0].text.size();
+  for (const Pattern& p : kPatterns) shortest = std::min(shortest, p.text.size());
+  return shortest;
+}
+static_assert(shortestPattern() == detail::kShortestMessageBasePattern);
 
-constexpr std::size_t pairHash(unsigned char a, unsigned char b) { return (a * 67u + b) & (kPairBits - 1); }
+// Finding the patterns.  Each begins with one of a few pairs of characters;
+// those pairs are looked for sixteen places at a time, and only where one
+// stands are the patterns that begin with it compared, first by their
+// leading eight characters in one step.
+static_assert(detail::kMessageBasePatterns <= 16);
 
-PairSet pairsOf(std::string_view text) {
-  PairSet set{};
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    const std::size_t h =
-        pairHash(static_cast<unsigned char>(text[i - 1]), static_cast<unsigned char>(text[i]));
-    set[h / 64] |= std::uint64_t{1} << (h % 64);
+struct StartPair {
+  unsigned char first;
+  unsigned char second;
+};
+
+constexpr std::size_t startPairCount() {
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < kPatterns.size(); ++k) {
+    bool earlier = false;
+    for (std::size_t j = 0; j < k; ++j)
+      earlier = earlier || kPatterns[j].text.substr(0, 2) == kPatterns[k].text.substr(0, 2);
+    if (!earlier) ++count;
   }
-  return set;
+  return count;
 }
 
-bool holdsEvery(const PairSet& line, const PairSet& pattern) {
-  for (std::size_t w = 0; w < line.size(); ++w)
-    if ((line[w] & pattern[w]) != pattern[w]) return false;
-  return true;
-}
-
-const std::array<PairSet, detail::kMessageBasePatterns>& patternPairs() {
-  static const auto pairs = [] {
-    std::array<PairSet, detail::kMessageBasePatterns> all{};
-    for (std::size_t k = 0; k < kPatterns.size(); ++k) all[k] = pairsOf(kPatterns[k].text);
-    return all;
-  }();
+constexpr std::array<StartPair, startPairCount()> startPairs() {
+  std::array<StartPair, startPairCount()> pairs{};
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < kPatterns.size(); ++k) {
+    bool earlier = false;
+    for (std::size_t j = 0; j < k; ++j)
+      earlier = earlier || kPatterns[j].text.substr(0, 2) == kPatterns[k].text.substr(0, 2);
+    if (!earlier)
+      pairs[count++] = {static_cast<unsigned char>(kPatterns[k].text[0]),
+                        static_cast<unsigned char>(kPatterns[k].text[1])};
+  }
   return pairs;
+}
+constexpr auto kStartPairs = startPairs();
+
+// The patterns whose first (second) character is the index, a bit each.
+using CharacterTable = std::array<std::uint16_t, 256>;
+constexpr CharacterTable patternsWithCharacter(std::size_t at) {
+  CharacterTable table{};
+  for (std::size_t k = 0; k < kPatterns.size(); ++k)
+    table[static_cast<unsigned char>(kPatterns[k].text[at])] |= static_cast<std::uint16_t>(1u << k);
+  return table;
+}
+constexpr CharacterTable kFirstCharacter = patternsWithCharacter(0);
+constexpr CharacterTable kSecondCharacter = patternsWithCharacter(1);
+
+// Up to eight leading characters of a pattern as a word in memory order,
+// with the mask of the bytes they fill.
+struct Head {
+  std::uint64_t word = 0;
+  std::uint64_t mask = 0;
+};
+constexpr std::array<Head, detail::kMessageBasePatterns> patternHeads() {
+  std::array<Head, detail::kMessageBasePatterns> heads{};
+  for (std::size_t k = 0; k < kPatterns.size(); ++k) {
+    const std::string_view text = kPatterns[k].text;
+    for (std::size_t i = 0; i < 8 && i < text.size(); ++i) {
+      const unsigned shift = std::endian::native == std::endian::little ? 8 * i : 8 * (7 - i);
+      heads[k].word |= std::uint64_t{static_cast<unsigned char>(text[i])} << shift;
+      heads[k].mask |= std::uint64_t{0xFF} << shift;
+    }
+  }
+  return heads;
+}
+constexpr auto kHeads = patternHeads();
+
+bool holdsPatternAt(std::string_view text, std::size_t at, std::size_t k) {
+  const std::string_view pattern = kPatterns[k].text;
+  if (text.size() - at < 8) return text.substr(at).starts_with(pattern);
+  std::uint64_t word;
+  std::memcpy(&word, text.data() + at, sizeof word);
+  if ((word & kHeads[k].mask) != kHeads[k].word) return false;
+  return pattern.size() <= 8 ||
+         (text.size() - at >= pattern.size() &&
+          std::memcmp(text.data() + at + 8, pattern.data() + 8, pattern.size() - 8) == 0);
+}
+
+using Bytes16 = unsigned char __attribute__((vector_size(16)));
+
+Bytes16 load16(const unsigned char* at) {
+  Bytes16 bytes;
+  std::memcpy(&bytes, at, sizeof bytes);
+  return bytes;
+}
+
+template <std::size_t... I>
+Bytes16 startPairsIn(Bytes16 firsts, Bytes16 seconds, std::index_sequence<I...>) {
+  return reinterpret_cast<Bytes16>(
+      (((firsts == kStartPairs[I].first) & (seconds == kStartPairs[I].second)) | ...));
+}
+
+// Bit i set when a start pair stands at place i of the 17 bytes at `at`.
+std::uint32_t startPairPlaces(const unsigned char* at) {
+  const Bytes16 found =
+      startPairsIn(load16(at), load16(at + 1), std::make_index_sequence<kStartPairs.size()>{});
+  std::uint64_t low;
+  std::uint64_t high;
+  std::memcpy(&low, &found, 8);
+  std::memcpy(&high, reinterpret_cast<const unsigned char*>(&found) + 8, 8);
+  if ((low | high) == 0) return 0;
+  if constexpr (std::endian::native != std::endian::little) {
+    std::uint32_t places = 0;
+    for (unsigned i = 0; i < 16; ++i) places |= std::uint32_t{found[i] & 1u} << i;
+    return places;
+  }
+  // One bit of each byte, gathered into the top byte in place order.
+  constexpr std::uint64_t kLowBits = 0x0101010101010101;
+  constexpr std::uint64_t kGather = 0x0102040810204080;
+  return static_cast<std::uint32_t>(((low & kLowBits) * kGather) >> 56) |
+         static_cast<std::uint32_t>(((high & kLowBits) * kGather) >> 56) << 8;
 }
 
 }  // namespace
@@ -155,19 +248,37 @@ std::int64_t logNumber(std::string_view text) {
 
 namespace detail {
 
-bool mayHoldMessageBasePattern(std::string_view line) {
-  const PairSet pairs = pairsOf(line);
-  for (const PairSet& pattern : patternPairs())
-    if (holdsEvery(pairs, pattern)) return true;
-  return false;
+void messageBasePatternsIn(std::string_view text, HeldPatterns& held) {
+  held.patterns = 0;
+  if (text.size() < kShortestMessageBasePattern) return;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  auto compare = [&](std::size_t from, std::uint32_t places) {
+    for (; places != 0; places &= places - 1) {
+      const std::size_t at = from + static_cast<std::size_t>(std::countr_zero(places));
+      if (text.size() - at < kShortestMessageBasePattern) return;
+      for (std::uint32_t candidates =
+               kFirstCharacter[bytes[at]] & kSecondCharacter[bytes[at + 1]] & ~held.patterns;
+           candidates != 0; candidates &= candidates - 1) {
+        const auto k = static_cast<std::size_t>(std::countr_zero(candidates));
+        if (!holdsPatternAt(text, at, k)) continue;
+        held.patterns |= std::uint32_t{1} << k;
+        held.at[k] = at;
+      }
+    }
+  };
+  std::size_t from = 0;
+  for (; text.size() - from >= 17; from += 16)
+    if (const std::uint32_t places = startPairPlaces(bytes + from); places != 0) compare(from, places);
+  // The last places, from a copy padded with bytes that begin no pattern.
+  std::array<unsigned char, 17> last{};
+  std::memcpy(last.data(), bytes + from, text.size() - from);
+  if (const std::uint32_t places = startPairPlaces(last.data()); places != 0) compare(from, places);
 }
 
-bool messageBaseStep(int index, std::string_view rest, std::string& left, MessageBaseYield& yield) {
+std::string_view messageBaseStep(int index, std::string_view rest, std::size_t at, MessageBaseYield& yield) {
   const Pattern& p = kPatterns[static_cast<std::size_t>(index)];
-  const std::size_t at = rest.find(p.text);
-  if (at == std::string_view::npos) return false;
   yield.kind = p.kind;
-  std::string next;
+  std::string_view next;
   switch (p.rest) {
     case Rest::kNumber:
       switch (p.where) {
@@ -200,8 +311,7 @@ bool messageBaseStep(int index, std::string_view rest, std::string& left, Messag
       yield.value = 1;
       break;
   }
-  left = std::move(next);
-  return true;
+  return next;
 }
 
 }  // namespace detail

@@ -9,6 +9,8 @@
 // others).  The log is never written.
 #pragma once
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -93,28 +95,42 @@ template <class Sink>
 int forEachMessageBaseOccurrence(std::string_view line, Sink&& sink);
 
 namespace detail {
-// One step of the table: finds pattern `index` (0 to 10) in `rest`; when it
-// is there, stores its yield, puts what is left into `left` and returns true.
-bool messageBaseStep(int index, std::string_view rest, std::string& left, MessageBaseYield& yield);
 inline constexpr int kMessageBasePatterns = 11;
-// False when the line cannot hold any of the patterns (a quick test on the
-// pairs of characters in it); true when it may.
-bool mayHoldMessageBasePattern(std::string_view line);
+inline constexpr std::size_t kShortestMessageBasePattern = 6;  // "posted"
+
+// The patterns of the table that a text holds anywhere: bit k for pattern
+// k, and where its first occurrence starts (set for those held only).
+struct HeldPatterns {
+  std::uint32_t patterns = 0;
+  std::array<std::size_t, kMessageBasePatterns> at;
+};
+void messageBasePatternsIn(std::string_view text, HeldPatterns& held);
+
+// One step of the table, for pattern `index` (0 to 10) found in `rest` at
+// `at`: stores its yield and returns what it leaves of `rest` (a part of
+// it) for the patterns after it.
+std::string_view messageBaseStep(int index, std::string_view rest, std::size_t at, MessageBaseYield& yield);
 }  // namespace detail
 
 template <class Sink>
 int forEachMessageBaseOccurrence(std::string_view line, Sink&& sink) {
-  if (!detail::mayHoldMessageBasePattern(line)) return 0;
-  // The line is copied only once a pattern has cut it.
-  std::string left;
+  // The steps of the patterns a text does not hold find nothing, so only
+  // the others are taken.  What each pattern leaves is a part of the line,
+  // so nothing is copied.
   std::string_view rest = line;
   int found = 0;
-  for (int k = 0; k < detail::kMessageBasePatterns; ++k) {
+  detail::HeldPatterns held;
+  detail::messageBasePatternsIn(rest, held);
+  while (held.patterns != 0) {
+    const int k = std::countr_zero(held.patterns);
     MessageBaseYield yield{};
-    if (!detail::messageBaseStep(k, rest, left, yield)) continue;
-    rest = left;
+    rest = detail::messageBaseStep(k, rest, held.at[static_cast<std::size_t>(k)], yield);
     ++found;
     sink(yield);
+    // The patterns after this one, in what it left.
+    if (k + 1 >= detail::kMessageBasePatterns) break;
+    detail::messageBasePatternsIn(rest, held);
+    held.patterns &= ~std::uint32_t{0} << (k + 1);
   }
   return found;
 }

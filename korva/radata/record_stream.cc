@@ -30,37 +30,18 @@ std::span<const std::uint8_t> BlockReader::next(std::size_t size) {
   return out;
 }
 
-namespace {
-
-// Write-back is asked for once this much has been written since the last
-// time: often enough to keep the disk busy, seldom enough that the calls
-// cost nothing beside the writes.
-constexpr std::uint64_t kWriteBackStep = 8 << 20;
-
-}  // namespace
-
-BlockWriter::BlockWriter(platform::File& file, std::size_t blockSize, std::string tag, WriteBack writeBack)
-    : file_(file), tag_(std::move(tag)), buffer_(blockSize), writeBack_(writeBack) {}
-
-void BlockWriter::askWriteBack(std::uint64_t bytes) {
-  if (writeBack_ != WriteBack::kAsWritten) return;
-  notSent_ += bytes;
-  if (notSent_ < kWriteBackStep) return;
-  file_.startWriteBack();
-  notSent_ = 0;
-}
+BlockWriter::BlockWriter(platform::File& file, std::size_t blockSize, std::string tag)
+    : file_(file), tag_(std::move(tag)), buffer_(blockSize) {}
 
 void BlockWriter::write(std::span<const std::uint8_t> bytes) {
   // An empty span may carry no pointer at all, which memcpy must not get.
   if (bytes.empty()) return;
   written_ += bytes.size();
   if (used_ + bytes.size() > buffer_.size()) {
-    const std::size_t drained = used_;
     drain();
-    askWriteBack(drained);
     if (bytes.size() >= buffer_.size()) {
       file_.writeAll(bytes, tag_);
-      askWriteBack(bytes.size());
+      wentOut(bytes.size());
       return;
     }
   }
@@ -72,13 +53,31 @@ void BlockWriter::copyFrom(platform::File& source, std::uint64_t length) {
   drain();
   const std::uint64_t copied = file_.copyFrom(source, length).orThrow(tag_);
   written_ += copied;
-  askWriteBack(copied);
+  wentOut(copied);
+}
+
+void BlockWriter::startWriteBackEvery(std::uint64_t step) {
+  drain();
+  writeBackStep_ = step;
+  writeBackFrom_ = file_.position().orThrow(tag_);
+  notStarted_ = 0;
+}
+
+void BlockWriter::wentOut(std::uint64_t bytes) {
+  if (writeBackStep_ == 0) return;
+  notStarted_ += bytes;
+  if (notStarted_ < writeBackStep_) return;
+  file_.startWriteBack(writeBackFrom_, notStarted_);
+  writeBackFrom_ += notStarted_;
+  notStarted_ = 0;
 }
 
 void BlockWriter::drain() {
   if (used_ == 0) return;
   file_.writeAll(std::span(buffer_).first(used_), tag_);
+  const std::size_t out = used_;
   used_ = 0;
+  wentOut(out);
 }
 
 void BlockWriter::flush() {

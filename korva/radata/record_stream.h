@@ -48,15 +48,7 @@ class BlockReader {
 // forces the file to the disk; failures are fatal (DosError).
 class BlockWriter {
  public:
-  // When the blocks written go to the disk before flush(): when the host
-  // writes them back of its own accord, or as they are written (asked for
-  // every few blocks, for a file that is flushed once it is whole: the
-  // disk then writes while the file is being made, and the flush finds
-  // little left to do).
-  enum class WriteBack { kByHost, kAsWritten };
-
-  BlockWriter(platform::File& file, std::size_t blockSize, std::string tag,
-              WriteBack writeBack = WriteBack::kByHost);
+  BlockWriter(platform::File& file, std::size_t blockSize, std::string tag);
 
   void write(std::span<const std::uint8_t> bytes);
   // Bytes written so far (buffered or not).
@@ -64,6 +56,11 @@ class BlockWriter {
   // Writes what is buffered, then copies the rest of `source` (at most
   // `length` bytes) after it (File::copyFrom).
   void copyFrom(platform::File& source, std::uint64_t length = UINT64_MAX);
+  // From now on, each time `step` more bytes have gone to the file, starts
+  // their write-back to the disk (File::startWriteBack) without waiting, so
+  // that the disk works while the rest is made and flush() has little left
+  // to wait for.  Off by default.
+  void startWriteBackEvery(std::uint64_t step);
   // Writes what is buffered (no fsync).
   void drain();
   // Writes what is buffered and forces the file to the disk.
@@ -73,11 +70,13 @@ class BlockWriter {
   platform::File& file_;
   std::string tag_;
   std::vector<std::uint8_t> buffer_;
+  void wentOut(std::uint64_t bytes);
+
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
-  WriteBack writeBack_;
-  std::uint64_t notSent_ = 0;  // written since write-back was last asked for
-  void askWriteBack(std::uint64_t bytes);
+  std::uint64_t writeBackStep_ = 0;  // 0: no write-back started here
+  std::uint64_t writeBackFrom_ = 0;  // file offset of the first byte not yet started
+  std::uint64_t notStarted_ = 0;     // bytes gone out since
 };
 
 // The size of an open file; fatal on failure.

@@ -1,5 +1,7 @@
 #include "korva/run/text_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace korva::run {
@@ -10,6 +12,28 @@ constexpr std::size_t kBufferSize = 8192;
 constexpr std::size_t kReadBlock = 65536;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::string_view kLineEnd = "\r\n";
+
+constexpr bool endsRun(std::uint8_t c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
+
+// The first line end or Ctrl-Z in [p, end), or end.  Those bytes are all
+// below 20h, so eight bytes at a time are passed over when none of them is.
+const std::uint8_t* findRunEnd(const std::uint8_t* p, const std::uint8_t* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  for (;;) {
+    while (end - p >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p, sizeof word);
+      if (((word - kOnes * 0x20) & ~word & kHighBits) != 0) break;
+      p += 8;
+    }
+    // A word with a control character in it, or the last few bytes.
+    const std::uint8_t* const stop = end - p > 8 ? p + 8 : end;
+    for (; p != stop; ++p)
+      if (endsRun(*p)) return p;
+    if (p == end) return end;
+  }
+}
 }  // namespace
 
 using platform::DosResult;
@@ -69,10 +93,10 @@ DosResult<TextFile> TextFile::forAppending(std::unique_ptr<platform::File> f, st
 }
 
 bool TextFile::fillBuffer() {
-  buffer_.resize(kReadBlock);
+  if (buffer_.size() != kReadBlock) buffer_.resize(kReadBlock);
   auto n = file_->read(buffer_);
   if (!n) platform::throwDosError(n.code(), "frame/text_file:read", "reading " + path_);
-  buffer_.resize(*n);
+  readEnd_ = *n;
   readPos_ = 0;
   return *n > 0;
 }
@@ -82,7 +106,7 @@ bool TextFile::readLine(std::string& line, std::size_t capacity) {
   if (!file_ || atEnd_ || writing_) return false;
   bool sawAny = false;
   for (;;) {
-    if (readPos_ >= buffer_.size()) {
+    if (readPos_ >= readEnd_) {
       if (!fillBuffer()) {
         atEnd_ = true;
         return sawAny;
@@ -91,14 +115,13 @@ bool TextFile::readLine(std::string& line, std::size_t capacity) {
     // The run of ordinary bytes up to the next line end or Ctrl-Z goes in
     // one piece.
     const std::uint8_t* begin = buffer_.data() + readPos_;
-    const std::uint8_t* end = buffer_.data() + buffer_.size();
-    const std::uint8_t* stop = begin;
-    while (stop != end && *stop != '\n' && *stop != '\r' && *stop != kCtrlZ) ++stop;
+    const std::uint8_t* end = buffer_.data() + readEnd_;
+    const std::uint8_t* stop = findRunEnd(begin, end);
     if (stop != begin) {
       sawAny = true;
       const std::size_t run = static_cast<std::size_t>(stop - begin);
       const std::size_t room = capacity > line.size() ? capacity - line.size() : 0;
-      line.append(reinterpret_cast<const char*>(begin), run < room ? run : room);
+      line.append(reinterpret_cast<const char*>(begin), std::min(run, room));
       readPos_ += run;
     }
     if (stop == end) continue;
@@ -110,7 +133,7 @@ bool TextFile::readLine(std::string& line, std::size_t capacity) {
     sawAny = true;
     if (c == '\n') break;
     // CR LF, or a lone CR: both end the line.
-    if (readPos_ >= buffer_.size() && !fillBuffer()) {
+    if (readPos_ >= readEnd_ && !fillBuffer()) {
       atEnd_ = true;
       break;
     }
@@ -121,8 +144,19 @@ bool TextFile::readLine(std::string& line, std::size_t capacity) {
 }
 
 void TextFile::write(std::string_view text) {
-  buffer_.insert(buffer_.end(), text.begin(), text.end());
-  if (buffer_.size() >= kBufferSize) flushBuffer();
+  if (buffer_.size() + text.size() < kBufferSize) {
+    buffer_.insert(buffer_.end(), text.begin(), text.end());
+    return;
+  }
+  flushBuffer();
+  if (text.size() < kBufferSize) {
+    buffer_.insert(buffer_.end(), text.begin(), text.end());
+    return;
+  }
+  // A large piece goes to the file as it stands, without a copy.
+  if (!file_) return;
+  auto s = file_->write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  if (!s) platform::throwDosError(s.code(), "frame/text_file:write", "writing " + path_);
 }
 
 void TextFile::writeLine(std::string_view text) {

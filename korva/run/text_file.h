@@ -66,8 +66,11 @@ class TextFile {
 
   std::unique_ptr<platform::File> file_;
   std::string path_;
+  // Writing: the bytes not yet written.  Reading: one block of the file, of
+  // which [readPos_, readEnd_) is not yet taken.
   std::vector<std::uint8_t> buffer_;
   std::size_t readPos_ = 0;
+  std::size_t readEnd_ = 0;
   bool atEnd_ = false;
   bool writing_ = false;
 };

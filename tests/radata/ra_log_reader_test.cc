@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
 #include <vector>
 
 namespace korva::radata {
@@ -157,6 +159,219 @@ TEST(MessageBasePatterns, LaterPatternsSeeOnlyWhatTheEarlierOnesLeft) {
   // "NEW message in area " leaves the line from the 28th character after
   // its start: a short line leaves nothing.
   expectOccurrences("> RA1 NEW message in area 4", {{Kind::kOfflineUploads, 1}});
+}
+
+// The rule in its plainest form, as a model to hold the search to: the
+// patterns in their order, each looked for with a plain find in the text
+// the patterns before it left.
+std::vector<MessageBaseYield> modelOccurrences(std::string_view line) {
+  struct Step {
+    const char* text;
+    Kind kind;
+  };
+  const Step steps[] = {{"Reading", Kind::kRead},
+                        {"posted", Kind::kPost},
+                        {"**DOWNLOAD**", Kind::kOfflineDownloads},
+                        {"**UPLOAD**", Kind::kOfflineUploads},
+                        {" messages downloaded", Kind::kOfflineDownloads},
+                        {" messages uploaded", Kind::kOfflineUploads},
+                        {" Msg recv'd in", Kind::kOfflineUploads},
+                        {"MkQwk sent", Kind::kOfflineDownloads},
+                        {"QWK Message posted", Kind::kOfflineUploads},
+                        {"Requested bundling of ", Kind::kOfflineDownloads},
+                        {"NEW message in area ", Kind::kOfflineUploads}};
+  auto numberAt = [](const std::string& text, std::size_t at) -> std::string {
+    if (at >= text.size()) return "";
+    const std::size_t start = text.find_first_not_of(' ', at);
+    if (start == std::string::npos) return "";
+    const std::size_t blank = text.find(' ', start);
+    return text.substr(start, blank == std::string::npos ? std::string::npos : blank - start);
+  };
+  auto afterHash = [&](const std::string& text, int n) -> std::string {
+    std::size_t at = std::string::npos;
+    for (int k = 0; k < n; ++k) {
+      at = text.find('#', at == std::string::npos ? 0 : at + 1);
+      if (at == std::string::npos) return "";
+    }
+    return numberAt(text, at + 1);
+  };
+  auto tail = [](const std::string& text, std::size_t at) {
+    return at >= text.size() ? "" : text.substr(at);
+  };
+  std::vector<MessageBaseYield> found;
+  std::string rest(line);
+  for (int k = 0; k < 11; ++k) {
+    const std::string pattern = steps[k].text;
+    const std::size_t at = rest.find(pattern);
+    if (at == std::string::npos) continue;
+    std::string next;
+    std::int64_t value = 0;
+    switch (k) {
+      case 0:
+        next = afterHash(rest, 1);
+        value = logNumber(next);
+        break;
+      case 1:
+        next = afterHash(rest, 2);
+        value = logNumber(next);
+        break;
+      case 2: {
+        const std::size_t d = rest.find("Downloaded");
+        if (d != std::string::npos) next = numberAt(rest, d + 11);
+        value = logNumber(next);
+        break;
+      }
+      case 3:
+        next = tail(rest, at + 2);
+        value = 1;
+        break;
+      case 4:
+      case 5: {
+        const std::string head = rest.substr(0, at);
+        const std::size_t blank = head.rfind(' ');
+        next = blank == std::string::npos ? head : head.substr(blank + 1);
+        value = logNumber(next);
+        break;
+      }
+      case 6:
+        next = tail(rest, at + 7);
+        value = 1;
+        break;
+      case 7:
+        next = numberAt(rest, at + pattern.size() + 1);
+        value = logNumber(next);
+        break;
+      case 8:
+        next = tail(rest, at + 27);
+        value = 1;
+        break;
+      case 9:
+        next = numberAt(rest, at + pattern.size());
+        value = logNumber(next);
+        break;
+      default:
+        next = tail(rest, at + 27);
+        value = 1;
+        break;
+    }
+    found.push_back({steps[k].kind, value});
+    rest = next;
+  }
+  return found;
+}
+
+void expectAsTheModel(std::string_view line) {
+  const auto found = occurrences(line);
+  const auto expected = modelOccurrences(line);
+  ASSERT_EQ(found.size(), expected.size()) << line;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    EXPECT_EQ(found[i].kind, expected[i].kind) << line << " #" << i;
+    EXPECT_EQ(found[i].value, expected[i].value) << line << " #" << i;
+  }
+}
+
+TEST(MessageBasePatterns, EveryKindOfLineYieldsWhatThePlainRuleYields) {
+  // Lines as RemoteAccess writes them, each pattern at the start, in the
+  // middle and at the very end of a line, and the near misses.
+  const std::vector<std::string> fixed = {
+      "> 15-Jun 08:01 RA1 Reading messages in area #12",
+      "> 15-Jun 08:01 RA1 Message #4711 posted in area #5",
+      "> 15-Jun 08:01 RA1 **DOWNLOAD** Downloaded 37 messages in a QWK packet",
+      "> 15-Jun 08:01 RA1 **UPLOAD** REP packet received",
+      "> 15-Jun 08:01 RA1 37 messages downloaded",
+      "> 15-Jun 08:01 RA1 5 messages uploaded",
+      "> 15-Jun 08:01 RA1 3 Msg recv'd in area 3",
+      "> 15-Jun 08:01 RA1 MkQwk sent 14 messages",
+      "> 15-Jun 08:01 RA1 QWK Message posted in area 2",
+      "> 15-Jun 08:01 RA1 Requested bundling of 9 messages",
+      "> 15-Jun 08:01 RA1 NEW message in area 4 from a QWK packet",
+      "> 15-Jun 08:01 RA1 Caller Number 7 on-line at 9600 baud",
+      "> 15-Jun 08:01 RA1 Download [Zmodem] C:\\FILES\\AREA1\\FILE2.ZIP",
+      "> 15-Jun 08:01 RA1 Lost carrier",
+      "Reading",
+      "posted",
+      "xposted",
+      "**DOWNLOAD**",
+      "**UPLOAD**",
+      " messages downloaded",
+      " messages uploaded",
+      " Msg recv'd in",
+      "MkQwk sent",
+      "QWK Message posted",
+      "Requested bundling of ",
+      "NEW message in area ",
+      "postedposted",
+      "Readin",
+      "poste",
+      "**DOWNLOAD*",
+      "**UPLOAD",
+      " messages download",
+      " Msg recv'd i",
+      "MkQwk sen",
+      "QWK Message poste",
+      "Requested bundling of",
+      "NEW message in area",
+      "READING",
+      "Posted",
+      "**download**",
+      "",
+      "R",
+      "Re",
+      "po",
+      "**",
+      "  ",
+      "Reading #",
+      "posted # #",
+      "Reading#7 posted #1 #2",
+      std::string(300, 'x') + " Reading messages in area #12",
+      "Reading area #3 " + std::string(240, ' ') + "posted #1 #2",
+  };
+  for (const auto& line : fixed) expectAsTheModel(line);
+
+  // Lines made of pieces of the patterns, numbers, blanks and "#" signs, in
+  // every length up to beyond what a log line holds.
+  const std::vector<std::string> pieces = {"Reading",
+                                           "posted",
+                                           "**DOWNLOAD**",
+                                           "**UPLOAD**",
+                                           " messages downloaded",
+                                           " messages uploaded",
+                                           " Msg recv'd in",
+                                           "MkQwk sent",
+                                           "QWK Message posted",
+                                           "Requested bundling of ",
+                                           "NEW message in area ",
+                                           "Downloaded",
+                                           "Read",
+                                           "post",
+                                           "**",
+                                           " messages",
+                                           " Msg",
+                                           "Mk",
+                                           "QWK",
+                                           "Requested",
+                                           "NEW",
+                                           "#",
+                                           "# ",
+                                           " ",
+                                           "  ",
+                                           "12",
+                                           "2147483648",
+                                           "x",
+                                           "RA1",
+                                           "> 15-Jun 08:01 RA1 ",
+                                           "in area #",
+                                           "\x81",
+                                           "\t"};
+  std::mt19937 random(1996);
+  for (int n = 0; n < 20000; ++n) {
+    std::string line;
+    const int count = static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) line += pieces[random() % pieces.size()];
+    if (random() % 4 == 0) line.resize(random() % (line.size() + 1));
+    expectAsTheModel(line);
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace

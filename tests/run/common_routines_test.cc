@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "korva/run/run_context.h"
 #include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_wrapper.h"
@@ -233,6 +237,68 @@ TEST(TextFiles, ReadsCrLfLfAndStopsAtCtrlZ) {
   EXPECT_EQ(lines[2], "three");
   EXPECT_EQ(lines[3], std::string(255, 'x'));
   EXPECT_EQ(lines[4], "last");
+}
+
+// The lines of `bytes` by the reading rule, as a model: LF, CR LF or a lone
+// CR end a line, a Ctrl-Z ends the file, a last line without its end counts,
+// and each line is cut to `capacity` characters.
+std::vector<std::string> modelLines(std::string_view bytes, std::size_t capacity) {
+  std::vector<std::string> lines;
+  std::string line;
+  bool any = false;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c == '\x1A') break;
+    if (c == '\n' || c == '\r') {
+      lines.push_back(line);
+      line.clear();
+      any = false;
+      if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+      continue;
+    }
+    if (line.size() < capacity) line += c;
+    any = true;
+  }
+  if (any) lines.push_back(line);
+  return lines;
+}
+
+TEST(TextFiles, ReadsEveryLineAsTheRuleSaysAcrossTheReadBlocks) {
+  TempDir dir("korva-text");
+  RunHost host(dir.path());
+  std::mt19937 random(255);
+  const char* ends[] = {"\r\n", "\n", "\r"};
+  for (int round = 0; round < 6; ++round) {
+    // Lines of every length around the cut and the eight-byte steps, of any
+    // bytes but the line ends and Ctrl-Z (control characters and bytes
+    // above 7Fh among them), over several read blocks.
+    std::string bytes;
+    while (bytes.size() < 300000) {
+      const std::size_t length = random() % 4 == 0 ? random() % 600 : random() % 40;
+      for (std::size_t i = 0; i < length; ++i) {
+        char c = static_cast<char>(round % 2 == 0 ? 0x20 + random() % 95 : random() % 256);
+        if (c == '\n' || c == '\r' || c == '\x1A') c = '\t';
+        bytes += c;
+      }
+      bytes += ends[random() % 3];
+    }
+    // A CR LF split between two read blocks, and a CR alone at the end of one.
+    if (round == 2) bytes.replace(65535, 2, "\r\n");
+    if (round == 3) bytes.replace(65535, 2, "\rx");
+    if (round == 4) bytes += "last line" + std::string("\x1A") + "after the end\r\n";
+    if (round == 5) bytes.resize(bytes.size() - 2);  // the last line without its end
+    writeFileText(dir / "T.TXT", bytes);
+    for (const std::size_t capacity : {std::size_t{80}, std::size_t{255}}) {
+      auto f = std::move(TextFile::openForReading(host.files(), "C:\\T.TXT")).orThrow("test");
+      std::vector<std::string> lines;
+      std::string line;
+      while (f.readLine(line, capacity)) lines.push_back(line);
+      const auto expected = modelLines(bytes, capacity);
+      ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(lines[i], expected[i]) << "round " << round << ", line " << i;
+    }
+  }
 }
 
 }  // namespace
