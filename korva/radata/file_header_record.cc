@@ -78,6 +78,22 @@ FileHeaderRecord::IndexedFields FileHeaderRecord::decodeIndexedFields(
   return f;
 }
 
+CountedString<12> FileHeaderRecord::nameOf(Encoded bytes) {
+  return CountedString<12>::decode(bytes, kNameAt);
+}
+
+bool FileHeaderRecord::isHeaderLineAt(Encoded bytes) { return bytes[kNameAt] == 0; }
+
+std::uint8_t FileHeaderRecord::attributesOf(Encoded bytes) { return decodeU8(bytes, kAttributesAt); }
+
+std::uint32_t FileHeaderRecord::descriptionOffsetOf(Encoded bytes) {
+  return decodeU32(bytes, kDescriptionOffsetAt);
+}
+
+void FileHeaderRecord::setDescriptionOffset(std::span<std::uint8_t, kSize> bytes, std::uint32_t offset) {
+  encodeU32(bytes, kDescriptionOffsetAt, offset);
+}
+
 void FileHeaderRecord::encode(std::span<std::uint8_t> out) const {
   if (out.size() < kSize) throw std::length_error("file header record buffer shorter than 194 bytes");
   std::copy(raw.begin(), raw.end(), out.begin());
