@@ -216,7 +216,8 @@ void openActivityLog(RunContext& ctx) {
 void logLine(RunContext& ctx, std::string_view message) {
   std::lock_guard writing(ctx.activityLog.writing);
   if (!ctx.activityLog.open) return;
-  appendRawLine(ctx, formatLogLine(ctx.configRa.logStyle, ctx.platform.clock.now(), message));
+  ctx.activityLog.lineForm = ctx.configRa.logStyle;
+  appendRawLine(ctx, formatLogLine(ctx.activityLog.lineForm, ctx.platform.clock.now(), message));
 }
 
 void closeActivityLog(RunContext& ctx) {
@@ -241,7 +242,7 @@ void endActivityLogAtOnce(RunContext& ctx, platform::FileSystem& files, std::str
   if (!writing.try_lock_for(kLineWriteWait)) return;
   if (!ctx.activityLog.open) return;
   try {
-    appendRawLine(ctx, files, formatLogLine(ctx.configRa.logStyle, ctx.platform.clock.now(), message));
+    appendRawLine(ctx, files, formatLogLine(ctx.activityLog.lineForm, ctx.platform.clock.now(), message));
     finishActivityLog(ctx, files);
   } catch (const platform::DosError&) {
     // What is written stays in the temporary log, for the next run to merge.

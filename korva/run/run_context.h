@@ -35,6 +35,9 @@ struct ActivityLogState {
   // Held while a line is written and while the log is opened or closed: a
   // run that must end at once finishes the log from another thread.
   std::timed_mutex writing;
+  // The line form (CONFIG.RA's logStyle) of the last line written, for the
+  // line of an end at once: CONFIG.RA is read while the log is open.
+  std::uint8_t lineForm = 0;
 };
 
 struct RunContext {

@@ -111,9 +111,26 @@ void terminateTwice() {
   for (;;) spin = spin + 1;
 }
 
+// The run's thread waits for ever for a byte that never comes (the read is
+// restarted after each signal).
+[[noreturn]] void blockedReadScenario(const std::string& marker) {
+  auto host = makeHostPlatform();
+  endWritesMarker(host->platform(), marker, 79);
+  int ends[2];
+  if (::pipe(ends) != 0) std::_Exit(1);
+  std::thread([] {
+    ::usleep(100000);
+    terminateTwice();
+  }).detach();
+  char byte = 0;
+  for (;;) (void)!::read(ends[0], &byte, 1);
+}
+
 // The run's thread waits for an outside program that the first request
 // did not reach (started after it): the second is passed on to its group.
-[[noreturn]] void childScenario(const std::string& marker, const std::string& childMarker) {
+// A program in the run's own group (the editor's shell, run()) is not
+// watched by the run's thread at all: the end at once passes it on.
+[[noreturn]] void childScenario(const std::string& marker, const std::string& childMarker, bool ownGroup) {
   auto host = makeHostPlatform();
   endWritesMarker(host->platform(), marker, 78);
   ::kill(::getpid(), SIGTERM);
@@ -122,10 +139,14 @@ void terminateTwice() {
     ::kill(::getpid(), SIGTERM);
   }).detach();
   ProcessRequest request;
-  request.program = "sh";
-  request.args = {"-c", "trap 'echo got > \"$0\"; exit 0' TERM; sleep 30 & wait", childMarker};
-  (void)host->platform().processes.execute(request);
-  std::_Exit(1);  // the child ended without the end at once
+  request.program = "/bin/sh";
+  request.args = {"-c", "trap 'echo got > \"$0\"; exit 0' TERM; while :; do sleep 0.1; done", childMarker};
+  if (ownGroup)
+    (void)host->platform().processes.execute(request);
+  else
+    (void)host->platform().processes.run(request.program, request.args);
+  // The run's thread may see the child end first; the process ends anyway.
+  for (;;) ::pause();
 }
 
 // The scenarios fork (the child shares the marker names); the test process
@@ -138,6 +159,9 @@ TEST(HostStopSignal, ASecondTerminationEndsTheProcessWhereverItsRunStands) {
   EXPECT_EXIT(loopScenario(marker), ::testing::ExitedWithCode(77), "");
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 5.0);
   EXPECT_EQ(test::readFileText(marker), "ended");
+  std::filesystem::remove(marker);
+  EXPECT_EXIT(blockedReadScenario(marker), ::testing::ExitedWithCode(79), "");
+  EXPECT_EQ(test::readFileText(marker), "ended");
 }
 
 TEST(HostStopSignal, ASecondTerminationIsPassedOnToTheRunningProgram) {
@@ -145,12 +169,17 @@ TEST(HostStopSignal, ASecondTerminationIsPassedOnToTheRunningProgram) {
   test::TempDir tmp;
   const std::string marker = tmp.host("ended");
   const std::string childMarker = tmp.host("child");
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EXIT(childScenario(marker, childMarker), ::testing::ExitedWithCode(78), "");
-  // Well before the child's own 30 seconds and the grace time.
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
-  EXPECT_EQ(test::readFileText(marker), "ended");
-  EXPECT_EQ(test::readFileText(childMarker), "got\n");
+  for (const bool ownGroup : {true, false}) {
+    SCOPED_TRACE(ownGroup ? "own group" : "the run's group");
+    std::filesystem::remove(marker);
+    std::filesystem::remove(childMarker);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EXIT(childScenario(marker, childMarker, ownGroup), ::testing::ExitedWithCode(78), "");
+    // Well before the grace time.
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 4.0);
+    EXPECT_EQ(test::readFileText(marker), "ended");
+    EXPECT_EQ(test::readFileText(childMarker), "got\n");
+  }
 }
 
 TEST(HostStopSignal, WithoutAnEndTheProcessEndsWithTheSignalsCode) {
