@@ -63,6 +63,11 @@ class File {
   virtual DosStatus truncate(std::uint64_t size) = 0;
   // Forces written data to the disk (fsync).
   virtual DosStatus flush() = 0;
+  // Starts writing the data in [offset, offset + length) to the disk and
+  // returns without waiting, so that a later flush() has less left to wait
+  // for.  Only a hint: it forces nothing and reports nothing (flush() does
+  // both); files that cannot start a write-back ignore it.
+  virtual void startWriteBack(std::uint64_t offset, std::uint64_t length) {}
   virtual DosStatus close() = 0;
 
   // Region locks as DOS function 5Ch: a conflict with another process is 33.

@@ -71,6 +71,9 @@ class FileWrapper : public File {
   DosResult<std::uint64_t> size() override { return inner_->size(); }
   DosStatus truncate(std::uint64_t size) override { return inner_->truncate(size); }
   DosStatus flush() override { return inner_->flush(); }
+  void startWriteBack(std::uint64_t offset, std::uint64_t length) override {
+    inner_->startWriteBack(offset, length);
+  }
   DosStatus close() override { return inner_->close(); }
   DosStatus lockRegion(std::uint64_t offset, std::uint64_t length) override {
     return inner_->lockRegion(offset, length);

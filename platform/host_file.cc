@@ -143,6 +143,15 @@ DosStatus HostFile::flush() {
   return {};
 }
 
+void HostFile::startWriteBack(std::uint64_t offset, std::uint64_t length) {
+  // Asynchronous: the pages are queued for writing and the call returns.
+  // A failure here (a file system that cannot do it, an I/O error) is left
+  // to the flush that must follow, which reports write-back errors itself.
+  if (fd_ >= 0 && length > 0)
+    (void)::sync_file_range(fd_, static_cast<off64_t>(offset), static_cast<off64_t>(length),
+                            SYNC_FILE_RANGE_WRITE);
+}
+
 DosStatus HostFile::close() {
   if (fd_ < 0) return dos::kInvalidHandle;
   int fd = fd_;

@@ -43,6 +43,7 @@ class HostFile final : public File {
   DosResult<std::uint64_t> size() override;
   DosStatus truncate(std::uint64_t size) override;
   DosStatus flush() override;
+  void startWriteBack(std::uint64_t offset, std::uint64_t length) override;
   DosStatus close() override;
   DosStatus lockRegion(std::uint64_t offset, std::uint64_t length) override;
   DosStatus unlockRegion(std::uint64_t offset, std::uint64_t length) override;

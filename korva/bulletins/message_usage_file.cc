@@ -37,32 +37,36 @@ MessageUsageFile MessageUsageFile::fresh() {
 
 namespace {
 
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, MessageUsageFile& f) {
-  f.began = CountedString<8>::decode(bytes, kBeganAt);
-  f.countedOccurrences = decodeI32(bytes, kCountedAt);
-  f.logFirstLine = CountedString<80>::decode(bytes, kFirstLineAt);
-  f.offlineDownloads = decodeI32(bytes, kDownloadsAt);
-  f.offlineUploads = decodeI32(bytes, kUploadsAt);
-  for (std::size_t i = 0; i < kMessageAreas; ++i) {
-    const std::size_t at = areaAt(i);
-    f.areas[i] = {decodeU16(bytes, at + kAreaNumberAt), decodeI32(bytes, at + kReadsAt),
-                  decodeI32(bytes, at + kPostsAt)};
+// Bytes that hold at least a whole record, decoded where the record is
+// made: in the optional decode() returns, or in the caller's record.
+struct WholeRecord {
+  std::span<const std::uint8_t> bytes;
+
+  operator MessageUsageFile() const {  // NOLINT(google-explicit-constructor)
+    MessageUsageFile f;
+    f.began = CountedString<8>::decode(bytes, kBeganAt);
+    f.countedOccurrences = decodeI32(bytes, kCountedAt);
+    f.logFirstLine = CountedString<80>::decode(bytes, kFirstLineAt);
+    f.offlineDownloads = decodeI32(bytes, kDownloadsAt);
+    f.offlineUploads = decodeI32(bytes, kUploadsAt);
+    for (std::size_t i = 0; i < kMessageAreas; ++i) {
+      const std::size_t at = areaAt(i);
+      f.areas[i] = {decodeU16(bytes, at + kAreaNumberAt), decodeI32(bytes, at + kReadsAt),
+                    decodeI32(bytes, at + kPostsAt)};
+    }
+    return f;
   }
-}
+};
 
 }  // namespace
 
 std::optional<MessageUsageFile> MessageUsageFile::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<MessageUsageFile> f;
-  if (bytes.size() >= kSize) decodeFields(bytes, f.emplace());
-  return f;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageUsageFile>(std::in_place, WholeRecord{bytes});
 }
 
 MessageUsageFile MessageUsageFile::decode(const std::array<std::uint8_t, kSize>& whole) {
-  MessageUsageFile f;
-  decodeFields(whole, f);
-  return f;
+  return WholeRecord{whole};
 }
 
 std::array<std::uint8_t, MessageUsageFile::kSize> MessageUsageFile::encode() const {

@@ -227,8 +227,24 @@ bool copyRecordsWithDescriptions(platform::File& header, radata::DescriptionWind
   return true;
 }
 
+namespace {
+
+bool keeps(PackFilter filter, FileHeaderRecord::Encoded record) {
+  return filter == PackFilter::kDropMarked
+             ? (FileHeaderRecord::attributesOf(record) & FileHeaderRecord::kMarkedForDeletion) == 0
+             : !FileHeaderRecord::isHeaderLineAt(record);
+}
+
+std::string entryName(FileHeaderRecord::Encoded record) {
+  return FileHeaderRecord::isHeaderLineAt(record) ? std::string("a header line")
+                                                  : FileHeaderRecord::nameOf(record).text();
+}
+
+}  // namespace
+
 AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFilter filter,
                     radata::DescriptionWindow& window, const LogSink& log) {
+  using Status = radata::DescriptionWindow::Status;
   const std::string keyword = filter == PackFilter::kDropMarked ? "PACK" : "KILLHEAD";
   const std::string inUse = "(" + keyword + ") Area #" + std::to_string(area) + " is in use, skipping";
   const std::string textPath = site.liveName(FdbFile::kText, area);
@@ -241,10 +257,6 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   std::uint64_t size = 0;
   auto header = openHeaderFile(site, area, keyword, log, size);
   if (!header) return AreaResult::kDamaged;
-  const auto keep = [filter](const FileHeaderRecord& record) {
-    return filter == PackFilter::kDropMarked ? (record.attributes & FileHeaderRecord::kMarkedForDeletion) == 0
-                                             : !record.name.empty();
-  };
 
   // As long as every record is kept, its description lies where the new
   // file would put it and its index record is the one the rebuild makes,
@@ -274,33 +286,41 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
     }
   };
 
+  // Records pass through as bytes: a kept record changes in its
+  // description offset only, and its index record is made from those bytes.
   radata::BlockReader reader(*header, kReadBlock, "filedb/rebuild:read");
-  std::vector<std::uint8_t> description;
+  std::array<std::uint8_t, kRecord> written{};
+  std::array<std::uint8_t, kIndex> indexed{};
   CutDescriptions cut(area);
-  auto status = radata::DescriptionWindow::Status::kOk;
   for (;;) {
-    auto read = reader.nextRecord<FileHeaderRecord>();
-    if (!read) break;
-    FileHeaderRecord& record = *read;
-    if (!keep(record)) {
+    const auto bytes = reader.next(kRecord);
+    if (bytes.size() < kRecord) break;
+    const auto record = bytes.first<kRecord>();
+    if (!keeps(filter, record)) {
       if (!rebuild) startRebuild();
       continue;
     }
-    if (!readDescription(window, record, description, keyword, area, textPath, log, status)) {
+    const std::uint32_t offset = FileHeaderRecord::descriptionOffsetOf(record);
+    std::span<const std::uint8_t> description;
+    const Status status = window.view(offset, description);
+    if (status == Status::kUnavailable) {
       // The file became in use half-way: the area is given up whole.
       log(inUse);
       return AreaResult::kInUse;
     }
+    if (status == Status::kPastEnd)
+      log("! (" + keyword + ") Area #" + std::to_string(area) + ": description of " + entryName(record) +
+          " at offset " + std::to_string(offset) + " lies beyond the end of " + textPath + ", kept empty");
     if (!rebuild) {
       // The description is whole where it lies (its zero byte inside the
       // file) exactly where the new file would have it.
-      const bool textSame = status == radata::DescriptionWindow::Status::kOk &&
-                            record.descriptionOffset == sameText && sameText + description.size() < textSize;
+      const bool textSame =
+          status == Status::kOk && offset == sameText && sameText + description.size() < textSize;
       bool indexSame = false;
       if (textSame) {
-        const auto expected = radata::makeIndexRecord(record, radata::IndexRule::kByName).encode();
+        radata::encodeIndexRecord(record, radata::IndexRule::kByName, indexed);
         const auto found = indexReader.next(kIndex);
-        indexSame = found.size() == kIndex && std::equal(expected.begin(), expected.end(), found.begin());
+        indexSame = found.size() == kIndex && std::equal(indexed.begin(), indexed.end(), found.begin());
       }
       if (textSame && indexSame) {
         ++sameRecords;
@@ -309,9 +329,13 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
       }
       startRebuild();
     }
-    record.descriptionOffset =
-        cut.add(*rebuild, status, record.descriptionOffset, record.name.text(), description, log);
-    rebuild->addRecord(record);
+    const std::uint32_t newOffset = cut.add(
+        *rebuild, status, offset,
+        status == Status::kCut ? FileHeaderRecord::nameOf(record).text() : std::string(), description, log);
+    std::copy(record.begin(), record.end(), written.begin());
+    FileHeaderRecord::setDescriptionOffset(written, newOffset);
+    radata::encodeIndexRecord(written, radata::IndexRule::kByName, indexed);
+    rebuild->addEncodedRecord(written, indexed);
   }
   header->close().orThrow("filedb/pack:close");
   if (!rebuild) {

@@ -11,6 +11,7 @@ namespace korva::radata {
 namespace {
 
 constexpr std::size_t kBlock = 1 << 20;
+constexpr std::uint64_t kWriteBackStep = 8 << 20;
 constexpr std::string_view kTemporary = ".TMP";
 constexpr std::string_view kJournal = ".JNL";
 
@@ -121,6 +122,10 @@ std::unique_ptr<AreaRebuild::Output> AreaRebuild::open(FdbFile kind) {
   out->path = fdbFileName(fileBasePath_, kind, area_, kTemporary);
   out->file = files_.create(out->path, kSharedReadWrite).orThrow("radata/rebuild:create");
   out->writer = std::make_unique<BlockWriter>(*out->file, kBlock, "radata/rebuild:write");
+  // commit() forces every new file to the disk before the switch: their
+  // write-back starts as they are written, and that flush waits for the
+  // last piece only.
+  out->writer->startWriteBackEvery(kWriteBackStep);
   return out;
 }
 

@@ -24,35 +24,35 @@ static_assert(kMessageBasePathAt + CountedString<60>::kEncodedSize <= kSystemNam
 static_assert(kFileBasePathAt + CountedString<60>::kEncodedSize <= ConfigRaRecord::kSize);
 static_assert(ConfigRaRecord::kSize == 6331, "CONFIG.RA is one record of 6331 bytes");
 
-}  // namespace
+// Bytes that hold at least a whole record, decoded where the record is
+// made: in the optional decode() returns, or in the caller's record.
+struct WholeRecord {
+  std::span<const std::uint8_t> bytes;
 
-namespace {
-
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, ConfigRaRecord& r) {
-  std::copy_n(bytes.begin(), ConfigRaRecord::kSize, r.raw.begin());
-  r.version = decodeU16(bytes, kVersionAt);
-  r.messageBasePath = CountedString<60>::decode(bytes, kMessageBasePathAt);
-  r.systemName = Name::decode(bytes, kSystemNameAt);
-  r.sysopName = Name::decode(bytes, kSysopNameAt);
-  r.excludeSysopFromRankings = decodeU8(bytes, kExcludeSysopAt);
-  r.messageBaseShared = decodeU8(bytes, kMessageBaseSharedAt);
-  r.logStyle = decodeU8(bytes, kLogStyleAt);
-  r.fileBasePath = CountedString<60>::decode(bytes, kFileBasePathAt);
-}
+  operator ConfigRaRecord() const {  // NOLINT(google-explicit-constructor)
+    ConfigRaRecord r;
+    std::copy_n(bytes.begin(), ConfigRaRecord::kSize, r.raw.begin());
+    r.version = decodeU16(bytes, kVersionAt);
+    r.messageBasePath = CountedString<60>::decode(bytes, kMessageBasePathAt);
+    r.systemName = Name::decode(bytes, kSystemNameAt);
+    r.sysopName = Name::decode(bytes, kSysopNameAt);
+    r.excludeSysopFromRankings = decodeU8(bytes, kExcludeSysopAt);
+    r.messageBaseShared = decodeU8(bytes, kMessageBaseSharedAt);
+    r.logStyle = decodeU8(bytes, kLogStyleAt);
+    r.fileBasePath = CountedString<60>::decode(bytes, kFileBasePathAt);
+    return r;
+  }
+};
 
 }  // namespace
 
 std::optional<ConfigRaRecord> ConfigRaRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<ConfigRaRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<ConfigRaRecord>(std::in_place, WholeRecord{bytes});
 }
 
 ConfigRaRecord ConfigRaRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  ConfigRaRecord r;
-  decodeFields(whole, r);
-  return r;
+  return WholeRecord{whole};
 }
 
 void ConfigRaRecord::encode(std::span<std::uint8_t> out) const {

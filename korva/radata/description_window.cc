@@ -16,7 +16,7 @@ DescriptionWindow::DescriptionWindow(platform::FileSystem& files) : files_(files
 bool DescriptionWindow::load(std::string_view path, std::uint32_t p) {
   auto opened = files_.open(path, kCompatibility);
   if (!opened) return false;
-  path_ = std::string(path);
+  if (path_ != path) path_ = std::string(path);
   platform::File& file = *opened.value();
   file.seek(p).orThrow("radata/description:seek");
   std::size_t got = 0;
@@ -27,16 +27,17 @@ bool DescriptionWindow::load(std::string_view path, std::uint32_t p) {
   }
   file.close().orThrow("radata/description:close");
   bytesRead_ = got;
-  const auto zero = std::find(std::make_reverse_iterator(buffer_.begin() + static_cast<std::ptrdiff_t>(got)),
-                              buffer_.rend(), std::uint8_t{0});
-  if (zero == buffer_.rend()) {
+  // The last zero byte of what was read (most often a few bytes before its end).
+  std::size_t last = got;
+  while (last > 0 && buffer_[last - 1] != 0) --last;
+  if (last == 0) {
     // No zero byte: nothing there, or a description longer than the window.
     valid_ = false;
     end_ = p;
     length_ = 0;
     return true;
   }
-  const auto k = static_cast<std::uint32_t>(std::distance(zero, buffer_.rend()) - 1);
+  const auto k = static_cast<std::uint32_t>(last - 1);
   valid_ = true;
   end_ = p + k;
   length_ = k;
@@ -44,43 +45,51 @@ bool DescriptionWindow::load(std::string_view path, std::uint32_t p) {
 }
 
 DescriptionWindow::Status DescriptionWindow::read(std::uint32_t d, std::vector<std::uint8_t>& out) {
-  out.clear();
+  std::span<const std::uint8_t> bytes;
+  const Status status = view(d, bytes);
+  out.assign(bytes.begin(), bytes.end());
+  return status;
+}
+
+DescriptionWindow::Status DescriptionWindow::view(std::uint32_t d, std::span<const std::uint8_t>& out) {
+  out = {};
   if (!covers(d)) {
     if (!load(path_, d)) return Status::kUnavailable;
     if (!valid_) {
       if (bytesRead_ == 0) return Status::kPastEnd;
-      return readLong(d, out);
+      return viewLong(d, out);
     }
   }
+  // The window ends with a zero byte, so the search always finds one.
   const std::size_t start = d - (end_ - length_);
-  const auto first = buffer_.begin() + static_cast<std::ptrdiff_t>(start);
-  const auto zero = std::find(first, buffer_.end(), std::uint8_t{0});
-  out.assign(first, zero);
+  const std::uint8_t* first = buffer_.data() + start;
+  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(first, 0, length_ + 1 - start));
+  out = std::span<const std::uint8_t>(first, static_cast<std::size_t>(zero - first));
   return Status::kOk;
 }
 
-DescriptionWindow::Status DescriptionWindow::readLong(std::uint32_t d, std::vector<std::uint8_t>& out) {
+DescriptionWindow::Status DescriptionWindow::viewLong(std::uint32_t d, std::span<const std::uint8_t>& out) {
   // One byte more than the window tells a description of exactly kSize
   // bytes (its zero byte next) from one that runs on.
   auto opened = files_.open(path_, kCompatibility);
   if (!opened) return Status::kUnavailable;
   platform::File& file = *opened.value();
   file.seek(d).orThrow("radata/description:seek");
-  std::vector<std::uint8_t> block(kSize + 1);
+  long_.resize(kSize + 1);
   std::size_t got = 0;
-  while (got < block.size()) {
-    const std::size_t n = file.read(std::span(block).subspan(got)).orThrow("radata/description:read");
+  while (got < long_.size()) {
+    const std::size_t n = file.read(std::span(long_).subspan(got)).orThrow("radata/description:read");
     if (n == 0) break;
     got += n;
   }
   file.close().orThrow("radata/description:close");
-  const auto last = block.begin() + static_cast<std::ptrdiff_t>(got);
-  const auto zero = std::find(block.begin(), last, std::uint8_t{0});
-  if (zero == last && got > kSize) {
-    out.assign(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(kSize));
+  const auto* zero = static_cast<const std::uint8_t*>(std::memchr(long_.data(), 0, got));
+  if (zero == nullptr && got > kSize) {
+    out = std::span<const std::uint8_t>(long_).first(kSize);
     return Status::kCut;
   }
-  out.assign(block.begin(), zero);
+  out =
+      std::span<const std::uint8_t>(long_).first(zero ? static_cast<std::size_t>(zero - long_.data()) : got);
   return Status::kOk;
 }
 
@@ -94,9 +103,10 @@ void DescriptionWindow::text(std::uint32_t d, std::string& line) {
   line.clear();
   if (!covers(d)) {
     // A reload, or a description the window cannot hold.
-    const Status status = read(d, scratch_);
+    std::span<const std::uint8_t> bytes;
+    const Status status = view(d, bytes);
     if (status != Status::kOk && status != Status::kCut) return;
-    listingLine(scratch_.data(), std::min<std::size_t>(scratch_.size(), kListingLook), line);
+    listingLine(bytes.data(), std::min<std::size_t>(bytes.size(), kListingLook), line);
     return;
   }
   // Straight from the window: only the first bytes of the description

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,9 @@ class DescriptionWindow {
   // is returned up to the end; one that runs past kSize bytes without a zero
   // byte is returned cut to kSize bytes (kCut).
   [[nodiscard]] Status read(std::uint32_t d, std::vector<std::uint8_t>& out);
+  // The same bytes as read() without copying them: `out` looks into the
+  // window's own storage and stays valid until the next call on the window.
+  [[nodiscard]] Status view(std::uint32_t d, std::span<const std::uint8_t>& out);
 
   // The description at d as one line of at most 255 characters for the
   // listings: of its first 256 bytes a carriage return is dropped and a line
@@ -59,7 +63,7 @@ class DescriptionWindow {
 
  private:
   [[nodiscard]] bool covers(std::uint32_t d) const { return valid_ && d <= end_ && d >= end_ - length_; }
-  Status readLong(std::uint32_t d, std::vector<std::uint8_t>& out);
+  Status viewLong(std::uint32_t d, std::span<const std::uint8_t>& out);
   // The listing line of the first `count` bytes of a description (see text),
   // into `line`.
   static constexpr std::size_t kListingLook = 256;
@@ -69,7 +73,7 @@ class DescriptionWindow {
   platform::FileSystem& files_;
   std::string path_;
   std::vector<std::uint8_t> buffer_;
-  std::vector<std::uint8_t> scratch_;
+  std::vector<std::uint8_t> long_;  // a description that starts a window without a zero byte in it
   std::uint32_t end_ = 0;
   std::uint32_t length_ = 0;
   std::size_t bytesRead_ = 0;

@@ -16,31 +16,31 @@ constexpr std::size_t kAreaCostAt = 114;
 static_assert(kAreaCostAt + 2 <= FileAreaRecord::kSize);
 static_assert(FileAreaRecord::kSize == 168, "FILES.RA records are 168 bytes");
 
-}  // namespace
+// Bytes that hold at least a whole record, decoded where the record is
+// made: in the optional decode() returns, or in the caller's record.
+struct WholeRecord {
+  std::span<const std::uint8_t> bytes;
 
-namespace {
-
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, FileAreaRecord& r) {
-  std::copy_n(bytes.begin(), FileAreaRecord::kSize, r.raw.begin());
-  r.areaName = CountedString<40>::decode(bytes, kAreaNameAt);
-  r.areaAttributes = decodeU8(bytes, kAreaAttributesAt);
-  r.filePath = CountedString<40>::decode(bytes, kFilePathAt);
-  r.areaCost = decodeU16(bytes, kAreaCostAt);
-}
+  operator FileAreaRecord() const {  // NOLINT(google-explicit-constructor)
+    FileAreaRecord r;
+    std::copy_n(bytes.begin(), FileAreaRecord::kSize, r.raw.begin());
+    r.areaName = CountedString<40>::decode(bytes, kAreaNameAt);
+    r.areaAttributes = decodeU8(bytes, kAreaAttributesAt);
+    r.filePath = CountedString<40>::decode(bytes, kFilePathAt);
+    r.areaCost = decodeU16(bytes, kAreaCostAt);
+    return r;
+  }
+};
 
 }  // namespace
 
 std::optional<FileAreaRecord> FileAreaRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<FileAreaRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<FileAreaRecord>(std::in_place, WholeRecord{bytes});
 }
 
 FileAreaRecord FileAreaRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  FileAreaRecord r;
-  decodeFields(whole, r);
-  return r;
+  return WholeRecord{whole};
 }
 
 void FileAreaRecord::encode(std::span<std::uint8_t> out) const {

@@ -29,41 +29,41 @@ static_assert(kKeywordsAt + FileHeaderRecord::kKeywordCount * kKeywordStride == 
 static_assert(FileHeaderRecord::kReservedAt + FileHeaderRecord::kReservedSize == FileHeaderRecord::kSize);
 static_assert(FileHeaderRecord::kSize == 194, "header records are 194 bytes");
 
-}  // namespace
+// Bytes that hold at least a whole record, decoded where the record is
+// made (in the optional the decoder returns, or in the caller's record).
+struct WholeRecord {
+  std::span<const std::uint8_t> bytes;
 
-namespace {
-
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, FileHeaderRecord& r) {
-  std::copy_n(bytes.begin(), FileHeaderRecord::kSize, r.raw.begin());
-  r.name = CountedString<12>::decode(bytes, kNameAt);
-  r.size = decodeU32(bytes, kSizeAt);
-  r.crc32 = decodeU32(bytes, kCrc32At);
-  r.uploader = CountedString<35>::decode(bytes, kUploaderAt);
-  r.uploadDate = decodeU32(bytes, kUploadDateAt);
-  r.fileDate = decodeU32(bytes, kFileDateAt);
-  r.lastDownload = decodeU32(bytes, kLastDownloadAt);
-  r.timesDownloaded = decodeU16(bytes, kTimesDownloadedAt);
-  r.attributes = decodeU8(bytes, kAttributesAt);
-  r.password = CountedString<15>::decode(bytes, kPasswordAt);
-  for (std::size_t k = 0; k < FileHeaderRecord::kKeywordCount; ++k)
-    r.keywords[k] = CountedString<15>::decode(bytes, kKeywordsAt + kKeywordStride * k);
-  r.cost = decodeU16(bytes, kCostAt);
-  r.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
-}
+  operator FileHeaderRecord() const {  // NOLINT(google-explicit-constructor)
+    FileHeaderRecord r;
+    std::copy_n(bytes.begin(), FileHeaderRecord::kSize, r.raw.begin());
+    r.name = CountedString<12>::decode(bytes, kNameAt);
+    r.size = decodeU32(bytes, kSizeAt);
+    r.crc32 = decodeU32(bytes, kCrc32At);
+    r.uploader = CountedString<35>::decode(bytes, kUploaderAt);
+    r.uploadDate = decodeU32(bytes, kUploadDateAt);
+    r.fileDate = decodeU32(bytes, kFileDateAt);
+    r.lastDownload = decodeU32(bytes, kLastDownloadAt);
+    r.timesDownloaded = decodeU16(bytes, kTimesDownloadedAt);
+    r.attributes = decodeU8(bytes, kAttributesAt);
+    r.password = CountedString<15>::decode(bytes, kPasswordAt);
+    for (std::size_t k = 0; k < FileHeaderRecord::kKeywordCount; ++k)
+      r.keywords[k] = CountedString<15>::decode(bytes, kKeywordsAt + kKeywordStride * k);
+    r.cost = decodeU16(bytes, kCostAt);
+    r.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
+    return r;
+  }
+};
 
 }  // namespace
 
 std::optional<FileHeaderRecord> FileHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<FileHeaderRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<FileHeaderRecord>(std::in_place, WholeRecord{bytes});
 }
 
 FileHeaderRecord FileHeaderRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  FileHeaderRecord r;
-  decodeFields(whole, r);
-  return r;
+  return WholeRecord{whole};
 }
 
 FileHeaderRecord::IndexedFields FileHeaderRecord::decodeIndexedFields(
@@ -76,6 +76,22 @@ FileHeaderRecord::IndexedFields FileHeaderRecord::decodeIndexedFields(
     f.keywords[k] = CountedString<15>::decode(bytes, kKeywordsAt + kKeywordStride * k);
   f.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
   return f;
+}
+
+CountedString<12> FileHeaderRecord::nameOf(Encoded bytes) {
+  return CountedString<12>::decode(bytes, kNameAt);
+}
+
+bool FileHeaderRecord::isHeaderLineAt(Encoded bytes) { return bytes[kNameAt] == 0; }
+
+std::uint8_t FileHeaderRecord::attributesOf(Encoded bytes) { return decodeU8(bytes, kAttributesAt); }
+
+std::uint32_t FileHeaderRecord::descriptionOffsetOf(Encoded bytes) {
+  return decodeU32(bytes, kDescriptionOffsetAt);
+}
+
+void FileHeaderRecord::setDescriptionOffset(std::span<std::uint8_t, kSize> bytes, std::uint32_t offset) {
+  encodeU32(bytes, kDescriptionOffsetAt, offset);
 }
 
 void FileHeaderRecord::encode(std::span<std::uint8_t> out) const {

@@ -62,6 +62,16 @@ struct FileHeaderRecord {
   };
   [[nodiscard]] static IndexedFields decodeIndexedFields(std::span<const std::uint8_t, kSize> whole);
 
+  // Single fields of an encoded record, read or set in place (for tasks
+  // that pass records through with at most their description offset
+  // changed, without decoding the rest).
+  using Encoded = std::span<const std::uint8_t, kSize>;
+  [[nodiscard]] static CountedString<12> nameOf(Encoded bytes);
+  [[nodiscard]] static bool isHeaderLineAt(Encoded bytes);
+  [[nodiscard]] static std::uint8_t attributesOf(Encoded bytes);
+  [[nodiscard]] static std::uint32_t descriptionOffsetOf(Encoded bytes);
+  static void setDescriptionOffset(std::span<std::uint8_t, kSize> bytes, std::uint32_t offset);
+
   // Nothing when `bytes` is shorter than a record.
   [[nodiscard]] static std::optional<FileHeaderRecord> decode(std::span<const std::uint8_t> bytes);
   // A whole record, as encode() gives it.

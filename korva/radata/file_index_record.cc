@@ -18,31 +18,31 @@ static_assert(kKeywordCrcsAt + 4 * FileIndexRecord::kKeywordCount == kDescriptio
 static_assert(kDescriptionOffsetAt + 4 == FileIndexRecord::kSize);
 static_assert(FileIndexRecord::kSize == 41, "index records are 41 bytes");
 
-}  // namespace
+// Bytes that hold at least a whole record, decoded where the record is
+// made: in the optional decode() returns, or in the caller's record.
+struct WholeRecord {
+  std::span<const std::uint8_t> bytes;
 
-namespace {
-
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, FileIndexRecord& r) {
-  r.name = CountedString<12>::decode(bytes, kNameAt);
-  r.uploadDate = decodeU32(bytes, kUploadDateAt);
-  for (std::size_t k = 0; k < FileIndexRecord::kKeywordCount; ++k)
-    r.keywordCrcs[k] = decodeU32(bytes, kKeywordCrcsAt + 4 * k);
-  r.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
-}
+  operator FileIndexRecord() const {  // NOLINT(google-explicit-constructor)
+    FileIndexRecord r;
+    r.name = CountedString<12>::decode(bytes, kNameAt);
+    r.uploadDate = decodeU32(bytes, kUploadDateAt);
+    for (std::size_t k = 0; k < FileIndexRecord::kKeywordCount; ++k)
+      r.keywordCrcs[k] = decodeU32(bytes, kKeywordCrcsAt + 4 * k);
+    r.descriptionOffset = decodeU32(bytes, kDescriptionOffsetAt);
+    return r;
+  }
+};
 
 }  // namespace
 
 std::optional<FileIndexRecord> FileIndexRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<FileIndexRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<FileIndexRecord>(std::in_place, WholeRecord{bytes});
 }
 
 FileIndexRecord FileIndexRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  FileIndexRecord r;
-  decodeFields(whole, r);
-  return r;
+  return WholeRecord{whole};
 }
 
 void FileIndexRecord::encode(std::span<std::uint8_t> out) const {

@@ -61,31 +61,71 @@ void requireSize(std::size_t have, std::size_t need, const char* what) {
     throw std::length_error(std::string(what) + " shorter than " + std::to_string(need) + " bytes");
 }
 
-}  // namespace
+// Bytes that hold at least a whole record, decoded where the record is
+// made: in the optional decode() returns, or in the caller's record.
+struct WholeRecord {
+  std::span<const std::uint8_t> bytes;
 
-namespace {
+  operator MessageInfoRecord() const {  // NOLINT(google-explicit-constructor)
+    MessageInfoRecord r;
+    r.lowMessage = decodeU16(bytes, kLowMessageAt);
+    r.highMessage = decodeU16(bytes, kHighMessageAt);
+    r.totalMessages = decodeU16(bytes, kTotalMessagesAt);
+    for (std::size_t b = 0; b < kHudsonAreas; ++b)
+      r.areaMessages[b] = decodeU16(bytes, kAreaMessagesAt + 2 * b);
+    return r;
+  }
 
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, MessageInfoRecord& r) {
-  r.lowMessage = decodeU16(bytes, kLowMessageAt);
-  r.highMessage = decodeU16(bytes, kHighMessageAt);
-  r.totalMessages = decodeU16(bytes, kTotalMessagesAt);
-  for (std::size_t b = 0; b < kHudsonAreas; ++b)
-    r.areaMessages[b] = decodeU16(bytes, kAreaMessagesAt + 2 * b);
-}
+  operator MessageIndexRecord() const {  // NOLINT(google-explicit-constructor)
+    MessageIndexRecord r;
+    r.number = decodeU16(bytes, kIndexNumberAt);
+    r.area = decodeU8(bytes, kIndexAreaAt);
+    return r;
+  }
+
+  operator MessageToIndexRecord() const {  // NOLINT(google-explicit-constructor)
+    MessageToIndexRecord r;
+    r.to = CountedString<35>::decode(bytes, kToIndexNameAt);
+    return r;
+  }
+
+  operator MessageHeaderRecord() const {  // NOLINT(google-explicit-constructor)
+    MessageHeaderRecord r;
+    r.number = decodeU16(bytes, kNumberAt);
+    r.previousReply = decodeU16(bytes, kPreviousReplyAt);
+    r.nextReply = decodeU16(bytes, kNextReplyAt);
+    r.timesRead = decodeU16(bytes, kTimesReadAt);
+    r.firstTextRecord = decodeU16(bytes, kFirstTextRecordAt);
+    r.textRecords = decodeU16(bytes, kTextRecordsAt);
+    for (std::size_t i = 0; i < MessageHeaderRecord::kNetworkBytes; ++i)
+      r.network[i] = decodeU8(bytes, kNetworkAt + i);
+    r.attribute = decodeU8(bytes, kAttributeAt);
+    r.networkAttribute = decodeU8(bytes, kNetworkAttributeAt);
+    r.area = decodeU8(bytes, kAreaAt);
+    r.time = CountedString<5>::decode(bytes, kTimeAt);
+    r.date = CountedString<8>::decode(bytes, kDateAt);
+    r.to = CountedString<35>::decode(bytes, kToAt);
+    r.from = CountedString<35>::decode(bytes, kFromAt);
+    r.subject = CountedString<72>::decode(bytes, kSubjectAt);
+    return r;
+  }
+
+  operator MessageTextRecord() const {  // NOLINT(google-explicit-constructor)
+    MessageTextRecord r;
+    r.text = CountedString<255>::decode(bytes, kTextAt);
+    return r;
+  }
+};
 
 }  // namespace
 
 std::optional<MessageInfoRecord> MessageInfoRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<MessageInfoRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageInfoRecord>(std::in_place, WholeRecord{bytes});
 }
 
 MessageInfoRecord MessageInfoRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  MessageInfoRecord r;
-  decodeFields(whole, r);
-  return r;
+  return WholeRecord{whole};
 }
 
 void MessageInfoRecord::encode(std::span<std::uint8_t> out) const {
@@ -102,26 +142,13 @@ std::array<std::uint8_t, MessageInfoRecord::kSize> MessageInfoRecord::encode() c
   return out;
 }
 
-namespace {
-
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, MessageIndexRecord& r) {
-  r.number = decodeU16(bytes, kIndexNumberAt);
-  r.area = decodeU8(bytes, kIndexAreaAt);
-}
-
-}  // namespace
-
 std::optional<MessageIndexRecord> MessageIndexRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<MessageIndexRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageIndexRecord>(std::in_place, WholeRecord{bytes});
 }
 
 MessageIndexRecord MessageIndexRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  MessageIndexRecord r;
-  decodeFields(whole, r);
-  return r;
+  return WholeRecord{whole};
 }
 
 void MessageIndexRecord::encode(std::span<std::uint8_t> out) const {
@@ -136,25 +163,13 @@ std::array<std::uint8_t, MessageIndexRecord::kSize> MessageIndexRecord::encode()
   return out;
 }
 
-namespace {
-
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, MessageToIndexRecord& r) {
-  r.to = CountedString<35>::decode(bytes, kToIndexNameAt);
-}
-
-}  // namespace
-
 std::optional<MessageToIndexRecord> MessageToIndexRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<MessageToIndexRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageToIndexRecord>(std::in_place, WholeRecord{bytes});
 }
 
 MessageToIndexRecord MessageToIndexRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  MessageToIndexRecord r;
-  decodeFields(whole, r);
-  return r;
+  return WholeRecord{whole};
 }
 
 void MessageToIndexRecord::encode(std::span<std::uint8_t> out) const {
@@ -168,40 +183,13 @@ std::array<std::uint8_t, MessageToIndexRecord::kSize> MessageToIndexRecord::enco
   return out;
 }
 
-namespace {
-
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, MessageHeaderRecord& r) {
-  r.number = decodeU16(bytes, kNumberAt);
-  r.previousReply = decodeU16(bytes, kPreviousReplyAt);
-  r.nextReply = decodeU16(bytes, kNextReplyAt);
-  r.timesRead = decodeU16(bytes, kTimesReadAt);
-  r.firstTextRecord = decodeU16(bytes, kFirstTextRecordAt);
-  r.textRecords = decodeU16(bytes, kTextRecordsAt);
-  for (std::size_t i = 0; i < MessageHeaderRecord::kNetworkBytes; ++i)
-    r.network[i] = decodeU8(bytes, kNetworkAt + i);
-  r.attribute = decodeU8(bytes, kAttributeAt);
-  r.networkAttribute = decodeU8(bytes, kNetworkAttributeAt);
-  r.area = decodeU8(bytes, kAreaAt);
-  r.time = CountedString<5>::decode(bytes, kTimeAt);
-  r.date = CountedString<8>::decode(bytes, kDateAt);
-  r.to = CountedString<35>::decode(bytes, kToAt);
-  r.from = CountedString<35>::decode(bytes, kFromAt);
-  r.subject = CountedString<72>::decode(bytes, kSubjectAt);
-}
-
-}  // namespace
-
 std::optional<MessageHeaderRecord> MessageHeaderRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<MessageHeaderRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageHeaderRecord>(std::in_place, WholeRecord{bytes});
 }
 
 MessageHeaderRecord MessageHeaderRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  MessageHeaderRecord r;
-  decodeFields(whole, r);
-  return r;
+  return WholeRecord{whole};
 }
 
 void MessageHeaderRecord::encode(std::span<std::uint8_t> out) const {
@@ -229,25 +217,13 @@ std::array<std::uint8_t, MessageHeaderRecord::kSize> MessageHeaderRecord::encode
   return out;
 }
 
-namespace {
-
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, MessageTextRecord& r) {
-  r.text = CountedString<255>::decode(bytes, kTextAt);
-}
-
-}  // namespace
-
 std::optional<MessageTextRecord> MessageTextRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<MessageTextRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageTextRecord>(std::in_place, WholeRecord{bytes});
 }
 
 MessageTextRecord MessageTextRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  MessageTextRecord r;
-  decodeFields(whole, r);
-  return r;
+  return WholeRecord{whole};
 }
 
 void MessageTextRecord::encode(std::span<std::uint8_t> out) const {

@@ -14,29 +14,29 @@ constexpr std::size_t kAreaTypeAt = 46;
 static_assert(kNameAt + CountedString<40>::kEncodedSize <= kAreaTypeAt);
 static_assert(MessageAreaRecord::kSize == 224, "MESSAGES.RA records are 224 bytes");
 
-}  // namespace
+// Bytes that hold at least a whole record, decoded where the record is
+// made: in the optional decode() returns, or in the caller's record.
+struct WholeRecord {
+  std::span<const std::uint8_t> bytes;
 
-namespace {
-
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, MessageAreaRecord& r) {
-  std::copy_n(bytes.begin(), MessageAreaRecord::kSize, r.raw.begin());
-  r.name = CountedString<40>::decode(bytes, kNameAt);
-  r.areaType = decodeU8(bytes, kAreaTypeAt);
-}
+  operator MessageAreaRecord() const {  // NOLINT(google-explicit-constructor)
+    MessageAreaRecord r;
+    std::copy_n(bytes.begin(), MessageAreaRecord::kSize, r.raw.begin());
+    r.name = CountedString<40>::decode(bytes, kNameAt);
+    r.areaType = decodeU8(bytes, kAreaTypeAt);
+    return r;
+  }
+};
 
 }  // namespace
 
 std::optional<MessageAreaRecord> MessageAreaRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<MessageAreaRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<MessageAreaRecord>(std::in_place, WholeRecord{bytes});
 }
 
 MessageAreaRecord MessageAreaRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  MessageAreaRecord r;
-  decodeFields(whole, r);
-  return r;
+  return WholeRecord{whole};
 }
 
 void MessageAreaRecord::encode(std::span<std::uint8_t> out) const {

@@ -41,6 +41,7 @@ void BlockWriter::write(std::span<const std::uint8_t> bytes) {
     drain();
     if (bytes.size() >= buffer_.size()) {
       file_.writeAll(bytes, tag_);
+      wentOut(bytes.size());
       return;
     }
   }
@@ -50,13 +51,33 @@ void BlockWriter::write(std::span<const std::uint8_t> bytes) {
 
 void BlockWriter::copyFrom(platform::File& source, std::uint64_t length) {
   drain();
-  written_ += file_.copyFrom(source, length).orThrow(tag_);
+  const std::uint64_t copied = file_.copyFrom(source, length).orThrow(tag_);
+  written_ += copied;
+  wentOut(copied);
+}
+
+void BlockWriter::startWriteBackEvery(std::uint64_t step) {
+  drain();
+  writeBackStep_ = step;
+  writeBackFrom_ = file_.position().orThrow(tag_);
+  notStarted_ = 0;
+}
+
+void BlockWriter::wentOut(std::uint64_t bytes) {
+  if (writeBackStep_ == 0) return;
+  notStarted_ += bytes;
+  if (notStarted_ < writeBackStep_) return;
+  file_.startWriteBack(writeBackFrom_, notStarted_);
+  writeBackFrom_ += notStarted_;
+  notStarted_ = 0;
 }
 
 void BlockWriter::drain() {
   if (used_ == 0) return;
   file_.writeAll(std::span(buffer_).first(used_), tag_);
+  const std::size_t out = used_;
   used_ = 0;
+  wentOut(out);
 }
 
 void BlockWriter::flush() {

@@ -56,6 +56,11 @@ class BlockWriter {
   // Writes what is buffered, then copies the rest of `source` (at most
   // `length` bytes) after it (File::copyFrom).
   void copyFrom(platform::File& source, std::uint64_t length = UINT64_MAX);
+  // From now on, each time `step` more bytes have gone to the file, starts
+  // their write-back to the disk (File::startWriteBack) without waiting, so
+  // that the disk works while the rest is made and flush() has little left
+  // to wait for.  Off by default.
+  void startWriteBackEvery(std::uint64_t step);
   // Writes what is buffered (no fsync).
   void drain();
   // Writes what is buffered and forces the file to the disk.
@@ -65,8 +70,13 @@ class BlockWriter {
   platform::File& file_;
   std::string tag_;
   std::vector<std::uint8_t> buffer_;
+  void wentOut(std::uint64_t bytes);
+
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;
+  std::uint64_t writeBackStep_ = 0;  // 0: no write-back started here
+  std::uint64_t writeBackFrom_ = 0;  // file offset of the first byte not yet started
+  std::uint64_t notStarted_ = 0;     // bytes gone out since
 };
 
 // The size of an open file; fatal on failure.

@@ -20,36 +20,34 @@ constexpr std::size_t kDownloadsAt = 464;
 static_assert(kDownloadsAt + 4 <= UserRecord::kSize);
 static_assert(UserRecord::kSize == 1016, "user records are 1016 bytes");
 
-}  // namespace
+// Bytes that hold at least a whole record, decoded where the record is
+// made: in the optional decode() returns, or in the caller's record.
+struct WholeRecord {
+  std::span<const std::uint8_t> bytes;
 
-namespace {
-
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, UserRecord& r) {
-  std::copy_n(bytes.begin(), UserRecord::kSize, r.raw.begin());
-  r.name = CountedString<35>::decode(bytes, kNameAt);
-  r.location = CountedString<25>::decode(bytes, kLocationAt);
-  r.handle = CountedString<35>::decode(bytes, kHandleAt);
-  r.cleanedMark = decodeU8(bytes, kCleanedMarkAt);
-  r.messagesPosted = decodeU16(bytes, kMessagesPostedAt);
-  r.calls = decodeI32(bytes, kCallsAt);
-  r.uploads = decodeI32(bytes, kUploadsAt);
-  r.downloads = decodeI32(bytes, kDownloadsAt);
-}
+  operator UserRecord() const {  // NOLINT(google-explicit-constructor)
+    UserRecord r;
+    std::copy_n(bytes.begin(), UserRecord::kSize, r.raw.begin());
+    r.name = CountedString<35>::decode(bytes, kNameAt);
+    r.location = CountedString<25>::decode(bytes, kLocationAt);
+    r.handle = CountedString<35>::decode(bytes, kHandleAt);
+    r.cleanedMark = decodeU8(bytes, kCleanedMarkAt);
+    r.messagesPosted = decodeU16(bytes, kMessagesPostedAt);
+    r.calls = decodeI32(bytes, kCallsAt);
+    r.uploads = decodeI32(bytes, kUploadsAt);
+    r.downloads = decodeI32(bytes, kDownloadsAt);
+    return r;
+  }
+};
 
 }  // namespace
 
 std::optional<UserRecord> UserRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<UserRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<UserRecord>(std::in_place, WholeRecord{bytes});
 }
 
-UserRecord UserRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  UserRecord r;
-  decodeFields(whole, r);
-  return r;
-}
+UserRecord UserRecord::decode(const std::array<std::uint8_t, kSize>& whole) { return WholeRecord{whole}; }
 
 void UserRecord::encode(std::span<std::uint8_t> out) const {
   if (out.size() < kSize) throw std::length_error("user record buffer shorter than 1016 bytes");

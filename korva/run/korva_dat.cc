@@ -15,33 +15,33 @@ constexpr std::size_t kUploadNoticeFirstLine = 516;
 constexpr std::size_t kCarrierNoticeFirstLine = 772;
 constexpr std::size_t kNewUserNoticeFirstLine = 1028;
 static_assert(kNewUserNoticeFirstLine + CountedString<255>::kEncodedSize == KorvaDatRecord::kSize);
-}  // namespace
+// Bytes that hold at least a whole record, decoded where the record is
+// made: in the optional decode() returns, or in the caller's record.
+struct WholeRecord {
+  std::span<const std::uint8_t> bytes;
 
-namespace {
-
-// `bytes` holds at least a whole record.
-void decodeFields(std::span<const std::uint8_t> bytes, KorvaDatRecord& r) {
-  r.downloadLogLines = decodeU16(bytes, kDownloadLogLines);
-  r.downloadLogFirstLine = CountedString<255>::decode(bytes, kDownloadLogFirstLine);
-  r.requestLogLines = decodeU16(bytes, kRequestLogLines);
-  r.requestLogFirstLine = CountedString<255>::decode(bytes, kRequestLogFirstLine);
-  r.uploadNoticeFirstLine = CountedString<255>::decode(bytes, kUploadNoticeFirstLine);
-  r.carrierNoticeFirstLine = CountedString<255>::decode(bytes, kCarrierNoticeFirstLine);
-  r.newUserNoticeFirstLine = CountedString<255>::decode(bytes, kNewUserNoticeFirstLine);
-}
+  operator KorvaDatRecord() const {  // NOLINT(google-explicit-constructor)
+    KorvaDatRecord r;
+    r.downloadLogLines = decodeU16(bytes, kDownloadLogLines);
+    r.downloadLogFirstLine = CountedString<255>::decode(bytes, kDownloadLogFirstLine);
+    r.requestLogLines = decodeU16(bytes, kRequestLogLines);
+    r.requestLogFirstLine = CountedString<255>::decode(bytes, kRequestLogFirstLine);
+    r.uploadNoticeFirstLine = CountedString<255>::decode(bytes, kUploadNoticeFirstLine);
+    r.carrierNoticeFirstLine = CountedString<255>::decode(bytes, kCarrierNoticeFirstLine);
+    r.newUserNoticeFirstLine = CountedString<255>::decode(bytes, kNewUserNoticeFirstLine);
+    return r;
+  }
+};
 
 }  // namespace
 
 std::optional<KorvaDatRecord> KorvaDatRecord::decode(std::span<const std::uint8_t> bytes) {
-  std::optional<KorvaDatRecord> r;
-  if (bytes.size() >= kSize) decodeFields(bytes, r.emplace());
-  return r;
+  if (bytes.size() < kSize) return std::nullopt;
+  return std::optional<KorvaDatRecord>(std::in_place, WholeRecord{bytes});
 }
 
 KorvaDatRecord KorvaDatRecord::decode(const std::array<std::uint8_t, kSize>& whole) {
-  KorvaDatRecord r;
-  decodeFields(whole, r);
-  return r;
+  return WholeRecord{whole};
 }
 
 void KorvaDatRecord::encode(std::span<std::uint8_t> out) const {

@@ -1,6 +1,8 @@
 // Rebuilds of areas that are already as the rebuild makes them write nothing,
 // and areas that differ only late in their files come out exactly as a full
-// rebuild makes them.
+// rebuild makes them.  PACK and KILLHEAD, which pass records through as
+// bytes, write the same bytes as the rebuild that decodes and encodes every
+// record, on generated areas and on damaged ones.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -12,7 +14,10 @@
 #include "korva/radata/area_hold.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/description_window.h"
+#include "korva/radata/file_header_record.h"
 #include "platform/fault_injecting_file_system.h"
+#include "support/board.h"
+#include "support/file_bytes.h"
 
 namespace korva::filedb {
 namespace {
@@ -171,6 +176,102 @@ TEST(UnchangedArea, AreaThatDiffersOnlyLateComesOutAsAFullRebuildMakesIt) {
     ASSERT_NE(expected, before);
     EXPECT_EQ(pack(board.site(), c.filter), AreaResult::kRebuilt);
     EXPECT_EQ(board.snapshot(1), expected);
+  }
+}
+
+// The header records of an area's header file, and back.
+std::vector<radata::FileHeaderRecord> recordsOf(const std::string& header) {
+  std::vector<radata::FileHeaderRecord> out;
+  for (std::size_t at = 0; at + radata::FileHeaderRecord::kSize <= header.size();
+       at += radata::FileHeaderRecord::kSize) {
+    const auto bytes =
+        std::span(reinterpret_cast<const std::uint8_t*>(header.data()) + at, radata::FileHeaderRecord::kSize);
+    out.push_back(*radata::FileHeaderRecord::decode(bytes));
+  }
+  return out;
+}
+
+std::string headerFileOf(const std::vector<radata::FileHeaderRecord>& records) {
+  std::string out;
+  for (const auto& r : records) {
+    const auto bytes = r.encode();
+    out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  return out;
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(testing::AreaFiles&)> apply;
+};
+
+TEST(PassedThrough, PackAndKillHeadWriteTheBytesOfTheRebuildThatDecodesEveryRecord) {
+  auto plan = test::Board::smallPlan();
+  plan.areas = 1;
+  plan.filesPerArea = 600;
+  plan.headerLines = 3;
+  plan.markedPercent = 12;
+  plan.multiLinePercent = 30;
+  plan.createFiles = false;
+  const test::Board board(plan);
+  const testing::AreaFiles generated{test::readFileText(board.fdbFile("HDR", 1)),
+                                     test::readFileText(board.fdbFile("IDX", 1)),
+                                     test::readFileText(board.fdbFile("TXT", 1))};
+  ASSERT_GT(generated.header.size(), 600 * radata::FileHeaderRecord::kSize);
+
+  const std::vector<Damage> damages = {
+      {"as generated", [](testing::AreaFiles&) {}},
+      {"bytes behind every counted string's length and in the reserved bytes",
+       [](testing::AreaFiles& f) {
+         auto records = recordsOf(f.header);
+         for (std::size_t i = 0; i < records.size(); ++i) {
+           auto& r = records[i];
+           const std::string name = r.name.text();
+           r.name.assign("NOISE" + std::to_string(i) + ".BIN");
+           r.name.assign(name);
+           const std::string uploader = r.uploader.text();
+           r.uploader.assign(std::string(35, static_cast<char>('a' + i % 26)));
+           r.uploader.assign(uploader);
+           r.keywords[4].assign("LEFTOVERBYTES");
+           r.keywords[4].assign(i % 3 ? "" : "kw");
+           for (std::size_t k = 0; k < radata::FileHeaderRecord::kReservedSize; ++k)
+             r.raw[radata::FileHeaderRecord::kReservedAt + k] = static_cast<std::uint8_t>(i * 7 + k);
+         }
+         f.header = headerFileOf(records);
+       }},
+      {"descriptions shared, out of order, past the end and running on without a zero byte",
+       [](testing::AreaFiles& f) {
+         auto records = recordsOf(f.header);
+         const auto n = records.size();
+         const auto textSize = static_cast<std::uint32_t>(f.text.size());
+         f.text += std::string(3 * radata::DescriptionWindow::kSize, 'x');  // no zero byte
+         for (std::size_t i = 0; i < n; ++i) {
+           auto& r = records[i];
+           if (i % 2 == 0) r.descriptionOffset = records[n - 1 - i].descriptionOffset;
+           if (i % 5 == 0 && i > 0) r.descriptionOffset = records[i - 1].descriptionOffset;
+         }
+         records[n / 3].descriptionOffset = textSize;  // into the run without a zero byte
+         records[n / 3 + 1].descriptionOffset = textSize;
+         records[n / 2].descriptionOffset = textSize + 4 * radata::DescriptionWindow::kSize;  // past the end
+         f.header = headerFileOf(records);
+       }},
+      {"the index of another area",
+       [](testing::AreaFiles& f) { f.index = f.index.substr(41) + f.index.substr(0, 41); }},
+  };
+  for (const auto& damage : damages) {
+    for (const PackFilter filter : {PackFilter::kDropMarked, PackFilter::kDropHeaderLines}) {
+      SCOPED_TRACE(std::string(damage.name) + (filter == PackFilter::kDropMarked ? ", PACK" : ", KILLHEAD"));
+      testing::AreaFiles files = generated;
+      damage.apply(files);
+      AreaFixture area;
+      area.writeArea(1, {});
+      area.writeFile(area.site().liveName(FdbFile::kHeader, 1), files.header);
+      area.writeFile(area.site().liveName(FdbFile::kIndex, 1), files.index);
+      area.writeFile(area.site().liveName(FdbFile::kText, 1), files.text);
+      const auto expected = fullRebuild(files, filter);
+      ASSERT_EQ(pack(area.site(), filter), AreaResult::kRebuilt);
+      EXPECT_EQ(area.snapshot(1), expected);
+    }
   }
 }
 
