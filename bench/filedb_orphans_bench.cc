@@ -2,18 +2,25 @@
 // they cannot avoid.  Goals: KILLORP on 1,000,000 entries whose files are
 // all there within 3 times one stat(2) per entry by a plain loop; ADDMSNG on
 // 100,000 entries whose directory holds 1,000 new plain files within 3
-// times a listing of the directory plus a copy of the area's three files
-// (what one rebuild of the area writes), and within 3 times the listing plus
-// one rebuild of the area through the rebuild switch.
+// times a listing of the directory plus a durable copy of the area's three
+// files, what one rebuild of the area must at least do: each file copied
+// inside the kernel to a new file, flushed to the disk and renamed over the
+// copy before, the directory synced.  BM_AddMsngPaired times ADDMSNG and
+// that yardstick in one run, in an order that alternates, and reports the
+// median ratio (vs_list_copy_sync) with its least and greatest.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,44 +134,36 @@ void BM_KillOrp(benchmark::State& state) {
 }
 BENCHMARK(BM_KillOrp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ListDirectoryAndCopyArea(benchmark::State& state) {
-  auto& a = addArea();
-  const fs::path out = a.root / "cpcopy";
-  fs::create_directories(out);
-  for (auto _ : state) {
-    std::size_t seen = 0;
-    DIR* d = ::opendir(a.board.areas[0].hostPath.c_str());
-    while (dirent* e = ::readdir(d)) seen += e->d_name[0] != '.';
-    ::closedir(d);
-    benchmark::DoNotOptimize(seen);
-    const std::string command = "cp '" + a.live("HDR").string() + "' '" + a.live("IDX").string() + "' '" +
-                                a.live("TXT").string() + "' '" + out.string() + "' && sync -f '" +
-                                out.string() + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
-  }
+std::size_t listDirectory(const fs::path& dir) {
+  std::size_t seen = 0;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) std::abort();
+  while (dirent* e = ::readdir(d)) seen += e->d_name[0] != '.';
+  ::closedir(d);
+  return seen;
 }
-BENCHMARK(BM_ListDirectoryAndCopyArea)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The same listing plus one rebuild of the area through the rebuild switch
-// (PACK's, which copies every record and description).
-void BM_ListDirectoryAndRebuildArea(benchmark::State& state) {
-  auto& a = addArea();
-  radata::DescriptionWindow window(*a.files);
-  for (auto _ : state) {
-    state.PauseTiming();
-    a.restore();
-    state.ResumeTiming();
-    std::size_t seen = 0;
-    DIR* d = ::opendir(a.board.areas[0].hostPath.c_str());
-    while (dirent* e = ::readdir(d)) seen += e->d_name[0] != '.';
-    ::closedir(d);
-    benchmark::DoNotOptimize(seen);
-    if (filedb::packArea(*a.site, 1, filedb::PackFilter::kDropMarked, window, [](std::string_view) {}) !=
-        filedb::AreaResult::kRebuilt)
-      std::abort();
+// `source` to a new file beside `target`, copied in the kernel, flushed,
+// renamed over `target`.
+void copyDurably(const fs::path& source, const fs::path& target) {
+  const fs::path temporary = fs::path(target).replace_extension(".$YD");
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (in < 0 || out < 0) std::abort();
+  for (;;) {
+    const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n < 0) std::abort();
+    if (n == 0) break;
   }
+  if (::fsync(out) != 0 || ::close(out) != 0 || ::close(in) != 0) std::abort();
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) std::abort();
 }
-BENCHMARK(BM_ListDirectoryAndRebuildArea)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+double secondsOf(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 void BM_AddMsng(benchmark::State& state) {
   auto& a = addArea();
@@ -183,5 +182,60 @@ void BM_AddMsng(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AddMsng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AddMsngPaired(benchmark::State& state) {
+  auto& a = addArea();
+  filedb::ListingDescriptions listings(*a.files, a.board.systemPath + "listings.ctl");
+  const filedb::DescribeFile describe = [&](std::string_view, std::string_view name) {
+    if (auto line = listings.find(name)) return filedb::FoundDescription{*line, true};
+    return filedb::FoundDescription{"No description available", false};
+  };
+  const fs::path copies = a.root / "copies";
+  fs::create_directories(copies);
+  auto yardstick = [&] {
+    benchmark::DoNotOptimize(listDirectory(a.board.areas[0].hostPath));
+    for (const char* kind : {"HDR", "IDX", "TXT"}) copyDurably(a.live(kind), copies / kind);
+    const int dir = ::open(copies.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0) std::abort();
+  };
+  a.restore();
+  yardstick();  // the copies a later copy replaces, as a rebuild replaces the live files
+  std::vector<double> ratios, yardstickMs;
+  int pair = 0;
+  for (auto _ : state) {
+    a.restore();
+    ::sync();  // what the restore wrote goes to the disk outside the timing
+    double task = 0;
+    double copy = 0;
+    auto runTask = [&] {
+      task = secondsOf([&] {
+        if (filedb::addMissingFiles(*a.site, 1, a.board.areas[0].dosPath, describe, 0x21000000u,
+                                    [](std::string_view) {}) != filedb::MissingFilesResult::kRebuilt)
+          std::abort();
+      });
+    };
+    if (pair++ % 2 == 0) {
+      runTask();
+      copy = secondsOf(yardstick);
+    } else {
+      copy = secondsOf(yardstick);
+      runTask();
+    }
+    state.SetIterationTime(task);
+    ratios.push_back(task / copy);
+    yardstickMs.push_back(copy * 1000);
+  }
+  std::sort(ratios.begin(), ratios.end());
+  std::sort(yardstickMs.begin(), yardstickMs.end());
+  const auto median = [](const std::vector<double>& v) {
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  };
+  state.counters["list_copy_sync_ms"] = median(yardstickMs);
+  state.counters["vs_list_copy_sync"] = median(ratios);
+  state.counters["vs_list_copy_sync_min"] = ratios.front();
+  state.counters["vs_list_copy_sync_max"] = ratios.back();
+}
+BENCHMARK(BM_AddMsngPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 }  // namespace

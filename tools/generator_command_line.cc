@@ -158,8 +158,9 @@ bool readScanner(Words& words, BoardPlan& plan) {
   return true;
 }
 
+// A number of at most `most` into a field of a narrower type.
 template <class Number>
-bool readSmall(Words& words, Number& out, std::uint32_t most = UINT32_MAX) {
+bool readNumber(Words& words, Number& out, std::uint32_t most = UINT32_MAX) {
   std::uint32_t n = 0;
   const bool ok = words.number(n, most);
   out = static_cast<Number>(n);
@@ -189,14 +190,14 @@ constexpr Option kOptions[] = {
        std::string_view v;
        return w.value(v) && parseDate(v, r.plan.today);
      }},
-    {"--max-age", [](Words& w, BoardRequest& r) { return readSmall(w, r.plan.maxAgeDays); }},
-    {"--header-lines", [](Words& w, BoardRequest& r) { return readSmall(w, r.plan.headerLines); }},
+    {"--max-age", [](Words& w, BoardRequest& r) { return readNumber(w, r.plan.maxAgeDays); }},
+    {"--header-lines", [](Words& w, BoardRequest& r) { return readNumber(w, r.plan.headerLines); }},
     {"--marked", [](Words& w, BoardRequest& r) { return w.percent(r.plan.markedPercent); }},
     {"--offline", [](Words& w, BoardRequest& r) { return w.percent(r.plan.offlinePercent); }},
     {"--missing", [](Words& w, BoardRequest& r) { return w.percent(r.plan.missingPercent); }},
     {"--multiline", [](Words& w, BoardRequest& r) { return w.percent(r.plan.multiLinePercent); }},
     {"--zip", [](Words& w, BoardRequest& r) { return w.percent(r.plan.zipPercent); }},
-    {"--orphans", [](Words& w, BoardRequest& r) { return readSmall(w, r.plan.orphanFilesPerArea, 26); }},
+    {"--orphans", [](Words& w, BoardRequest& r) { return readNumber(w, r.plan.orphanFilesPerArea, 26); }},
     {"--uploads",
      [](Words&, BoardRequest& r) {
        r.plan.unlistedUploads = true;
@@ -216,7 +217,7 @@ constexpr Option kOptions[] = {
        r.plan.sharedMessageBase = true;
        return true;
      }},
-    {"--log-style", [](Words& w, BoardRequest& r) { return readSmall(w, r.plan.logStyle, 255); }},
+    {"--log-style", [](Words& w, BoardRequest& r) { return readNumber(w, r.plan.logStyle, 255); }},
     {"--no-config",
      [](Words&, BoardRequest& r) {
        r.plan.writeKorvaConfig = false;

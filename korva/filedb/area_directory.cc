@@ -9,17 +9,26 @@ std::string asciiUpper(std::string_view name) {
   return out;
 }
 
-std::optional<AreaDirectory> listAreaDirectory(platform::FileSystem& files, std::string_view directory) {
+std::optional<std::vector<std::string>> listAreaFiles(platform::FileSystem& files,
+                                                      std::string_view directory) {
   auto listed = files.listNames(directory);
   if (!listed) return std::nullopt;
-  AreaDirectory out;
-  out.files.reserve(listed->size());
-  out.upperNames.reserve(listed->size());
+  std::vector<std::string> out;
+  out.reserve(listed->size());
   for (auto& entry : *listed) {
     if (!entry.isFile || entry.name.empty() || entry.name.front() == '.') continue;
-    out.upperNames.insert(asciiUpper(entry.name));
-    out.files.push_back(std::move(entry.name));
+    out.push_back(std::move(entry.name));
   }
+  return out;
+}
+
+std::optional<AreaDirectory> listAreaDirectory(platform::FileSystem& files, std::string_view directory) {
+  auto listed = listAreaFiles(files, directory);
+  if (!listed) return std::nullopt;
+  AreaDirectory out;
+  out.files = std::move(*listed);
+  out.upperNames.reserve(out.files.size());
+  for (const auto& name : out.files) out.upperNames.insert(asciiUpper(name));
   return out;
 }
 

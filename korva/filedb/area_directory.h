@@ -30,5 +30,8 @@ struct AreaDirectory {
 // not a directory, not readable, a drive that is not mapped).
 [[nodiscard]] std::optional<AreaDirectory> listAreaDirectory(platform::FileSystem& files,
                                                              std::string_view directory);
+// The same files without their capitals.
+[[nodiscard]] std::optional<std::vector<std::string>> listAreaFiles(platform::FileSystem& files,
+                                                                    std::string_view directory);
 
 }  // namespace korva::filedb

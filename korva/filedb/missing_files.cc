@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "common/text.h"
@@ -49,17 +50,80 @@ std::string inUseLine(unsigned area) {
   return "(IMPORTALL) Area #" + std::to_string(area) + " is in use, skipping";
 }
 
-// Copies a live file whole into the rebuild.
+// Copies a live file whole into the rebuild (inside the file system).
 void copyWhole(const radata::FileDatabaseSite& site, unsigned area, FdbFile kind, AreaRebuild& rebuild) {
   auto file =
       site.files.open(site.liveName(kind, area), radata::kSharedReadWrite).orThrow("filedb/addmsng:open");
-  radata::BlockReader reader(*file, kBlock, "filedb/addmsng:read");
-  for (;;) {
-    const auto bytes = reader.next(kBlock);
-    if (bytes.empty()) break;
-    rebuild.appendRaw(kind, bytes);
-  }
+  rebuild.copyRaw(kind, *file);
+  file->close().orThrow("filedb/addmsng:close");
 }
+
+// Names of at most 12 characters (all a record holds) in capitals, in one
+// flat table: an area's names are looked up once for each file of its
+// directory, so neither a node nor a string is made per name.
+class CapitalNames {
+ public:
+  static constexpr std::size_t kLongest = 12;
+
+  explicit CapitalNames(std::size_t expected) {
+    std::size_t capacity = 16;
+    while (capacity < expected * 2) capacity *= 2;
+    slots_.resize(capacity);
+  }
+
+  // The capitals of `name` as a key; nothing for a longer name, which no
+  // record can hold.
+  static std::optional<std::array<char, 16>> keyOf(std::string_view name) {
+    if (name.size() > kLongest) return std::nullopt;
+    std::array<char, 16> key{};
+    for (std::size_t i = 0; i < name.size(); ++i) {
+      const char c = name[i];
+      key[i] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    key[kLongest] = static_cast<char>(name.size());
+    key[kLongest + 1] = 1;  // the slot is taken
+    return key;
+  }
+
+  // True when the name was not there yet.
+  bool insert(const std::array<char, 16>& key) {
+    std::size_t at = find(key);
+    if (slots_[at] == key) return false;
+    if ((used_ + 1) * 2 > slots_.size()) {
+      grow();
+      at = find(key);
+    }
+    slots_[at] = key;
+    ++used_;
+    return true;
+  }
+  [[nodiscard]] bool contains(const std::array<char, 16>& key) const { return slots_[find(key)] == key; }
+
+ private:
+  // The key's slot, or the empty slot where it would go.
+  [[nodiscard]] std::size_t find(const std::array<char, 16>& key) const {
+    std::uint64_t low;
+    std::uint64_t high;
+    std::memcpy(&low, key.data(), 8);
+    std::memcpy(&high, key.data() + 8, 8);
+    std::uint64_t hash = low * 0x9E3779B97F4A7C15u ^ high;
+    hash ^= hash >> 32;
+    hash *= 0xC2B2AE3D27D4EB4Fu;
+    hash ^= hash >> 29;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask)
+      if (slots_[at][kLongest + 1] == 0 || slots_[at] == key) return at;
+  }
+  void grow() {
+    std::vector<std::array<char, 16>> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const auto& key : old)
+      if (key[kLongest + 1] != 0) slots_[find(key)] = key;
+  }
+
+  std::vector<std::array<char, 16>> slots_;
+  std::size_t used_ = 0;
+};
 
 std::string trimmed(std::string_view text) { return trimLeft(trimRight(text)); }
 
@@ -87,19 +151,23 @@ MissingFilesResult addMissingFiles(const radata::FileDatabaseSite& site, unsigne
 
   // The names the area lists, in capitals: a file is listed when its name
   // equals one of them, whatever the letter case.
-  std::unordered_set<std::string> listed;
+  const std::uint64_t headerBytes = radata::fileSize(*header, "filedb/addmsng:size");
+  CapitalNames listed(static_cast<std::size_t>(headerBytes / kRecord));
   {
     radata::BlockReader reader(*header, kBlock, "filedb/addmsng:read");
+    // Only the name of each record is read.
     for (;;) {
-      auto read = reader.nextRecord<FileHeaderRecord>();
-      if (!read) break;
-      const FileHeaderRecord& record = *read;
-      if (!record.name.empty()) listed.insert(asciiUpper(record.name.text()));
+      const auto bytes = reader.next(kRecord);
+      if (bytes.size() < kRecord) break;
+      const auto name = decltype(FileHeaderRecord::name)::decode(bytes, FileHeaderRecord::kNameAt);
+      if (name.empty()) continue;
+      const std::string_view text(reinterpret_cast<const char*>(name.raw().data() + 1), name.length());
+      if (const auto key = CapitalNames::keyOf(text)) listed.insert(*key);
     }
   }
   header->close().orThrow("filedb/addmsng:close");
 
-  auto present = listAreaDirectory(site.files, directory);
+  auto present = listAreaFiles(site.files, directory);
   if (!present) {
     log("! (ADDMSNG) Area #" + std::to_string(area) + ": directory " + std::string(directory) +
         " not found, skipping");
@@ -108,10 +176,11 @@ MissingFilesResult addMissingFiles(const radata::FileDatabaseSite& site, unsigne
   // Only the files not listed yet are put in name order (capitals first,
   // then the host name), so a large directory is not sorted for a few.
   std::vector<std::pair<std::string, std::string>> unlisted;  // capitals, host name
-  for (auto& name : present->files) {
+  for (auto& name : *present) {
+    const auto key = CapitalNames::keyOf(name);
+    if (key && listed.contains(*key)) continue;
     std::string upper = asciiUpper(name);
-    if (!listed.count(upper) && !isExcludedName(upper))
-      unlisted.emplace_back(std::move(upper), std::move(name));
+    if (!isExcludedName(upper)) unlisted.emplace_back(std::move(upper), std::move(name));
   }
   std::sort(unlisted.begin(), unlisted.end());
   std::vector<std::string> added;  // host names
@@ -120,7 +189,9 @@ MissingFilesResult addMissingFiles(const radata::FileDatabaseSite& site, unsigne
       log("! (ADDMSNG) Skipping " + name + " - not a DOS file name");
       continue;
     }
-    if (listed.insert(upper).second) added.push_back(std::move(name));
+    // A DOS name is never longer than a record's.
+    if (const auto key = CapitalNames::keyOf(upper); key && listed.insert(*key))
+      added.push_back(std::move(name));
   }
   if (added.empty()) return MissingFilesResult::kUnchanged;
 
