@@ -75,18 +75,85 @@ void GroupOrder::add(const CountedString<12>& name) {
   entries_.push_back(entry);
 }
 
+namespace {
+
+using Entry = GroupOrder::Entry;
+
+// Character d (from 0) of an entry's name: characters 1 to 8 are `high`,
+// the first the most significant byte, 9 to 12 `low`.
+constexpr std::size_t kKeyBytes = 12;
+inline unsigned characterOf(const Entry& e, std::size_t d) {
+  return d < 8 ? static_cast<unsigned>(e.high >> (56 - 8 * d)) & 0xFF
+               : static_cast<unsigned>(e.low >> (24 - 8 * (d - 8))) & 0xFF;
+}
+
+// Buckets smaller than this are left to the comparison sort.
+constexpr std::size_t kSmallBucket = 48;
+
+// Sorts [first, last), whose entries agree in their first d characters, in
+// the order of `less`, which orders by the characters first: the entries
+// are dealt into 256 buckets by character d in place, and each bucket is
+// sorted the same way by the next character, down to small buckets or the
+// end of the names, where `less` sorts (it also orders the names equal in
+// every character).  The result is the one a comparison sort by `less`
+// gives, with far fewer comparisons.
+template <class Less>
+void sortByCharacters(Entry* first, Entry* last, std::size_t d, const Less& less) {
+  for (;;) {
+    const std::size_t n = static_cast<std::size_t>(last - first);
+    if (n < kSmallBucket || d == kKeyBytes) {
+      std::sort(first, last, less);
+      return;
+    }
+    std::array<std::uint32_t, 256> count{};
+    for (Entry* e = first; e != last; ++e) ++count[characterOf(*e, d)];
+    if (count[characterOf(*first, d)] == n) {
+      ++d;  // one character for all: on to the next
+      continue;
+    }
+    std::array<std::uint32_t, 256> next{};
+    std::array<std::uint32_t, 256> end{};
+    std::uint32_t at = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+      next[b] = at;
+      at += count[b];
+      end[b] = at;
+    }
+    for (std::size_t b = 0; b < 256; ++b) {
+      while (next[b] < end[b]) {
+        Entry e = first[next[b]];
+        unsigned c = characterOf(e, d);
+        while (c != b) {
+          std::swap(e, first[next[c]++]);
+          c = characterOf(e, d);
+        }
+        first[next[b]++] = e;
+      }
+    }
+    std::uint32_t start = 0;
+    for (std::size_t b = 0; b < 256; ++b) {
+      if (count[b] > 1) sortByCharacters(first + start, first + start + count[b], d + 1, less);
+      start += count[b];
+    }
+    return;
+  }
+}
+
+}  // namespace
+
 std::span<const GroupOrder::Entry> GroupOrder::take(const NameOf& nameOf) {
   const auto sameCharacters = [](const Entry& a, const Entry& b) {
     return a.high == b.high && a.low == b.low;
   };
-  std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+  const auto less = [&](const Entry& a, const Entry& b) {
     if (a.high != b.high) return a.high < b.high;
     if (a.low != b.low) return a.low < b.low;
     const std::size_t la = nameOf(a.place).length();
     const std::size_t lb = nameOf(b.place).length();
     if (la != lb) return la < lb;
     return a.place < b.place;
-  });
+  };
+  if (!entries_.empty()) sortByCharacters(entries_.data(), entries_.data() + entries_.size(), 0, less);
   // Equal names: in the order of the Shell-sorted runs.
   std::vector<std::uint32_t> runOrder;
   std::vector<CountedString<12>> runNames;

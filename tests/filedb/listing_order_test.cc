@@ -121,6 +121,28 @@ TEST(ListingOrder, EqualsTheSmallMemorySortOnRandomGroups) {
   }
 }
 
+TEST(ListingOrder, EqualsTheSmallMemorySortOnNamesOfEveryLengthAndByte) {
+  // Long shared prefixes, zero bytes that meet the padding behind shorter
+  // names, and the highest byte: groups large enough to be dealt into
+  // buckets character by character, down to names equal in all twelve.
+  std::mt19937 rng(194);
+  const std::uint8_t alphabet[] = {0x00, '.', 'A', 'B', 0xFF};
+  for (std::size_t n : {47, 48, 49, 300, 3000}) {
+    for (int round = 0; round < 3; ++round) {
+      std::vector<Name> names;
+      for (std::size_t i = 0; i < n; ++i) {
+        std::string text(1 + rng() % 12, 'A');
+        const std::size_t shared = rng() % (text.size() + 1);  // characters kept as 'A'
+        for (std::size_t k = shared; k < text.size(); ++k) text[k] = static_cast<char>(alphabet[rng() % 5]);
+        Name name(i % 3 ? "ZZZZZZZZZZZZ" : "");
+        name.assign(text);
+        names.push_back(name);
+      }
+      ASSERT_EQ(listingOrder(names), modelSortGroup(names)) << "group of " << n;
+    }
+  }
+}
+
 TEST(ListingOrder, ShellSortIsNotStableAndTheOrderFollowsIt) {
   // Equal names within one run come out in the Shell sort's order, not in
   // listing order: the fast order must reproduce that, not a stable sort.
