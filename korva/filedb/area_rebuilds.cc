@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,24 +56,32 @@ CountedString<12> nameOf(std::span<const std::uint8_t> record) {
 // makes.  Both files are streamed from their start; the look ends at the
 // first difference, so an area out of order costs next to nothing here.
 bool alreadyAlphabetized(const radata::FileDatabaseSite& site, unsigned area, platform::File& header,
-                         std::uint64_t headerSize) {
+                         std::uint64_t headerSize, radata::KeywordCrcCache& crcs) {
   auto index = site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
                    .orThrow("filedb/rebuild:open-index");
   const std::uint64_t count = headerSize / kRecord;
   if (radata::fileSize(*index, "filedb/rebuild:size-index") != count * kIndex) return false;
   radata::BlockReader headers(header, kReadBlock, "filedb/abc:read");
   radata::BlockReader indexes(*index, kReadBlock, "filedb/rebuild:read-index");
-  CountedString<12> previous;
+  // Records are taken a few thousand at a time, with their index records.
+  constexpr std::size_t kPiece = 4096;
+  NameKey previous;
   std::array<std::uint8_t, kIndex> expected{};
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const auto record = headers.next(kRecord);
-    if (record.size() != kRecord) return false;
-    const auto name = nameOf(record);
-    if (!name.empty() && !previous.empty() && compareNames(previous, name) > 0) return false;
-    previous = name;
-    radata::encodeIndexRecord(record.first<kRecord>(), radata::IndexRule::kAlways, expected);
-    const auto found = indexes.next(kIndex);
-    if (found.size() != kIndex || !std::equal(expected.begin(), expected.end(), found.begin())) return false;
+  for (std::uint64_t done = 0; done < count;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, count - done));
+    const auto records = headers.next(n * kRecord);
+    if (records.size() != n * kRecord) return false;
+    const auto found = indexes.next(n * kIndex);
+    if (found.size() != n * kIndex) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto record = records.subspan(i * kRecord).first<kRecord>();
+      const auto name = nameKeyOf(record.first<CountedString<12>::kEncodedSize>());
+      if (name.length != 0 && previous.length != 0 && previous > name) return false;
+      previous = name;
+      radata::encodeIndexRecord(record, radata::IndexRule::kAlways, expected, crcs);
+      if (std::memcmp(expected.data(), found.data() + i * kIndex, kIndex) != 0) return false;
+    }
+    done += n;
   }
   return true;
 }
@@ -95,7 +104,8 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
 
   // Already in order, with the index ABC writes: the rebuild would write
   // the same bytes again, so nothing is written.
-  if (alreadyAlphabetized(site, area, *header, size)) return AreaResult::kRebuilt;
+  radata::KeywordCrcCache crcs;
+  if (alreadyAlphabetized(site, area, *header, size, crcs)) return AreaResult::kRebuilt;
   header->seek(0).orThrow("filedb/abc:seek");
 
   // The whole area in memory, the one copy of the records; the sort keeps
@@ -114,7 +124,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   std::array<std::uint8_t, kIndex> index{};
   auto emit = [&](std::size_t i) {
     const auto record = recordAt(i);
-    radata::encodeIndexRecord(record, radata::IndexRule::kAlways, index);
+    radata::encodeIndexRecord(record, radata::IndexRule::kAlways, index, crcs);
     rebuild.addEncodedRecord(record, index);
   };
   GroupOrder group;
