@@ -105,6 +105,12 @@ AreaLook lookAtArea(const radata::FileDatabaseSite& site, unsigned area, platfor
       if (std::memcmp(expected.data(), found.data() + i * kIndex, kIndex) != 0) look.inOrder = false;
     }
     done += n;
+    // Out of order, with a group that takes half the file: the rebuild
+    // holds the whole file, and the rest of the look would not change it.
+    if (!look.inOrder && 2 * (std::max(look.largestGroup, group) * kRecord + kReadBlock) >= headerSize) {
+      look.largestGroup = count;
+      return look;
+    }
   }
   look.largestGroup = std::max(look.largestGroup, group);
   return look;
