@@ -47,6 +47,7 @@ class HostFile final : public File {
   DosStatus truncate(std::uint64_t size) override;
   DosStatus flush() override;
   void startWriteBack(std::uint64_t offset, std::uint64_t length) override;
+  [[nodiscard]] bool writesFromAnyThread() const override { return true; }
   DosStatus close() override;
   DosStatus lockRegion(std::uint64_t offset, std::uint64_t length) override;
   DosStatus unlockRegion(std::uint64_t offset, std::uint64_t length) override;
