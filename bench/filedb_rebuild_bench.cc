@@ -7,7 +7,9 @@
 //   FILE...` of the copies (a task must have its files on the disk before
 //   it renames them, `cp` alone only fills the page cache).  Goals: BAK and
 //   RESTORE within 1.1 times the durable copy, PACK and KILLHEAD within 1.2
-//   times (all three files), ABC within 1.3 times (header and index);
+//   times (all three files), ABC within 1.3 times (header and index); BAK
+//   and RESTORE, which replace files that are there, copy onto the copies
+//   of the pair before;
 // - a task on an area it leaves unchanged: `cat` of the files it reads.
 //   Goal: ABC and PACK within 3 times.
 //
@@ -309,22 +311,67 @@ void BM_KillHead(benchmark::State& state) { packBench(state, filedb::PackFilter:
 BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 BENCHMARK(BM_KillHead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 
+// BAK and RESTORE replace whole files that are there (the backups, the live
+// files), and the replaced files' blocks and cached pages are freed within
+// the task.  So their yardstick copies onto the copies of the pair before
+// (cp truncates them, which frees the same), and `sync FILE...` of the
+// copies needs no directory sync, as a copy over existing names changes no
+// directory.  The task's own directory syncs (seven for BAK, five for
+// RESTORE) are the price of replacing the three files as one set.
+// Copies of this size take well under a second each, so more pairs fit.
+constexpr int kReplacementPairs = 11;
+
+void againstDurableReplacement(benchmark::State& state, const std::function<void()>& task) {
+  auto& a = area();
+  Ratios vsCp{"vs_cp", {}}, vsSync{"vs_cp_sync", {}};
+  std::vector<double> syncTimes;
+  a.copy(kAllThree);  // the copies the first pair replaces
+  int pair = 0;
+  for (auto _ : state) {
+    double taskTime = 0, cpTime = 0, syncTime = 0;
+    auto runTask = [&] {
+      ::sync();
+      taskTime = seconds(task);
+    };
+    auto runCopies = [&] {
+      ::sync();
+      cpTime = seconds([&] { a.copy(kAllThree); });
+      ::sync();
+      syncTime = seconds([&] { a.durableCopy(kAllThree); });
+    };
+    if (pair++ % 2 == 0) {
+      runTask();
+      runCopies();
+    } else {
+      runCopies();
+      runTask();
+    }
+    state.SetIterationTime(taskTime);
+    vsCp.values.push_back(taskTime / cpTime);
+    vsSync.values.push_back(taskTime / syncTime);
+    syncTimes.push_back(syncTime);
+  }
+  a.settle();
+  state.counters["cp_sync_ms"] = median(syncTimes) * 1000;
+  vsCp.report(state);
+  vsSync.report(state);
+}
+
 void BM_Bak(benchmark::State& state) {
   auto& a = area();
   a.putBack(a.pristine);
-  againstDurableCopy(
-      state, kAllThree, [] { ::sync(); }, [&] { filedb::backupAreaFiles(*a.site, 1, kQuiet); });
+  filedb::backupAreaFiles(*a.site, 1, kQuiet);  // the backups every timed BAK replaces
+  againstDurableReplacement(state, [&] { filedb::backupAreaFiles(*a.site, 1, kQuiet); });
 }
-BENCHMARK(BM_Bak)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+BENCHMARK(BM_Bak)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kReplacementPairs);
 
 void BM_Restore(benchmark::State& state) {
   auto& a = area();
   a.putBack(a.pristine);
   filedb::backupAreaFiles(*a.site, 1, kQuiet);
-  againstDurableCopy(
-      state, kAllThree, [] { ::sync(); }, [&] { filedb::restoreAreaFiles(*a.site, 1, kQuiet); });
+  againstDurableReplacement(state, [&] { filedb::restoreAreaFiles(*a.site, 1, kQuiet); });
 }
-BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kReplacementPairs);
 
 void BM_AbcOnSortedArea(benchmark::State& state) {
   auto& a = area();

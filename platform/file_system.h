@@ -68,6 +68,12 @@ class File {
   // for.  Only a hint: it forces nothing and reports nothing (flush() does
   // both); files that cannot start a write-back ignore it.
   virtual void startWriteBack(std::uint64_t offset, std::uint64_t length) {}
+  // Whether the file may be written, flushed and told to start its
+  // write-back from another thread than the one that opened it (one thread
+  // at a time, the hand-over ordered by the caller).  Host files may; a
+  // wrapper may not unless it says so, as it may keep state of its own
+  // (the fault-injecting file system counts every operation in order).
+  [[nodiscard]] virtual bool writesFromAnyThread() const { return false; }
   virtual DosStatus close() = 0;
 
   // Region locks as DOS function 5Ch: a conflict with another process is 33.

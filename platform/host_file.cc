@@ -13,6 +13,8 @@ namespace korva::platform {
 namespace {
 
 constexpr int kShareRetries = 3;
+// Copies from this size on have their writing to the disk started at once.
+constexpr std::uint64_t kWriteBackFrom = 1 << 20;
 constexpr auto kShareRetryPause = std::chrono::milliseconds(5);
 
 flock makeLock(short type, std::uint64_t offset, std::uint64_t length) {
@@ -27,22 +29,24 @@ flock makeLock(short type, std::uint64_t offset, std::uint64_t length) {
 
 }  // namespace
 
-HostFile::HostFile(int fd, std::string dosPath, bool readable, bool writable)
-    : fd_(fd), dosPath_(std::move(dosPath)), readable_(readable), writable_(writable) {
-  int flags = ::fcntl(fd_, F_GETFL);
-  int accmode = flags & O_ACCMODE;
-  fdReadable_ = accmode == O_RDONLY || accmode == O_RDWR;
-  fdWritable_ = accmode == O_WRONLY || accmode == O_RDWR;
-}
+HostFile::HostFile(int fd, int descriptorAccess, std::string dosPath, bool readable, bool writable)
+    : fd_(fd),
+      dosPath_(std::move(dosPath)),
+      readable_(readable),
+      writable_(writable),
+      fdReadable_(descriptorAccess == O_RDONLY || descriptorAccess == O_RDWR),
+      fdWritable_(descriptorAccess == O_WRONLY || descriptorAccess == O_RDWR) {}
 
 HostFile::~HostFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
 DosStatus HostFile::setLock(short type, std::uint64_t offset, std::uint64_t length,
-                            std::uint16_t conflictCode) {
+                            std::uint16_t conflictCode, ShareAttempts attempts) {
   bool canHold = type == F_UNLCK || (type == F_RDLCK && fdReadable_) || (type == F_WRLCK && fdWritable_);
-  for (int attempt = 0;; ++attempt) {
+  const int last = attempts == ShareAttempts::kFirst ? 0 : kShareRetries;
+  for (int attempt = attempts == ShareAttempts::kRetries ? 1 : 0;; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(kShareRetryPause);
     int rc;
     if (canHold) {
       flock lock = makeLock(type, offset, length);
@@ -66,16 +70,15 @@ DosStatus HostFile::setLock(short type, std::uint64_t offset, std::uint64_t leng
     // open, regions lock, and nothing is shared.
     if (lockingUnsupported(err)) return {};
     if (err != EAGAIN && err != EACCES) return dosCodeFromErrno(err);
-    if (attempt >= kShareRetries) return conflictCode;
-    std::this_thread::sleep_for(kShareRetryPause);
+    if (attempt >= last) return conflictCode;
   }
 }
 
 bool HostFile::lockingUnsupported(int err) { return err == ENOLCK || err == EOPNOTSUPP || err == ENOSYS; }
 
-DosStatus HostFile::acquireShare(Share share) {
+DosStatus HostFile::acquireShare(Share share, ShareAttempts attempts) {
   short type = share == Share::kDenyNone ? F_RDLCK : F_WRLCK;
-  return setLock(type, kShareSentinelOffset, kShareSentinelLength, dos::kSharingViolation);
+  return setLock(type, kShareSentinelOffset, kShareSentinelLength, dos::kSharingViolation, attempts);
 }
 
 DosResult<std::size_t> HostFile::read(std::span<std::uint8_t> buf) {
@@ -187,6 +190,10 @@ DosResult<std::uint64_t> HostFile::copyFrom(File& source, std::uint64_t length) 
     if (n == 0) break;
     done += static_cast<std::uint64_t>(n);
   }
+  // Every copy is made to be flushed: the disk starts on it now, while the
+  // program goes on to the next one, as a file system does on its own for
+  // a file rewritten in place.  Only a hint; the flush reports any error.
+  if (done >= kWriteBackFrom) (void)::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   return done;
 }
 

@@ -26,15 +26,18 @@ inline constexpr std::uint64_t kShareSentinelLength = 1;
 
 class HostFile final : public File {
  public:
-  // Takes over fd (opened with O_CLOEXEC).  `readable`/`writable` are the
-  // access the caller asked for; the descriptor may allow more.
-  HostFile(int fd, std::string dosPath, bool readable, bool writable);
+  // Takes over fd (opened with O_CLOEXEC), whose access mode (O_RDONLY,
+  // O_WRONLY or O_RDWR) is `descriptorAccess`.  `readable`/`writable` are
+  // the access the caller asked for; the descriptor may allow more.
+  HostFile(int fd, int descriptorAccess, std::string dosPath, bool readable, bool writable);
   ~HostFile() override;
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
 
+  // The DOS sharing retries: the first attempt alone, or the ones after it.
+  enum class ShareAttempts { kAll, kFirst, kRetries };
   // Takes the sentinel lock for the sharing mode.  32 on a conflict.
-  [[nodiscard]] DosStatus acquireShare(Share share);
+  [[nodiscard]] DosStatus acquireShare(Share share, ShareAttempts attempts = ShareAttempts::kAll);
 
   DosResult<std::size_t> read(std::span<std::uint8_t> buf) override;
   DosStatus write(std::span<const std::uint8_t> buf) override;
@@ -44,6 +47,7 @@ class HostFile final : public File {
   DosStatus truncate(std::uint64_t size) override;
   DosStatus flush() override;
   void startWriteBack(std::uint64_t offset, std::uint64_t length) override;
+  [[nodiscard]] bool writesFromAnyThread() const override { return true; }
   DosStatus close() override;
   DosStatus lockRegion(std::uint64_t offset, std::uint64_t length) override;
   DosStatus unlockRegion(std::uint64_t offset, std::uint64_t length) override;
@@ -59,7 +63,7 @@ class HostFile final : public File {
   // of lock, a conflict is detected with F_OFD_GETLK and a shared lock is
   // held instead where possible.
   [[nodiscard]] DosStatus setLock(short type, std::uint64_t offset, std::uint64_t length,
-                                  std::uint16_t conflictCode);
+                                  std::uint16_t conflictCode, ShareAttempts attempts = ShareAttempts::kAll);
 
   [[nodiscard]] static bool lockingUnsupported(int err);
 

@@ -124,10 +124,15 @@ DosResult<HostFileSystem::Target> HostFileSystem::locate(std::string_view path) 
   return t;
 }
 
-DosResult<std::string> HostFileSystem::resolve(const Target& target, bool lastMayBeMissing,
-                                               struct ::stat* found) {
+std::string HostFileSystem::givenPath(const Target& target) {
   std::string naive = target.root;
   for (const auto& c : target.components) naive = hostJoin(naive, c);
+  return naive;
+}
+
+DosResult<std::string> HostFileSystem::resolve(const Target& target, bool lastMayBeMissing,
+                                               struct ::stat* found) {
+  const std::string naive = givenPath(target);
   struct stat st {};
   if (::stat(naive.c_str(), &st) == 0) {
     if (found) *found = st;
@@ -154,7 +159,8 @@ DosResult<std::string> HostFileSystem::resolve(const Target& target, bool lastMa
     const std::string& component = target.components[i];
     bool last = i + 1 == n;
     std::string candidate = hostJoin(current, component);
-    bool there = ::stat(candidate.c_str(), &st) == 0;
+    // The path as given was looked at above.
+    bool there = candidate != naive && ::stat(candidate.c_str(), &st) == 0;
     if (!there) {
       if (auto match = names_.find(current, component)) {
         candidate = hostJoin(current, *match);
@@ -196,8 +202,7 @@ void HostFileSystem::noteRemoved(const std::string& host) {
 
 void HostFileSystem::forgetDirectories() { directories_.clear(); }
 
-DosResult<std::unique_ptr<File>> HostFileSystem::openHost(const std::string& host, std::string_view dosPath,
-                                                          OpenMode mode, int createFlags) {
+int HostFileSystem::openDescriptor(const std::string& host, OpenMode mode, int createFlags, int& access) {
   bool wantRead = mode.access != Access::kWrite;
   bool wantWrite = mode.access != Access::kRead;
   bool exclusive = mode.share != Share::kDenyNone;
@@ -207,53 +212,94 @@ DosResult<std::unique_ptr<File>> HostFileSystem::openHost(const std::string& hos
   int preferred = (wantWrite || exclusive) ? O_RDWR : O_RDONLY;
   int fallback = wantWrite ? (wantRead ? -1 : O_WRONLY) : O_RDONLY;
   // O_NONBLOCK: a named pipe lying where a file should be must not hang
-  // the run in open(2); it is refused below.
+  // the run in open(2); it is refused by adopt().
   int flags = O_CLOEXEC | O_NONBLOCK | createFlags;
   if (mode.noFollow) flags |= O_NOFOLLOW;
+  access = preferred;
   int fd = ::open(host.c_str(), preferred | flags, 0666);
   if (fd < 0 && fallback >= 0 && fallback != preferred &&
-      (errno == EACCES || errno == EROFS || errno == EPERM))
+      (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    access = fallback;
     fd = ::open(host.c_str(), fallback | flags, 0666);
-  if (fd < 0) return DosStatus(errno == ENXIO ? dos::kAccessDenied : dosCodeFromErrno(errno));
-  auto file = std::make_unique<HostFile>(fd, std::string(dosPath), wantRead, wantWrite);
+  }
+  return fd;
+}
+
+DosResult<std::unique_ptr<File>> HostFileSystem::adopt(int fd, int access, std::string_view dosPath,
+                                                       OpenMode mode, std::uint64_t* length) {
+  bool wantRead = mode.access != Access::kWrite;
+  bool wantWrite = mode.access != Access::kRead;
+  auto file = std::make_unique<HostFile>(fd, access, std::string(dosPath), wantRead, wantWrite);
+  // One attempt at the lock, then one fstat(2) for every check, the look
+  // after the lock included (the file may have been removed before it was
+  // held).  A file refused below holds its lock only for these moments and
+  // is refused without waiting for the sharing retries.
+  DosStatus shared = file->acquireShare(mode.share, HostFile::ShareAttempts::kFirst);
   struct stat st {};
   if (::fstat(fd, &st) != 0) return DosStatus(dosCodeFromErrno(errno));
   // Files, and character devices such as /dev/null as somewhere to write;
   // not directories, pipes, sockets or disks.  A device opened only to be
   // read is never an input file: /dev/zero would be read for ever.
   if (!S_ISREG(st.st_mode) && !(S_ISCHR(st.st_mode) && wantWrite)) return DosStatus(dos::kAccessDenied);
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // The read-only attribute is the missing owner write permission; DOS
   // refuses to write such a file even for the superuser.
   if (wantWrite && (st.st_mode & S_IWUSR) == 0) return DosStatus(dos::kAccessDenied);
-  if (auto shared = file->acquireShare(mode.share); !shared) return DosStatus(shared.code());
-  // The sharing retries may end because the process that held the file has
-  // removed it and let go: the descriptor then names a file that is no
-  // longer there, and the open fails as it would have a moment later.
-  if (::fstat(fd, &st) == 0 && st.st_nlink == 0) return DosStatus(dos::kFileNotFound);
+  if (!shared && shared.code() == dos::kSharingViolation) {
+    shared = file->acquireShare(mode.share, HostFile::ShareAttempts::kRetries);
+    // The retries may end because the process that held the file has
+    // removed it and let go: a second look.
+    if (shared && ::fstat(fd, &st) != 0) return DosStatus(dosCodeFromErrno(errno));
+  }
+  if (!shared) return DosStatus(shared.code());
+  // A file that is no longer there fails as it would have a moment later.
+  if (st.st_nlink == 0) return DosStatus(dos::kFileNotFound);
+  // O_NONBLOCK changes nothing for a regular file; a device is written
+  // without it.  (No other status flag was set at the open.)
+  if (!S_ISREG(st.st_mode)) ::fcntl(fd, F_SETFL, 0);
+  if (length) *length = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
   return std::unique_ptr<File>(std::move(file));
+}
+
+DosResult<std::unique_ptr<File>> HostFileSystem::openHost(const std::string& host, std::string_view dosPath,
+                                                          OpenMode mode, int createFlags,
+                                                          std::uint64_t* length) {
+  int access = 0;
+  int fd = openDescriptor(host, mode, createFlags, access);
+  if (fd < 0) return DosStatus(errno == ENXIO ? dos::kAccessDenied : dosCodeFromErrno(errno));
+  return adopt(fd, access, dosPath, mode, length);
 }
 
 DosResult<std::unique_ptr<File>> HostFileSystem::open(std::string_view path, OpenMode mode) {
   if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound);
-  auto host = resolve(path, false);
+  auto target = locate(path);
+  if (!target) return DosStatus(target.code());
+  // The name as given is tried at once; only when it cannot be opened is
+  // the path looked up component by component (letter case, the reason of
+  // the failure).
+  int access = 0;
+  if (int fd = openDescriptor(givenPath(*target), mode, 0, access); fd >= 0)
+    return adopt(fd, access, path, mode, nullptr);
+  auto host = resolve(*target, false);
   if (!host) return DosStatus(host.code());
-  return openHost(*host, path, mode, 0);
+  return openHost(*host, path, mode, 0, nullptr);
 }
 
 DosResult<std::unique_ptr<File>> HostFileSystem::create(std::string_view path, OpenMode mode) {
   if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound);
-  auto host = resolve(path, true);
+  struct stat found {};
+  auto host = resolve(path, true, &found);
   if (!host) return DosStatus(host.code());
   if (mode.access == Access::kRead) mode.access = Access::kReadWrite;
   // Emptied only after the sharing lock is held, so that a file another
   // process holds is not cut short by a create that then fails.
-  beforeChange(*host);
-  auto file = openHost(*host, path, mode, O_CREAT);
+  const bool making = found.st_nlink == 0;  // the directory changes only when the file is made
+  if (making) beforeChange(*host);
+  std::uint64_t length = 0;
+  auto file = openHost(*host, path, mode, O_CREAT, &length);
   if (!file) return file;
-  noteAdded(*host);
+  if (making) noteAdded(*host);
   // Devices (/dev/null) have no length to cut.
-  if (auto length = (*file)->size(); !length || *length != 0) {
+  if (length != 0) {
     if (auto cut = (*file)->truncate(0); !cut) return DosStatus(cut.code());
   }
   return file;
@@ -261,14 +307,14 @@ DosResult<std::unique_ptr<File>> HostFileSystem::create(std::string_view path, O
 
 DosResult<std::unique_ptr<File>> HostFileSystem::createNew(std::string_view path, OpenMode mode) {
   if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound);
-  auto host = resolve(path, true);
+  struct stat found {};
+  auto host = resolve(path, true, &found);
   if (!host) return DosStatus(host.code());
-  struct stat st {};
-  if (::stat(host->c_str(), &st) == 0) return DosStatus(dos::kFileExists);
+  if (found.st_nlink != 0) return DosStatus(dos::kFileExists);
   if (mode.access == Access::kRead) mode.access = Access::kReadWrite;
   beforeChange(*host);
   auto file = createHeld(*host, path, mode);
-  if (!file && file.code() == kNoUnnamedFiles) file = openHost(*host, path, mode, O_CREAT | O_EXCL);
+  if (!file && file.code() == kNoUnnamedFiles) file = openHost(*host, path, mode, O_CREAT | O_EXCL, nullptr);
   if (file) noteAdded(*host);
   return file;
 }
@@ -281,7 +327,7 @@ DosResult<std::unique_ptr<File>> HostFileSystem::createHeld(const std::string& h
                                                             OpenMode mode) {
   int fd = ::open(hostParent(host).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (fd < 0) return DosStatus(kNoUnnamedFiles);  // a file system without them: the plain way
-  auto file = std::make_unique<HostFile>(fd, std::string(dosPath), mode.access != Access::kWrite,
+  auto file = std::make_unique<HostFile>(fd, O_RDWR, std::string(dosPath), mode.access != Access::kWrite,
                                          mode.access != Access::kRead);
   if (auto shared = file->acquireShare(mode.share); !shared) return DosStatus(shared.code());
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
@@ -308,21 +354,24 @@ DosStatus HostFileSystem::remove(std::string_view path) {
 }
 
 DosStatus HostFileSystem::rename(std::string_view from, std::string_view to) {
-  auto source = resolve(from, false);
+  struct stat moved {};
+  auto source = resolve(from, false, &moved);
   if (!source) return source.code();
-  auto target = resolve(to, true);
+  struct stat replaced {};
+  auto target = resolve(to, true, &replaced);
   if (!target) return target.code();
   std::string destination = *target;
   if (destination == *source) {
     // A change of letter case only: give the file the spelling asked for.
     destination = hostJoin(hostParent(*source), dosFileName(to));
-  } else if (isDirectory(destination)) {
+  } else if (S_ISDIR(replaced.st_mode)) {
     return dos::kAccessDenied;
   }
   beforeChange(*source);
-  beforeChange(destination);
+  if (hostParent(destination) != hostParent(*source)) beforeChange(destination);
   if (::rename(source->c_str(), destination.c_str()) != 0) return dosCodeFromErrno(errno);
-  forgetDirectories();
+  // Only a directory moved can change where a directory path leads.
+  if (S_ISDIR(moved.st_mode)) forgetDirectories();
   noteRemoved(*source);
   noteAdded(destination);
   return {};

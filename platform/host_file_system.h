@@ -81,8 +81,21 @@ class HostFileSystem final : public FileSystem {
   static constexpr std::uint16_t kNoUnnamedFiles = 0xFFFF;
   [[nodiscard]] DosResult<std::unique_ptr<File>> createHeld(const std::string& host, std::string_view dosPath,
                                                             OpenMode mode);
+  // The host path of a target as its components are given, before any
+  // lookup.
+  [[nodiscard]] static std::string givenPath(const Target& target);
+  // open(2) of host for mode: the descriptor and its access mode, or -1
+  // with errno set.
+  [[nodiscard]] static int openDescriptor(const std::string& host, OpenMode mode, int createFlags,
+                                          int& access);
+  // The File over an open descriptor, after the sharing lock and the checks
+  // of what was opened (the descriptor is closed on a refusal).  `length`,
+  // when given, receives the file's size.
+  [[nodiscard]] static DosResult<std::unique_ptr<File>> adopt(int fd, int access, std::string_view dosPath,
+                                                              OpenMode mode, std::uint64_t* length);
   [[nodiscard]] DosResult<std::unique_ptr<File>> openHost(const std::string& host, std::string_view dosPath,
-                                                          OpenMode mode, int createFlags);
+                                                          OpenMode mode, int createFlags,
+                                                          std::uint64_t* length);
   // Keep the name cache in step with a change this process makes.
   void beforeChange(const std::string& host);
   void noteAdded(const std::string& host);

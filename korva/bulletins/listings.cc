@@ -105,7 +105,7 @@ struct EntryScratch {
   std::vector<std::string_view> pieces;
 };
 
-constexpr std::size_t kWriteBlock = 65536;
+constexpr std::size_t kWriteBlock = 1 << 18;
 
 AreaCounts writeArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned n,
                      const ListingSettings& s, ListingKind kind, const DateTime& today, run::TextFile& out,

@@ -87,8 +87,8 @@ MessageUsageFile loadUsage(RunContext& ctx, const std::string& firstLine) {
 void countLog(run::TextFile& log, MessageUsageFile& usage) {
   const std::int64_t counted = usage.countedOccurrences;
   std::int64_t occurrence = 0;
-  std::string line;
-  while (log.readLine(line, radata::kLogLineLength)) {
+  std::string_view line;
+  while (log.readLineView(line, radata::kLogLineLength)) {
     radata::forEachMessageBaseOccurrence(line, [&](const radata::MessageBaseYield& y) {
       if (occurrence < kLongMax) ++occurrence;
       if (occurrence <= counted) return;

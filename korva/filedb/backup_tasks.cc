@@ -38,26 +38,30 @@ void syncDirectories(const radata::FileDatabaseSite& site) {
     site.files.syncDirectory(radata::fdbDirectory(site.fileBasePath, kind)).orThrow("filedb/bak:sync");
 }
 
-// Copies the three live files to their work names, each forced to the
-// disk.  False (after its log line, with the work files removed) when a
-// live file cannot be read.
+// Copies the three live files to their work names, then forces the three
+// to the disk (so that the disk writes one copy while the next is made).
+// False (after its log line, with the work files removed) when a live file
+// cannot be read.
 bool copyToWorkFiles(const radata::FileDatabaseSite& site, unsigned n, const std::array<std::string, 3>& work,
                      const LogSink& log) {
   auto& files = site.files;
+  std::array<std::unique_ptr<platform::File>, 3> copies;
   for (std::size_t k = 0; k < 3; ++k) {
-    auto out = files.create(work[k], radata::kSharedReadWrite).orThrow("filedb/bak:create");
+    copies[k] = files.create(work[k], radata::kSharedReadWrite).orThrow("filedb/bak:create");
     auto source = files.open(site.liveName(kKinds[k], n), radata::kSharedReadWrite);
     const std::uint16_t code = source ? 0 : source.code();
     if (code != 0) {
-      out.reset();
+      for (auto& copy : copies) copy.reset();
       for (std::size_t j = 0; j <= k; ++j) (void)files.remove(work[j]);
       log("! (BAK) Area #" + std::to_string(n) + ": " + site.liveName(kKinds[k], n) +
           " could not be read - Error code " + std::to_string(code) + ", earlier backup kept");
       return false;
     }
-    (void)out->copyAll(*source.value(), "filedb/bak:copy");
-    out->flush().orThrow("filedb/bak:flush");
-    out->close().orThrow("filedb/bak:close");
+    (void)copies[k]->copyAll(*source.value(), "filedb/bak:copy");
+  }
+  for (auto& copy : copies) {
+    copy->flush().orThrow("filedb/bak:flush");
+    copy->close().orThrow("filedb/bak:close");
   }
   return true;
 }
@@ -81,9 +85,13 @@ bool backupIsWhole(const radata::FileDatabaseSite& site, unsigned n) {
   auto header = files.open(site.fileName(FdbFile::kHeader, n, kBackup), radata::kSharedReadWrite);
   if (!header) return false;
   radata::BlockReader reader(*header.value(), 1 << 20, "filedb/restore:read");
-  while (const auto record = reader.nextRecord<radata::FileHeaderRecord>())
-    if (record->descriptionOffset >= sizes[2]) return false;
-  return true;
+  // Only the description offsets are read: the check passes over every
+  // record of the header backup.
+  for (;;) {
+    const auto record = reader.next(kHeader);
+    if (record.size() < kHeader) return true;
+    if (radata::FileHeaderRecord::descriptionOffsetOf(record.first<kHeader>()) >= sizes[2]) return false;
+  }
 }
 
 }  // namespace

@@ -126,6 +126,9 @@ std::unique_ptr<AreaRebuild::Output> AreaRebuild::open(FdbFile kind) {
   // write-back starts as they are written, and that flush waits for the
   // last piece only.
   out->writer->startWriteBackEvery(kWriteBackStep);
+  // The three files fill at once, and each writes its full blocks while
+  // the rebuild goes on making the next.
+  out->writer->writeBehind();
   return out;
 }
 

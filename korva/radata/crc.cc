@@ -137,6 +137,8 @@ std::uint32_t keywordCrc(const CountedString<15>& keyword) {
 }
 
 std::uint32_t keywordCrc(std::span<const std::uint8_t, CountedString<15>::kEncodedSize> field) {
+  // Most records leave most of their five keywords empty.
+  if (field[0] == 0) return 0xFFFFFFFFu;
   return shortKeywordCrc(field.data() + 1, std::min<std::size_t>(field[0], CountedString<15>::kCapacity));
 }
 

@@ -120,10 +120,21 @@ void DescriptionWindow::text(std::uint32_t d, std::string& line) {
 }
 
 void DescriptionWindow::listingLine(const std::uint8_t* bytes, std::size_t count, std::string& line) {
-  // Carriage returns drop out, line feeds become blanks.
+  // Carriage returns drop out, line feeds become blanks; the bytes before
+  // the first of either go as they are.
+  std::size_t plain = count;
+  if (const void* cr = std::memchr(bytes, 13, plain))
+    plain = static_cast<std::size_t>(static_cast<const std::uint8_t*>(cr) - bytes);
+  if (const void* lf = std::memchr(bytes, 10, plain))
+    plain = static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - bytes);
+  if (plain == count || plain >= kListingLine) {
+    line.assign(reinterpret_cast<const char*>(bytes), std::min(plain, kListingLine));
+    return;
+  }
   std::array<char, kListingLook> text;
-  std::size_t n = 0;
-  for (std::size_t i = 0; i < count; ++i) {
+  std::memcpy(text.data(), bytes, plain);
+  std::size_t n = plain;
+  for (std::size_t i = plain; i < count; ++i) {
     const std::uint8_t c = bytes[i];
     text[n] = c == 10 ? ' ' : static_cast<char>(c);
     n += c != 13 ? 1 : 0;

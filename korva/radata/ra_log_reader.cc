@@ -179,7 +179,7 @@ Bytes16 startPairsIn(Bytes16 firsts, Bytes16 seconds, std::index_sequence<I...>)
 }
 
 // Bit i set when a start pair stands at place i of the 17 bytes at `at`.
-std::uint32_t startPairPlaces(const unsigned char* at) {
+inline std::uint32_t startPairPlaces(const unsigned char* at) {
   const Bytes16 found =
       startPairsIn(load16(at), load16(at + 1), std::make_index_sequence<kStartPairs.size()>{});
   std::uint64_t low;
@@ -269,10 +269,20 @@ void messageBasePatternsIn(std::string_view text, HeldPatterns& held) {
   std::size_t from = 0;
   for (; text.size() - from >= 17; from += 16)
     if (const std::uint32_t places = startPairPlaces(bytes + from); places != 0) compare(from, places);
-  // The last places, from a copy padded with bytes that begin no pattern.
+  if (text.size() - from < kShortestMessageBasePattern) return;
+  if (text.size() >= 17) {
+    // The last places, from the last 17 bytes: those before `from` were
+    // looked at already.
+    const std::size_t start = text.size() - 17;
+    if (const std::uint32_t places = startPairPlaces(bytes + start) & (~std::uint32_t{0} << (from - start));
+        places != 0)
+      compare(start, places);
+    return;
+  }
+  // A short text, from a copy padded with bytes that begin no pattern.
   std::array<unsigned char, 17> last{};
-  std::memcpy(last.data(), bytes + from, text.size() - from);
-  if (const std::uint32_t places = startPairPlaces(last.data()); places != 0) compare(from, places);
+  std::memcpy(last.data(), bytes, text.size());
+  if (const std::uint32_t places = startPairPlaces(last.data()); places != 0) compare(0, places);
 }
 
 std::string_view messageBaseStep(int index, std::string_view rest, std::size_t at, MessageBaseYield& yield) {

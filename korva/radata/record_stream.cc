@@ -1,7 +1,11 @@
 #include "korva/radata/record_stream.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace korva::radata {
 
@@ -30,21 +34,103 @@ std::span<const std::uint8_t> BlockReader::next(std::size_t size) {
   return out;
 }
 
+// The thread that writes the blocks handed off to it, one at a time, and
+// the one block it holds.  Everything it shares with the caller is guarded
+// by `mutex`; the writer's own fields (the file, the write-back counts) are
+// touched by one side only while a block is out, the other side waiting.
+struct BlockWriter::Behind {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<std::uint8_t> block;
+  std::size_t size = 0;
+  bool busy = false;  // `block` is being written
+  bool stop = false;
+  std::exception_ptr failure;
+  std::thread thread;
+};
+
 BlockWriter::BlockWriter(platform::File& file, std::size_t blockSize, std::string tag)
     : file_(file), tag_(std::move(tag)), buffer_(blockSize) {}
+
+BlockWriter::~BlockWriter() {
+  if (!behind_) return;
+  {
+    std::lock_guard lock(behind_->mutex);
+    behind_->stop = true;
+  }
+  behind_->changed.notify_all();
+  behind_->thread.join();
+}
+
+void BlockWriter::writeBehind() {
+  if (behind_ || !file_.writesFromAnyThread()) return;
+  behind_ = std::make_unique<Behind>();
+  behind_->block.resize(buffer_.size());
+  behind_->thread = std::thread([this, behind = behind_.get()] {
+    std::unique_lock lock(behind->mutex);
+    for (;;) {
+      behind->changed.wait(lock, [&] { return behind->busy || behind->stop; });
+      // A block handed off is written even when the writer is going: the
+      // caller waits for it anyway.
+      if (!behind->busy) return;
+      lock.unlock();
+      std::exception_ptr failure;
+      try {
+        file_.writeAll(std::span(behind->block).first(behind->size), tag_);
+        wentOut(behind->size);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+      lock.lock();
+      behind->failure = failure;
+      behind->busy = false;
+      behind->changed.notify_all();
+      if (failure) return;
+    }
+  });
+}
+
+// Waits until no block is out; throws the failure of one that was.
+void BlockWriter::settle() {
+  if (!behind_) return;
+  std::unique_lock lock(behind_->mutex);
+  behind_->changed.wait(lock, [&] { return !behind_->busy; });
+  if (behind_->failure) std::rethrow_exception(behind_->failure);
+}
+
+// Passes the buffer on to be written: to the thread when there is one
+// (the caller goes on filling the block it gets back), else at once.
+void BlockWriter::handOff() {
+  if (used_ == 0) return;
+  if (!behind_) {
+    drain();
+    return;
+  }
+  settle();
+  {
+    std::lock_guard lock(behind_->mutex);
+    std::swap(buffer_, behind_->block);
+    behind_->size = used_;
+    behind_->busy = true;
+  }
+  used_ = 0;
+  behind_->changed.notify_all();
+}
 
 void BlockWriter::write(std::span<const std::uint8_t> bytes) {
   // An empty span may carry no pointer at all, which memcpy must not get.
   if (bytes.empty()) return;
-  written_ += bytes.size();
   if (used_ + bytes.size() > buffer_.size()) {
-    drain();
     if (bytes.size() >= buffer_.size()) {
+      drain();
       file_.writeAll(bytes, tag_);
+      written_ += bytes.size();
       wentOut(bytes.size());
       return;
     }
+    handOff();
   }
+  written_ += bytes.size();
   std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
 }
@@ -73,6 +159,7 @@ void BlockWriter::wentOut(std::uint64_t bytes) {
 }
 
 void BlockWriter::drain() {
+  settle();
   if (used_ == 0) return;
   file_.writeAll(std::span(buffer_).first(used_), tag_);
   const std::size_t out = used_;

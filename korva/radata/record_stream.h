@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +50,11 @@ class BlockReader {
 class BlockWriter {
  public:
   BlockWriter(platform::File& file, std::size_t blockSize, std::string tag);
+  // Waits for a block still being written (its failure is dropped: the
+  // file is being given up).
+  ~BlockWriter();
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
 
   void write(std::span<const std::uint8_t> bytes);
   // Bytes written so far (buffered or not).
@@ -61,16 +67,29 @@ class BlockWriter {
   // that the disk works while the rest is made and flush() has little left
   // to wait for.  Off by default.
   void startWriteBackEvery(std::uint64_t step);
-  // Writes what is buffered (no fsync).
+  // From now on each full block goes to the file from a thread of the
+  // writer's own while the next one fills, where the file may be written
+  // from another thread (File::writesFromAnyThread; elsewhere nothing
+  // changes).  Blocks go out in order, one at a time.  A block that fails
+  // makes the next write, copyFrom, drain or flush throw its error, and no
+  // later block is written.
+  void writeBehind();
+  // Writes what is buffered (no fsync); when it returns, every byte
+  // written so far is in the file.
   void drain();
   // Writes what is buffered and forces the file to the disk.
   void flush();
 
  private:
+  struct Behind;
+  void handOff();
+  void settle();
+  void wentOut(std::uint64_t bytes);
+
   platform::File& file_;
   std::string tag_;
   std::vector<std::uint8_t> buffer_;
-  void wentOut(std::uint64_t bytes);
+  std::unique_ptr<Behind> behind_;
 
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;

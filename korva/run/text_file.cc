@@ -143,6 +143,32 @@ bool TextFile::readLine(std::string& line, std::size_t capacity) {
   return true;
 }
 
+bool TextFile::readLineView(std::string_view& line, std::size_t capacity) {
+  line = {};
+  if (!file_ || atEnd_ || writing_) return false;
+  if (readPos_ < readEnd_) {
+    const std::uint8_t* begin = buffer_.data() + readPos_;
+    const std::uint8_t* end = buffer_.data() + readEnd_;
+    const std::uint8_t* stop = findRunEnd(begin, end);
+    // A line end inside the block (a CR with the byte after it there too),
+    // or a Ctrl-Z: the line is what comes before it.
+    if (stop != end && (*stop != '\r' || stop + 1 != end)) {
+      const std::size_t run = static_cast<std::size_t>(stop - begin);
+      line = std::string_view(reinterpret_cast<const char*>(begin), std::min(run, capacity));
+      readPos_ += run + 1;
+      if (*stop == kCtrlZ) {
+        atEnd_ = true;
+        return run > 0;
+      }
+      if (*stop == '\r' && buffer_[readPos_] == '\n') ++readPos_;
+      return true;
+    }
+  }
+  const bool read = readLine(carry_, capacity);
+  line = carry_;
+  return read;
+}
+
 void TextFile::write(std::string_view text) {
   if (buffer_.size() + text.size() < kBufferSize) {
     buffer_.insert(buffer_.end(), text.begin(), text.end());

@@ -44,6 +44,9 @@ class TextFile {
   // Reads the next line without its line end, cut to `capacity` characters.
   // False at the end of the file.  A failing read ends the run (DosError).
   bool readLine(std::string& line, std::size_t capacity = kLineCapacity);
+  // The same line as a view, valid until the next read or close: a line
+  // that lies whole in the block read is not copied.
+  bool readLineView(std::string_view& line, std::size_t capacity = kLineCapacity);
 
   // Text without / with CR LF.  A failing write ends the run (DosError).
   void write(std::string_view text);
@@ -71,6 +74,7 @@ class TextFile {
   std::vector<std::uint8_t> buffer_;
   std::size_t readPos_ = 0;
   std::size_t readEnd_ = 0;
+  std::string carry_;  // a line readLineView put together across blocks
   bool atEnd_ = false;
   bool writing_ = false;
 };

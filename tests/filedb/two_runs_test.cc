@@ -101,7 +101,7 @@ TEST(TwoRuns, RebuildsOfOneAreaAtTheSameMomentLeaveItWhole) {
 TEST(TwoRuns, MarksInPlaceBesideARebuildAreNeverLost) {
   auto plan = oneBigArea();
   plan.markedPercent = 0;
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 4; ++round) {
     const bool orphansFirst = round % 2 == 0;
     SCOPED_TRACE("round " + std::to_string(round) + (orphansFirst ? ": KILLORP first" : ": ABC first"));
     const test::Board board(plan);

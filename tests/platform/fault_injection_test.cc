@@ -206,10 +206,11 @@ TEST_F(FaultInjectionTest, SweepRefusesWorkThatSwallowsTheCrash) {
 // Copies between files: whole and from the positions the files stand at,
 // through the kernel between host files and through read and write where a
 // wrapper stands in the way; a fault-injecting file system sees each copy as
-// one write it can fail or crash.
+// one write it can fail or crash.  The source is big enough that a copy in
+// the kernel also starts the copy's writing to the disk.
 TEST_F(FaultInjectionTest, CopyBetweenFilesStartsAtThePositionsAndCanFailOrCrash) {
   std::string content;
-  for (int i = 0; i < 300000; ++i) content.push_back(static_cast<char>('a' + i % 23));
+  for (int i = 0; i < 1300000; ++i) content.push_back(static_cast<char>('a' + i % 23));
   tmp.writeFile("SRC.DAT", content);
   auto copyWith = [&](FileSystem& fs, std::string_view target, std::uint64_t skip, std::uint64_t length) {
     auto in = std::move(fs.open("C:\\SRC.DAT", {Access::kRead, Share::kDenyNone})).orThrow("test:open");

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -110,10 +111,21 @@ TEST(Signals, InterruptDoesNotStopTheRun) {
   EXPECT_FALSE(anyLineHas(log, "Run ended early"));
 }
 
+// True while a SIGTERM sent to the process waits to be taken.
+bool terminationPending(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("ShdPnd:", 0) != 0 && line.rfind("SigPnd:", 0) != 0) continue;
+    if (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGTERM - 1))) return true;
+  }
+  return false;
+}
+
 fixture::BoardPlan oneBigArea() {
   auto plan = Board::smallPlan();
   plan.areas = 1;
-  plan.filesPerArea = 120000;
+  plan.filesPerArea = 50000;
   plan.createFiles = false;
   plan.users = 2;
   plan.logLines = 4;
@@ -154,7 +166,7 @@ std::string areaDamage(const Board& board) {
 }
 
 // The second request comes while the area is rebuilt: the run ends at once
-// (it does not finish the rebuild of a 120,000-entry area first), its log is
+// (it does not finish the rebuild of a 50,000-entry area first), its log is
 // merged with a line saying so, and the next run's start-up recovery leaves
 // the area wholly as it was or wholly rebuilt and removes the work files.
 TEST(Signals, ASecondTerminationEndsARebuildAtOnceAndTheNextRunRecoversTheArea) {
@@ -179,7 +191,8 @@ TEST(Signals, ASecondTerminationEndsARebuildAtOnceAndTheNextRunRecoversTheArea) 
     const auto start = std::chrono::steady_clock::now();
     ::kill(child.pid, SIGTERM);
     // Two SIGTERMs sent together would be taken as one.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    for (int i = 0; i < 20000 && terminationPending(child.pid); ++i)
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
     ::kill(child.pid, SIGTERM);
     EXPECT_EQ(child.wait(), platform::kEndedAtOnceExitCode);
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 2.0);

@@ -194,5 +194,39 @@ TEST(DescriptionWindow, TextJoinsLinesAndVanishedFileIsReported) {
   EXPECT_EQ(window.read(2, out), DescriptionWindow::Status::kUnavailable);
 }
 
+TEST(DescriptionWindow, TextOfEveryDescriptionIsItsFirstBytesAsOneLine) {
+  AreaFixture board;
+  const std::string path = "C:\\RA\\FDB\\TXT\\FDB1.TXT";
+  // Descriptions of every length around the 256 bytes looked at, with line
+  // ends anywhere in them, over several windows, and one that runs past a
+  // window without its zero byte.
+  std::mt19937 random(256);
+  std::string file;
+  std::vector<std::uint32_t> offsets;
+  std::vector<std::string> expected;
+  for (int n = 0; n < 600; ++n) {
+    const std::size_t length = n == 300 ? 20000 : random() % 3 == 0 ? 240 + random() % 30 : random() % 120;
+    std::string text;
+    const unsigned rarity = random() % 2 == 0 ? 20 : 400;  // line ends now and then, or seldom
+    for (std::size_t i = 0; i < length; ++i) {
+      const unsigned kind = random() % rarity;
+      text += kind == 0 ? '\r' : kind == 1 ? '\n' : static_cast<char>('a' + random() % 26);
+    }
+    std::string line;
+    for (std::size_t i = 0; i < text.size() && i < 256; ++i)
+      if (text[i] != '\r') line += text[i] == '\n' ? ' ' : text[i];
+    offsets.push_back(static_cast<std::uint32_t>(file.size()));
+    expected.push_back(line.substr(0, 255));
+    file += text;
+    file += '\0';
+  }
+  board.writeFile(path, file);
+  DescriptionWindow window(board.files());
+  ASSERT_TRUE(window.load(path, 0));
+  for (std::size_t n = 0; n < offsets.size(); ++n) ASSERT_EQ(window.text(offsets[n]), expected[n]) << n;
+  // Out of order too, so that the window moves back.
+  for (std::size_t n = offsets.size(); n-- > 0;) ASSERT_EQ(window.text(offsets[n]), expected[n]) << n;
+}
+
 }  // namespace
 }  // namespace korva::radata

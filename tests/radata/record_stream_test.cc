@@ -1,17 +1,214 @@
+// The block writer on real files: what it writes, in order, with its blocks
+// written from a thread of its own where the file allows it; a failed block
+// stops the writing and is reported by the next call; the write-back it
+// starts covers every byte once, in order.
 #include "korva/radata/record_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/dos_error.h"
+#include "platform/fault_injecting_file_system.h"
 #include "platform/file_system_wrapper.h"
 #include "platform/host_file_system.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace korva::radata {
 namespace {
+
+constexpr std::size_t kBlock = 4096;
+
+// A host file that notes, for each write, the thread it came from, and
+// each write-back started; it fails its write number `failAt` (from 1)
+// with disk full, and may say that it can be written from any thread.
+class WatchedFile final : public platform::FileWrapper {
+ public:
+  WatchedFile(std::unique_ptr<platform::File> inner, bool anyThread, int failAt)
+      : FileWrapper(std::move(inner)), anyThread_(anyThread), failAt_(failAt) {}
+
+  platform::DosStatus write(std::span<const std::uint8_t> buf) override {
+    std::lock_guard lock(mutex_);
+    threads_.push_back(std::this_thread::get_id());
+    if (static_cast<int>(threads_.size()) == failAt_) return platform::dos::kDiskWrite;
+    return FileWrapper::write(buf);
+  }
+  void startWriteBack(std::uint64_t offset, std::uint64_t length) override {
+    std::lock_guard lock(mutex_);
+    writeBacks_.emplace_back(offset, length);
+    FileWrapper::startWriteBack(offset, length);
+  }
+  [[nodiscard]] bool writesFromAnyThread() const override { return anyThread_; }
+
+  std::vector<std::thread::id> threads() {
+    std::lock_guard lock(mutex_);
+    return threads_;
+  }
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> writeBacks() {
+    std::lock_guard lock(mutex_);
+    return writeBacks_;
+  }
+
+ private:
+  bool anyThread_;
+  int failAt_;
+  std::mutex mutex_;
+  std::vector<std::thread::id> threads_;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> writeBacks_;
+};
+
+struct Disk {
+  test::TempDir dir{"korva-block-writer"};
+  platform::HostFileSystem files{[this] {
+    platform::DriveMap drives;
+    drives.map('C', dir.path().string());
+    return drives;
+  }()};
+
+  std::unique_ptr<WatchedFile> create(const std::string& name, bool anyThread, int failAt = 0) {
+    auto file = std::move(files.create("C:\\" + name)).orThrow("test:create");
+    return std::make_unique<WatchedFile>(std::move(file), anyThread, failAt);
+  }
+  std::string bytes(const std::string& name) const { return test::readFileText(dir / name); }
+};
+
+// Pieces of every size around the block's: small ones that fill blocks
+// unevenly, one of exactly a block and one of several.
+std::vector<std::string> pieces() {
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < 300; ++i) {
+    const std::size_t size = i == 100 ? kBlock : i == 200 ? 3 * kBlock + 7 : (i * 37) % 600;
+    out.emplace_back(size, static_cast<char>('a' + i % 26));
+  }
+  return out;
+}
+
+std::span<const std::uint8_t> asBytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+TEST(BlockWriter, WritesEveryByteInOrderWithOrWithoutAThreadOfItsOwn) {
+  for (const bool anyThread : {false, true}) {
+    SCOPED_TRACE(anyThread ? "blocks written behind" : "blocks written by the caller");
+    Disk disk;
+    auto file = disk.create("OUT.BIN", anyThread);
+    auto source = disk.create("SOURCE.BIN", false);
+    const std::string copied(10000, 'c');
+    source->writeAll(asBytes(copied), "test");
+    ASSERT_TRUE(source->seek(0).ok());
+
+    std::string expected;
+    {
+      BlockWriter writer(*file, kBlock, "test");
+      writer.writeBehind();
+      for (const auto& piece : pieces()) {
+        writer.write(asBytes(piece));
+        expected += piece;
+        if (expected.size() > 20000 && expected.size() < 20600) {
+          // drain() leaves every byte written so far in the file.
+          writer.drain();
+          EXPECT_EQ(disk.bytes("OUT.BIN"), expected);
+          // A copy goes in behind the bytes written before it.
+          writer.copyFrom(*source, 5000);
+          expected += copied.substr(0, 5000);
+        }
+      }
+      EXPECT_EQ(writer.written(), expected.size());
+      writer.flush();
+    }
+    EXPECT_EQ(disk.bytes("OUT.BIN"), expected);
+
+    const auto threads = file->threads();
+    ASSERT_FALSE(threads.empty());
+    const auto others = std::count_if(threads.begin(), threads.end(),
+                                      [](std::thread::id id) { return id != std::this_thread::get_id(); });
+    if (anyThread)
+      EXPECT_GT(others, 0);
+    else
+      EXPECT_EQ(others, 0);
+  }
+}
+
+TEST(BlockWriter, AFailedBlockIsReportedByTheNextCallAndNothingIsWrittenAfterIt) {
+  Disk disk;
+  auto file = disk.create("OUT.BIN", true, 3);
+  BlockWriter writer(*file, kBlock, "test");
+  writer.writeBehind();
+  const std::string block(kBlock, 'x');
+  const std::string half(kBlock / 2, 'y');
+  // Blocks 1 and 2 go out, block 3 fails behind the caller's back.
+  bool reported = false;
+  try {
+    for (int i = 0; i < 20; ++i) writer.write(asBytes(half));
+    writer.flush();
+  } catch (const platform::DosError& e) {
+    reported = true;
+    EXPECT_EQ(e.code(), platform::dos::kDiskWrite);
+  }
+  EXPECT_TRUE(reported);
+  // Each later call reports it again, and nothing more reaches the file.
+  EXPECT_THROW(writer.flush(), platform::DosError);
+  EXPECT_THROW(writer.write(asBytes(block)), platform::DosError);
+  EXPECT_EQ(file->threads().size(), 3u);
+  EXPECT_EQ(disk.bytes("OUT.BIN"), std::string(kBlock, 'y') + std::string(kBlock, 'y'));
+}
+
+TEST(BlockWriter, WriteBackIsStartedOnceForEveryByteInOrder) {
+  for (const bool anyThread : {false, true}) {
+    SCOPED_TRACE(anyThread ? "blocks written behind" : "blocks written by the caller");
+    Disk disk;
+    auto file = disk.create("OUT.BIN", anyThread);
+    const std::string head(1000, 'h');
+    file->writeAll(asBytes(head), "test");
+    std::uint64_t total = head.size();
+    {
+      BlockWriter writer(*file, kBlock, "test");
+      writer.startWriteBackEvery(3 * kBlock);
+      writer.writeBehind();
+      for (const auto& piece : pieces()) {
+        writer.write(asBytes(piece));
+        total += piece.size();
+      }
+      writer.flush();
+    }
+    const auto ranges = file->writeBacks();
+    ASSERT_GE(ranges.size(), 2u);
+    // From where the writer started, each range goes on where the last
+    // ended, none smaller than the step; what is left is the flush's.
+    std::uint64_t at = head.size();
+    for (const auto& [offset, length] : ranges) {
+      EXPECT_EQ(offset, at);
+      EXPECT_GE(length, 3 * kBlock);
+      at += length;
+    }
+    EXPECT_LE(at, total);
+    EXPECT_GT(at + 3 * kBlock, total);
+  }
+}
+
+TEST(BlockWriter, FilesOfTheFaultInjectingFileSystemAreWrittenByTheCallerOnly) {
+  Disk disk;
+  platform::FaultInjectingFileSystem counted(disk.files);
+  auto file = std::move(counted.create("C:\\OUT.BIN")).orThrow("test:create");
+  EXPECT_FALSE(file->writesFromAnyThread());
+  {
+    BlockWriter writer(*file, kBlock, "test");
+    writer.writeBehind();
+    for (const auto& piece : pieces()) writer.write(asBytes(piece));
+    writer.flush();
+  }
+  std::string expected;
+  for (const auto& piece : pieces()) expected += piece;
+  EXPECT_EQ(disk.bytes("OUT.BIN"), expected);
+  EXPECT_GT(counted.count(platform::Operation::kWrite), 10u);
+}
 
 // A host file that records the write-back requests it passes on.
 class CountingFile final : public platform::FileWrapper {

@@ -297,6 +297,16 @@ TEST(TextFiles, ReadsEveryLineAsTheRuleSaysAcrossTheReadBlocks) {
       ASSERT_EQ(lines.size(), expected.size()) << "round " << round;
       for (std::size_t i = 0; i < lines.size(); ++i)
         ASSERT_EQ(lines[i], expected[i]) << "round " << round << ", line " << i;
+      // The same lines as views.
+      auto again = std::move(TextFile::openForReading(host.files(), "C:\\T.TXT")).orThrow("test");
+      std::string_view view;
+      std::size_t n = 0;
+      while (again.readLineView(view, capacity)) {
+        ASSERT_LT(n, expected.size()) << "round " << round;
+        ASSERT_EQ(view, expected[n]) << "round " << round << ", line " << n;
+        ++n;
+      }
+      EXPECT_EQ(n, expected.size()) << "round " << round;
     }
   }
 }
