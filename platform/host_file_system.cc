@@ -159,7 +159,8 @@ DosResult<std::string> HostFileSystem::resolve(const Target& target, bool lastMa
     const std::string& component = target.components[i];
     bool last = i + 1 == n;
     std::string candidate = hostJoin(current, component);
-    bool there = ::stat(candidate.c_str(), &st) == 0;
+    // The path as given was looked at above.
+    bool there = candidate != naive && ::stat(candidate.c_str(), &st) == 0;
     if (!there) {
       if (auto match = names_.find(current, component)) {
         candidate = hostJoin(current, *match);
@@ -356,17 +357,18 @@ DosStatus HostFileSystem::rename(std::string_view from, std::string_view to) {
   struct stat moved {};
   auto source = resolve(from, false, &moved);
   if (!source) return source.code();
-  auto target = resolve(to, true);
+  struct stat replaced {};
+  auto target = resolve(to, true, &replaced);
   if (!target) return target.code();
   std::string destination = *target;
   if (destination == *source) {
     // A change of letter case only: give the file the spelling asked for.
     destination = hostJoin(hostParent(*source), dosFileName(to));
-  } else if (isDirectory(destination)) {
+  } else if (S_ISDIR(replaced.st_mode)) {
     return dos::kAccessDenied;
   }
   beforeChange(*source);
-  beforeChange(destination);
+  if (hostParent(destination) != hostParent(*source)) beforeChange(destination);
   if (::rename(source->c_str(), destination.c_str()) != 0) return dosCodeFromErrno(errno);
   // Only a directory moved can change where a directory path leads.
   if (S_ISDIR(moved.st_mode)) forgetDirectories();

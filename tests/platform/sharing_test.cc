@@ -2,6 +2,7 @@
 // in-use test of an area's description file and region locks.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,6 +163,32 @@ TEST_F(SharingTest, OpenWaitingForAHolderThatRemovesTheFileFindsItGone) {
           << waiting.code();
     }
   }
+}
+
+// What cannot be opened is refused with 5 even while another open holds it:
+// the refusal comes before the sharing conflict, as it did before any lock.
+TEST_F(SharingTest, ARefusedFileIsRefusedAlsoWhileHeld) {
+  tmp.writeFile("c/TXT/RO.TXT", "read-only");
+  std::filesystem::permissions(tmp.host("c/TXT/RO.TXT"), std::filesystem::perms::owner_read);
+  auto held = fs->open("C:\\TXT\\RO.TXT", {Access::kRead, Share::kDenyAll});
+  ASSERT_TRUE(held.ok());
+  EXPECT_EQ(fs->open("C:\\TXT\\RO.TXT", kShared).code(), dos::kAccessDenied);
+  EXPECT_EQ(fs->open("C:\\TXT\\RO.TXT", {Access::kWrite, Share::kCompatibility}).code(), dos::kAccessDenied);
+  EXPECT_EQ(fs->open("C:\\TXT\\RO.TXT", {Access::kRead, Share::kDenyNone}).code(), dos::kSharingViolation);
+
+  // A named pipe that another program holds by the protocol.
+  ASSERT_EQ(::mkfifo(tmp.host("c/TXT/PIPE.TXT").c_str(), 0644), 0);
+  int pipeFd = ::open(tmp.host("c/TXT/PIPE.TXT").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipeFd, 0);
+  flock lock{};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(kShareSentinelOffset);
+  lock.l_len = 1;
+  ASSERT_EQ(::fcntl(pipeFd, F_OFD_SETLK, &lock), 0);
+  EXPECT_EQ(fs->open("C:\\TXT\\PIPE.TXT", kShared).code(), dos::kAccessDenied);
+  EXPECT_EQ(fs->open("C:\\TXT\\PIPE.TXT", kCompat).code(), dos::kAccessDenied);
+  ::close(pipeFd);
 }
 
 TEST_F(SharingTest, ExclusiveModesExcludeEachOther) {

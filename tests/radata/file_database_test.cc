@@ -123,6 +123,7 @@ TEST(EncodeIndexRecord, SameBytesAsTheDecodedRecordGivesForAnyHeaderBytes) {
   // Random records: length bytes beyond the capacity, bytes behind the
   // lengths, lower-case and non-ASCII keywords, empty names (header lines).
   std::mt19937 random(41);
+  KeywordCrcCache crcs;
   for (int trial = 0; trial < 2000; ++trial) {
     std::array<std::uint8_t, FileHeaderRecord::kSize> bytes{};
     for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
@@ -133,6 +134,9 @@ TEST(EncodeIndexRecord, SameBytesAsTheDecodedRecordGivesForAnyHeaderBytes) {
       std::array<std::uint8_t, FileIndexRecord::kSize> direct{};
       encodeIndexRecord(bytes, rule, direct);
       EXPECT_EQ(direct, makeIndexRecord(FileHeaderRecord::decode(bytes), rule).encode()) << trial;
+      std::array<std::uint8_t, FileIndexRecord::kSize> cached{};
+      encodeIndexRecord(bytes, rule, cached, crcs);
+      EXPECT_EQ(cached, direct) << trial;
       EXPECT_EQ(direct,
                 makeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize>(bytes), rule).encode())
           << trial;
