@@ -9,8 +9,9 @@
 // MSGACT, a run of no task, one read of the log and one durable write of
 // the statistics file MSGACT writes (its bytes to a new file, synced,
 // renamed into place, the directory synced), in an order that alternates.
-// vs_read is (MSGACT - no task) / read, the goal's figure; vs_read_write
-// puts the durable write, which MSGACT must also make, beside the read.
+// vs_read is (MSGACT - no task) / read, the goal's figure, with the median
+// of the runs of no task taken off; vs_read_write puts the durable write,
+// which MSGACT must also make, beside the read.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,8 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -247,9 +248,10 @@ void BM_MsgActPaired(benchmark::State& state) {
   fs::remove(usage, ec);
   if (b.runKorva("MSGACT") != 0) state.SkipWithError("korva failed");
   std::vector<char> usageBytes(fs::file_size(usage));
-  std::ifstream(usage, std::ios::binary).read(usageBytes.data(), static_cast<std::streamsize>(usageBytes.size()));
+  std::ifstream(usage, std::ios::binary)
+      .read(usageBytes.data(), static_cast<std::streamsize>(usageBytes.size()));
 
-  std::vector<double> vsRead, vsReadWrite, readMs, writeMs;
+  std::vector<double> taskMs, startUpMs, readMs, writeMs;
   int pair = 0;
   for (auto _ : state) {
     double task = 0, startUp = 0, read = 0, write = 0;
@@ -275,12 +277,21 @@ void BM_MsgActPaired(benchmark::State& state) {
       runTask();
     }
     state.SetIterationTime(task - startUp);
-    vsRead.push_back((task - startUp) / read);
-    vsReadWrite.push_back((task - startUp) / (read + write));
+    taskMs.push_back(task * 1000);
+    startUpMs.push_back(startUp * 1000);
     readMs.push_back(read * 1000);
     writeMs.push_back(write * 1000);
   }
   fs::remove(yardstickCopy, ec);
+  // A single run of no task varies as much as the task's own work, so the
+  // median of all of them is taken off each MSGACT run.
+  const double startUpMedian = median(startUpMs);
+  std::vector<double> vsRead, vsReadWrite;
+  for (std::size_t i = 0; i < taskMs.size(); ++i) {
+    vsRead.push_back((taskMs[i] - startUpMedian) / readMs[i]);
+    vsReadWrite.push_back((taskMs[i] - startUpMedian) / (readMs[i] + writeMs[i]));
+  }
+  state.counters["start_up_ms"] = startUpMedian;
   state.counters["read_ms"] = median(readMs);
   state.counters["write_sync_ms"] = median(writeMs);
   reportRatios(state, "vs_read", vsRead);

@@ -98,7 +98,8 @@ class ManualStopSignal final : public StopSignal {
   // The first termination request.
   void request() { requests_ = std::max(requests_, 1); }
   // The second: runs the end set (with `files`) on the caller's thread and
-  // throws EndedAtOnce with its exit code.
+  // throws EndedAtOnce with its exit code.  The run's end waits for a log
+  // line being written, so a test calls it from outside one.
   [[noreturn]] void requestEndAtOnce(FileSystem& files);
   [[nodiscard]] bool atOnceEndSet() const { return static_cast<bool>(end_); }
 

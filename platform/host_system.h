@@ -47,7 +47,9 @@ class HostEnvironment final : public Environment {
 // time, SIGKILL; the child is reaped only after the signals, so its group
 // id cannot have passed to another process.  A SIGTERM that asks the run
 // to stop (HostStopSignal) is passed on the same way to a child of its own
-// group, which then ends by that signal.
+// group, which then ends by that signal.  The child that runs is noted for
+// the stop signal's end at once, which passes the second SIGTERM on to it
+// (to its group, or to it alone when it shares the run's group).
 //
 // run() is the plain form (current directory, standard input inherited, the
 // caller's process group, no limit) used for an interactive shell.

@@ -159,7 +159,7 @@ MissingFilesResult addMissingFiles(const radata::FileDatabaseSite& site, unsigne
     for (;;) {
       const auto bytes = reader.next(kRecord);
       if (bytes.size() < kRecord) break;
-      const auto name = decltype(FileHeaderRecord::name)::decode(bytes, FileHeaderRecord::kNameAt);
+      const auto name = FileHeaderRecord::nameOf(FileHeaderRecord::Encoded(bytes.data(), kRecord));
       if (name.empty()) continue;
       const std::string_view text(reinterpret_cast<const char*>(name.raw().data() + 1), name.length());
       if (const auto key = CapitalNames::keyOf(text)) listed.insert(*key);
