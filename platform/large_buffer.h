@@ -24,7 +24,6 @@ class LargeBuffer {
  private:
   std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
-  bool aligned_ = false;  // allocated at a large-page boundary
 };
 
 }  // namespace korva::platform

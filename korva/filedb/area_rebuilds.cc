@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,31 +51,69 @@ CountedString<12> nameOf(std::span<const std::uint8_t> record) {
   return CountedString<12>::decode(record, 0);
 }
 
-// Whether ABC would write the area back as it is: the entries of every
-// group already in order, and the index file exactly the index records ABC
-// makes.  Both files are streamed from their start; the look ends at the
-// first difference, so an area out of order costs next to nothing here.
-bool alreadyAlphabetized(const radata::FileDatabaseSite& site, unsigned area, platform::File& header,
-                         std::uint64_t headerSize) {
+// What ABC's first look at an area finds.
+struct AreaLook {
+  // ABC would write the area back as it is: the entries of every group
+  // already in order, and the index file exactly the index records ABC
+  // makes.
+  bool inOrder = true;
+  std::uint64_t largestGroup = 0;  // file entries between two header lines, at most
+};
+
+// Streams the header file from its start (and the index file beside it as
+// long as the area may be in order; that look ends at the first
+// difference, so that an area out of order costs little more than the read
+// of its header file).
+AreaLook lookAtArea(const radata::FileDatabaseSite& site, unsigned area, platform::File& header,
+                    std::uint64_t headerSize, radata::KeywordCrcCache& crcs) {
   auto index = site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
                    .orThrow("filedb/rebuild:open-index");
   const std::uint64_t count = headerSize / kRecord;
-  if (radata::fileSize(*index, "filedb/rebuild:size-index") != count * kIndex) return false;
+  AreaLook look;
+  look.inOrder = radata::fileSize(*index, "filedb/rebuild:size-index") == count * kIndex;
   radata::BlockReader headers(header, kReadBlock, "filedb/abc:read");
   radata::BlockReader indexes(*index, kReadBlock, "filedb/rebuild:read-index");
-  CountedString<12> previous;
+  // Records are taken a few thousand at a time, with their index records.
+  constexpr std::size_t kPiece = 4096;
+  NameKey previous;
+  std::uint64_t group = 0;
   std::array<std::uint8_t, kIndex> expected{};
-  for (std::uint64_t i = 0; i < count; ++i) {
-    const auto record = headers.next(kRecord);
-    if (record.size() != kRecord) return false;
-    const auto name = nameOf(record);
-    if (!name.empty() && !previous.empty() && compareNames(previous, name) > 0) return false;
-    previous = name;
-    radata::encodeIndexRecord(record.first<kRecord>(), radata::IndexRule::kAlways, expected);
-    const auto found = indexes.next(kIndex);
-    if (found.size() != kIndex || !std::equal(expected.begin(), expected.end(), found.begin())) return false;
+  for (std::uint64_t done = 0; done < count;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, count - done));
+    const auto records = headers.next(n * kRecord);
+    if (records.size() != n * kRecord) {
+      // The file ended early: the rebuild's read reports it.
+      look.inOrder = false;
+      look.largestGroup = count;
+      return look;
+    }
+    const auto found = look.inOrder ? indexes.next(n * kIndex) : std::span<const std::uint8_t>();
+    if (found.size() != n * kIndex) look.inOrder = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto record = records.subspan(i * kRecord).first<kRecord>();
+      if (record[0] == 0) {
+        look.largestGroup = std::max(look.largestGroup, group);
+        group = 0;
+      } else {
+        ++group;
+      }
+      if (!look.inOrder) continue;
+      const auto name = nameKeyOf(record.first<CountedString<12>::kEncodedSize>());
+      if (name.length != 0 && previous.length != 0 && previous > name) look.inOrder = false;
+      previous = name;
+      radata::encodeIndexRecord(record, radata::IndexRule::kAlways, expected, crcs);
+      if (std::memcmp(expected.data(), found.data() + i * kIndex, kIndex) != 0) look.inOrder = false;
+    }
+    done += n;
+    // Out of order, with a group that takes half the file: the rebuild
+    // holds the whole file, and the rest of the look would not change it.
+    if (!look.inOrder && 2 * (std::max(look.largestGroup, group) * kRecord + kReadBlock) >= headerSize) {
+      look.largestGroup = count;
+      return look;
+    }
   }
-  return true;
+  look.largestGroup = std::max(look.largestGroup, group);
+  return look;
 }
 
 }  // namespace
@@ -95,18 +134,27 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
 
   // Already in order, with the index ABC writes: the rebuild would write
   // the same bytes again, so nothing is written.
-  if (alreadyAlphabetized(site, area, *header, size)) return AreaResult::kRebuilt;
+  radata::KeywordCrcCache crcs;
+  const AreaLook look = lookAtArea(site, area, *header, size, crcs);
+  if (look.inOrder) return AreaResult::kRebuilt;
   header->seek(0).orThrow("filedb/abc:seek");
 
-  // The whole area in memory, the one copy of the records; the sort keeps
-  // 16 bytes an entry beside it.  The file is read a block at a time, and a
-  // group is put in order and written out as soon as its last record is in,
-  // while its records are still in the processor's caches.
-  const platform::LargeBuffer buffer(size);
-  const std::span<std::uint8_t> records = buffer.bytes();
+  // The records are held once, a window of the file that holds the group
+  // being read (twice the largest group and two blocks, or the whole file
+  // when that is no more), beside 16 bytes an entry of the group for the
+  // sort.  The file is read a block at a time; a group is put in order and
+  // written out as soon as its last record is in, while its records are
+  // still in the processor's caches, and the window moves on when a block
+  // no longer fits behind the group.
   const std::size_t count = size / kRecord;
+  const std::uint64_t wanted = 2 * look.largestGroup * kRecord + 2 * kReadBlock;
+  auto buffer = std::make_unique<platform::LargeBuffer>(static_cast<std::size_t>(std::min(size, wanted)));
+  std::span<std::uint8_t> window = buffer->bytes();
+  std::size_t first = 0;   // the record at the window's start
+  std::size_t filled = 0;  // bytes of the file in the window
+  std::uint64_t bytesIn = 0;
   auto recordAt = [&](std::size_t i) {
-    return std::span<const std::uint8_t>(records).subspan(i * kRecord).first<kRecord>();
+    return std::span<const std::uint8_t>(window).subspan((i - first) * kRecord).first<kRecord>();
   };
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
@@ -114,38 +162,51 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   std::array<std::uint8_t, kIndex> index{};
   auto emit = [&](std::size_t i) {
     const auto record = recordAt(i);
-    radata::encodeIndexRecord(record, radata::IndexRule::kAlways, index);
+    radata::encodeIndexRecord(record, radata::IndexRule::kAlways, index, crcs);
     rebuild.addEncodedRecord(record, index);
   };
   GroupOrder group;
-  group.reserve(count);
+  group.reserve(static_cast<std::size_t>(look.largestGroup));
   std::size_t groupStart = 0;
   auto flushGroup = [&] {
     if (group.empty()) return;
     const auto order = group.take([&](std::uint32_t place) { return nameOf(recordAt(groupStart + place)); });
-    // A large group's records are gathered from all over the area: fetch
+    // A large group's records are gathered from all over the window: fetch
     // ahead.
     constexpr std::size_t kAhead = 16;
     for (std::size_t k = 0; k < order.size(); ++k) {
       if (k + kAhead < order.size()) {
-        const std::uint8_t* ahead = records.data() + (groupStart + order[k + kAhead].place) * kRecord;
+        const std::uint8_t* ahead = recordAt(groupStart + order[k + kAhead].place).data();
         for (std::size_t line = 0; line < kRecord; line += 64) __builtin_prefetch(ahead + line);
       }
       emit(groupStart + order[k].place);
     }
   };
-  std::size_t bytesIn = 0;
-  std::size_t recordsIn = 0;
-  std::size_t next = 0;
-  while (next < count) {
-    if (next == recordsIn) {
-      const std::size_t block = std::min<std::uint64_t>(kReadBlock, size - bytesIn);
-      header->readExact(records.subspan(bytesIn, block), "filedb/abc:read");
-      bytesIn += block;
-      recordsIn = bytesIn / kRecord;
-      if (recordsIn == count) header->close().orThrow("filedb/abc:close");
-      continue;
+  // Reads the next block, moving the window on first when it does not fit
+  // (and, should a group be larger than the look found, making the window
+  // larger).
+  auto readBlock = [&] {
+    const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, size - bytesIn));
+    if (window.size() - filled < block && groupStart > first) {
+      const std::size_t drop = (groupStart - first) * kRecord;
+      std::memmove(window.data(), window.data() + drop, filled - drop);
+      filled -= drop;
+      first = groupStart;
     }
+    if (window.size() - filled < block) {
+      auto larger = std::make_unique<platform::LargeBuffer>(
+          static_cast<std::size_t>(std::min<std::uint64_t>(size, 2 * window.size() + block)));
+      std::memcpy(larger->bytes().data(), window.data(), filled);
+      buffer = std::move(larger);
+      window = buffer->bytes();
+    }
+    header->readExact(window.subspan(filled, block), "filedb/abc:read");
+    filled += block;
+    bytesIn += block;
+    if (bytesIn == size) header->close().orThrow("filedb/abc:close");
+  };
+  for (std::size_t next = 0; next < count; ++next) {
+    while ((next + 1 - first) * kRecord > filled) readBlock();
     const auto name = nameOf(recordAt(next));
     if (name.empty()) {
       flushGroup();
@@ -154,7 +215,6 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
     } else {
       group.add(name);
     }
-    ++next;
   }
   if (count == 0) header->close().orThrow("filedb/abc:close");
   flushGroup();
@@ -254,6 +314,19 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
     log(inUse);
     return AreaResult::kInUse;
   }
+  // The descriptions are read through one open of the file, held as a
+  // node holds it, and the in-use test is made again when the whole area
+  // is read, just before the new files go into place (or the area is found
+  // as the rebuild would leave it): a node that opened the file meanwhile
+  // has the area left as it was.
+  if (!window.holdOpen()) {
+    log(inUse);
+    return AreaResult::kInUse;
+  }
+  struct Release {
+    radata::DescriptionWindow& window;
+    ~Release() { window.release(); }
+  } release{window};
   std::uint64_t size = 0;
   auto header = openHeaderFile(site, area, keyword, log, size);
   if (!header) return AreaResult::kDamaged;
@@ -338,6 +411,10 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
     rebuild->addEncodedRecord(written, indexed);
   }
   header->close().orThrow("filedb/pack:close");
+  if (!window.load(textPath, 0)) {
+    log(inUse);
+    return AreaResult::kInUse;
+  }
   if (!rebuild) {
     // Every record the same: the files are, unless they hold more.
     if (sameText == textSize && sameRecords * kIndex == indexSize && sameRecords * kRecord == size)

@@ -15,6 +15,18 @@ int compareNames(const CountedString<12>& a, const CountedString<12>& b) {
   return la < lb ? -1 : (la > lb ? 1 : 0);
 }
 
+NameKey nameKeyOf(std::span<const std::uint8_t, CountedString<12>::kEncodedSize> field) {
+  const std::size_t n = std::min<std::size_t>(field[0], 12);
+  std::uint64_t high = 0;
+  for (std::size_t i = 1; i <= 8; ++i) high = high << 8 | field[i];
+  std::uint32_t low = 0;
+  for (std::size_t i = 9; i <= 12; ++i) low = low << 8 | field[i];
+  // Only the first n characters count.
+  high &= n >= 8 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> (8 * n));
+  low &= n >= 12 ? ~std::uint32_t{0} : n <= 8 ? 0 : ~(~std::uint32_t{0} >> (8 * (n - 8)));
+  return {high, low, static_cast<std::uint8_t>(n)};
+}
+
 namespace {
 
 template <class T, class Greater>

@@ -10,6 +10,7 @@
 // O(n log n) instead of re-merging the growing first run every 100 entries.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -22,6 +23,18 @@ namespace korva::filedb {
 // Byte-wise unsigned comparison over the shorter length, then the shorter
 // name first; no case folding.  Negative, zero or positive.
 [[nodiscard]] int compareNames(const CountedString<12>& a, const CountedString<12>& b);
+
+// A name as integers that compare as compareNames does: characters 1 to
+// 8 big-endian in `high` and 9 to 12 in `low`, padded with zero bytes, then
+// the length (a zero byte behind a shorter name's end equals the padding).
+struct NameKey {
+  std::uint64_t high = 0;
+  std::uint32_t low = 0;
+  std::uint8_t length = 0;
+  friend auto operator<=>(const NameKey&, const NameKey&) = default;
+};
+// The key of a name as a record stores it: its length byte, then 12 bytes.
+[[nodiscard]] NameKey nameKeyOf(std::span<const std::uint8_t, CountedString<12>::kEncodedSize> field);
 
 // Entries per in-memory run of the sort.
 inline constexpr std::size_t kSortRunSize = 50;

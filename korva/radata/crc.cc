@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace korva::radata {
@@ -86,6 +87,15 @@ std::uint32_t shortKeywordCrc(const std::uint8_t* characters, std::size_t n) {
 
 constexpr std::size_t kFileBlock = 32768;
 
+// kKeyMasks[k]: FF in the first k bytes of a keyword field, zero behind.
+constexpr std::array<std::array<std::uint8_t, 16>, 17> makeKeyMasks() {
+  std::array<std::array<std::uint8_t, 16>, 17> masks{};
+  for (std::size_t k = 0; k <= 16; ++k)
+    for (std::size_t i = 0; i < k; ++i) masks[k][i] = 0xFF;
+  return masks;
+}
+constexpr auto kKeyMasks = makeKeyMasks();
+
 }  // namespace
 
 std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
@@ -130,6 +140,31 @@ std::uint32_t keywordCrc(std::span<const std::uint8_t, CountedString<15>::kEncod
   // Most records leave most of their five keywords empty.
   if (field[0] == 0) return 0xFFFFFFFFu;
   return shortKeywordCrc(field.data() + 1, std::min<std::size_t>(field[0], CountedString<15>::kCapacity));
+}
+
+std::uint32_t KeywordCrcCache::crcOf(std::span<const std::uint8_t, CountedString<15>::kEncodedSize> field) {
+  const std::size_t n = std::min<std::size_t>(field[0], CountedString<15>::kCapacity);
+  // The length byte and the n characters as they lie, the bytes behind
+  // them zero, as two words.
+  const auto& mask = kKeyMasks[n + 1];
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  std::uint64_t firstMask = 0;
+  std::uint64_t secondMask = 0;
+  std::memcpy(&first, field.data(), 8);
+  std::memcpy(&second, field.data() + 8, 8);
+  std::memcpy(&firstMask, mask.data(), 8);
+  std::memcpy(&secondMask, mask.data() + 8, 8);
+  first &= firstMask;
+  second &= secondMask;
+  const std::uint64_t hash = first * 0x9E3779B97F4A7C15u ^ second * 0xC2B2AE3D27D4EB4Fu;
+  Slot& slot = slots_[hash >> (64 - kSlotBits)];
+  if (slot.first != first || slot.second != second) {
+    slot.first = first;
+    slot.second = second;
+    slot.crc = shortKeywordCrc(field.data() + 1, n);
+  }
+  return slot.crc;
 }
 
 std::uint32_t fileCrc(platform::FileSystem& files, std::string_view path) {

@@ -2,6 +2,7 @@
 // reflected polynomial EDB88320.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -24,6 +25,26 @@ namespace korva::radata {
 // The same of a keyword as a record stores it: its length byte, then 15
 // characters.
 [[nodiscard]] std::uint32_t keywordCrc(std::span<const std::uint8_t, CountedString<15>::kEncodedSize> field);
+
+// The keyword checksums of the keywords met so far, for a task that sums
+// every keyword of an area: a board's records repeat far fewer distinct
+// keywords than they hold (most are empty), and a keyword found here costs
+// one look-up instead of a sum.  The same results as keywordCrc(field).
+class KeywordCrcCache {
+ public:
+  [[nodiscard]] std::uint32_t crcOf(std::span<const std::uint8_t, CountedString<15>::kEncodedSize> field);
+
+ private:
+  // A keyword as its length byte and characters, the bytes behind them
+  // zero, with its checksum.  Every slot starts with the empty keyword.
+  struct Slot {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    std::uint32_t crc = 0xFFFFFFFFu;
+  };
+  static constexpr std::size_t kSlotBits = 10;
+  std::array<Slot, std::size_t{1} << kSlotBits> slots_{};
+};
 
 // The standard CRC-32 of a file's content (register FFFFFFFF, final
 // complement), read in 32768-byte blocks through a deny-none open.  A file

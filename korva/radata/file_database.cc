@@ -151,8 +151,14 @@ FileIndexRecord makeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::
   return index;
 }
 
-void encodeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader, IndexRule rule,
-                       std::span<std::uint8_t, FileIndexRecord::kSize> out) {
+namespace {
+
+// The index record of an encoded header record, its keyword checksums by
+// `crcOf`.
+template <class CrcOf>
+void encodeIndexRecordWith(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader,
+                           IndexRule rule, std::span<std::uint8_t, FileIndexRecord::kSize> out,
+                           const CrcOf& crcOf) {
   using H = FileHeaderRecord;
   using I = FileIndexRecord;
   const std::uint8_t* header = encodedHeader.data();
@@ -166,8 +172,25 @@ void encodeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> en
   for (std::size_t k = 0; k < I::kKeywordCount; ++k) {
     const auto field = std::span<const std::uint8_t, CountedString<15>::kEncodedSize>(
         encodedHeader.data() + H::kKeywordsAt + H::kKeywordStride * k, CountedString<15>::kEncodedSize);
-    encodeU32(out, I::kKeywordCrcsAt + 4 * k, summed ? keywordCrc(field) : 0);
+    encodeU32(out, I::kKeywordCrcsAt + 4 * k, summed ? crcOf(field) : 0);
   }
+}
+
+}  // namespace
+
+void encodeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader, IndexRule rule,
+                       std::span<std::uint8_t, FileIndexRecord::kSize> out) {
+  encodeIndexRecordWith(
+      encodedHeader, rule, out,
+      [](std::span<const std::uint8_t, CountedString<15>::kEncodedSize> field) { return keywordCrc(field); });
+}
+
+void encodeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader, IndexRule rule,
+                       std::span<std::uint8_t, FileIndexRecord::kSize> out, KeywordCrcCache& crcs) {
+  encodeIndexRecordWith(encodedHeader, rule, out,
+                        [&](std::span<const std::uint8_t, CountedString<15>::kEncodedSize> field) {
+                          return crcs.crcOf(field);
+                        });
 }
 
 }  // namespace korva::radata

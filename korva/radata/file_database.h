@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "korva/radata/crc.h"
 #include "korva/radata/file_area_record.h"
 #include "korva/radata/file_header_record.h"
 #include "korva/radata/file_index_record.h"
@@ -92,5 +93,8 @@ enum class IndexRule {
 // makeIndexRecord(encodedHeader, rule).encode().
 void encodeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader, IndexRule rule,
                        std::span<std::uint8_t, FileIndexRecord::kSize> out);
+// The same, with the keyword checksums taken from (and added to) `crcs`.
+void encodeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize> encodedHeader, IndexRule rule,
+                       std::span<std::uint8_t, FileIndexRecord::kSize> out, KeywordCrcCache& crcs);
 
 }  // namespace korva::radata

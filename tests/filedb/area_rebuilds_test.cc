@@ -5,12 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "area_fixture.h"
 #include "korva/filedb/area_backups.h"
+#include "korva/filedb/listing_order.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/crc.h"
 #include "platform/fault_injecting_file_system.h"
@@ -102,6 +105,83 @@ TEST(Alphabetize, ChecksumsEveryRecordAndCarriesEveryByte) {
     return out;
   };
   EXPECT_EQ(encoded(before), encoded(after));
+}
+
+// ABC's files for a header file as a plain model makes them: each group in
+// listingOrder, every index record from the decoded record.
+testing::AreaFiles modelAlphabetized(const std::string& header) {
+  const std::size_t count = header.size() / FileHeaderRecord::kSize;
+  auto recordAt = [&](std::size_t i) {
+    std::array<std::uint8_t, FileHeaderRecord::kSize> bytes{};
+    std::copy_n(header.begin() + static_cast<std::ptrdiff_t>(i * FileHeaderRecord::kSize), bytes.size(),
+                bytes.begin());
+    return bytes;
+  };
+  std::string outHeader;
+  std::string outIndex;
+  auto put = [&](std::size_t i) {
+    const auto bytes = recordAt(i);
+    outHeader.append(bytes.begin(), bytes.end());
+    const auto index =
+        radata::makeIndexRecord(FileHeaderRecord::decode(bytes), radata::IndexRule::kAlways).encode();
+    outIndex.append(index.begin(), index.end());
+  };
+  std::vector<CountedString<12>> names;
+  std::size_t groupStart = 0;
+  auto putGroup = [&] {
+    for (std::uint32_t place : listingOrder(names)) put(groupStart + place);
+    names.clear();
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto name = CountedString<12>::decode(recordAt(i), 0);
+    if (name.empty()) {
+      putGroup();
+      put(i);
+      groupStart = i + 1;
+    } else {
+      names.push_back(name);
+    }
+  }
+  putGroup();
+  return {outHeader, outIndex, ""};
+}
+
+TEST(Alphabetize, ManyBlocksOfGroupsGiveTheModelsBytes) {
+  // 40,000 records of random bytes (names from a few characters, so that
+  // ties are common; damaged lengths; keywords of every length): groups of
+  // up to 3,000 entries between header lines, some lines together, so that
+  // the file is read in many blocks and the records held move on through
+  // memory group after group.
+  AreaFixture board;
+  board.writeArea(1, kMixed);
+  std::mt19937 random(40000);
+  std::string header;
+  std::size_t inGroup = 0;
+  for (std::size_t i = 0; i < 40000; ++i) {
+    std::array<std::uint8_t, FileHeaderRecord::kSize> bytes{};
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    // Two lines first, then a group of exactly 3,000 entries, then groups
+    // of about 400.
+    const bool line = i == 0 || i == 1 || inGroup == 3000 || (i > 3002 && random() % 400 == 0);
+    if (line) {
+      bytes[0] = 0;
+      inGroup = 0;
+    } else {
+      bytes[0] = static_cast<std::uint8_t>(1 + random() % 14);
+      for (std::size_t k = 1; k <= 12; ++k) bytes[k] = static_cast<std::uint8_t>("AB.\x00"[random() % 4]);
+      ++inGroup;
+    }
+    header.append(bytes.begin(), bytes.end());
+  }
+  board.writeFile(board.site().liveName(FdbFile::kHeader, 1), header);
+  const auto expected = modelAlphabetized(header);
+  ASSERT_EQ(alphabetizeArea(board.site(), 1, Log().sink()), AreaResult::kRebuilt);
+  const auto after = board.snapshot(1);
+  EXPECT_TRUE(after.header == expected.header);
+  EXPECT_TRUE(after.index == expected.index);
+  // Run again on the files it wrote: in order now, left as they are.
+  ASSERT_EQ(alphabetizeArea(board.site(), 1, Log().sink()), AreaResult::kRebuilt);
+  EXPECT_TRUE(board.snapshot(1).header == expected.header);
 }
 
 TEST(Alphabetize, AreaOfHeaderLinesOnlyIsUnchangedButReindexed) {
@@ -196,6 +276,68 @@ TEST(Pack, AreaThatBecomesInUseHalfWayIsLeftWhole) {
   EXPECT_THAT(log.lines, ElementsAre("(PACK) Area #1 is in use, skipping"));
   EXPECT_EQ(board.snapshot(1), before);
   EXPECT_FALSE(board.exists(board.site().fileName(FdbFile::kText, 1, ".TMP")));
+}
+
+TEST(Pack, ANodeThatOpensTheDescriptionFileDuringTheRebuildHasTheAreaLeftWhole) {
+  struct Case {
+    const char* name;
+    std::uint8_t attributes;    // of the third entry: marked or not
+    std::string_view arriveAt;  // the node opens the description file when this name is opened
+  };
+  const std::vector<Case> cases = {
+      {"an area PACK leaves as it is, the node arriving while it is read", 0, ".IDX"},
+      {"an area PACK rebuilds, the node arriving while the new files are written", 1, ".TMP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaFixture board;
+    std::vector<Entry> entries;
+    for (int i = 0; i < 40; ++i)
+      entries.push_back({"F" + std::to_string(i) + ".ZIP", std::string(1500, static_cast<char>('a' + i % 26)),
+                         static_cast<std::uint8_t>(i == 2 ? c.attributes : 0)});
+    board.writeArea(1, entries);
+    const auto before = board.snapshot(1);
+    // A real open of the file, deny-none as a node's, made half-way.
+    struct NodeArrives : platform::FileSystemWrapper {
+      NodeArrives(platform::FileSystem& inner, std::string text, std::string_view at)
+          : FileSystemWrapper(inner), text(std::move(text)), at(at) {}
+      std::string text;
+      std::string_view at;
+      std::unique_ptr<platform::File> node;
+      void arriveOn(std::string_view path) {
+        if (node || path.size() < at.size() || path.substr(path.size() - at.size()) != at) return;
+        node = std::move(inner().open(text, radata::kSharedReadWrite)).orThrow("test:node");
+      }
+      platform::DosResult<std::unique_ptr<platform::File>> open(std::string_view path,
+                                                                platform::OpenMode mode) override {
+        arriveOn(path);
+        return inner().open(path, mode);
+      }
+      platform::DosResult<std::unique_ptr<platform::File>> create(std::string_view path,
+                                                                  platform::OpenMode mode) override {
+        auto made = inner().create(path, mode);
+        arriveOn(path);
+        return made;
+      }
+    } arrives(board.files(), board.site().liveName(FdbFile::kText, 1), c.arriveAt);
+    radata::FileDatabaseSite site{arrives, board.site().fileBasePath, board.site().filesRaPath,
+                                  board.site().validAreaListPath};
+    Log log;
+    radata::DescriptionWindow window(arrives);
+    EXPECT_EQ(packArea(site, 1, PackFilter::kDropMarked, window, log.sink()), AreaResult::kInUse);
+    EXPECT_NE(arrives.node, nullptr);
+    EXPECT_THAT(log.lines, ElementsAre("(PACK) Area #1 is in use, skipping"));
+    EXPECT_EQ(board.snapshot(1), before);
+    for (FdbFile kind : {FdbFile::kHeader, FdbFile::kIndex, FdbFile::kText})
+      EXPECT_FALSE(board.exists(board.site().fileName(kind, 1, ".TMP")));
+    // Once the node has gone, the area is packed.
+    arrives.node.reset();
+    arrives.at = "no such name";
+    Log again;
+    EXPECT_EQ(packArea(site, 1, PackFilter::kDropMarked, window, again.sink()), AreaResult::kRebuilt);
+    EXPECT_THAT(again.lines, IsEmpty());
+    EXPECT_EQ(board.headers(1).size(), c.attributes ? 39u : 40u);
+  }
 }
 
 TEST(Pack, LongDescriptionsAreCopiedWholeUpToTheWindowSizeAndCutBeyond) {

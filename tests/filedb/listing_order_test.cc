@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -104,6 +105,26 @@ TEST(ListingOrder, ComparesBytesUnsignedThenLength) {
   EXPECT_LT(compareNames(Name("AB"), Name("ABC")), 0);        // shorter first
   EXPECT_LT(compareNames(Name("Z"), Name("\x80")), 0);        // unsigned bytes
   EXPECT_EQ(compareNames(Name("SAME"), Name("SAME")), 0);
+}
+
+TEST(ListingOrder, NameKeysCompareAsTheNames) {
+  // Every length (a damaged length byte reads as 12), the bytes behind the
+  // length left as they were, zero bytes inside names.
+  std::mt19937 rng(13);
+  const std::uint8_t alphabet[] = {0x00, '.', 'A', 'B', 0x80, 0xFF};
+  std::vector<std::array<std::uint8_t, 13>> fields(600);
+  for (auto& field : fields) {
+    for (auto& b : field) b = alphabet[rng() % 6];
+    field[0] = static_cast<std::uint8_t>(rng() % 15);
+  }
+  for (const auto& a : fields) {
+    for (const auto& b : fields) {
+      const int byName = compareNames(Name::decode(a, 0), Name::decode(b, 0));
+      const auto byKey = nameKeyOf(a) <=> nameKeyOf(b);
+      ASSERT_EQ(byName < 0, byKey < 0);
+      ASSERT_EQ(byName == 0, byKey == 0);
+    }
+  }
 }
 
 TEST(ListingOrder, EqualsTheSmallMemorySortOnRandomGroups) {

@@ -20,9 +20,6 @@ TEST(LargeBuffer, HoldsWhatIsWrittenAtEverySizeAroundALargePage) {
     std::size_t wrong = 0;
     for (std::size_t i = 0; i < size; ++i) wrong += bytes[i] != static_cast<std::uint8_t>(i * 7 + 3);
     EXPECT_EQ(wrong, 0u) << size;
-    if (size >= kLargePage) {
-      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(bytes.data()) % kLargePage, 0u) << size;
-    }
   }
 }
 

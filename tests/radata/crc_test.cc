@@ -5,6 +5,7 @@
 #include <array>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace korva::radata {
 namespace {
@@ -84,6 +85,35 @@ TEST(KeywordCrc, DamagedLengthReadsTheWholeField) {
   for (std::size_t i = 1; i < field.size(); ++i) field[i] = static_cast<std::uint8_t>('a' + i);
   const auto counted = CountedString<15>::decode(field, 0);
   EXPECT_EQ(keywordCrc(counted), bitwiseKeywordCrc("bcdefghijklmnop"));
+}
+
+TEST(KeywordCrcCache, GivesTheSumOfEveryFieldMetAgainOrNot) {
+  // Few keywords met again and again with other bytes behind their
+  // lengths (and damaged lengths), among more keywords than the cache has
+  // slots, so that slots are taken over.
+  std::mt19937 random(16);
+  KeywordCrcCache cache;
+  std::vector<std::string> common;
+  for (int i = 0; i < 40; ++i) common.push_back(std::string(random() % 16, static_cast<char>('a' + i % 26)));
+  // Keywords that differ in their last character only, at the lengths
+  // around the two words of a key.
+  for (std::size_t length : {1, 7, 8, 9, 15})
+    for (char last : {'x', 'y', 'z'}) common.push_back(std::string(length - 1, 'k') + last);
+  for (int trial = 0; trial < 60000; ++trial) {
+    std::array<std::uint8_t, 16> field{};
+    for (auto& b : field) b = static_cast<std::uint8_t>(random());
+    if (trial % 2 == 0) {
+      const std::string& keyword = common[random() % common.size()];
+      field[0] = static_cast<std::uint8_t>(keyword.size());
+      std::copy(keyword.begin(), keyword.end(), field.begin() + 1);
+    } else if (trial % 5 == 1) {
+      field[0] = static_cast<std::uint8_t>(random() % 16);
+    }
+    const std::size_t n = std::min<std::size_t>(field[0], 15);
+    const std::string text(reinterpret_cast<const char*>(field.data()) + 1, n);
+    ASSERT_EQ(cache.crcOf(field), bitwiseKeywordCrc(text)) << trial;
+    ASSERT_EQ(keywordCrc(std::span<const std::uint8_t, 16>(field)), bitwiseKeywordCrc(text)) << trial;
+  }
 }
 
 TEST(Crc32, StepIsTheZipTable) {

@@ -123,6 +123,7 @@ TEST(EncodeIndexRecord, SameBytesAsTheDecodedRecordGivesForAnyHeaderBytes) {
   // Random records: length bytes beyond the capacity, bytes behind the
   // lengths, lower-case and non-ASCII keywords, empty names (header lines).
   std::mt19937 random(41);
+  KeywordCrcCache crcs;
   for (int trial = 0; trial < 2000; ++trial) {
     std::array<std::uint8_t, FileHeaderRecord::kSize> bytes{};
     for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
@@ -133,6 +134,9 @@ TEST(EncodeIndexRecord, SameBytesAsTheDecodedRecordGivesForAnyHeaderBytes) {
       std::array<std::uint8_t, FileIndexRecord::kSize> direct{};
       encodeIndexRecord(bytes, rule, direct);
       EXPECT_EQ(direct, makeIndexRecord(FileHeaderRecord::decode(bytes), rule).encode()) << trial;
+      std::array<std::uint8_t, FileIndexRecord::kSize> cached{};
+      encodeIndexRecord(bytes, rule, cached, crcs);
+      EXPECT_EQ(cached, direct) << trial;
       EXPECT_EQ(direct,
                 makeIndexRecord(std::span<const std::uint8_t, FileHeaderRecord::kSize>(bytes), rule).encode())
           << trial;
@@ -188,6 +192,43 @@ TEST(DescriptionWindow, TextJoinsLinesAndVanishedFileIsReported) {
   EXPECT_EQ(std::string(out.begin(), out.end()), "tail");
   std::filesystem::remove(board.host(path));
   EXPECT_EQ(window.read(2, out), DescriptionWindow::Status::kUnavailable);
+}
+
+TEST(DescriptionWindow, AWindowThatHoldsItsFileReadsOnWhileANodeOpensItAndTheNextLoadSeesTheNode) {
+  AreaFixture board;
+  const std::string path = "C:\\RA\\FDB\\TXT\\FDB1.TXT";
+  std::string text;
+  std::vector<std::uint32_t> offsets;
+  for (int i = 0; i < 4000; ++i) {
+    offsets.push_back(static_cast<std::uint32_t>(text.size()));
+    text += "description number " + std::to_string(i) + '\0';
+  }
+  board.writeFile(path, text);
+  DescriptionWindow window(board.files());
+  ASSERT_TRUE(window.load(path, 0));
+  ASSERT_TRUE(window.holdOpen());
+  // A node opens the file as nodes do, deny-none: it is not kept out.
+  auto node = board.files().open(path, kSharedReadWrite);
+  ASSERT_TRUE(node.ok());
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < offsets.size(); i += 7) {
+    ASSERT_EQ(window.read(offsets[i], out), DescriptionWindow::Status::kOk) << i;
+    EXPECT_EQ(std::string(out.begin(), out.end()), "description number " + std::to_string(i));
+  }
+  EXPECT_GT(text.size(), 4 * DescriptionWindow::kSize);  // the window was reloaded on the way
+  // The in-use test sees the node, and lets the window's own open go.
+  EXPECT_FALSE(window.load(path, 0));
+  node.value().reset();
+  EXPECT_TRUE(window.load(path, 0));
+  // Without a hold, a reload is an in-use test again.
+  auto later = board.files().open(path, kSharedReadWrite);
+  ASSERT_TRUE(later.ok());
+  EXPECT_EQ(window.read(offsets.back(), out), DescriptionWindow::Status::kUnavailable);
+  // release() lets the file go: the test passes once the node has gone too.
+  ASSERT_TRUE(window.holdOpen());
+  window.release();
+  later.value().reset();
+  EXPECT_TRUE(window.load(path, 0));
 }
 
 TEST(DescriptionWindow, TextOfEveryDescriptionIsItsFirstBytesAsOneLine) {
