@@ -7,9 +7,9 @@
 //   FILE...` of the copies (a task must have its files on the disk before
 //   it renames them, `cp` alone only fills the page cache).  Goals: BAK and
 //   RESTORE within 1.1 times the durable copy, PACK and KILLHEAD within 1.2
-//   times (all three files), ABC within 1.3 times (header and index); BAK
-//   and RESTORE, which replace files that are there, copy onto the copies
-//   of the pair before;
+//   times (all three files), ABC within 1.3 times (header and index); BAK,
+//   RESTORE, PACK and KILLHEAD, which replace files that are there, copy
+//   onto the copies of the pair before;
 // - a task on an area it leaves unchanged: `cat` of the files it reads.
 //   Goal: ABC and PACK within 3 times.
 //
@@ -299,18 +299,6 @@ void BM_Abc(benchmark::State& state) {
 }
 BENCHMARK(BM_Abc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 
-void packBench(benchmark::State& state, filedb::PackFilter filter) {
-  auto& a = area();
-  radata::DescriptionWindow window(*a.files);
-  againstDurableCopy(
-      state, kAllThree, [&] { a.putBack(a.pristine); },
-      [&] { (void)filedb::packArea(*a.site, 1, filter, window, kQuiet); });
-}
-void BM_Pack(benchmark::State& state) { packBench(state, filedb::PackFilter::kDropMarked); }
-void BM_KillHead(benchmark::State& state) { packBench(state, filedb::PackFilter::kDropHeaderLines); }
-BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
-BENCHMARK(BM_KillHead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
-
 // BAK and RESTORE replace whole files that are there (the backups, the live
 // files), and the replaced files' blocks and cached pages are freed within
 // the task.  So their yardstick copies onto the copies of the pair before
@@ -321,7 +309,9 @@ BENCHMARK(BM_KillHead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iteratio
 // Copies of this size take well under a second each, so more pairs fit.
 constexpr int kReplacementPairs = 11;
 
-void againstDurableReplacement(benchmark::State& state, const std::function<void()>& task) {
+void againstDurableReplacement(
+    benchmark::State& state, const std::function<void()>& task,
+    const std::function<void()>& prepare = [] { ::sync(); }) {
   auto& a = area();
   Ratios vsCp{"vs_cp", {}}, vsSync{"vs_cp_sync", {}};
   std::vector<double> syncTimes;
@@ -330,7 +320,7 @@ void againstDurableReplacement(benchmark::State& state, const std::function<void
   for (auto _ : state) {
     double taskTime = 0, cpTime = 0, syncTime = 0;
     auto runTask = [&] {
-      ::sync();
+      prepare();
       taskTime = seconds(task);
     };
     auto runCopies = [&] {
@@ -356,6 +346,22 @@ void againstDurableReplacement(benchmark::State& state, const std::function<void
   vsCp.report(state);
   vsSync.report(state);
 }
+
+// PACK and KILLHEAD replace the area's three live files, whose blocks and
+// cached pages are freed within the task as well: their yardstick is the
+// same copy onto the copies of the pair before.  Each task starts from the
+// generated files, put back and synced outside the timing.
+void packBench(benchmark::State& state, filedb::PackFilter filter) {
+  auto& a = area();
+  radata::DescriptionWindow window(*a.files);
+  againstDurableReplacement(
+      state, [&] { (void)filedb::packArea(*a.site, 1, filter, window, kQuiet); },
+      [&] { a.putBack(a.pristine); });
+}
+void BM_Pack(benchmark::State& state) { packBench(state, filedb::PackFilter::kDropMarked); }
+void BM_KillHead(benchmark::State& state) { packBench(state, filedb::PackFilter::kDropHeaderLines); }
+BENCHMARK(BM_Pack)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kReplacementPairs);
+BENCHMARK(BM_KillHead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kReplacementPairs);
 
 void BM_Bak(benchmark::State& state) {
   auto& a = area();

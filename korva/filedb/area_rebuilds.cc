@@ -314,6 +314,19 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
     log(inUse);
     return AreaResult::kInUse;
   }
+  // The descriptions are read through one open of the file, held as a
+  // node holds it, and the in-use test is made again when the whole area
+  // is read, just before the new files go into place (or the area is found
+  // as the rebuild would leave it): a node that opened the file meanwhile
+  // has the area left as it was.
+  if (!window.holdOpen()) {
+    log(inUse);
+    return AreaResult::kInUse;
+  }
+  struct Release {
+    radata::DescriptionWindow& window;
+    ~Release() { window.release(); }
+  } release{window};
   std::uint64_t size = 0;
   auto header = openHeaderFile(site, area, keyword, log, size);
   if (!header) return AreaResult::kDamaged;
@@ -398,6 +411,10 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
     rebuild->addEncodedRecord(written, indexed);
   }
   header->close().orThrow("filedb/pack:close");
+  if (!window.load(textPath, 0)) {
+    log(inUse);
+    return AreaResult::kInUse;
+  }
   if (!rebuild) {
     // Every record the same: the files are, unless they hold more.
     if (sameText == textSize && sameRecords * kIndex == indexSize && sameRecords * kRecord == size)

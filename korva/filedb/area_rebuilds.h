@@ -86,8 +86,11 @@ enum class PackFilter {
 // PACK / KILLHEAD on area n: the records that pass the filter are written in
 // their order with their descriptions copied whole into a new description
 // file; the index is written anew (keyword checksums for file entries).
-// Starts with the window's in-use test at offset 0; an area in use (also when
-// it becomes in use half-way) is logged and left as it was.  An area whose
+// Starts with the window's in-use test at offset 0 and makes it again once
+// the area is read, just before the new files are put in place; an area in
+// use (also when it becomes in use half-way) is logged and left as it was.
+// In between the descriptions are read through one deny-none open of the
+// description file (DescriptionWindow::holdOpen).  An area whose
 // new files would be the live ones byte for byte (nothing dropped, the
 // descriptions compact and in record order, the index as PACK writes it) is
 // left as it is: nothing is written.

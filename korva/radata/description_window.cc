@@ -8,16 +8,39 @@ namespace korva::radata {
 namespace {
 
 constexpr platform::OpenMode kCompatibility{platform::Access::kReadWrite, platform::Share::kCompatibility};
+constexpr platform::OpenMode kHeld{platform::Access::kRead, platform::Share::kDenyNone};
 
 }  // namespace
 
 DescriptionWindow::DescriptionWindow(platform::FileSystem& files) : files_(files), buffer_(kSize) {}
 
 bool DescriptionWindow::load(std::string_view path, std::uint32_t p) {
+  // The window's own deny-none open would fail the test.
+  held_.reset();
   auto opened = files_.open(path, kCompatibility);
   if (!opened) return false;
   if (path_ != path) path_ = std::string(path);
-  platform::File& file = *opened.value();
+  fill(*opened.value(), p);
+  opened.value()->close().orThrow("radata/description:close");
+  return true;
+}
+
+bool DescriptionWindow::holdOpen() {
+  auto opened = files_.open(path_, kHeld);
+  if (!opened) return false;
+  held_ = std::move(opened.value());
+  return true;
+}
+
+void DescriptionWindow::release() { held_.reset(); }
+
+bool DescriptionWindow::reload(std::uint32_t p) {
+  if (!held_) return load(path_, p);
+  fill(*held_, p);
+  return true;
+}
+
+void DescriptionWindow::fill(platform::File& file, std::uint32_t p) {
   file.seek(p).orThrow("radata/description:seek");
   std::size_t got = 0;
   while (got < buffer_.size()) {
@@ -25,7 +48,6 @@ bool DescriptionWindow::load(std::string_view path, std::uint32_t p) {
     if (n == 0) break;
     got += n;
   }
-  file.close().orThrow("radata/description:close");
   bytesRead_ = got;
   // The last zero byte of what was read (most often a few bytes before its end).
   std::size_t last = got;
@@ -35,13 +57,12 @@ bool DescriptionWindow::load(std::string_view path, std::uint32_t p) {
     valid_ = false;
     end_ = p;
     length_ = 0;
-    return true;
+    return;
   }
   const auto k = static_cast<std::uint32_t>(last - 1);
   valid_ = true;
   end_ = p + k;
   length_ = k;
-  return true;
 }
 
 DescriptionWindow::Status DescriptionWindow::read(std::uint32_t d, std::vector<std::uint8_t>& out) {
@@ -54,7 +75,7 @@ DescriptionWindow::Status DescriptionWindow::read(std::uint32_t d, std::vector<s
 DescriptionWindow::Status DescriptionWindow::view(std::uint32_t d, std::span<const std::uint8_t>& out) {
   out = {};
   if (!covers(d)) {
-    if (!load(path_, d)) return Status::kUnavailable;
+    if (!reload(d)) return Status::kUnavailable;
     if (!valid_) {
       if (bytesRead_ == 0) return Status::kPastEnd;
       return viewLong(d, out);
@@ -71,9 +92,13 @@ DescriptionWindow::Status DescriptionWindow::view(std::uint32_t d, std::span<con
 DescriptionWindow::Status DescriptionWindow::viewLong(std::uint32_t d, std::span<const std::uint8_t>& out) {
   // One byte more than the window tells a description of exactly kSize
   // bytes (its zero byte next) from one that runs on.
-  auto opened = files_.open(path_, kCompatibility);
-  if (!opened) return Status::kUnavailable;
-  platform::File& file = *opened.value();
+  std::unique_ptr<platform::File> opened;
+  if (!held_) {
+    auto reopened = files_.open(path_, kCompatibility);
+    if (!reopened) return Status::kUnavailable;
+    opened = std::move(reopened.value());
+  }
+  platform::File& file = held_ ? *held_ : *opened;
   file.seek(d).orThrow("radata/description:seek");
   long_.resize(kSize + 1);
   std::size_t got = 0;
@@ -82,7 +107,7 @@ DescriptionWindow::Status DescriptionWindow::viewLong(std::uint32_t d, std::span
     if (n == 0) break;
     got += n;
   }
-  file.close().orThrow("radata/description:close");
+  if (opened) opened->close().orThrow("radata/description:close");
   const auto* zero = static_cast<const std::uint8_t*>(std::memchr(long_.data(), 0, got));
   if (zero == nullptr && got > kSize) {
     out = std::span<const std::uint8_t>(long_).first(kSize);

@@ -5,12 +5,18 @@
 // included; the byte at end is a zero byte, so every description that starts
 // inside the window ends inside it.  A description that runs past the window
 // size without a zero byte is damage (a description file without zero bytes
-// would otherwise be copied whole for every record): it is cut there.  Every open of the description file is
-// in compatibility mode: while a RemoteAccess node holds the file open the open fails, and that is the area's
-// in-use test.
+// would otherwise be copied whole for every record): it is cut there.
+//
+// load() opens the description file in compatibility mode: while a
+// RemoteAccess node holds the file open the open fails, and that is the
+// area's in-use test.  A reload opens it so again (and fails the same way),
+// unless the caller has had the window hold the file open: then reloads read
+// through that one open, deny-none like a node's, and the caller makes the
+// in-use test again with load() before it acts on what it read.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,6 +35,12 @@ class DescriptionWindow {
   // Loads the window from `path` at offset p.  False (window unchanged) when
   // the file cannot be opened: the area is in use.
   [[nodiscard]] bool load(std::string_view path, std::uint32_t p);
+  // From a successful load() until release() or the next load(), reloads
+  // read through one deny-none open of the file instead of a
+  // compatibility-mode open each (they no longer fail when the file comes
+  // into use).  False (nothing held) when the file cannot be opened.
+  [[nodiscard]] bool holdOpen();
+  void release();
 
   enum class Status {
     kOk,
@@ -64,6 +76,9 @@ class DescriptionWindow {
  private:
   [[nodiscard]] bool covers(std::uint32_t d) const { return valid_ && d <= end_ && d >= end_ - length_; }
   Status viewLong(std::uint32_t d, std::span<const std::uint8_t>& out);
+  // Loads the window at p from the file held open, or through load().
+  bool reload(std::uint32_t p);
+  void fill(platform::File& file, std::uint32_t p);
   // The listing line of the first `count` bytes of a description (see text),
   // into `line`.
   static constexpr std::size_t kListingLook = 256;
@@ -73,7 +88,8 @@ class DescriptionWindow {
   platform::FileSystem& files_;
   std::string path_;
   std::vector<std::uint8_t> buffer_;
-  std::vector<std::uint8_t> long_;  // a description that starts a window without a zero byte in it
+  std::unique_ptr<platform::File> held_;  // see holdOpen()
+  std::vector<std::uint8_t> long_;        // a description that starts a window without a zero byte in it
   std::uint32_t end_ = 0;
   std::uint32_t length_ = 0;
   std::size_t bytesRead_ = 0;

@@ -278,6 +278,68 @@ TEST(Pack, AreaThatBecomesInUseHalfWayIsLeftWhole) {
   EXPECT_FALSE(board.exists(board.site().fileName(FdbFile::kText, 1, ".TMP")));
 }
 
+TEST(Pack, ANodeThatOpensTheDescriptionFileDuringTheRebuildHasTheAreaLeftWhole) {
+  struct Case {
+    const char* name;
+    std::uint8_t attributes;    // of the third entry: marked or not
+    std::string_view arriveAt;  // the node opens the description file when this name is opened
+  };
+  const std::vector<Case> cases = {
+      {"an area PACK leaves as it is, the node arriving while it is read", 0, ".IDX"},
+      {"an area PACK rebuilds, the node arriving while the new files are written", 1, ".TMP"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AreaFixture board;
+    std::vector<Entry> entries;
+    for (int i = 0; i < 40; ++i)
+      entries.push_back({"F" + std::to_string(i) + ".ZIP", std::string(1500, static_cast<char>('a' + i % 26)),
+                         static_cast<std::uint8_t>(i == 2 ? c.attributes : 0)});
+    board.writeArea(1, entries);
+    const auto before = board.snapshot(1);
+    // A real open of the file, deny-none as a node's, made half-way.
+    struct NodeArrives : platform::FileSystemWrapper {
+      NodeArrives(platform::FileSystem& inner, std::string text, std::string_view at)
+          : FileSystemWrapper(inner), text(std::move(text)), at(at) {}
+      std::string text;
+      std::string_view at;
+      std::unique_ptr<platform::File> node;
+      void arriveOn(std::string_view path) {
+        if (node || path.size() < at.size() || path.substr(path.size() - at.size()) != at) return;
+        node = std::move(inner().open(text, radata::kSharedReadWrite)).orThrow("test:node");
+      }
+      platform::DosResult<std::unique_ptr<platform::File>> open(std::string_view path,
+                                                                platform::OpenMode mode) override {
+        arriveOn(path);
+        return inner().open(path, mode);
+      }
+      platform::DosResult<std::unique_ptr<platform::File>> create(std::string_view path,
+                                                                  platform::OpenMode mode) override {
+        auto made = inner().create(path, mode);
+        arriveOn(path);
+        return made;
+      }
+    } arrives(board.files(), board.site().liveName(FdbFile::kText, 1), c.arriveAt);
+    radata::FileDatabaseSite site{arrives, board.site().fileBasePath, board.site().filesRaPath,
+                                  board.site().validAreaListPath};
+    Log log;
+    radata::DescriptionWindow window(arrives);
+    EXPECT_EQ(packArea(site, 1, PackFilter::kDropMarked, window, log.sink()), AreaResult::kInUse);
+    EXPECT_NE(arrives.node, nullptr);
+    EXPECT_THAT(log.lines, ElementsAre("(PACK) Area #1 is in use, skipping"));
+    EXPECT_EQ(board.snapshot(1), before);
+    for (FdbFile kind : {FdbFile::kHeader, FdbFile::kIndex, FdbFile::kText})
+      EXPECT_FALSE(board.exists(board.site().fileName(kind, 1, ".TMP")));
+    // Once the node has gone, the area is packed.
+    arrives.node.reset();
+    arrives.at = "no such name";
+    Log again;
+    EXPECT_EQ(packArea(site, 1, PackFilter::kDropMarked, window, again.sink()), AreaResult::kRebuilt);
+    EXPECT_THAT(again.lines, IsEmpty());
+    EXPECT_EQ(board.headers(1).size(), c.attributes ? 39u : 40u);
+  }
+}
+
 TEST(Pack, LongDescriptionsAreCopiedWholeUpToTheWindowSizeAndCutBeyond) {
   AreaFixture board;
   std::string longest(40000, 'x');

@@ -194,6 +194,43 @@ TEST(DescriptionWindow, TextJoinsLinesAndVanishedFileIsReported) {
   EXPECT_EQ(window.read(2, out), DescriptionWindow::Status::kUnavailable);
 }
 
+TEST(DescriptionWindow, AWindowThatHoldsItsFileReadsOnWhileANodeOpensItAndTheNextLoadSeesTheNode) {
+  AreaFixture board;
+  const std::string path = "C:\\RA\\FDB\\TXT\\FDB1.TXT";
+  std::string text;
+  std::vector<std::uint32_t> offsets;
+  for (int i = 0; i < 4000; ++i) {
+    offsets.push_back(static_cast<std::uint32_t>(text.size()));
+    text += "description number " + std::to_string(i) + '\0';
+  }
+  board.writeFile(path, text);
+  DescriptionWindow window(board.files());
+  ASSERT_TRUE(window.load(path, 0));
+  ASSERT_TRUE(window.holdOpen());
+  // A node opens the file as nodes do, deny-none: it is not kept out.
+  auto node = board.files().open(path, kSharedReadWrite);
+  ASSERT_TRUE(node.ok());
+  std::vector<std::uint8_t> out;
+  for (std::size_t i = 0; i < offsets.size(); i += 7) {
+    ASSERT_EQ(window.read(offsets[i], out), DescriptionWindow::Status::kOk) << i;
+    EXPECT_EQ(std::string(out.begin(), out.end()), "description number " + std::to_string(i));
+  }
+  EXPECT_GT(text.size(), 4 * DescriptionWindow::kSize);  // the window was reloaded on the way
+  // The in-use test sees the node, and lets the window's own open go.
+  EXPECT_FALSE(window.load(path, 0));
+  node.value().reset();
+  EXPECT_TRUE(window.load(path, 0));
+  // Without a hold, a reload is an in-use test again.
+  auto later = board.files().open(path, kSharedReadWrite);
+  ASSERT_TRUE(later.ok());
+  EXPECT_EQ(window.read(offsets.back(), out), DescriptionWindow::Status::kUnavailable);
+  // release() lets the file go: the test passes once the node has gone too.
+  ASSERT_TRUE(window.holdOpen());
+  window.release();
+  later.value().reset();
+  EXPECT_TRUE(window.load(path, 0));
+}
+
 TEST(DescriptionWindow, TextOfEveryDescriptionIsItsFirstBytesAsOneLine) {
   AreaFixture board;
   const std::string path = "C:\\RA\\FDB\\TXT\\FDB1.TXT";
