@@ -408,10 +408,16 @@ DosStatus HostFileSystem::removeDirectory(std::string_view path) {
 }
 
 DosStatus HostFileSystem::syncDirectory(std::string_view path) {
-  auto host = resolve(path, false);
-  if (!host) return host.code();
-  int fd = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOTDIR ? dos::kPathNotFound : dosCodeFromErrno(errno);
+  auto target = locate(path);
+  if (!target) return target.code();
+  // The directory as named is opened at once, looked up only when that fails.
+  int fd = ::open(givenPath(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    auto host = resolve(*target, false);
+    if (!host) return host.code();
+    fd = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOTDIR ? dos::kPathNotFound : dosCodeFromErrno(errno);
+  }
   int rc = ::fsync(fd);
   int err = errno;
   ::close(fd);

@@ -141,7 +141,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
 
   // The records are held once, a window of the file that holds the group
   // being read (twice the largest group and two blocks, or the whole file
-  // when that is no more), beside 16 bytes an entry of the group for the
+  // when that is no more), beside 12 bytes an entry of the group for the
   // sort.  The file is read a block at a time; a group is put in order and
   // written out as soon as its last record is in, while its records are
   // still in the processor's caches, and the window moves on when a block

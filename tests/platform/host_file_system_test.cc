@@ -312,6 +312,10 @@ TEST_F(HostFileSystemTest, DirectoriesFreeSpaceAndSync) {
   EXPECT_EQ(fs->makeDirectory("C:\\work").code(), dos::kAccessDenied);
   EXPECT_EQ(fs->makeDirectory("C:\\NO\\WORK").code(), dos::kPathNotFound);
   EXPECT_TRUE(fs->syncDirectory("C:\\WORK").ok());
+  EXPECT_TRUE(fs->syncDirectory("C:\\work\\").ok());  // found in another letter case
+  EXPECT_EQ(fs->syncDirectory("C:\\NOWHERE").code(), dos::kFileNotFound);
+  tmp.writeFile("c/PLAIN.TXT", "not a directory");
+  EXPECT_EQ(fs->syncDirectory("C:\\plain.txt").code(), dos::kPathNotFound);
   auto free = fs->freeSpace("C:\\");
   ASSERT_TRUE(free.ok());
   EXPECT_GT(*free, 0u);
