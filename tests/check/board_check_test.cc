@@ -228,7 +228,7 @@ TEST(BoardCheck, AnIndexRepairThatDiesAnywhereLeavesTheAreaRecoverable) {
   platform::HostFileSystem host(drives);
   const auto cwd = fs::current_path();
   fs::current_path(board.hostRoot());
-  check::CheckOptions options{board.generated().korvaConfig, "C:\\RA\\", {2}, true};
+  check::CheckOptions options{board.generated().korvaConfig, "C:\\RA\\", {2}, true, {}};
   std::vector<std::uint8_t> damaged;
   const std::uint64_t operations = platform::sweepCrashPoints(
       host, platform::CrashSweep{
