@@ -9,10 +9,10 @@ namespace {
 class HostPlatformImpl final : public HostPlatform {
  public:
   explicit HostPlatformImpl(StopHandling stops)
-      : endFiles_(drives()),
-        stop_(&endFiles_, stops),
-        files_(drives()),
-        platform_{files_, console_, clock_, random_, environment_, processes_, stop_} {}
+      : endFiles_(drives()), stop_(&endFiles_, stops), files_(drives()), platform_{files_,       console_,
+                                                                                   clock_,       random_,
+                                                                                   environment_, processes_,
+                                                                                   stop_} {}
 
   Platform& platform() override { return platform_; }
 

@@ -257,7 +257,8 @@ TEST(Terminal, ATerminationRequestEndsTheEditorAsAQuitWithoutSaving) {
     EXPECT_EQ(readFileBytes(config), before);
     EXPECT_FALSE(std::filesystem::exists(config.parent_path() / "KORVA.$$$"));
     // The pane is the shell's plain screen again.
-    EXPECT_EQ(t.tmux({"display", "-p", "-t", "editor", "#{alternate_on} #{cursor_flag}"}).stdoutText, "0 1\n");
+    EXPECT_EQ(t.tmux({"display", "-p", "-t", "editor", "#{alternate_on} #{cursor_flag}"}).stdoutText,
+              "0 1\n");
     EXPECT_EQ(t.screen().find("Information  Options  Paths"), std::string::npos) << t.screen();
   }
 }
@@ -272,7 +273,8 @@ TEST(Terminal, ATerminationRequestEndsTheCreationPrompt) {
   ASSERT_GT(editor, 0);
   ASSERT_EQ(::kill(editor, SIGTERM), 0);
   EXPECT_EQ(t.exitCode(), 143) << t.screen();
-  for (const auto& entry : std::filesystem::directory_iterator(board.host("C:\\RA\\KORVA\\KORVA.CFG").parent_path())) {
+  for (const auto& entry :
+       std::filesystem::directory_iterator(board.host("C:\\RA\\KORVA\\KORVA.CFG").parent_path())) {
     const std::string name = entry.path().filename().string();
     EXPECT_NE(name, "new.cfg");
     EXPECT_NE(name, "NEW.CFG");
