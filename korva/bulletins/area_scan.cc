@@ -31,4 +31,18 @@ void forEachHeaderRecord(const radata::FileDatabaseSite& site, unsigned area,
   file->close().orThrow("bulletins/header:close");
 }
 
+void forEachEncodedHeaderRecord(const radata::FileDatabaseSite& site, unsigned area,
+                                const std::function<void(radata::FileHeaderRecord::Encoded)>& visit) {
+  constexpr std::size_t kRecord = radata::FileHeaderRecord::kSize;
+  auto file = site.files.open(site.liveName(radata::FdbFile::kHeader, area), radata::kSharedReadWrite)
+                  .orThrow("bulletins/header:open");
+  radata::BlockReader reader(*file, kBlockRecords * kRecord, "bulletins/header:read");
+  for (;;) {
+    const auto bytes = reader.next(kRecord);
+    if (bytes.size() < kRecord) break;
+    visit(radata::FileHeaderRecord::Encoded(bytes.data(), kRecord));
+  }
+  file->close().orThrow("bulletins/header:close");
+}
+
 }  // namespace korva::bulletins

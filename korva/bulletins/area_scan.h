@@ -31,5 +31,9 @@ namespace korva::bulletins {
 // run (DosError).
 void forEachHeaderRecord(const radata::FileDatabaseSite& site, unsigned area,
                          const std::function<void(const radata::FileHeaderRecord&)>& visit);
+// The same with each record as it is encoded, for a task that reads only a
+// few of its fields.
+void forEachEncodedHeaderRecord(const radata::FileDatabaseSite& site, unsigned area,
+                                const std::function<void(radata::FileHeaderRecord::Encoded)>& visit);
 
 }  // namespace korva::bulletins

@@ -86,10 +86,11 @@ void writeLines(run::TextFile& out, const std::vector<std::string>& lines) {
 
 // An entry the listings show: a name, bits 0, 1 and 3 clear.  Bit 5 marks
 // it offline.
-bool isListedEntry(const FileHeaderRecord& r) {
-  return !r.name.empty() &&
-         (r.attributes & (FileHeaderRecord::kMarkedForDeletion | FileHeaderRecord::kNotListable |
-                          FileHeaderRecord::kNotListableToo)) == 0;
+bool isListedEntry(FileHeaderRecord::Encoded r) {
+  return !FileHeaderRecord::isHeaderLineAt(r) &&
+         (FileHeaderRecord::attributesOf(r) &
+          (FileHeaderRecord::kMarkedForDeletion | FileHeaderRecord::kNotListable |
+           FileHeaderRecord::kNotListableToo)) == 0;
 }
 
 struct AreaCounts {
@@ -118,19 +119,24 @@ AreaCounts writeArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsi
   }
   std::string& text = scratch.text;
   text.clear();
-  forEachHeaderRecord(site, n, [&](const FileHeaderRecord& r) {
+  // Only the fields a listing shows are read from each record.
+  forEachEncodedHeaderRecord(site, n, [&](FileHeaderRecord::Encoded r) {
     if (!isListedEntry(r)) return;
-    const bool offline = (r.attributes & FileHeaderRecord::kOffline) != 0;
+    const bool offline = (FileHeaderRecord::attributesOf(r) & FileHeaderRecord::kOffline) != 0;
     if (!offline) {
-      if (kind == ListingKind::kNew && run::ageInDays(today, r.fileDate) > s.ageDays) return;
+      const std::uint32_t fileDate = FileHeaderRecord::fileDateOf(r);
+      if (kind == ListingKind::kNew && run::ageInDays(today, fileDate) > s.ageDays) return;
+      const std::uint32_t size = FileHeaderRecord::sizeOf(r);
       ++counts.files;
-      counts.bytes += r.size;
+      counts.bytes += size;
       scratch.middle.clear();
-      appendSizeAndDate(scratch.middle, r.size, r.fileDate);
+      appendSizeAndDate(scratch.middle, size, fileDate);
     }
-    window.text(r.descriptionOffset, scratch.description);
-    appendEntry(text, r.name.text(), offline ? kOfflineText : std::string_view(scratch.middle),
-                scratch.description, scratch.pieces);
+    window.text(FileHeaderRecord::descriptionOffsetOf(r), scratch.description);
+    const auto name = FileHeaderRecord::nameOf(r);
+    appendEntry(text, std::string_view(reinterpret_cast<const char*>(name.raw().data() + 1), name.length()),
+                offline ? kOfflineText : std::string_view(scratch.middle), scratch.description,
+                scratch.pieces);
     if (text.size() >= kWriteBlock) {
       out.write(text);
       text.clear();

@@ -141,7 +141,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
 
   // The records are held once, a window of the file that holds the group
   // being read (twice the largest group and two blocks, or the whole file
-  // when that is no more), beside 16 bytes an entry of the group for the
+  // when that is no more), beside 12 bytes an entry of the group for the
   // sort.  The file is read a block at a time; a group is put in order and
   // written out as soon as its last record is in, while its records are
   // still in the processor's caches, and the window moves on when a block
@@ -362,7 +362,6 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   // Records pass through as bytes: a kept record changes in its
   // description offset only, and its index record is made from those bytes.
   radata::BlockReader reader(*header, kReadBlock, "filedb/rebuild:read");
-  std::array<std::uint8_t, kRecord> written{};
   std::array<std::uint8_t, kIndex> indexed{};
   CutDescriptions cut(area);
   for (;;) {
@@ -405,10 +404,7 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
     const std::uint32_t newOffset = cut.add(
         *rebuild, status, offset,
         status == Status::kCut ? FileHeaderRecord::nameOf(record).text() : std::string(), description, log);
-    std::copy(record.begin(), record.end(), written.begin());
-    FileHeaderRecord::setDescriptionOffset(written, newOffset);
-    radata::encodeIndexRecord(written, radata::IndexRule::kByName, indexed);
-    rebuild->addEncodedRecord(written, indexed);
+    rebuild->addEncodedRecord(record, newOffset);
   }
   header->close().orThrow("filedb/pack:close");
   if (!window.load(textPath, 0)) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <utility>
 
 namespace korva::filedb {
 
@@ -82,7 +83,6 @@ void GroupOrder::add(const CountedString<12>& name) {
   std::copy_n(name.raw().begin() + 1, name.length(), bytes.begin());
   Entry entry;
   for (std::size_t i = 0; i < 8; ++i) entry.high = entry.high << 8 | bytes[i];
-  for (std::size_t i = 8; i < 12; ++i) entry.low = entry.low << 8 | bytes[i];
   entry.place = static_cast<std::uint32_t>(entries_.size());
   entries_.push_back(entry);
 }
@@ -91,12 +91,13 @@ namespace {
 
 using Entry = GroupOrder::Entry;
 
-// Character d (from 0) of an entry's name: characters 1 to 8 are `high`,
-// the first the most significant byte, 9 to 12 `low`.
-constexpr std::size_t kKeyBytes = 12;
+static_assert(sizeof(Entry) == 12);
+
+// Character d (from 0, below 8) of an entry's name: `high` holds the first
+// 8, the first the most significant byte.
+constexpr std::size_t kKeyBytes = 8;
 inline unsigned characterOf(const Entry& e, std::size_t d) {
-  return d < 8 ? static_cast<unsigned>(e.high >> (56 - 8 * d)) & 0xFF
-               : static_cast<unsigned>(e.low >> (24 - 8 * (d - 8))) & 0xFF;
+  return static_cast<unsigned>(e.high >> (56 - 8 * d)) & 0xFF;
 }
 
 // Buckets smaller than this are left to the comparison sort.
@@ -106,8 +107,8 @@ constexpr std::size_t kSmallBucket = 48;
 // the order of `less`, which orders by the characters first: the entries
 // are dealt into 256 buckets by character d in place, and each bucket is
 // sorted the same way by the next character, down to small buckets or the
-// end of the names, where `less` sorts (it also orders the names equal in
-// every character).  The result is the one a comparison sort by `less`
+// end of the keys, where `less` sorts (it also orders the names that agree
+// in the first 8 characters).  The result is the one a comparison sort by `less`
 // gives, with far fewer comparisons.
 template <class Less>
 void sortByCharacters(Entry* first, Entry* last, std::size_t d, const Less& less) {
@@ -154,15 +155,19 @@ void sortByCharacters(Entry* first, Entry* last, std::size_t d, const Less& less
 }  // namespace
 
 std::span<const GroupOrder::Entry> GroupOrder::take(const NameOf& nameOf) {
-  const auto sameCharacters = [](const Entry& a, const Entry& b) {
-    return a.high == b.high && a.low == b.low;
+  // The rest of a name, beyond its first 8 characters, as it compares.
+  const auto restOf = [&](const Entry& e) {
+    const NameKey key = nameKeyOf(nameOf(e.place).raw());
+    return std::pair{key.low, key.length};
+  };
+  const auto sameName = [&](const Entry& a, const Entry& b) {
+    return a.high == b.high && restOf(a) == restOf(b);
   };
   const auto less = [&](const Entry& a, const Entry& b) {
     if (a.high != b.high) return a.high < b.high;
-    if (a.low != b.low) return a.low < b.low;
-    const std::size_t la = nameOf(a.place).length();
-    const std::size_t lb = nameOf(b.place).length();
-    if (la != lb) return la < lb;
+    const auto ra = restOf(a);
+    const auto rb = restOf(b);
+    if (ra != rb) return ra < rb;
     return a.place < b.place;
   };
   if (!entries_.empty()) sortByCharacters(entries_.data(), entries_.data() + entries_.size(), 0, less);
@@ -173,12 +178,7 @@ std::span<const GroupOrder::Entry> GroupOrder::take(const NameOf& nameOf) {
   std::uint32_t sortedRun = UINT32_MAX;
   for (std::size_t first = 0; first < entries_.size();) {
     std::size_t last = first + 1;
-    const std::size_t length = last < entries_.size() && sameCharacters(entries_[first], entries_[last])
-                                   ? nameOf(entries_[first].place).length()
-                                   : 0;
-    while (last < entries_.size() && sameCharacters(entries_[first], entries_[last]) &&
-           nameOf(entries_[last].place).length() == length)
-      ++last;
+    while (last < entries_.size() && sameName(entries_[first], entries_[last])) ++last;
     if (last - first > 1) {
       // Shell-sort each run concerned once; the entries are in ascending
       // place order, so the runs come one after the other.

@@ -48,17 +48,21 @@ void shellSortRun(std::span<std::uint32_t> order, std::span<const CountedString<
 [[nodiscard]] std::vector<std::uint32_t> listingOrder(std::span<const CountedString<12>> names);
 
 // The same order built entry by entry: each name is turned into a sort key
-// of 16 bytes as it is added, so a task reading an area keeps no copy of the
-// names.  Names that are equal over all their characters (rare) are put in
-// the order of the runs once the sort has brought them together; only then
-// are their names looked at again.
+// of 12 bytes as it is added, so a task reading an area keeps no copy of the
+// names.  Names are looked at again only where two keys are equal (names
+// that agree in their first 8 characters), and names equal over all their
+// characters (rare) are put in the order of the runs once the sort has
+// brought them together.
 class GroupOrder {
  public:
+  // 12 bytes: characters 9 to 12 and the length are read from the name
+  // when two entries agree in their first 8 characters.
+#pragma pack(push, 4)
   struct Entry {
     std::uint64_t high = 0;   // characters 1 to 8, big-endian, zero-padded
-    std::uint32_t low = 0;    // characters 9 to 12
     std::uint32_t place = 0;  // the entry's place in the group, from 0
   };
+#pragma pack(pop)
   using NameOf = std::function<CountedString<12>(std::uint32_t place)>;
 
   void reserve(std::size_t entries) { entries_.reserve(entries); }

@@ -70,6 +70,8 @@ struct FileHeaderRecord {
   [[nodiscard]] static bool isHeaderLineAt(Encoded bytes);
   [[nodiscard]] static std::uint8_t attributesOf(Encoded bytes);
   [[nodiscard]] static std::uint32_t descriptionOffsetOf(Encoded bytes);
+  [[nodiscard]] static std::uint32_t sizeOf(Encoded bytes);
+  [[nodiscard]] static std::uint32_t fileDateOf(Encoded bytes);
   static void setDescriptionOffset(std::span<std::uint8_t, kSize> bytes, std::uint32_t offset);
 
   // Nothing when `bytes` is shorter than a record.

@@ -78,6 +78,23 @@ TEST(FileHeaderRecordTest, RoundTripsAndKnowsHeaderLines) {
   EXPECT_TRUE(FileHeaderRecord::decode(line.encode()).isHeaderLine());
 }
 
+TEST(FileHeaderRecordTest, SingleFieldsReadInPlaceAreTheDecodedOnes) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 50; ++round) {
+    std::array<std::uint8_t, 194> bytes{};
+    for (auto& x : bytes) x = static_cast<std::uint8_t>(rng());
+    if (round % 5 == 0) bytes[0] = 0;  // a header line
+    const FileHeaderRecord h = FileHeaderRecord::decode(bytes);
+    const FileHeaderRecord::Encoded in(bytes);
+    EXPECT_EQ(FileHeaderRecord::nameOf(in), h.name) << round;
+    EXPECT_EQ(FileHeaderRecord::isHeaderLineAt(in), h.isHeaderLine()) << round;
+    EXPECT_EQ(FileHeaderRecord::attributesOf(in), h.attributes) << round;
+    EXPECT_EQ(FileHeaderRecord::sizeOf(in), h.size) << round;
+    EXPECT_EQ(FileHeaderRecord::fileDateOf(in), h.fileDate) << round;
+    EXPECT_EQ(FileHeaderRecord::descriptionOffsetOf(in), h.descriptionOffset) << round;
+  }
+}
+
 TEST(FileHeaderRecordTest, GarbageInReservedAndSlackBytesRoundTrips) {
   std::mt19937 rng(42);
   for (int round = 0; round < 50; ++round) {
