@@ -364,7 +364,6 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   // Records pass through as bytes: a kept record changes in its
   // description offset only, and its index record is made from those bytes.
   radata::BlockReader reader(*header, kReadBlock, "filedb/rebuild:read");
-  std::array<std::uint8_t, kRecord> written{};
   std::array<std::uint8_t, kIndex> indexed{};
   CutDescriptions cut(area);
   for (;;) {
@@ -407,10 +406,7 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
     const std::uint32_t newOffset = cut.add(
         *rebuild, status, offset,
         status == Status::kCut ? FileHeaderRecord::nameOf(record).text() : std::string(), description, log);
-    std::copy(record.begin(), record.end(), written.begin());
-    FileHeaderRecord::setDescriptionOffset(written, newOffset);
-    radata::encodeIndexRecord(written, radata::IndexRule::kByName, indexed);
-    rebuild->addEncodedRecord(written, indexed);
+    rebuild->addEncodedRecord(record, newOffset);
   }
   header->close().orThrow("filedb/pack:close");
   if (!window.load(textPath, 0)) {

@@ -186,6 +186,15 @@ void AreaRebuild::addEncodedRecords(std::span<const std::uint8_t> records) {
   }
 }
 
+void AreaRebuild::addEncodedRecord(FileHeaderRecord::Encoded header, std::uint32_t descriptionOffset) {
+  const auto record = header_->writer->reserve(FileHeaderRecord::kSize).first<FileHeaderRecord::kSize>();
+  std::copy(header.begin(), header.end(), record.begin());
+  FileHeaderRecord::setDescriptionOffset(record, descriptionOffset);
+  encodeIndexRecord(record, rule_,
+                    index_->writer->reserve(FileIndexRecord::kSize).first<FileIndexRecord::kSize>());
+  ++records_;
+}
+
 void AreaRebuild::addEncodedRecord(std::span<const std::uint8_t> header,
                                    std::span<const std::uint8_t> index) {
   header_->writer->write(header);

@@ -82,6 +82,10 @@ class AreaRebuild {
   // the caller made with makeIndexRecord(record, rule) (for tasks that
   // compute the index records in another order than they write them).
   void addEncodedRecord(std::span<const std::uint8_t> header, std::span<const std::uint8_t> index);
+  // Appends an encoded header record with its description offset set to
+  // `descriptionOffset`, and the index record made from it by the rule,
+  // both made in place in the new files' buffers.
+  void addEncodedRecord(FileHeaderRecord::Encoded header, std::uint32_t descriptionOffset);
 
   // Appends bytes as they are to one of the new files, for a rebuild that
   // copies whole files (RESTORE from the backups).  With

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace korva::radata {
@@ -133,6 +134,15 @@ void BlockWriter::write(std::span<const std::uint8_t> bytes) {
   written_ += bytes.size();
   std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
   used_ += bytes.size();
+}
+
+std::span<std::uint8_t> BlockWriter::reserve(std::size_t size) {
+  if (size > buffer_.size()) throw std::length_error("block writer: reserve beyond the block size");
+  if (used_ + size > buffer_.size()) handOff();
+  const auto out = std::span(buffer_).subspan(used_, size);
+  used_ += size;
+  written_ += size;
+  return out;
 }
 
 void BlockWriter::copyFrom(platform::File& source, std::uint64_t length) {

@@ -57,6 +57,9 @@ class BlockWriter {
   BlockWriter& operator=(const BlockWriter&) = delete;
 
   void write(std::span<const std::uint8_t> bytes);
+  // The next `size` bytes of the file (at most the block size) in the
+  // buffer, for the caller to fill before its next call on the writer.
+  [[nodiscard]] std::span<std::uint8_t> reserve(std::size_t size);
   // Bytes written so far (buffered or not).
   [[nodiscard]] std::uint64_t written() const { return written_; }
   // Writes what is buffered, then copies the rest of `source` (at most

@@ -109,7 +109,13 @@ TEST(BlockWriter, WritesEveryByteInOrderWithOrWithoutAThreadOfItsOwn) {
       BlockWriter writer(*file, kBlock, "test");
       writer.writeBehind();
       for (const auto& piece : pieces()) {
-        writer.write(asBytes(piece));
+        if (piece.size() % 3 == 0) {
+          // Filled in place.
+          const auto room = writer.reserve(piece.size());
+          std::copy(piece.begin(), piece.end(), room.begin());
+        } else {
+          writer.write(asBytes(piece));
+        }
         expected += piece;
         if (expected.size() > 20000 && expected.size() < 20600) {
           // drain() leaves every byte written so far in the file.
