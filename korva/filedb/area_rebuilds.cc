@@ -73,8 +73,10 @@ AreaLook lookAtArea(const radata::FileDatabaseSite& site, unsigned area, platfor
   look.inOrder = radata::fileSize(*index, "filedb/rebuild:size-index") == count * kIndex;
   radata::BlockReader headers(header, kReadBlock, "filedb/abc:read");
   radata::BlockReader indexes(*index, kReadBlock, "filedb/rebuild:read-index");
-  // Records are taken a few thousand at a time, with their index records.
-  constexpr std::size_t kPiece = 4096;
+  // Records are taken a few hundred at a time, with their index records (a
+  // small piece of the readers' blocks, so that little is moved when they
+  // are filled again).
+  constexpr std::size_t kPiece = 256;
   NameKey previous;
   std::uint64_t group = 0;
   std::array<std::uint8_t, kIndex> expected{};
