@@ -306,7 +306,8 @@ BENCHMARK(BM_Abc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kP
 // copies needs no directory sync, as a copy over existing names changes no
 // directory.  The task's own directory syncs (seven for BAK, five for
 // RESTORE) are the price of replacing the three files as one set.
-// Copies of this size take well under a second each, so more pairs fit.
+// A pair takes about a second and a half: eleven of them, for a median
+// that the other work on a shared disk moves less.
 constexpr int kReplacementPairs = 11;
 
 void againstDurableReplacement(

@@ -40,10 +40,18 @@ bool NameCache::rescan(const std::string& hostDirectory, Listing& listing) {
     if (name == "." || name == "..") continue;
     insertSorted(listing.byUpperName[dosUpper(name)], name);
   }
+  ++listingsRead_;
+  // A directory whose time is that of our own last change holds no other
+  // program's change of that clock tick that we could know of, so its
+  // listing is as complete as one read long after the change.  Without this
+  // a task that keeps adding to a directory it first read just after a
+  // change would read the whole directory again at every miss.
+  const bool lastChangeOurs = listing.lastChangeOurs && sameTime(listing.modified, st.st_mtim);
   listing.modified = st.st_mtim;
+  listing.lastChangeOurs = lastChangeOurs;
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
-  listing.missesTrusted = nanoseconds(now) - nanoseconds(st.st_mtim) > kTrustMarginNs;
+  listing.missesTrusted = lastChangeOurs || nanoseconds(now) - nanoseconds(st.st_mtim) > kTrustMarginNs;
   return true;
 }
 
@@ -83,6 +91,7 @@ void NameCache::touched(const std::string& hostDirectory, Listing& listing) {
     return;
   }
   listing.modified = st.st_mtim;
+  listing.lastChangeOurs = true;
 }
 
 void NameCache::beforeChange(const std::string& hostDirectory) {

@@ -9,7 +9,8 @@
 // miss reads the directory again.  Changes this process makes are applied to
 // the cached listing directly (when it was current just before), so a task
 // that adds or removes files one by one in a large directory does not make
-// later lookups read it again.  Left open: another program's change within
+// later lookups read it again, and a listing whose directory time is that of
+// our own last change trusts its misses.  Left open: another program's change within
 // the microseconds of one of ours, or within the same clock tick right after
 // it, is seen only after the directory changes again.
 #pragma once
@@ -40,12 +41,17 @@ class NameCache {
   // Forgets a directory.
   void forget(const std::string& hostDirectory);
 
+  // How many times a directory was read, for tests and benchmarks.
+  [[nodiscard]] std::size_t listingsRead() const { return listingsRead_; }
+
  private:
   struct Listing {
     // Upper-case name -> the host names with it, smallest first.
     std::unordered_map<std::string, std::vector<std::string>> byUpperName;
     timespec modified{};
     bool missesTrusted = false;
+    // `modified` is the time of a change this process made.
+    bool lastChangeOurs = false;
   };
   static constexpr std::size_t kMaxDirectories = 256;
 
@@ -55,6 +61,7 @@ class NameCache {
   void touched(const std::string& hostDirectory, Listing& listing);
 
   std::unordered_map<std::string, Listing> listings_;
+  std::size_t listingsRead_ = 0;
 };
 
 }  // namespace korva::platform

@@ -73,8 +73,10 @@ AreaLook lookAtArea(const radata::FileDatabaseSite& site, unsigned area, platfor
   look.inOrder = radata::fileSize(*index, "filedb/rebuild:size-index") == count * kIndex;
   radata::BlockReader headers(header, kReadBlock, "filedb/abc:read");
   radata::BlockReader indexes(*index, kReadBlock, "filedb/rebuild:read-index");
-  // Records are taken a few thousand at a time, with their index records.
-  constexpr std::size_t kPiece = 4096;
+  // Records are taken a few hundred at a time, with their index records (a
+  // small piece of the readers' blocks, so that little is moved when they
+  // are filled again).
+  constexpr std::size_t kPiece = 256;
   NameKey previous;
   std::uint64_t group = 0;
   std::array<std::uint8_t, kIndex> expected{};
@@ -363,6 +365,7 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   // description offset only, and its index record is made from those bytes.
   radata::BlockReader reader(*header, kReadBlock, "filedb/rebuild:read");
   std::array<std::uint8_t, kIndex> indexed{};
+  radata::KeywordCrcCache crcs;
   CutDescriptions cut(area);
   for (;;) {
     const auto bytes = reader.next(kRecord);
@@ -390,7 +393,7 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
           status == Status::kOk && offset == sameText && sameText + description.size() < textSize;
       bool indexSame = false;
       if (textSame) {
-        radata::encodeIndexRecord(record, radata::IndexRule::kByName, indexed);
+        radata::encodeIndexRecord(record, radata::IndexRule::kByName, indexed, crcs);
         const auto found = indexReader.next(kIndex);
         indexSame = found.size() == kIndex && std::equal(indexed.begin(), indexed.end(), found.begin());
       }
@@ -404,7 +407,7 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
     const std::uint32_t newOffset = cut.add(
         *rebuild, status, offset,
         status == Status::kCut ? FileHeaderRecord::nameOf(record).text() : std::string(), description, log);
-    rebuild->addEncodedRecord(record, newOffset);
+    rebuild->addEncodedRecord(record, newOffset, crcs);
   }
   header->close().orThrow("filedb/pack:close");
   if (!window.load(textPath, 0)) {

@@ -186,12 +186,13 @@ void AreaRebuild::addEncodedRecords(std::span<const std::uint8_t> records) {
   }
 }
 
-void AreaRebuild::addEncodedRecord(FileHeaderRecord::Encoded header, std::uint32_t descriptionOffset) {
+void AreaRebuild::addEncodedRecord(FileHeaderRecord::Encoded header, std::uint32_t descriptionOffset,
+                                   KeywordCrcCache& crcs) {
   const auto record = header_->writer->reserve(FileHeaderRecord::kSize).first<FileHeaderRecord::kSize>();
   std::copy(header.begin(), header.end(), record.begin());
   FileHeaderRecord::setDescriptionOffset(record, descriptionOffset);
   encodeIndexRecord(record, rule_,
-                    index_->writer->reserve(FileIndexRecord::kSize).first<FileIndexRecord::kSize>());
+                    index_->writer->reserve(FileIndexRecord::kSize).first<FileIndexRecord::kSize>(), crcs);
   ++records_;
 }
 

@@ -47,6 +47,7 @@
 #include <string_view>
 
 #include "korva/radata/area_hold.h"
+#include "korva/radata/crc.h"
 #include "korva/radata/file_database.h"
 #include "korva/radata/file_header_record.h"
 #include "korva/radata/record_stream.h"
@@ -84,8 +85,10 @@ class AreaRebuild {
   void addEncodedRecord(std::span<const std::uint8_t> header, std::span<const std::uint8_t> index);
   // Appends an encoded header record with its description offset set to
   // `descriptionOffset`, and the index record made from it by the rule,
-  // both made in place in the new files' buffers.
-  void addEncodedRecord(FileHeaderRecord::Encoded header, std::uint32_t descriptionOffset);
+  // both made in place in the new files' buffers (the keyword checksums
+  // through `crcs`).
+  void addEncodedRecord(FileHeaderRecord::Encoded header, std::uint32_t descriptionOffset,
+                        KeywordCrcCache& crcs);
 
   // Appends bytes as they are to one of the new files, for a rebuild that
   // copies whole files (RESTORE from the backups).  With

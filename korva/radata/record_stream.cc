@@ -6,6 +6,7 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace korva::radata {
@@ -67,6 +68,14 @@ void BlockWriter::writeBehind() {
   if (behind_ || !file_.writesFromAnyThread()) return;
   behind_ = std::make_unique<Behind>();
   behind_->block.resize(buffer_.size());
+  try {
+    startBehind();
+  } catch (const std::system_error&) {
+    behind_.reset();  // no thread to be had: the caller writes its blocks itself
+  }
+}
+
+void BlockWriter::startBehind() {
   behind_->thread = std::thread([this, behind = behind_.get()] {
     std::unique_lock lock(behind->mutex);
     for (;;) {

@@ -85,6 +85,7 @@ class BlockWriter {
 
  private:
   struct Behind;
+  void startBehind();
   void handOff();
   void settle();
   void wentOut(std::uint64_t bytes);
