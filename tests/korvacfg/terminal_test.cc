@@ -263,6 +263,39 @@ TEST(Terminal, ATerminationRequestEndsTheEditorAsAQuitWithoutSaving) {
   }
 }
 
+// Whether the process has ended (gone, or a zombie that no one reaps).
+bool hasEnded(pid_t pid) {
+  const std::filesystem::path stat = "/proc/" + std::to_string(pid) + "/stat";
+  if (!std::filesystem::exists(stat)) return true;
+  const std::string text = readFileText(stat);
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos || text.substr(close + 2, 1) == "Z";
+}
+
+// The terminal goes away (its server ends, the pane's line hangs up) with a
+// dialog open and a field changed: the hang-up ends the editor as a quit
+// without saving does.  Its shell dies of the same hang-up, so the end is
+// seen in the files and the process table.
+TEST(Terminal, AHangUpEndsTheEditorWithoutSavingAndRemovesTheWorkingCopy) {
+  SKIP_WITHOUT_TMUX();
+  Board board;
+  const auto config = board.host("C:\\RA\\KORVA\\KORVA.CFG");
+  const auto before = readFileBytes(config);
+  TerminalSession t(*tmuxProgram, board);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("Information  Options  Paths")) << t.screen();
+  t.keys({"M-o", "f"});
+  ASSERT_TRUE(t.waitFor("File Area Options")) << t.screen();
+  t.keys({"Tab", "Space"});
+  ASSERT_TRUE(std::filesystem::exists(config.parent_path() / "KORVA.$$$"));
+  const pid_t editor = t.editorPid();
+  ASSERT_GT(editor, 0);
+  (void)t.tmux({"kill-server"});
+  EXPECT_TRUE(waitUntil([&] { return hasEnded(editor); })) << "the editor outlived its terminal";
+  EXPECT_EQ(readFileBytes(config), before);
+  EXPECT_FALSE(std::filesystem::exists(config.parent_path() / "KORVA.$$$"));
+}
+
 TEST(Terminal, ATerminationRequestEndsTheCreationPrompt) {
   SKIP_WITHOUT_TMUX();
   Board board;
