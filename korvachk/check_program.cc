@@ -65,6 +65,7 @@ int runCheckProgram(platform::Platform& platform, const std::vector<std::string>
   }
   if (options.configurationPath.empty()) return usage(console);
   options.raDirectory = raDirectory(platform);
+  options.stopRequested = [&stop = platform.stop] { return stop.stopRequested(); };
 
   std::fflush(stdout);
   CheckReport report;
@@ -84,6 +85,7 @@ int runCheckProgram(platform::Platform& platform, const std::vector<std::string>
     summary += ", " + std::to_string(report.repairs()) + (report.repairs() == 1 ? " repair" : " repairs");
   show(console, summary, findings ? Tone::kFinding : Tone::kGood);
   std::fflush(stdout);
+  if (report.stopped()) return platform.stop.stopExitCode();
   if (report.couldNotCheck()) return kCouldNotCheck;
   return findings ? kFindings : kSound;
 }

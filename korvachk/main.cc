@@ -8,6 +8,9 @@
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {
-  auto host = korva::platform::makeHostPlatform();
+  // The first SIGTERM ends the check between two areas (exit code 143), a
+  // second at once (an area rebuild then is left as a crash leaves it:
+  // wholly old or new, its work files for the next run to clear).
+  auto host = korva::platform::makeHostPlatform(korva::platform::StopHandling::kBetweenSteps);
   return korva::check::runCheckProgram(host->platform(), std::vector<std::string>(argv + 1, argv + argc));
 }

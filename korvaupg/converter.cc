@@ -79,7 +79,7 @@ std::array<std::uint8_t, kOldConfigurationSize> readOldRecord(FileSystem& fs, st
   return bytes;
 }
 
-int convert(FileSystem& fs, Console& console, const std::string& oldPath) {
+int convert(FileSystem& fs, Console& console, const std::string& oldPath, platform::StopSignal* stop) {
   startStep(console, "Reading", oldPath);
   const auto old = readOldRecord(fs, oldPath);
   const ConfigurationRecord record = convertOldRecord(old);
@@ -100,7 +100,15 @@ int convert(FileSystem& fs, Console& console, const std::string& oldPath) {
     return kUsageError;
   }
   startStep(console, "Writing", newPath);
+  if (stop != nullptr) {
+    // Set only now: the temporary is known to be no name of the old file.
+    stop->setAtOnceEnd([temporary](FileSystem& endFiles) {
+      (void)endFiles.remove(temporary);
+      return platform::kEndedAtOnceExitCode;
+    });
+  }
   writeFileWhole(fs, newPath, convertedFile(record), ".$NW", "korvaupg:write");
+  if (stop != nullptr) stop->setAtOnceEnd({});
   line(console, "Done");
   console.newLine();
   line(console, "!!! Run KORVACFG to fix some fields that could not be converted !!!");
@@ -111,7 +119,8 @@ int convert(FileSystem& fs, Console& console, const std::string& oldPath) {
 
 std::string convertedFileName(std::string_view oldPath) { return replaceExtension(oldPath, ".NEW"); }
 
-int runConverter(FileSystem& fs, Console& console, std::span<const std::string> args) {
+int runConverter(FileSystem& fs, Console& console, std::span<const std::string> args,
+                 platform::StopSignal* stop) {
   if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
     console.setColour(colour::kLightGrey);
     line(console, "korvaupg " + std::string(kVersion));
@@ -130,7 +139,7 @@ int runConverter(FileSystem& fs, Console& console, std::span<const std::string> 
   if (args.size() != 1) return usageError(console);
 
   try {
-    return convert(fs, console, args[0]);
+    return convert(fs, console, args[0], stop);
   } catch (const platform::DosError& error) {
     console.newLine();
     return platform::endWithRuntimeError(console, error);

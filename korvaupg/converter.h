@@ -9,6 +9,7 @@
 
 #include "platform/console.h"
 #include "platform/file_system.h"
+#include "platform/system.h"
 
 namespace korva::upgrade {
 
@@ -32,7 +33,10 @@ inline constexpr std::uint8_t kWhite = 0x0F;
 // name).  Returns the exit code: 0 after a conversion or --help/--version,
 // 1 after the usage text or a refusal.  An unexpected file failure ends the
 // run with a run-time error line; the exit code is then the DOS error code.
+// While the new file is written, an end at once of `stop` (the program's
+// first termination request) removes its temporary: the converted file is
+// then either not there or whole.
 [[nodiscard]] int runConverter(platform::FileSystem& fs, platform::Console& console,
-                               std::span<const std::string> args);
+                               std::span<const std::string> args, platform::StopSignal* stop = nullptr);
 
 }  // namespace korva::upgrade

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/host_system.h"
 
 namespace korva::platform {
 namespace {
@@ -141,10 +142,20 @@ std::optional<int> HostConsole::readKey() {
   raw.c_cc[VTIME] = 0;
   ::tcsetattr(in_, TCSANOW, &raw);
   unsigned char key = 0;
-  ssize_t n;
-  do {
+  ssize_t n = -1;
+  for (;;) {
+    // A request to stop the program ends the wait: no key is read then.
+    const int stop = stopWakeDescriptor();
+    pollfd waits[2] = {{in_, POLLIN, 0}, {stop, POLLIN, 0}};
+    if (::poll(waits, stop >= 0 ? 2 : 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (stop >= 0 && waits[1].revents != 0) break;
     n = ::read(in_, &key, 1);
-  } while (n < 0 && errno == EINTR);
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
   if (n == 1 && key == 0x1B) {
     // Drain the rest of an escape sequence (arrow and function keys).
     pollfd p{in_, POLLIN, 0};

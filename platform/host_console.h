@@ -26,7 +26,8 @@ class HostConsole final : public ShadowConsole {
   HostConsole& operator=(const HostConsole&) = delete;
 
   // One key when standard input is a terminal (waits for it); nothing at
-  // once otherwise.  Keys that send escape sequences return 27.
+  // once otherwise.  Keys that send escape sequences return 27.  A request
+  // to stop the program (stopWakeDescriptor) ends the wait with nothing.
   std::optional<int> readKey() override;
   [[nodiscard]] bool isTerminal() const override { return terminal_; }
 

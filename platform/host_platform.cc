@@ -8,10 +8,11 @@ namespace {
 
 class HostPlatformImpl final : public HostPlatform {
  public:
-  HostPlatformImpl()
-      : endFiles_(drives()), stop_(&endFiles_), files_(drives()), platform_{files_,  console_,     clock_,
-                                                                            random_, environment_, processes_,
-                                                                            stop_} {}
+  explicit HostPlatformImpl(StopHandling stops)
+      : endFiles_(drives()), stop_(&endFiles_, stops), files_(drives()), platform_{files_,       console_,
+                                                                                   clock_,       random_,
+                                                                                   environment_, processes_,
+                                                                                   stop_} {}
 
   Platform& platform() override { return platform_; }
 
@@ -36,6 +37,8 @@ class HostPlatformImpl final : public HostPlatform {
 
 }  // namespace
 
-std::unique_ptr<HostPlatform> makeHostPlatform() { return std::make_unique<HostPlatformImpl>(); }
+std::unique_ptr<HostPlatform> makeHostPlatform(StopHandling stops) {
+  return std::make_unique<HostPlatformImpl>(stops);
+}
 
 }  // namespace korva::platform

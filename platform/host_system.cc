@@ -26,21 +26,33 @@ extern char** environ;
 namespace korva::platform {
 namespace {
 
-// Signals reach the whole process, so what the SIGTERM handler shares is
-// the process's own.  It counts the SIGTERMs, so that a child can be given
-// one that arrives while it runs (and not one that came before it started),
-// and at the second wakes the stop signal's thread through the pipe whose
-// write end is wakeFd.
+// Signals reach the whole process, so what the stop handler shares is the
+// process's own.  It counts the requests, so that a child can be given one
+// that arrives while it runs (and not one that came before it started),
+// notes the signal of the first, makes the stop pipe (write end stopFd)
+// readable at the first, and at the one that ends the process at once
+// (atOnceCount) wakes the stop signal's thread through the pipe whose write
+// end is wakeFd.
 std::atomic<int> stopCount{0};
+std::atomic<int> firstStop{0};
+std::atomic<int> atOnceCount{2};
 std::atomic<int> wakeFd{-1};
+std::atomic<int> stopFd{-1};
+std::atomic<int> stopReadFd{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free counters");
 
-extern "C" void onTerminate(int) {
+extern "C" void onStopRequest(int sig) {
   const int saved = errno;
-  if (stopCount.fetch_add(1) + 1 == 2) {
+  const int count = stopCount.fetch_add(1) + 1;
+  const char byte = 1;
+  if (count == 1) {
+    firstStop.store(sig);
+    const int fd = stopFd.load();
+    if (fd >= 0) (void)!::write(fd, &byte, 1);
+  }
+  if (count == atOnceCount.load()) {
     const int fd = wakeFd.load();
-    const char end = 1;
-    if (fd >= 0) (void)!::write(fd, &end, 1);
+    if (fd >= 0) (void)!::write(fd, &byte, 1);
   }
   errno = saved;
 }
@@ -288,9 +300,17 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
   return result;
 }
 
-HostStopSignal::HostStopSignal(FileSystem* endFiles) : endFiles_(endFiles) {
+HostStopSignal::HostStopSignal(FileSystem* endFiles, StopHandling handling) : endFiles_(endFiles) {
   stopCount.store(0);
+  firstStop.store(0);
+  atOnceCount.store(handling == StopHandling::kAtOnce ? 1 : 2);
   int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+    stopRead_ = ends[0];
+    stopWrite_ = ends[1];
+    stopReadFd.store(stopRead_);
+    stopFd.store(stopWrite_);
+  }
   if (::pipe2(ends, O_CLOEXEC) == 0) {
     wakeRead_ = ends[0];
     wakeWrite_ = ends[1];
@@ -310,14 +330,29 @@ HostStopSignal::HostStopSignal(FileSystem* endFiles) : endFiles_(endFiles) {
   sigemptyset(&ignore.sa_mask);
   ::sigaction(SIGINT, &ignore, nullptr);
   ::sigaction(SIGPIPE, &ignore, nullptr);
-  struct sigaction term {};
-  term.sa_handler = onTerminate;
-  sigemptyset(&term.sa_mask);
-  term.sa_flags = SA_RESTART;
-  ::sigaction(SIGTERM, &term, nullptr);
+  struct sigaction stop {};
+  stop.sa_handler = onStopRequest;
+  sigemptyset(&stop.sa_mask);
+  // One request at a time: the handler's count and notes are never
+  // interleaved by the other signal.
+  sigaddset(&stop.sa_mask, SIGTERM);
+  sigaddset(&stop.sa_mask, SIGHUP);
+  stop.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &stop, nullptr);
+  if (handling == StopHandling::kInteractive) {
+    // A program started to outlive its terminal (nohup) keeps SIGHUP
+    // ignored.
+    struct sigaction before {};
+    if (::sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+      ::sigaction(SIGHUP, &stop, nullptr);
+  }
 }
 
 HostStopSignal::~HostStopSignal() {
+  stopFd.store(-1);
+  stopReadFd.store(-1);
+  if (stopRead_ >= 0) ::close(stopRead_);
+  if (stopWrite_ >= 0) ::close(stopWrite_);
   if (!watcher_.joinable()) return;
   wakeFd.store(-1);
   const char quit = 0;
@@ -327,9 +362,16 @@ HostStopSignal::~HostStopSignal() {
   ::close(wakeWrite_);
 }
 
+int HostStopSignal::stopExitCode() const {
+  const int sig = firstStop.load();
+  return sig > 0 ? 128 + sig : kEndedAtOnceExitCode;
+}
+
+int stopWakeDescriptor() { return stopReadFd.load(); }
+
 bool HostStopSignal::stopRequested() const { return stopCount.load() != 0; }
 
-bool HostStopSignal::endAtOnceRequested() const { return stopCount.load() >= 2; }
+bool HostStopSignal::endAtOnceRequested() const { return stopCount.load() >= atOnceCount.load(); }
 
 void HostStopSignal::setAtOnceEnd(AtOnceEnd end) {
   std::lock_guard setting(endLock_);

@@ -61,8 +61,11 @@ class HostProcessRunner final : public ProcessRunner {
 
 // Installs the process's signal handling: SIGINT (Ctrl-C) and SIGPIPE are
 // ignored, the first SIGTERM sets the stop flag, and the second ends the
-// process at once.  The handler only counts (and wakes a thread of this
-// object's own at the second); that thread passes the SIGTERM on to the
+// process at once (see StopHandling: an interactive program takes SIGHUP
+// as well, and a short one ends at once on the first).  The handler only
+// counts, notes the first signal, makes stopWakeDescriptor readable at the
+// first and wakes a thread of this object's own at the one that ends the
+// process at once; that thread passes the SIGTERM on to the
 // outside program running now (to its process group when it has one, and
 // SIGKILL after ProcessRequest::kGraceSeconds), runs the end set with
 // setAtOnceEnd on `endFiles`, and ends the process with its exit code
@@ -70,7 +73,8 @@ class HostProcessRunner final : public ProcessRunner {
 // kEndedAtOnceExitCode.  One per process.
 class HostStopSignal final : public StopSignal {
  public:
-  explicit HostStopSignal(FileSystem* endFiles = nullptr);
+  explicit HostStopSignal(FileSystem* endFiles = nullptr,
+                          StopHandling handling = StopHandling::kBetweenSteps);
   ~HostStopSignal() override;
   HostStopSignal(const HostStopSignal&) = delete;
   HostStopSignal& operator=(const HostStopSignal&) = delete;
@@ -78,6 +82,7 @@ class HostStopSignal final : public StopSignal {
   [[nodiscard]] bool stopRequested() const override;
   [[nodiscard]] bool endAtOnceRequested() const override;
   void setAtOnceEnd(AtOnceEnd end) override;
+  [[nodiscard]] int stopExitCode() const override;
 
  private:
   void watch();
@@ -88,8 +93,16 @@ class HostStopSignal final : public StopSignal {
   AtOnceEnd end_;
   int wakeRead_ = -1;
   int wakeWrite_ = -1;
+  int stopRead_ = -1;  // readable from the first request on
+  int stopWrite_ = -1;
   std::thread watcher_;
 };
+
+// A descriptor of the process's stop signal that becomes readable at the
+// first request to stop and stays so (nothing is ever read from it), for a
+// wait on the keyboard or another descriptor to poll beside its own; -1
+// while no HostStopSignal lives.
+[[nodiscard]] int stopWakeDescriptor();
 
 // Ends the process at once with `exitCode`, whatever the run's thread is
 // doing: no destructors run and no buffers are flushed, the kernel closes

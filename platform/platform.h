@@ -28,6 +28,7 @@ class HostPlatform {
   [[nodiscard]] virtual Platform& platform() = 0;
 };
 
-[[nodiscard]] std::unique_ptr<HostPlatform> makeHostPlatform();
+[[nodiscard]] std::unique_ptr<HostPlatform> makeHostPlatform(
+    StopHandling stops = StopHandling::kBetweenSteps);
 
 }  // namespace korva::platform

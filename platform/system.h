@@ -106,6 +106,24 @@ class StopSignal {
   // in progress finishes first.  Without one the process ends at once with
   // kEndedAtOnceExitCode.
   virtual void setAtOnceEnd(AtOnceEnd end) = 0;
+  // The exit code of a program that ends because a stop was asked: 128 +
+  // the number of the signal that asked first, as a shell reports a program
+  // ended by it (143 for SIGTERM, 129 for SIGHUP).
+  [[nodiscard]] virtual int stopExitCode() const { return kEndedAtOnceExitCode; }
+};
+
+// How a program takes the requests to stop.
+enum class StopHandling {
+  // The nightly run: the first SIGTERM sets the flag (the run ends between
+  // two tasks), the second ends the process at once.
+  kBetweenSteps,
+  // An interactive program: the first SIGTERM or SIGHUP (the terminal has
+  // gone) sets the flag and wakes a wait for the keyboard
+  // (stopWakeDescriptor), the second ends the process at once.
+  kInteractive,
+  // A short program: the first SIGTERM ends the process at once, through
+  // the end set with setAtOnceEnd (which removes its work files).
+  kAtOnce,
 };
 
 }  // namespace korva::platform

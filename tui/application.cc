@@ -71,8 +71,16 @@ int Application::execView(View& modal, Group& where) {
     }
   } leave{*this, modal, where};
   while (modal.endState() == 0) {
+    if (stopping_) {
+      modal.endModal(cmd::kCancel);
+      break;
+    }
     redraw();
     Event event = backend_.nextEvent();
+    if (event.type == Event::Type::kStop) {
+      stopping_ = true;
+      continue;
+    }
     if (event.type == Event::Type::kMouseDown) {
       // Only the left button is used; any other press, alone or with the
       // left one, is dropped here.
@@ -89,8 +97,16 @@ int Application::run() {
   resetEndState();
   modal_.push_back(this);
   while (endState() == 0) {
+    if (stopping_) {
+      endModal(cmd::kQuit);
+      break;
+    }
     redraw();
     Event event = backend_.nextEvent();
+    if (event.type == Event::Type::kStop) {
+      stopping_ = true;
+      continue;
+    }
     if (event.type == Event::Type::kMouseDown &&
         event.buttons != static_cast<std::uint8_t>(MouseButton::kLeft))
       continue;

@@ -32,10 +32,16 @@ class Application : public Group {
               std::vector<StatusItem> statusItems);
 
   // Runs the main loop until a command ends it (kQuit); returns that command.
+  // A stop request (Event::Type::kStop) ends it with kQuit as well.
   int run();
   // Runs a dialog modally on the desktop and returns the command it ended
   // with.  The caller keeps the dialog and reads its controls afterwards.
+  // After a stop request every modal view ends with kCancel at once,
+  // without an event reaching it.
   int execDialog(Dialog& dialog);
+  // Whether a stop request has come: the application and its views are
+  // ending, nothing they hold is kept.
+  [[nodiscard]] bool stopRequested() const { return stopping_; }
   // An error box with the text and an OK button.
   void messageBox(std::string_view text, std::string_view title = "Error");
   void bell() { backend_.bell(); }
@@ -71,6 +77,7 @@ class Application : public Group {
   StatusLine* statusLine_;
   std::vector<View*> modal_;
   MenuSession* session_ = nullptr;
+  bool stopping_ = false;
 };
 
 }  // namespace korva::tui

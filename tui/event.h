@@ -53,7 +53,10 @@ inline constexpr int kFirstUser = 100;
 enum class MouseButton : std::uint8_t { kLeft = 1, kRight = 2, kMiddle = 4 };
 
 struct Event {
-  enum class Type { kNothing, kKey, kMouseDown, kCommand };
+  // kStop: the program has been asked to stop (a termination request, the
+  // terminal hung up); every view ends as if cancelled, the application
+  // with a quit.
+  enum class Type { kNothing, kKey, kMouseDown, kCommand, kStop };
   Type type = Type::kNothing;
   int key = 0;
   Point where;               // global screen position of a mouse press
@@ -79,6 +82,11 @@ struct Event {
     Event e;
     e.type = Type::kCommand;
     e.command = c;
+    return e;
+  }
+  static Event stopRequest() {
+    Event e;
+    e.type = Type::kStop;
     return e;
   }
   void clear() { type = Type::kNothing; }

@@ -17,6 +17,11 @@ HeadlessBackend& HeadlessBackend::click(Point where, std::uint8_t buttons, bool 
   return *this;
 }
 
+HeadlessBackend& HeadlessBackend::stop() {
+  script_.emplace_back(Event::stopRequest());
+  return *this;
+}
+
 HeadlessBackend& HeadlessBackend::check(Check check) {
   script_.emplace_back(std::move(check));
   return *this;

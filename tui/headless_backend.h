@@ -31,6 +31,9 @@ class HeadlessBackend : public Backend {
   // Each character as one key press (Enter for '\n').
   HeadlessBackend& type(std::string_view text);
   HeadlessBackend& click(Point where, std::uint8_t buttons = 1, bool doubleClick = false);
+  // The program is asked to stop (as a termination request reaches the
+  // terminal back-end).
+  HeadlessBackend& stop();
   // Runs `check` on the screen as last presented when the script reaches it.
   HeadlessBackend& check(Check check);
 

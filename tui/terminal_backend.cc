@@ -1,6 +1,7 @@
 #include "tui/terminal_backend.h"
 
 #include <curses.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -8,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "platform/host_console.h"
+#include "platform/host_system.h"
 
 namespace korva::tui {
 
@@ -150,9 +152,34 @@ void TerminalBackend::present(const Screen& screen) {
   write(out);
 }
 
+bool TerminalBackend::stopAsked() const {
+  const int stop = platform::stopWakeDescriptor();
+  if (stop < 0) return false;
+  pollfd p{stop, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1;
+}
+
+int TerminalBackend::waitForKey() {
+  // Keys that ncurses has read already are taken first: the terminal shows
+  // nothing of them any more.
+  wtimeout(pad(input_), 0);
+  const int ready = wgetch(pad(input_));
+  wtimeout(pad(input_), -1);
+  if (ready != ERR) return ready;
+  // Then the keyboard is waited for beside the stop signal, whose request
+  // ends the wait whenever it comes (before the wait or during it).
+  const int stop = platform::stopWakeDescriptor();
+  pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {stop, POLLIN, 0}};
+  const int rc = ::poll(waits, stop >= 0 ? 2 : 1, -1);
+  if (rc <= 0) return kNoKey;  // a signal (a resize) cut the wait short
+  if (stop >= 0 && waits[1].revents != 0) return kStopKey;
+  return wgetch(pad(input_));
+}
+
 Event TerminalBackend::nextEvent() {
   int failures = 0;
   for (;;) {
+    if (stopAsked()) return Event::stopRequest();
     if (lost_) {
       // The terminal has gone (its line hung up, its input ended): every
       // open view is left with Esc, which never accepts anything, and the
@@ -161,9 +188,11 @@ Event TerminalBackend::nextEvent() {
       escapeNext_ = !escapeNext_;
       return escapeNext_ ? Event::keyPress(key::kEscape) : Event::commandEvent(cmd::kQuit);
     }
-    const int ch = wgetch(pad(input_));
+    const int ch = waitForKey();
+    if (ch == kStopKey) return Event::stopRequest();
+    if (ch == kNoKey) continue;
     if (ch == ERR) {
-      // A blocking read fails only when interrupted; one that keeps failing
+      // A read of a ready terminal fails only when interrupted; one that keeps failing
       // reads from a terminal that is no longer there.
       if (++failures >= kLostAfterFailures) lost_ = true;
       continue;

@@ -1,6 +1,8 @@
 // The terminal back-end: ncurses reads the keyboard and the mouse (keypad
 // codes, Alt as an Escape prefix, F10, left button presses and double
-// clicks); the screen is written as UTF-8 with colour sequences, each CP437
+// clicks) and reports the process's stop signal (a termination request,
+// the terminal hung up) as Event::Type::kStop, waking a wait for a key at
+// once; the screen is written as UTF-8 with colour sequences, each CP437
 // cell shown by its Unicode glyph, and only cells that changed are sent.
 #pragma once
 
@@ -30,6 +32,12 @@ class TerminalBackend : public Backend {
   void start();
   void stop();
   void write(const std::string& bytes);
+  // The next key from ncurses, kStopKey when a stop has been asked, kNoKey
+  // when a signal ended the wait; ERR when the terminal's read failed.
+  int waitForKey();
+  [[nodiscard]] bool stopAsked() const;
+  static constexpr int kStopKey = -2;
+  static constexpr int kNoKey = -3;
 
   bool active_ = false;
   std::vector<Cell> shown_;  // what the terminal shows, for sending only changes

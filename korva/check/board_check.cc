@@ -41,6 +41,14 @@ void checkConfigurationSize(platform::FileSystem& files, const std::string& path
                    " area maps of " + std::to_string(header.areaMapBytes) + " bytes)");
 }
 
+inline constexpr std::string_view kStoppedLine = "Check stopped on a termination request";
+
+bool stopHere(const CheckOptions& options, CheckReport& report) {
+  if (!options.stopRequested || !options.stopRequested()) return false;
+  report.stop(std::string(kStoppedLine));
+  return true;
+}
+
 }  // namespace
 
 CheckReport checkBoard(platform::FileSystem& files, const CheckOptions& options) {
@@ -82,6 +90,7 @@ CheckReport checkBoard(platform::FileSystem& files, const CheckOptions& options)
     for (unsigned n = 1; n <= areaCount; ++n) areas.push_back(n);
   radata::FileDatabaseSite site{files, fileBase, filesRaPath, {}};
   for (unsigned n : areas) {
+    if (stopHere(options, report)) return report;
     if (n == 0 || n > areaCount) {
       report.finding("Area #" + std::to_string(n) + ": FILES.RA holds no such area (" +
                      std::to_string(areaCount) + " areas)");
@@ -93,7 +102,9 @@ CheckReport checkBoard(platform::FileSystem& files, const CheckOptions& options)
     checkFileArea(site, n, *area, options.repair, report);
   }
   if (options.areas.empty()) {
+    if (stopHere(options, report)) return report;
     checkMessageBase(files, messageBase, options.repair, report);
+    if (stopHere(options, report)) return report;
     checkStateFiles(files, loaded->record, messageBase, report);
   }
   return report;

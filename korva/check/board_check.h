@@ -7,6 +7,7 @@
 // removed); no record, description or message is ever deleted.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct CheckOptions {
   std::string raDirectory;      // RemoteAccess's system directory, ends in "\"
   std::vector<unsigned> areas;  // the areas to check; empty: every area
   bool repair = false;
+  // Asked between the areas and the other checks: true ends the check there
+  // (a repair in progress is finished first), with the report so far and
+  // stopped() set.
+  std::function<bool()> stopRequested;
 };
 
 // Runs every check.  A configuration, CONFIG.RA or FILES.RA that cannot be

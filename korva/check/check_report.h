@@ -26,6 +26,12 @@ class CheckReport {
     failed_ = true;
   }
 
+  // The check was asked to stop before it was complete.
+  void stop(std::string text) {
+    lines_.push_back({"! " + std::move(text), true});
+    stopped_ = true;
+  }
+
   struct Line {
     std::string text;
     bool isFinding;
@@ -38,11 +44,13 @@ class CheckReport {
   }
   [[nodiscard]] std::size_t repairs() const { return repairs_; }
   [[nodiscard]] bool couldNotCheck() const { return failed_; }
+  [[nodiscard]] bool stopped() const { return stopped_; }
 
  private:
   std::vector<Line> lines_;
   std::size_t repairs_ = 0;
   bool failed_ = false;
+  bool stopped_ = false;
 };
 
 }  // namespace korva::check

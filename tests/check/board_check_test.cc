@@ -96,6 +96,44 @@ TEST(BoardCheck, AFreshBoardIsSound) {
   EXPECT_NE(r.stdoutText.find("korvachk: 0 findings"), std::string::npos) << r.stdoutText;
 }
 
+// A termination request ends the check between two areas (and before the
+// message base and the state files): the report holds what was checked,
+// then the line that says it stopped.
+TEST(BoardCheck, ATerminationRequestStopsTheCheckBetweenAreas) {
+  Board board;
+  writeHudsonBase(board);
+  fs::remove(board.fdbFile("IDX", 2));  // a finding in area 2 only
+  platform::DriveMap drives;
+  drives.map('C', board.hostRoot().string());
+  platform::HostFileSystem host(drives);
+  const auto cwd = fs::current_path();
+  fs::current_path(board.hostRoot());
+  struct Case {
+    int asksBeforeStop;  // the stop comes at this ask
+    bool area2Checked;
+  };
+  for (const Case& c : {Case{1, false}, Case{2, false}, Case{3, true}}) {
+    SCOPED_TRACE(c.asksBeforeStop);
+    int asks = 0;
+    check::CheckOptions options{
+        board.generated().korvaConfig, "C:\\RA\\", {}, false, [&] { return ++asks >= c.asksBeforeStop; }};
+    const check::CheckReport report = check::checkBoard(host, options);
+    EXPECT_TRUE(report.stopped());
+    EXPECT_EQ(asks, c.asksBeforeStop) << "nothing more is checked after the stop";
+    ASSERT_FALSE(report.lines().empty());
+    EXPECT_EQ(report.lines().back().text, "! Check stopped on a termination request");
+    bool area2Finding = false;
+    for (const auto& line : report.lines()) area2Finding |= line.text.find("Area #2") != std::string::npos;
+    EXPECT_EQ(area2Finding, c.area2Checked);
+  }
+  // Not asked to stop: the whole board is checked.
+  check::CheckOptions whole{board.generated().korvaConfig, "C:\\RA\\", {}, false, [] { return false; }};
+  const check::CheckReport report = check::checkBoard(host, whole);
+  fs::current_path(cwd);
+  EXPECT_FALSE(report.stopped());
+  EXPECT_GE(report.findings(), 1u);
+}
+
 TEST(BoardCheck, AMissingConfigurationCannotBeChecked) {
   Board board;
   fs::remove(board.host(board.generated().korvaConfig));
@@ -228,7 +266,7 @@ TEST(BoardCheck, AnIndexRepairThatDiesAnywhereLeavesTheAreaRecoverable) {
   platform::HostFileSystem host(drives);
   const auto cwd = fs::current_path();
   fs::current_path(board.hostRoot());
-  check::CheckOptions options{board.generated().korvaConfig, "C:\\RA\\", {2}, true};
+  check::CheckOptions options{board.generated().korvaConfig, "C:\\RA\\", {2}, true, {}};
   std::vector<std::uint8_t> damaged;
   const std::uint64_t operations = platform::sweepCrashPoints(
       host, platform::CrashSweep{

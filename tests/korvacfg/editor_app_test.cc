@@ -2,6 +2,8 @@
 // mouse, the About and Product boxes, the DOS shell, Save and Exit.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "korvacfg/editor_harness.h"
 #include "platform/file_system_wrapper.h"
 
@@ -287,6 +289,39 @@ TEST(EditorFrame, ExitWithoutSavingLeavesTheFileAndErasesTheWorkingCopy) {
   EXPECT_EQ(h.run(), editor::EditorExit::kQuit);
   EXPECT_EQ(h.bytes(kConfig), bytes);
   EXPECT_FALSE(h.exists(kWorkingCopy));
+}
+
+// A stop request (SIGTERM, SIGHUP) ends the editor wherever it waits, as
+// its exit without saving does: every view ends cancelled, no key after it
+// is read, the file stays as it was and the working copy is erased.
+TEST(EditorFrame, AStopRequestEndsTheEditorAsAnExitWithoutSaving) {
+  struct Case {
+    const char* where;
+    std::function<void(tui::HeadlessBackend&)> keys;
+  };
+  const Case cases[] = {
+      {"an option dialog with a box toggled",
+       [](tui::HeadlessBackend& b) { b.key(alt('O')).type("f").key(tui::key::kTab).key(' '); }},
+      {"an area selection with an area toggled",
+       [](tui::HeadlessBackend& b) { b.key(alt('O')).type("1a").key(' '); }},
+      {"an input dialog with a path typed",
+       [](tui::HeadlessBackend& b) { b.key(alt('P')).type("s").type("X:\\NEW"); }},
+      {"an open menu", [](tui::HeadlessBackend& b) { b.key(alt('Q')); }},
+      {"the desktop", [](tui::HeadlessBackend&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    EditorHarness h;
+    const auto bytes = h.bytes(kConfig);
+    ASSERT_TRUE(h.start());
+    c.keys(h.backend);
+    h.backend.stop().key(alt('Q')).type("s");
+    EXPECT_EQ(h.run(), editor::EditorExit::kQuit);
+    EXPECT_TRUE(h.app->stopRequested());
+    EXPECT_FALSE(h.backend.scriptDone()) << "keys after the stop were read";
+    EXPECT_EQ(h.bytes(kConfig), bytes);
+    EXPECT_FALSE(h.exists(kWorkingCopy));
+  }
 }
 
 // The working copy cannot take the configuration's place: the old file

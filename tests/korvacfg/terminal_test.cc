@@ -223,6 +223,65 @@ TEST(Terminal, DosShellLeavesTheTerminalToTheShellAndComesBack) {
   EXPECT_EQ(t.exitCode(), 0);
 }
 
+// SIGTERM, and SIGHUP, end the editor as its quit without saving does:
+// the terminal given back (the alternate screen left, the cursor shown),
+// the working copy removed, the configuration as it was; the exit code is
+// the signal's.
+TEST(Terminal, ATerminationRequestEndsTheEditorAsAQuitWithoutSaving) {
+  SKIP_WITHOUT_TMUX();
+  struct Case {
+    int signal;
+    int exitCode;
+  };
+  for (const Case& c : {Case{SIGTERM, 143}, Case{SIGHUP, 129}}) {
+    SCOPED_TRACE(c.signal == SIGTERM ? "SIGTERM" : "SIGHUP");
+    Board board;
+    const auto config = board.host("C:\\RA\\KORVA\\KORVA.CFG");
+    const auto before = readFileBytes(config);
+    TerminalSession t(*tmuxProgram, board);
+    ASSERT_TRUE(t.started());
+    ASSERT_TRUE(t.waitFor("Information  Options  Paths")) << t.screen();
+    // A dialog open with a field changed, and a menu over nothing.
+    t.keys({"M-t"});
+    ASSERT_TRUE(t.waitFor("Archive Types")) << t.screen();
+    t.keys({"m"});
+    ASSERT_TRUE(t.waitFor("Other Information")) << t.screen();
+    t.keys({"M-r", "123"});
+    ASSERT_TRUE(t.waitFor("123")) << t.screen();
+    ASSERT_TRUE(std::filesystem::exists(config.parent_path() / "KORVA.$$$"));
+    EXPECT_EQ(t.tmux({"display", "-p", "-t", "editor", "#{alternate_on}"}).stdoutText, "1\n");
+    const pid_t editor = t.editorPid();
+    ASSERT_GT(editor, 0);
+    ASSERT_EQ(::kill(editor, c.signal), 0);
+    EXPECT_EQ(t.exitCode(), c.exitCode) << t.screen();
+    EXPECT_EQ(readFileBytes(config), before);
+    EXPECT_FALSE(std::filesystem::exists(config.parent_path() / "KORVA.$$$"));
+    // The pane is the shell's plain screen again.
+    EXPECT_EQ(t.tmux({"display", "-p", "-t", "editor", "#{alternate_on} #{cursor_flag}"}).stdoutText,
+              "0 1\n");
+    EXPECT_EQ(t.screen().find("Information  Options  Paths"), std::string::npos) << t.screen();
+  }
+}
+
+TEST(Terminal, ATerminationRequestEndsTheCreationPrompt) {
+  SKIP_WITHOUT_TMUX();
+  Board board;
+  TerminalSession t(*tmuxProgram, board, false, "C:\\RA\\KORVA\\new.cfg");
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(t.waitFor("Create? [Y/n]")) << t.screen();
+  const pid_t editor = t.editorPid();
+  ASSERT_GT(editor, 0);
+  ASSERT_EQ(::kill(editor, SIGTERM), 0);
+  EXPECT_EQ(t.exitCode(), 143) << t.screen();
+  for (const auto& entry :
+       std::filesystem::directory_iterator(board.host("C:\\RA\\KORVA\\KORVA.CFG").parent_path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_NE(name, "new.cfg");
+    EXPECT_NE(name, "NEW.CFG");
+    EXPECT_NE(name.substr(name.size() >= 4 ? name.size() - 4 : 0), ".$$$") << name;
+  }
+}
+
 TEST(Terminal, TheCreationPromptTakesOneKeyWithoutEnter) {
   SKIP_WITHOUT_TMUX();
   struct Case {

@@ -1,10 +1,13 @@
 // The converter, in process (colours, failures) and as the real program.
 #include "korvaupg/converter.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +17,9 @@
 #include "korvaupg/old_configuration.h"
 #include "korvaupg/old_layout.h"
 #include "platform/fault_injecting_file_system.h"
+#include "platform/file_system_wrapper.h"
+#include "platform/host_system.h"
+#include "support/file_bytes.h"
 #include "support/recording_console.h"
 
 namespace korva::upgrade {
@@ -209,6 +215,53 @@ TEST_F(ConverterInProcess, RefusesToWriteOverTheFileItReads) {
   EXPECT_EQ(drive.readBytes("RA/KORVA/KORVA.NEW"), old.bytes());
 }
 
+// A termination request that comes while the new file is being written:
+// the first write into the temporary asks for it and waits, as a slow disk
+// would keep the converter there.
+class TerminatedWhileWriting final : public platform::FileSystemWrapper {
+ public:
+  using FileSystemWrapper::FileSystemWrapper;
+  platform::DosResult<std::unique_ptr<platform::File>> create(std::string_view path,
+                                                              platform::OpenMode mode) override {
+    auto file = inner().create(path, mode);
+    if (!file) return file;
+    return std::unique_ptr<platform::File>(std::make_unique<Stalling>(std::move(*file)));
+  }
+
+ private:
+  class Stalling final : public platform::FileWrapper {
+   public:
+    using FileWrapper::FileWrapper;
+    platform::DosStatus write(std::span<const std::uint8_t> bytes) override {
+      const auto status = FileWrapper::write(bytes.first(bytes.size() / 2));
+      ::kill(::getpid(), SIGTERM);
+      for (;;) ::pause();
+      return status;
+    }
+  };
+};
+
+TEST_F(ConverterInProcess, TheFirstTerminationWhileWritingRemovesTheTemporary) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  drive.writeBytes("RA/KORVA/korva.NEW", {1, 2, 3});
+  EXPECT_EXIT(
+      {
+        platform::DriveMap drives;
+        drives.map('C', drive.root());
+        platform::HostFileSystem endFiles(drives);
+        platform::HostStopSignal stop(&endFiles, platform::StopHandling::kAtOnce);
+        TerminatedWhileWriting files(drive.fs());
+        (void)runConverter(files, console, std::vector<std::string>{"C:\\RA\\KORVA\\KORVA.SYS"}, &stop);
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(platform::kEndedAtOnceExitCode), "");
+  EXPECT_EQ(drive.readBytes("RA/KORVA/korva.sys"), old.bytes());
+  EXPECT_EQ(drive.readBytes("RA/KORVA/korva.NEW"), (std::vector<std::uint8_t>{1, 2, 3}));
+  for (const auto& entry : std::filesystem::directory_iterator(drive.host("RA/KORVA")))
+    EXPECT_TRUE(entry.path().filename() == "korva.sys" || entry.path().filename() == "korva.NEW")
+        << entry.path();
+}
+
 // --- The real program ---------------------------------------------------------
 
 struct ProgramRun {
@@ -351,6 +404,56 @@ TEST(KorvaupgProgram, HelpAndVersionFollowLinuxConventions) {
   EXPECT_EQ(version.exitCode, 0);
   EXPECT_EQ(outputLines(version.output), std::vector<std::string>{"korvaupg 2.10"});
   EXPECT_TRUE(std::filesystem::is_empty(drive.root()));
+}
+
+// The real program ends on the first SIGTERM with 143 and writes nothing,
+// here while its screen output waits (standard output a full pipe that no
+// one reads).
+TEST(KorvaupgProgram, TheFirstTerminationEndsItWithTheSignalsCode) {
+  DriveC drive;
+  drive.makeDirectory("RA/KORVA");
+  const OldConfiguration old;
+  drive.writeBytes("RA/KORVA/korva.sys", old.bytes());
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::fcntl(ends[1], F_SETFL, O_NONBLOCK);
+  const std::vector<char> fill(4096, 'x');
+  while (::write(ends[1], fill.data(), fill.size()) > 0) {
+  }
+  ::fcntl(ends[1], F_SETFL, 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(ends[1], STDOUT_FILENO);
+    ::close(ends[0]);
+    std::string driveVar = "KORVA_DRIVE_C=" + drive.root();
+    std::string term = "TERM=dumb";
+    char* envp[] = {driveVar.data(), term.data(), nullptr};
+    std::string program = KORVA_BINARY_DIR "/korvaupg";
+    std::string arg = "C:\\RA\\KORVA\\KORVA.SYS";
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    ::execve(argv[0], argv, envp);
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(ends[1]);
+  // Waits until the converter is in its write of standard output (the
+  // kernel shows the system call it waits in: 1, write, on descriptor 1).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool waiting = false;
+  while (!waiting && std::chrono::steady_clock::now() < deadline) {
+    waiting = test::readFileText("/proc/" + std::to_string(pid) + "/syscall").rfind("1 0x1 ", 0) == 0;
+    if (!waiting) ::usleep(1000);
+  }
+  EXPECT_TRUE(waiting);
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(ends[0]);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 143);
+  for (const auto& entry : std::filesystem::directory_iterator(drive.host("RA/KORVA")))
+    EXPECT_EQ(entry.path().filename(), "korva.sys") << "nothing is written";
+  EXPECT_EQ(drive.readBytes("RA/KORVA/korva.sys"), old.bytes());
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/utsname.h>
@@ -133,14 +134,20 @@ void terminateTwice() {
 [[noreturn]] void childScenario(const std::string& marker, const std::string& childMarker, bool ownGroup) {
   auto host = makeHostPlatform();
   endWritesMarker(host->platform(), marker, 78);
+  // Delivered before kill returns: the first request has been taken, before
+  // the child starts.
   ::kill(::getpid(), SIGTERM);
-  std::thread([] {
-    ::usleep(300000);
+  const std::string ready = childMarker + ".ready";
+  std::thread([ready] {
+    // The second comes once the child has set its trap and says so.
+    while (!std::filesystem::exists(ready)) ::usleep(1000);
     ::kill(::getpid(), SIGTERM);
   }).detach();
   ProcessRequest request;
   request.program = "/bin/sh";
-  request.args = {"-c", "trap 'echo got > \"$0\"; exit 0' TERM; while :; do sleep 0.1; done", childMarker};
+  request.args = {"-c",
+                  "trap 'echo got > \"$0\"; exit 0' TERM; : > \"$0.ready\"; while :; do sleep 0.1; done",
+                  childMarker};
   if (ownGroup)
     (void)host->platform().processes.execute(request);
   else
@@ -173,6 +180,7 @@ TEST(HostStopSignal, ASecondTerminationIsPassedOnToTheRunningProgram) {
     SCOPED_TRACE(ownGroup ? "own group" : "the run's group");
     std::filesystem::remove(marker);
     std::filesystem::remove(childMarker);
+    std::filesystem::remove(childMarker + ".ready");
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EXIT(childScenario(marker, childMarker, ownGroup), ::testing::ExitedWithCode(78), "");
     // Well before the grace time.
@@ -188,6 +196,73 @@ TEST(HostStopSignal, WithoutAnEndTheProcessEndsWithTheSignalsCode) {
       {
         HostStopSignal stop;
         terminateTwice();
+        for (;;) ::pause();
+      },
+      ::testing::ExitedWithCode(kEndedAtOnceExitCode), "");
+}
+
+// An interactive program takes SIGHUP (its terminal gone) as it takes the
+// first SIGTERM: the flag, the descriptor that wakes a keyboard wait, and the
+// exit code of the signal that came; the other signal then ends it at once.
+// Each case in a child of its own: the handling is the process's.
+int interactiveScenario(int first) {
+  struct sigaction dflt {};
+  dflt.sa_handler = SIG_DFL;
+  ::sigaction(SIGHUP, &dflt, nullptr);
+  HostStopSignal stop(nullptr, StopHandling::kInteractive);
+  const int wake = stopWakeDescriptor();
+  if (wake < 0) return 10;
+  pollfd p{wake, POLLIN, 0};
+  if (::poll(&p, 1, 0) != 0 || stop.stopRequested()) return 11;
+  ::kill(::getpid(), first);
+  if (!stop.stopRequested() || stop.endAtOnceRequested()) return 12;
+  if (::poll(&p, 1, 0) != 1) return 13;
+  if (stop.stopExitCode() != 128 + first) return 14;
+  ::kill(::getpid(), first == SIGTERM ? SIGHUP : SIGTERM);
+  for (;;) ::pause();
+}
+
+TEST(HostStopSignal, AnInteractiveProgramStopsOnTerminationOrHangUp) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int first : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(first);
+    EXPECT_EXIT(std::_Exit(interactiveScenario(first)), ::testing::ExitedWithCode(kEndedAtOnceExitCode), "");
+  }
+  // Started to outlive its terminal (nohup), it keeps SIGHUP ignored; the
+  // nightly run leaves SIGHUP alone.
+  for (const StopHandling handling : {StopHandling::kInteractive, StopHandling::kBetweenSteps}) {
+    EXPECT_EXIT(
+        {
+          struct sigaction ignore {};
+          ignore.sa_handler = SIG_IGN;
+          ::sigaction(SIGHUP, &ignore, nullptr);
+          HostStopSignal stop(nullptr, handling);
+          ::kill(::getpid(), SIGHUP);
+          struct sigaction now {};
+          ::sigaction(SIGHUP, nullptr, &now);
+          std::_Exit(!stop.stopRequested() && now.sa_handler == SIG_IGN ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+TEST(HostStopSignal, AShortProgramEndsAtOnceOnTheFirstTermination) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  test::TempDir tmp;
+  const std::string marker = tmp.host("ended");
+  EXPECT_EXIT(
+      {
+        auto host = makeHostPlatform(StopHandling::kAtOnce);
+        endWritesMarker(host->platform(), marker, 81);
+        ::kill(::getpid(), SIGTERM);
+        for (;;) ::pause();
+      },
+      ::testing::ExitedWithCode(81), "");
+  EXPECT_EQ(test::readFileText(marker), "ended");
+  EXPECT_EXIT(
+      {
+        HostStopSignal stop(nullptr, StopHandling::kAtOnce);
+        ::kill(::getpid(), SIGTERM);
         for (;;) ::pause();
       },
       ::testing::ExitedWithCode(kEndedAtOnceExitCode), "");
