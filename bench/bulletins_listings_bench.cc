@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/header_read_counter.h"
+#include "bench/paired_timing.h"
 #include "common/configuration.h"
 #include "korva/program/run.h"
 #include "korva/tasks/task_table.h"
@@ -82,39 +83,6 @@ double readEveryAreaOnce(const ListingBoard& b) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Writes `bytes` as the listing is written: to a new file beside `target`
-// in 1 MiB blocks, synced, renamed over `target`, the directory synced.
-double writeListingOnce(const fs::path& target, const std::vector<char>& bytes) {
-  const fs::path temporary = fs::path(target).replace_extension(".$YD");
-  const auto start = std::chrono::steady_clock::now();
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) throw std::runtime_error("creating " + temporary.string());
-  constexpr std::size_t kBlock = 1 << 20;
-  for (std::size_t at = 0; at < bytes.size();) {
-    const ssize_t n = ::write(fd, bytes.data() + at, std::min(kBlock, bytes.size() - at));
-    if (n <= 0) throw std::runtime_error("writing " + temporary.string());
-    at += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) throw std::runtime_error("syncing " + temporary.string());
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) throw std::runtime_error("renaming");
-  const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0) throw std::runtime_error("syncing the directory");
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void reportRatios(benchmark::State& state, const std::string& name, const std::vector<double>& values) {
-  if (values.empty()) return;
-  state.counters[name] = median(values);
-  state.counters[name + "_min"] = *std::min_element(values.begin(), values.end());
-  state.counters[name + "_max"] = *std::max_element(values.begin(), values.end());
-}
-
 void runListing(benchmark::State& state, const char* keyword) {
   auto& b = listingBoard();
   // The board's today, so that NEWFILE1 (30 days) lists about a quarter of
@@ -138,7 +106,7 @@ void runListing(benchmark::State& state, const char* keyword) {
   counter.bytes = 0;
   std::vector<char> bytes(fs::file_size(listing));
   std::ifstream(listing, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  (void)writeListingOnce(yardstickCopy, bytes);
+  (void)korva::bench::writeDurably(yardstickCopy, bytes);
 
   std::vector<double> vsRead, vsReadWrite, readMs, writeMs;
   int pair = 0;
@@ -146,7 +114,7 @@ void runListing(benchmark::State& state, const char* keyword) {
     double task = 0, read = 0, write = 0;
     auto yardstick = [&] {
       read = readEveryAreaOnce(b);
-      write = writeListingOnce(yardstickCopy, bytes);
+      write = korva::bench::writeDurably(yardstickCopy, bytes);
     };
     if (pair++ % 2 == 0) {
       task = runTask();
@@ -165,10 +133,10 @@ void runListing(benchmark::State& state, const char* keyword) {
   fs::remove(yardstickCopy, ec);
   state.counters["hdr_passes"] = static_cast<double>(counter.bytes) / static_cast<double>(b.headerBytes) /
                                  static_cast<double>(state.iterations());
-  state.counters["read_ms"] = median(readMs);
-  state.counters["write_sync_ms"] = median(writeMs);
-  reportRatios(state, "vs_read", vsRead);
-  reportRatios(state, "vs_read_write", vsReadWrite);
+  state.counters["read_ms"] = korva::bench::median(readMs);
+  state.counters["write_sync_ms"] = korva::bench::median(writeMs);
+  korva::bench::reportRatios(state, "vs_read", vsRead);
+  korva::bench::reportRatios(state, "vs_read_write", vsReadWrite);
   state.counters["listing_MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 

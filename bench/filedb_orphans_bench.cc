@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/file_descriptions.h"
 #include "korva/filedb/missing_files.h"
@@ -159,12 +160,6 @@ void copyDurably(const fs::path& source, const fs::path& target) {
   if (std::rename(temporary.c_str(), target.c_str()) != 0) std::abort();
 }
 
-double secondsOf(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 void BM_AddMsng(benchmark::State& state) {
   auto& a = addArea();
   filedb::ListingDescriptions listings(*a.files, a.board.systemPath + "listings.ctl");
@@ -208,7 +203,7 @@ void BM_AddMsngPaired(benchmark::State& state) {
     double task = 0;
     double copy = 0;
     auto runTask = [&] {
-      task = secondsOf([&] {
+      task = bench::secondsOf([&] {
         if (filedb::addMissingFiles(*a.site, 1, a.board.areas[0].dosPath, describe, 0x21000000u,
                                     [](std::string_view) {}) != filedb::MissingFilesResult::kRebuilt)
           std::abort();
@@ -216,25 +211,17 @@ void BM_AddMsngPaired(benchmark::State& state) {
     };
     if (pair++ % 2 == 0) {
       runTask();
-      copy = secondsOf(yardstick);
+      copy = bench::secondsOf(yardstick);
     } else {
-      copy = secondsOf(yardstick);
+      copy = bench::secondsOf(yardstick);
       runTask();
     }
     state.SetIterationTime(task);
     ratios.push_back(task / copy);
     yardstickMs.push_back(copy * 1000);
   }
-  std::sort(ratios.begin(), ratios.end());
-  std::sort(yardstickMs.begin(), yardstickMs.end());
-  const auto median = [](const std::vector<double>& v) {
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-  };
-  state.counters["list_copy_sync_ms"] = median(yardstickMs);
-  state.counters["vs_list_copy_sync"] = median(ratios);
-  state.counters["vs_list_copy_sync_min"] = ratios.front();
-  state.counters["vs_list_copy_sync_max"] = ratios.back();
+  state.counters["list_copy_sync_ms"] = bench::median(yardstickMs);
+  bench::reportRatios(state, "vs_list_copy_sync", ratios);
 }
 BENCHMARK(BM_AddMsngPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 

@@ -5,18 +5,18 @@
 //
 // - a task that writes files: `cp` of the files it writes, and `cp` + `sync
 //   FILE...` of the copies (a task must have its files on the disk before
-//   it renames them, `cp` alone only fills the page cache).  Goals: BAK and
-//   RESTORE within 1.1 times the durable copy, PACK and KILLHEAD within 1.2
-//   times (all three files), ABC within 1.3 times (header and index); BAK,
-//   RESTORE, PACK and KILLHEAD, which replace files that are there, copy
-//   onto the copies of the pair before;
+//   it renames them, `cp` alone only fills the page cache).  Every task here
+//   replaces files that are there, so the copies go onto the copies of the
+//   pair before (vs_cp, vs_cp_sync); the durable copy into new files is
+//   reported beside it (vs_cp_sync_fresh).  Goals: BAK and RESTORE within
+//   1.1 times the durable copy, PACK and KILLHEAD within 1.2 times (all
+//   three files), ABC within 1.3 times (header and index);
 // - a task on an area it leaves unchanged: `cat` of the files it reads.
 //   Goal: ABC and PACK within 3 times.
 //
-// Each benchmark reports the median ratio of its pairs (vs_cp, vs_cp_sync or
-// vs_cat) with the smallest and largest beside it.  BM_Abc also reports the
-// peak of the heap while ABC runs, against the header file's size (goal: at
-// most 1.1).
+// Each benchmark reports the median ratio of its pairs with the smallest
+// and largest beside it.  BM_Abc also reports the peak of the heap while ABC
+// runs, against the header file's size (goal: at most 1.1).
 //
 // Every iteration starts from the generated files (put back and synced
 // outside the timing), so ABC always sorts an unsorted area and PACK always
@@ -35,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/paired_timing.h"
 #include "korva/filedb/area_backups.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/radata/description_window.h"
@@ -171,11 +172,8 @@ struct BigArea {
     for (const auto& kind : kinds) out += " '" + live(kind).string() + "'";
     return out;
   }
-  // cp writes new files (as every task writes its new files under new
-  // names): the copies of the pair before are removed, and whatever is
-  // still to be written goes to the disk, outside the timing.  (A cp over
-  // existing files is flushed at close by ext4, which would blur the
-  // difference between the two references.)
+  // Removes the copies and puts whatever is still to be written onto the
+  // disk, outside the timing, for a copy into new files.
   void settle() const {
     for (const auto& kind : kAllThree) fs::remove(copies / ("FDB1." + kind));
     ::sync();
@@ -196,49 +194,35 @@ BigArea& area() {
   return big;
 }
 
-double seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Ratios of the task's times to a reference's, one per pair.
-struct Ratios {
-  std::string name;
-  std::vector<double> values;
-  void report(benchmark::State& state) const {
-    if (values.empty()) return;
-    state.counters[name] = median(values);
-    state.counters[name + "_min"] = *std::min_element(values.begin(), values.end());
-    state.counters[name + "_max"] = *std::max_element(values.begin(), values.end());
-  }
-};
-
-// A task that writes `kinds`: each iteration times the task, cp and cp +
-// sync, in an order that alternates.
-void againstDurableCopy(benchmark::State& state, const std::vector<std::string>& kinds,
-                        const std::function<void()>& prepare, const std::function<void()>& task) {
+// A task that replaces `kinds` (every task here writes new files and
+// renames them over the live ones, or over the backups): each iteration
+// times the task (after `prepare`, outside the timing), cp and cp + sync of
+// the same files onto the copies of the pair before (cp truncates them,
+// which frees their blocks and cached pages as the task's renames free the
+// replaced files'), and cp + sync into new files, in an order that
+// alternates.  `sync FILE...` of the copies needs no directory sync, as a
+// copy over existing names changes no directory; the tasks' own directory
+// syncs are the price of replacing their files as one set.
+void againstDurableCopy(
+    benchmark::State& state, const std::vector<std::string>& kinds, const std::function<void()>& task,
+    const std::function<void()>& prepare = [] { ::sync(); }) {
   auto& a = area();
-  Ratios vsCp{"vs_cp", {}}, vsSync{"vs_cp_sync", {}};
-  std::vector<double> syncTimes;
+  std::vector<double> vsCp, vsSync, vsFresh, syncTimes;
+  a.copy(kinds);  // the copies the first pair replaces
   int pair = 0;
   for (auto _ : state) {
-    double taskTime = 0, cpTime = 0, syncTime = 0;
+    double taskTime = 0, cpTime = 0, syncTime = 0, freshTime = 0;
     auto runTask = [&] {
       prepare();
-      taskTime = seconds(task);
+      taskTime = bench::secondsOf(task);
     };
     auto runCopies = [&] {
+      ::sync();
+      cpTime = bench::secondsOf([&] { a.copy(kinds); });
+      ::sync();
+      syncTime = bench::secondsOf([&] { a.durableCopy(kinds); });
       a.settle();
-      cpTime = seconds([&] { a.copy(kinds); });
-      a.settle();
-      syncTime = seconds([&] { a.durableCopy(kinds); });
+      freshTime = bench::secondsOf([&] { a.durableCopy(kinds); });
     };
     if (pair++ % 2 == 0) {
       runTask();
@@ -248,37 +232,39 @@ void againstDurableCopy(benchmark::State& state, const std::vector<std::string>&
       runTask();
     }
     state.SetIterationTime(taskTime);
-    vsCp.values.push_back(taskTime / cpTime);
-    vsSync.values.push_back(taskTime / syncTime);
+    vsCp.push_back(taskTime / cpTime);
+    vsSync.push_back(taskTime / syncTime);
+    vsFresh.push_back(taskTime / freshTime);
     syncTimes.push_back(syncTime);
   }
-  state.counters["cp_sync_ms"] = median(syncTimes) * 1000;
-  vsCp.report(state);
-  vsSync.report(state);
+  a.settle();
+  state.counters["cp_sync_ms"] = bench::median(syncTimes) * 1000;
+  bench::reportRatios(state, "vs_cp", vsCp);
+  bench::reportRatios(state, "vs_cp_sync", vsSync);
+  bench::reportRatios(state, "vs_cp_sync_fresh", vsFresh);
 }
 
 // A task on an area it leaves as it is, against cat of the files it reads.
 void againstCat(benchmark::State& state, const std::vector<std::string>& kinds,
                 const std::function<void()>& task) {
   auto& a = area();
-  Ratios vsCat{"vs_cat", {}};
-  std::vector<double> catTimes;
+  std::vector<double> vsCat, catTimes;
   int pair = 0;
   for (auto _ : state) {
     double taskTime = 0, catTime = 0;
     if (pair++ % 2 == 0) {
-      taskTime = seconds(task);
-      catTime = seconds([&] { a.cat(kinds); });
+      taskTime = bench::secondsOf(task);
+      catTime = bench::secondsOf([&] { a.cat(kinds); });
     } else {
-      catTime = seconds([&] { a.cat(kinds); });
-      taskTime = seconds(task);
+      catTime = bench::secondsOf([&] { a.cat(kinds); });
+      taskTime = bench::secondsOf(task);
     }
     state.SetIterationTime(taskTime);
-    vsCat.values.push_back(taskTime / catTime);
+    vsCat.push_back(taskTime / catTime);
     catTimes.push_back(catTime);
   }
-  state.counters["cat_ms"] = median(catTimes) * 1000;
-  vsCat.report(state);
+  state.counters["cat_ms"] = bench::median(catTimes) * 1000;
+  bench::reportRatios(state, "vs_cat", vsCat);
 }
 
 const auto kQuiet = [](std::string_view) {};
@@ -288,65 +274,21 @@ void BM_Abc(benchmark::State& state) {
   const double headerSize = static_cast<double>(fs::file_size(a.pristine / "HDR"));
   double peak = 0;
   againstDurableCopy(
-      state, kHeaderAndIndex, [&] { a.putBack(a.pristine); },
+      state, kHeaderAndIndex,
       [&] {
         const auto before = heapInUse.load();
         heapPeak = before;
         (void)filedb::alphabetizeArea(*a.site, 1, kQuiet);
         peak = std::max(peak, static_cast<double>(heapPeak.load() - before));
-      });
+      },
+      [&] { a.putBack(a.pristine); });
   state.counters["peak_heap_vs_header"] = peak / headerSize;
 }
 BENCHMARK(BM_Abc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 
-// BAK and RESTORE replace whole files that are there (the backups, the live
-// files), and the replaced files' blocks and cached pages are freed within
-// the task.  So their yardstick copies onto the copies of the pair before
-// (cp truncates them, which frees the same), and `sync FILE...` of the
-// copies needs no directory sync, as a copy over existing names changes no
-// directory.  The task's own directory syncs (seven for BAK, five for
-// RESTORE) are the price of replacing the three files as one set.
 // A pair takes about a second and a half: eleven of them, for a median
 // that the other work on a shared disk moves less.
 constexpr int kReplacementPairs = 11;
-
-void againstDurableReplacement(
-    benchmark::State& state, const std::function<void()>& task,
-    const std::function<void()>& prepare = [] { ::sync(); }) {
-  auto& a = area();
-  Ratios vsCp{"vs_cp", {}}, vsSync{"vs_cp_sync", {}};
-  std::vector<double> syncTimes;
-  a.copy(kAllThree);  // the copies the first pair replaces
-  int pair = 0;
-  for (auto _ : state) {
-    double taskTime = 0, cpTime = 0, syncTime = 0;
-    auto runTask = [&] {
-      prepare();
-      taskTime = seconds(task);
-    };
-    auto runCopies = [&] {
-      ::sync();
-      cpTime = seconds([&] { a.copy(kAllThree); });
-      ::sync();
-      syncTime = seconds([&] { a.durableCopy(kAllThree); });
-    };
-    if (pair++ % 2 == 0) {
-      runTask();
-      runCopies();
-    } else {
-      runCopies();
-      runTask();
-    }
-    state.SetIterationTime(taskTime);
-    vsCp.values.push_back(taskTime / cpTime);
-    vsSync.values.push_back(taskTime / syncTime);
-    syncTimes.push_back(syncTime);
-  }
-  a.settle();
-  state.counters["cp_sync_ms"] = median(syncTimes) * 1000;
-  vsCp.report(state);
-  vsSync.report(state);
-}
 
 // PACK and KILLHEAD replace the area's three live files, whose blocks and
 // cached pages are freed within the task as well: their yardstick is the
@@ -355,8 +297,8 @@ void againstDurableReplacement(
 void packBench(benchmark::State& state, filedb::PackFilter filter) {
   auto& a = area();
   radata::DescriptionWindow window(*a.files);
-  againstDurableReplacement(
-      state, [&] { (void)filedb::packArea(*a.site, 1, filter, window, kQuiet); },
+  againstDurableCopy(
+      state, kAllThree, [&] { (void)filedb::packArea(*a.site, 1, filter, window, kQuiet); },
       [&] { a.putBack(a.pristine); });
 }
 void BM_Pack(benchmark::State& state) { packBench(state, filedb::PackFilter::kDropMarked); }
@@ -368,7 +310,7 @@ void BM_Bak(benchmark::State& state) {
   auto& a = area();
   a.putBack(a.pristine);
   filedb::backupAreaFiles(*a.site, 1, kQuiet);  // the backups every timed BAK replaces
-  againstDurableReplacement(state, [&] { filedb::backupAreaFiles(*a.site, 1, kQuiet); });
+  againstDurableCopy(state, kAllThree, [&] { filedb::backupAreaFiles(*a.site, 1, kQuiet); });
 }
 BENCHMARK(BM_Bak)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kReplacementPairs);
 
@@ -376,7 +318,7 @@ void BM_Restore(benchmark::State& state) {
   auto& a = area();
   a.putBack(a.pristine);
   filedb::backupAreaFiles(*a.site, 1, kQuiet);
-  againstDurableReplacement(state, [&] { filedb::restoreAreaFiles(*a.site, 1, kQuiet); });
+  againstDurableCopy(state, kAllThree, [&] { filedb::restoreAreaFiles(*a.site, 1, kQuiet); });
 }
 BENCHMARK(BM_Restore)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kReplacementPairs);
 

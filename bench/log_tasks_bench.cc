@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/in_process_korva.h"
+#include "bench/paired_timing.h"
 #include "korva/messages/post_message.h"
 #include "korva/program/run.h"
 #include "korva/radata/ra_log_reader.h"
@@ -198,44 +199,12 @@ void BM_MsgAct(benchmark::State& state) {
   }
 }
 
-double seconds(const std::function<void()>& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const std::size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void reportRatios(benchmark::State& state, const std::string& name, const std::vector<double>& values) {
-  if (values.empty()) return;
-  state.counters[name] = median(values);
-  state.counters[name + "_min"] = *std::min_element(values.begin(), values.end());
-  state.counters[name + "_max"] = *std::max_element(values.begin(), values.end());
-}
-
 std::uint64_t readLogOnce(const fs::path& path, std::vector<char>& block) {
   std::ifstream in(path, std::ios::binary);
   std::uint64_t lines = 0;
   while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
     lines += static_cast<std::uint64_t>(std::count(block.begin(), block.begin() + in.gcount(), '\n'));
   return lines;
-}
-
-// `bytes` to a new file beside `target`, synced, renamed to `target` and the
-// directory synced: how the statistics file must be replaced.
-void writeDurably(const fs::path& target, const std::vector<char>& bytes) {
-  const fs::path temporary = fs::path(target).replace_extension(".$YD");
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
-      ::fsync(fd) != 0 || ::close(fd) != 0)
-    throw std::runtime_error("writing " + temporary.string());
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) throw std::runtime_error("renaming");
-  const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
-  if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0) throw std::runtime_error("syncing the directory");
 }
 
 void BM_MsgActPaired(benchmark::State& state) {
@@ -257,17 +226,17 @@ void BM_MsgActPaired(benchmark::State& state) {
     double task = 0, startUp = 0, read = 0, write = 0;
     auto runTask = [&] {
       fs::remove(usage, ec);  // every line counts
-      task = seconds([&] {
+      task = bench::secondsOf([&] {
         if (b.runKorva("MSGACT") != 0) state.SkipWithError("korva failed");
       });
-      startUp = seconds([&] {
+      startUp = bench::secondsOf([&] {
         if (b.runKorva("NOTHING") != 0) state.SkipWithError("korva failed");
       });
     };
     auto runYardstick = [&] {
       fs::remove(yardstickCopy, ec);
-      read = seconds([&] { benchmark::DoNotOptimize(readLogOnce(log, block)); });
-      write = seconds([&] { writeDurably(yardstickCopy, usageBytes); });
+      read = bench::secondsOf([&] { benchmark::DoNotOptimize(readLogOnce(log, block)); });
+      write = bench::writeDurably(yardstickCopy, usageBytes);
     };
     if (pair++ % 2 == 0) {
       runTask();
@@ -285,17 +254,17 @@ void BM_MsgActPaired(benchmark::State& state) {
   fs::remove(yardstickCopy, ec);
   // A single run of no task varies as much as the task's own work, so the
   // median of all of them is taken off each MSGACT run.
-  const double startUpMedian = median(startUpMs);
+  const double startUpMedian = bench::median(startUpMs);
   std::vector<double> vsRead, vsReadWrite;
   for (std::size_t i = 0; i < taskMs.size(); ++i) {
     vsRead.push_back((taskMs[i] - startUpMedian) / readMs[i]);
     vsReadWrite.push_back((taskMs[i] - startUpMedian) / (readMs[i] + writeMs[i]));
   }
   state.counters["start_up_ms"] = startUpMedian;
-  state.counters["read_ms"] = median(readMs);
-  state.counters["write_sync_ms"] = median(writeMs);
-  reportRatios(state, "vs_read", vsRead);
-  reportRatios(state, "vs_read_write", vsReadWrite);
+  state.counters["read_ms"] = bench::median(readMs);
+  state.counters["write_sync_ms"] = bench::median(writeMs);
+  bench::reportRatios(state, "vs_read", vsRead);
+  bench::reportRatios(state, "vs_read_write", vsReadWrite);
 }
 
 void BM_UploadEveryoneNotified(benchmark::State& state) {
