@@ -339,13 +339,21 @@ HostStopSignal::HostStopSignal(FileSystem* endFiles, StopHandling handling) : en
   sigaddset(&stop.sa_mask, SIGHUP);
   stop.sa_flags = SA_RESTART;
   ::sigaction(SIGTERM, &stop, nullptr);
+  sigset_t taken;
+  sigemptyset(&taken);
+  sigaddset(&taken, SIGTERM);
   if (handling == StopHandling::kInteractive) {
     // A program started to outlive its terminal (nohup) keeps SIGHUP
     // ignored.
     struct sigaction before {};
-    if (::sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+    if (::sigaction(SIGHUP, nullptr, &before) == 0 && before.sa_handler != SIG_IGN) {
       ::sigaction(SIGHUP, &stop, nullptr);
+      sigaddset(&taken, SIGHUP);
+    }
   }
+  // A program started with them blocked would never see a request; one
+  // that came before now is taken at once.
+  ::pthread_sigmask(SIG_UNBLOCK, &taken, nullptr);
 }
 
 HostStopSignal::~HostStopSignal() {

@@ -65,7 +65,8 @@ class HostProcessRunner final : public ProcessRunner {
 // as well, and a short one ends at once on the first).  The handler only
 // counts, notes the first signal, makes stopWakeDescriptor readable at the
 // first and wakes a thread of this object's own at the one that ends the
-// process at once; that thread passes the SIGTERM on to the
+// process at once (the signals taken are unblocked in the thread that
+// makes the object); that thread passes the SIGTERM on to the
 // outside program running now (to its process group when it has one, and
 // SIGKILL after ProcessRequest::kGraceSeconds), runs the end set with
 // setAtOnceEnd on `endFiles`, and ends the process with its exit code

@@ -4,6 +4,9 @@
 #include "korva/check/board_check.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -132,6 +135,60 @@ TEST(BoardCheck, ATerminationRequestStopsTheCheckBetweenAreas) {
   fs::current_path(cwd);
   EXPECT_FALSE(report.stopped());
   EXPECT_GE(report.findings(), 1u);
+}
+
+// The real program: a SIGTERM that is waiting when the check starts (sent
+// while the program still had it blocked) stops it before the first area,
+// even with --repair on a damaged board: 143, the stop line, nothing
+// repaired.
+TEST(BoardCheck, ATerminationRequestEndsTheProgramWithTheSignalsCode) {
+  Board board;
+  writeHudsonBase(board);
+  const fs::path idx = board.fdbFile("IDX", 2);
+  fs::remove(idx);
+  std::vector<std::string> words{KORVA_BINARY_DIR "/korvachk", board.generated().korvaConfig, "--repair"};
+  std::vector<std::string> env;
+  for (const auto& [name, value] : board.env()) env.push_back(name + "=" + value);
+  env.push_back("TERM=dumb");
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string root = board.hostRoot().string();
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &term, nullptr);
+    ::kill(::getpid(), SIGTERM);  // pending through the exec
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    if (::chdir(root.c_str()) != 0) ::_exit(126);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 143) << text;
+  EXPECT_NE(text.find("! Check stopped on a termination request"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Area #"), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(idx)) << "nothing is repaired after the request";
+  // Without the request the same repair is made.
+  EXPECT_EQ(korvachk(board, {"--repair"}).exitCode, 1);
+  EXPECT_TRUE(fs::exists(idx));
 }
 
 TEST(BoardCheck, AMissingConfigurationCannotBeChecked) {
