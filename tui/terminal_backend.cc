@@ -160,8 +160,8 @@ bool TerminalBackend::stopAsked() const {
 }
 
 int TerminalBackend::waitForKey() {
-  // Keys that ncurses has read already are taken first: the terminal shows
-  // nothing of them any more.
+  // Keys that ncurses has read already are taken first: a poll of the
+  // terminal no longer sees them.
   wtimeout(pad(input_), 0);
   const int ready = wgetch(pad(input_));
   wtimeout(pad(input_), -1);
@@ -192,8 +192,8 @@ Event TerminalBackend::nextEvent() {
     if (ch == kStopKey) return Event::stopRequest();
     if (ch == kNoKey) continue;
     if (ch == ERR) {
-      // A read of a ready terminal fails only when interrupted; one that keeps failing
-      // reads from a terminal that is no longer there.
+      // A read of a ready terminal fails only when interrupted; one that
+      // keeps failing reads from a terminal that is no longer there.
       if (++failures >= kLostAfterFailures) lost_ = true;
       continue;
     }
