@@ -67,7 +67,7 @@ class File {
   // returns without waiting, so that a later flush() has less left to wait
   // for.  Only a hint: it forces nothing and reports nothing (flush() does
   // both); files that cannot start a write-back ignore it.
-  virtual void startWriteBack(std::uint64_t offset, std::uint64_t length) {}
+  virtual void startWriteBack(std::uint64_t /*offset*/, std::uint64_t /*length*/) {}
   // Whether the file may be written, flushed and told to start its
   // write-back from another thread than the one that opened it (one thread
   // at a time, the hand-over ordered by the caller).  Host files may; a
