@@ -99,12 +99,7 @@ std::vector<MessageBaseYield> occurrences(std::string_view line) {
   return found;
 }
 
-struct Expected {
-  Kind kind;
-  std::int64_t value;
-};
-
-void expectOccurrences(std::string_view line, std::vector<Expected> expected) {
+void expectOccurrences(std::string_view line, const std::vector<MessageBaseYield>& expected) {
   const auto found = occurrences(line);
   ASSERT_EQ(found.size(), expected.size()) << line;
   for (std::size_t i = 0; i < found.size(); ++i) {
@@ -260,15 +255,7 @@ std::vector<MessageBaseYield> modelOccurrences(std::string_view line) {
   return found;
 }
 
-void expectAsTheModel(std::string_view line) {
-  const auto found = occurrences(line);
-  const auto expected = modelOccurrences(line);
-  ASSERT_EQ(found.size(), expected.size()) << line;
-  for (std::size_t i = 0; i < found.size(); ++i) {
-    EXPECT_EQ(found[i].kind, expected[i].kind) << line << " #" << i;
-    EXPECT_EQ(found[i].value, expected[i].value) << line << " #" << i;
-  }
-}
+void expectAsTheModel(std::string_view line) { expectOccurrences(line, modelOccurrences(line)); }
 
 TEST(MessageBasePatterns, EveryKindOfLineYieldsWhatThePlainRuleYields) {
   // Lines as RemoteAccess writes them, each pattern at the start, in the
