@@ -151,6 +151,21 @@ TEST(PathFallBacks, InvalidSettingsFallBackToTheSystemPathWithOneLineEach) {
   EXPECT_EQ(onDisk.record.topCallersBulletin.text(), "C:\\NOWHERE\\TOPCALL");
 }
 
+// The "! WARNING: " lines of the run's log, without their prefix.
+std::vector<std::string> missingProgramWarnings(const BoardRun& r) {
+  std::vector<std::string> warned;
+  for (const auto& line : r.korvaLogLines())
+    if (auto at = line.find("! WARNING: "); at != std::string::npos) warned.push_back(line.substr(at + 11));
+  return warned;
+}
+
+// What start-up warns of when only LHA.EXE and ARJ.EXE are found.
+const std::vector<std::string> kWarningsWithoutLhaAndArj{
+    "SCAN.EXE Not Found In Path", "PKUNZIP.EXE Not Found In Path", "PKZIP.EXE Not Found In Path",
+    "PAK.EXE Not Found In Path",  "PAK.EXE Not Found In Path",     "ZOO.EXE Not Found In Path",
+    "ZOO.EXE Not Found In Path",  "ARC.EXE Not Found In Path",     "ARC.EXE Not Found In Path",
+};
+
 TEST(MissingPrograms, WarnsInTheFixedOrderAndFindsProgramsInPath) {
   BoardRun r;
   std::filesystem::create_directories(r.board.hostRoot() / "BIN");
@@ -159,15 +174,7 @@ TEST(MissingPrograms, WarnsInTheFixedOrderAndFindsProgramsInPath) {
   r.environment().set("PATH",
                       (r.board.hostRoot() / "NONE").string() + ":" + (r.board.hostRoot() / "BIN").string());
   EXPECT_EQ(r.run({"NOTHING"}), 0);
-  std::vector<std::string> warned;
-  for (const auto& line : r.korvaLogLines())
-    if (auto at = line.find("! WARNING: "); at != std::string::npos) warned.push_back(line.substr(at + 11));
-  const std::vector<std::string> expected{
-      "SCAN.EXE Not Found In Path", "PKUNZIP.EXE Not Found In Path", "PKZIP.EXE Not Found In Path",
-      "PAK.EXE Not Found In Path",  "PAK.EXE Not Found In Path",     "ZOO.EXE Not Found In Path",
-      "ZOO.EXE Not Found In Path",  "ARC.EXE Not Found In Path",     "ARC.EXE Not Found In Path",
-  };
-  EXPECT_EQ(warned, expected);
+  EXPECT_EQ(missingProgramWarnings(r), kWarningsWithoutLhaAndArj);
 }
 
 // Counts the directory listings and the look-ups of single names below the
@@ -203,15 +210,7 @@ TEST(MissingPrograms, EachPathDirectoryIsReadOnceAndNamesMatchInAnyLetterCase) {
                       bin.string() + ":" + more.string() + ":" + (r.board.hostRoot() / "NONE").string());
   PathCounter counted(r.files(), r.board.hostRoot().string());
   EXPECT_EQ(r.run({"NOTHING"}, &counted), 0);
-  std::vector<std::string> warned;
-  for (const auto& line : r.korvaLogLines())
-    if (auto at = line.find("! WARNING: "); at != std::string::npos) warned.push_back(line.substr(at + 11));
-  const std::vector<std::string> expected{
-      "SCAN.EXE Not Found In Path", "PKUNZIP.EXE Not Found In Path", "PKZIP.EXE Not Found In Path",
-      "PAK.EXE Not Found In Path",  "PAK.EXE Not Found In Path",     "ZOO.EXE Not Found In Path",
-      "ZOO.EXE Not Found In Path",  "ARC.EXE Not Found In Path",     "ARC.EXE Not Found In Path",
-  };
-  EXPECT_EQ(warned, expected);
+  EXPECT_EQ(missingProgramWarnings(r), kWarningsWithoutLhaAndArj);
   for (const auto& directory : {bin, more, r.board.hostRoot() / "NONE"})
     EXPECT_EQ(counted.listed[directory.string()], 1) << directory;
   EXPECT_EQ(counted.looksBelow, 0);
