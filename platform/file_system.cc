@@ -18,6 +18,18 @@ void File::readExact(std::span<std::uint8_t> buf, std::string_view tag) {
     throwDosError(dos::kDiskRead, tag, std::string(tag) + ": short read of " + dosPath());
 }
 
+DosResult<std::size_t> File::readAt(std::uint64_t offset, std::span<std::uint8_t> buf) {
+  if (auto status = seek(offset); !status) return status;
+  return read(buf);
+}
+
+void File::readExactAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::string_view tag) {
+  auto got = readAt(offset, buf);
+  if (!got) throwDosError(got.code(), tag, std::string(tag) + ": read of " + dosPath() + " failed");
+  if (got.value() != buf.size())
+    throwDosError(dos::kDiskRead, tag, std::string(tag) + ": short read of " + dosPath());
+}
+
 void File::writeAll(std::span<const std::uint8_t> buf, std::string_view tag) {
   auto status = write(buf);
   if (!status) throwDosError(status.code(), tag, std::string(tag) + ": write to " + dosPath() + " failed");

@@ -55,6 +55,13 @@ class File {
   // Reads up to buf.size() bytes at the current position; fewer at the end of
   // the file.  Returns the number read.
   virtual DosResult<std::size_t> read(std::span<std::uint8_t> buf) = 0;
+  // Reads up to buf.size() bytes at `offset`; fewer at the end of the file.
+  // Host files leave the position where it was; this default reads through
+  // seek() and read(), so it moves the position and a wrapper sees both.
+  virtual DosResult<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> buf);
+  // Whether readAt() may be called from several threads at once.  Host files
+  // may; a wrapper may not unless it says so (see writesFromAnyThread).
+  [[nodiscard]] virtual bool readsAtFromAnyThread() const { return false; }
   // Writes all of buf or fails; a short write is reported as disk full (101).
   virtual DosStatus write(std::span<const std::uint8_t> buf) = 0;
   virtual DosStatus seek(std::uint64_t offset) = 0;
@@ -101,6 +108,8 @@ class File {
 
   // Convenience: reads exactly buf.size() bytes or throws DosError 100.
   void readExact(std::span<std::uint8_t> buf, std::string_view tag);
+  // The same at `offset` (readAt).
+  void readExactAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::string_view tag);
   // Convenience: write or throw DosError with the write's code.
   void writeAll(std::span<const std::uint8_t> buf, std::string_view tag);
   // Convenience: copies the rest of source (copyFrom) or throws.

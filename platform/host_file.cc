@@ -97,6 +97,22 @@ DosResult<std::size_t> HostFile::read(std::span<std::uint8_t> buf) {
   return done;
 }
 
+DosResult<std::size_t> HostFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buf) {
+  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
+  if (!readable_) return DosStatus(dos::kAccessDenied);
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    ssize_t n = ::pread(fd_, buf.data() + done, buf.size() - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return DosStatus(dosCodeFromErrno(errno));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 DosStatus HostFile::write(std::span<const std::uint8_t> buf) {
   if (fd_ < 0) return dos::kInvalidHandle;
   if (!writable_) return dos::kAccessDenied;

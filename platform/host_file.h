@@ -40,6 +40,9 @@ class HostFile final : public File {
   [[nodiscard]] DosStatus acquireShare(Share share, ShareAttempts attempts = ShareAttempts::kAll);
 
   DosResult<std::size_t> read(std::span<std::uint8_t> buf) override;
+  // pread(2): the position stays, and several threads may read at once.
+  DosResult<std::size_t> readAt(std::uint64_t offset, std::span<std::uint8_t> buf) override;
+  [[nodiscard]] bool readsAtFromAnyThread() const override { return true; }
   DosStatus write(std::span<const std::uint8_t> buf) override;
   DosStatus seek(std::uint64_t offset) override;
   DosResult<std::uint64_t> position() override;

@@ -12,6 +12,7 @@
 #include "korva/radata/file_index_record.h"
 #include "korva/radata/record_stream.h"
 #include "platform/large_buffer.h"
+#include "platform/work_crew.h"
 
 namespace korva::filedb {
 namespace {
@@ -23,6 +24,9 @@ using radata::FileHeaderRecord;
 constexpr std::size_t kRecord = FileHeaderRecord::kSize;
 constexpr std::size_t kIndex = radata::FileIndexRecord::kSize;
 constexpr std::size_t kReadBlock = 1 << 20;
+// ABC reads its window in pieces of whole records, a few at once.
+constexpr std::size_t kReadPiece = kReadBlock / kRecord * kRecord;
+constexpr std::size_t kReadChunk = 16 * kReadPiece;
 
 // Opens the header file; a missing header or index file of a valid area is
 // fatal.  Returns nothing (after a log line) when the header file is not a
@@ -144,12 +148,13 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   // The records are held once, a window of the file that holds the group
   // being read (twice the largest group and two blocks, or the whole file
   // when that is no more), beside 12 bytes an entry of the group for the
-  // sort.  The file is read a block at a time; a group is put in order and
-  // written out as soon as its last record is in, while its records are
-  // still in the processor's caches, and the window moves on when a block
-  // no longer fits behind the group.
+  // sort.  The file is read as far as the window has room; a group is put
+  // in order and written out as soon as its last record is in, while its
+  // records are still in the processor's caches, and the window moves on
+  // when a block no longer fits behind the group.  A large group is read,
+  // sorted, gathered and indexed on the crew's workers as well.
   const std::size_t count = size / kRecord;
-  const std::uint64_t wanted = 2 * look.largestGroup * kRecord + 2 * kReadBlock;
+  const std::uint64_t wanted = 2 * look.largestGroup * kRecord + 2 * kReadPiece;
   auto buffer = std::make_unique<platform::LargeBuffer>(static_cast<std::size_t>(std::min(size, wanted)));
   std::span<std::uint8_t> window = buffer->bytes();
   std::size_t first = 0;   // the record at the window's start
@@ -157,6 +162,13 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   std::uint64_t bytesIn = 0;
   auto recordAt = [&](std::size_t i) {
     return std::span<const std::uint8_t>(window).subspan((i - first) * kRecord).first<kRecord>();
+  };
+
+  platform::WorkCrew crew;
+  // Each worker's own keyword checksums (the caller's are the look's).
+  std::vector<radata::KeywordCrcCache> workerCrcs(crew.workers() - 1);
+  auto crcsOf = [&](unsigned worker) -> radata::KeywordCrcCache& {
+    return worker == 0 ? crcs : workerCrcs[worker - 1];
   };
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
@@ -172,23 +184,45 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   std::size_t groupStart = 0;
   auto flushGroup = [&] {
     if (group.empty()) return;
-    const auto order = group.take([&](std::uint32_t place) { return nameOf(recordAt(groupStart + place)); });
-    // A large group's records are gathered from all over the window: fetch
-    // ahead.
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      if (k + kAhead < order.size()) {
-        const std::uint8_t* ahead = recordAt(groupStart + order[k + kAhead].place).data();
-        for (std::size_t line = 0; line < kRecord; line += 64) __builtin_prefetch(ahead + line);
-      }
-      emit(groupStart + order[k].place);
+    const auto order =
+        group.take([&](std::uint32_t place) { return nameOf(recordAt(groupStart + place)); }, &crew);
+    // The group goes out a block at a time: each block's records are
+    // gathered from all over the window and indexed straight into the new
+    // files' buffers, a share of the block on each worker.
+    constexpr std::size_t kShare = 512;
+    for (std::size_t done = 0; done < order.size();) {
+      const std::size_t n = std::min(AreaRebuild::kMostReserved, order.size() - done);
+      const auto room = rebuild.reserveRecords(n);
+      crew.run((n + kShare - 1) / kShare, [&](std::size_t share, unsigned worker) {
+        auto& own = crcsOf(worker);
+        const std::size_t from = share * kShare;
+        const std::size_t to = std::min(n, from + kShare);
+        // Fetched ahead: the next records lie anywhere in the window.
+        constexpr std::size_t kAhead = 16;
+        for (std::size_t k = from; k < to; ++k) {
+          if (k + kAhead < to) {
+            const std::uint8_t* ahead = recordAt(groupStart + order[done + k + kAhead].place).data();
+            for (std::size_t line = 0; line < kRecord; line += 64) __builtin_prefetch(ahead + line);
+          }
+          const auto record = recordAt(groupStart + order[done + k].place);
+          std::memcpy(room.headers.data() + k * kRecord, record.data(), kRecord);
+          radata::encodeIndexRecord(record, radata::IndexRule::kAlways,
+                                    room.indexes.subspan(k * kIndex).first<kIndex>(), own);
+        }
+      });
+      done += n;
     }
   };
-  // Reads the next block, moving the window on first when it does not fit
-  // (and, should a group be larger than the look found, making the window
-  // larger).
-  auto readBlock = [&] {
-    const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, size - bytesIn));
+  // Reads on as far as the window has room (at most kReadChunk), moving the
+  // window on first when a block does not fit (and, should a group be
+  // larger than the look found, making the window larger).  The worker that
+  // reads a piece also takes each record's sort key, or notes that it is a
+  // header line, while the piece is in its caches.  Returns the number of
+  // records read.
+  std::vector<std::uint64_t> keys;
+  std::vector<std::uint8_t> lines;
+  auto readMore = [&] {
+    const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, size - bytesIn));
     if (window.size() - filled < block && groupStart > first) {
       const std::size_t drop = (groupStart - first) * kRecord;
       std::memmove(window.data(), window.data() + drop, filled - drop);
@@ -202,20 +236,36 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
       buffer = std::move(larger);
       window = buffer->bytes();
     }
-    header->readExact(window.subspan(filled, block), "filedb/abc:read");
-    filled += block;
-    bytesIn += block;
+    const std::size_t chunk = static_cast<std::size_t>(
+        std::min<std::uint64_t>({size - bytesIn, window.size() - filled, kReadChunk}));
+    const std::size_t records = chunk / kRecord;
+    keys.resize(records);
+    lines.resize(records);
+    radata::readInPieces(*header, bytesIn, window.subspan(filled, chunk), kReadPiece, crew, "filedb/abc:read",
+                         [&](std::span<const std::uint8_t> piece, std::size_t at, unsigned) {
+                           const std::size_t firstRecord = at / kRecord;
+                           for (std::size_t j = 0; j * kRecord < piece.size(); ++j) {
+                             const auto name =
+                                 piece.subspan(j * kRecord).first<CountedString<12>::kEncodedSize>();
+                             lines[firstRecord + j] = name[0] == 0 ? 1 : 0;
+                             keys[firstRecord + j] = GroupOrder::keyOf(name);
+                           }
+                         });
+    filled += chunk;
+    bytesIn += chunk;
     if (bytesIn == size) header->close().orThrow("filedb/abc:close");
+    return records;
   };
-  for (std::size_t next = 0; next < count; ++next) {
-    while ((next + 1 - first) * kRecord > filled) readBlock();
-    const auto name = nameOf(recordAt(next));
-    if (name.empty()) {
-      flushGroup();
-      emit(next);
-      groupStart = next + 1;
-    } else {
-      group.add(name);
+  for (std::size_t next = 0; next < count;) {
+    const std::size_t records = readMore();
+    for (std::size_t i = 0; i < records; ++i, ++next) {
+      if (lines[i] != 0) {
+        flushGroup();
+        emit(next);
+        groupStart = next + 1;
+      } else {
+        group.addKey(keys[i]);
+      }
     }
   }
   if (count == 0) header->close().orThrow("filedb/abc:close");

@@ -74,17 +74,18 @@ std::vector<std::uint32_t> listingOrder(std::span<const CountedString<12>> names
 // the padding), and names equal in length as well by their places in the
 // sequence of Shell-sorted runs: first by run, then by the place the Shell
 // sort gave them within it.
-void GroupOrder::add(const CountedString<12>& name) {
+void GroupOrder::add(const CountedString<12>& name) { addKey(keyOf(name.raw())); }
+
+std::uint64_t GroupOrder::keyOf(std::span<const std::uint8_t, CountedString<12>::kEncodedSize> field) {
+  return nameKeyOf(field).high;
+}
+
+void GroupOrder::addKey(std::uint64_t key) {
   if (taken_) {
     entries_.clear();
     taken_ = false;
   }
-  std::array<std::uint8_t, 12> bytes{};
-  std::copy_n(name.raw().begin() + 1, name.length(), bytes.begin());
-  Entry entry;
-  for (std::size_t i = 0; i < 8; ++i) entry.high = entry.high << 8 | bytes[i];
-  entry.place = static_cast<std::uint32_t>(entries_.size());
-  entries_.push_back(entry);
+  entries_.push_back({key, static_cast<std::uint32_t>(entries_.size())});
 }
 
 namespace {
@@ -103,6 +104,39 @@ inline unsigned characterOf(const Entry& e, std::size_t d) {
 // Buckets smaller than this are left to the comparison sort.
 constexpr std::size_t kSmallBucket = 48;
 
+// Deals [first, last), whose entries agree in their first d characters,
+// into 256 buckets by character d, in place; `count` gets the size of each
+// bucket.
+void dealByCharacter(Entry* first, Entry* last, std::size_t d, std::array<std::uint32_t, 256>& count) {
+  count.fill(0);
+  for (Entry* e = first; e != last; ++e) ++count[characterOf(*e, d)];
+  std::array<std::uint32_t, 256> next{};
+  std::array<std::uint32_t, 256> end{};
+  std::uint32_t at = 0;
+  for (std::size_t b = 0; b < 256; ++b) {
+    next[b] = at;
+    at += count[b];
+    end[b] = at;
+  }
+  for (std::size_t b = 0; b < 256; ++b) {
+    while (next[b] < end[b]) {
+      Entry e = first[next[b]];
+      unsigned c = characterOf(e, d);
+      while (c != b) {
+        std::swap(e, first[next[c]++]);
+        c = characterOf(e, d);
+      }
+      first[next[b]++] = e;
+    }
+  }
+}
+
+// Whether every entry of [first, last) has the same character d.
+bool sameCharacter(const Entry* first, const Entry* last, std::size_t d) {
+  const unsigned c = characterOf(*first, d);
+  return std::all_of(first, last, [&](const Entry& e) { return characterOf(e, d) == c; });
+}
+
 // Sorts [first, last), whose entries agree in their first d characters, in
 // the order of `less`, which orders by the characters first: the entries
 // are dealt into 256 buckets by character d in place, and each bucket is
@@ -118,31 +152,12 @@ void sortByCharacters(Entry* first, Entry* last, std::size_t d, const Less& less
       std::sort(first, last, less);
       return;
     }
-    std::array<std::uint32_t, 256> count{};
-    for (Entry* e = first; e != last; ++e) ++count[characterOf(*e, d)];
-    if (count[characterOf(*first, d)] == n) {
+    if (sameCharacter(first, last, d)) {
       ++d;  // one character for all: on to the next
       continue;
     }
-    std::array<std::uint32_t, 256> next{};
-    std::array<std::uint32_t, 256> end{};
-    std::uint32_t at = 0;
-    for (std::size_t b = 0; b < 256; ++b) {
-      next[b] = at;
-      at += count[b];
-      end[b] = at;
-    }
-    for (std::size_t b = 0; b < 256; ++b) {
-      while (next[b] < end[b]) {
-        Entry e = first[next[b]];
-        unsigned c = characterOf(e, d);
-        while (c != b) {
-          std::swap(e, first[next[c]++]);
-          c = characterOf(e, d);
-        }
-        first[next[b]++] = e;
-      }
-    }
+    std::array<std::uint32_t, 256> count{};
+    dealByCharacter(first, last, d, count);
     std::uint32_t start = 0;
     for (std::size_t b = 0; b < 256; ++b) {
       if (count[b] > 1) sortByCharacters(first + start, first + start + count[b], d + 1, less);
@@ -152,9 +167,55 @@ void sortByCharacters(Entry* first, Entry* last, std::size_t d, const Less& less
   }
 }
 
+// Groups smaller than this are sorted on the caller alone.
+constexpr std::size_t kSortedTogether = std::size_t{1} << 15;
+
+// The same sort with the crew's workers: the group is dealt (on the caller)
+// until no bucket left holds more than a small share of it, and the buckets
+// are then sorted at once, the largest first.  Buckets are disjoint and
+// keep their places, so the result is the one sortByCharacters gives.
+template <class Less>
+void sortByCharactersWith(Entry* first, Entry* last, const Less& less, platform::WorkCrew& crew) {
+  const std::size_t n = static_cast<std::size_t>(last - first);
+  if (n < kSortedTogether || crew.workers() == 1) {
+    sortByCharacters(first, last, 0, less);
+    return;
+  }
+  struct Bucket {
+    Entry* first;
+    Entry* last;
+    std::size_t d;
+    [[nodiscard]] std::size_t size() const { return static_cast<std::size_t>(last - first); }
+  };
+  const std::size_t share = std::max<std::size_t>(n / (8 * crew.workers()), kSmallBucket);
+  std::vector<Bucket> toDeal{{first, last, 0}};
+  std::vector<Bucket> toSort;
+  while (!toDeal.empty()) {
+    Bucket bucket = toDeal.back();
+    toDeal.pop_back();
+    while (bucket.d < kKeyBytes && sameCharacter(bucket.first, bucket.last, bucket.d)) ++bucket.d;
+    if (bucket.size() <= share || bucket.d == kKeyBytes) {
+      toSort.push_back(bucket);
+      continue;
+    }
+    std::array<std::uint32_t, 256> count{};
+    dealByCharacter(bucket.first, bucket.last, bucket.d, count);
+    Entry* at = bucket.first;
+    for (std::size_t b = 0; b < 256; ++b) {
+      if (count[b] > 1) toDeal.push_back({at, at + count[b], bucket.d + 1});
+      at += count[b];
+    }
+  }
+  std::sort(toSort.begin(), toSort.end(),
+            [](const Bucket& a, const Bucket& b) { return a.size() > b.size(); });
+  crew.run(toSort.size(), [&](std::size_t k, unsigned) {
+    sortByCharacters(toSort[k].first, toSort[k].last, toSort[k].d, less);
+  });
+}
+
 }  // namespace
 
-std::span<const GroupOrder::Entry> GroupOrder::take(const NameOf& nameOf) {
+std::span<const GroupOrder::Entry> GroupOrder::take(const NameOf& nameOf, platform::WorkCrew* crew) {
   // The rest of a name, beyond its first 8 characters, as it compares.
   const auto restOf = [&](const Entry& e) {
     const NameKey key = nameKeyOf(nameOf(e.place).raw());
@@ -170,7 +231,12 @@ std::span<const GroupOrder::Entry> GroupOrder::take(const NameOf& nameOf) {
     if (ra != rb) return ra < rb;
     return a.place < b.place;
   };
-  if (!entries_.empty()) sortByCharacters(entries_.data(), entries_.data() + entries_.size(), 0, less);
+  if (!entries_.empty()) {
+    if (crew)
+      sortByCharactersWith(entries_.data(), entries_.data() + entries_.size(), less, *crew);
+    else
+      sortByCharacters(entries_.data(), entries_.data() + entries_.size(), 0, less);
+  }
   // Equal names: in the order of the Shell-sorted runs.
   std::vector<std::uint32_t> runOrder;
   std::vector<CountedString<12>> runNames;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "encoding/counted_string.h"
+#include "platform/work_crew.h"
 
 namespace korva::filedb {
 
@@ -68,11 +69,18 @@ class GroupOrder {
   void reserve(std::size_t entries) { entries_.reserve(entries); }
   // Adds the next entry of the group.
   void add(const CountedString<12>& name);
+  // The sort key of a name as a record stores it (its length byte, then 12
+  // bytes), and the next entry added by its key: a task may make the keys
+  // of many records at once, on several threads.
+  [[nodiscard]] static std::uint64_t keyOf(
+      std::span<const std::uint8_t, CountedString<12>::kEncodedSize> field);
+  void addKey(std::uint64_t key);
   [[nodiscard]] bool empty() const { return taken_ || entries_.empty(); }
   // The entries in listing order; `nameOf` gives the name of the entry at a
-  // place (asked for equal keys only).  The group is empty afterwards; the
-  // span is valid until the next add.
-  [[nodiscard]] std::span<const Entry> take(const NameOf& nameOf);
+  // place (asked for equal keys only).  With a crew, a large group is
+  // sorted on its workers too, and `nameOf` is called from them at once.
+  // The group is empty afterwards; the span is valid until the next add.
+  [[nodiscard]] std::span<const Entry> take(const NameOf& nameOf, platform::WorkCrew* crew = nullptr);
 
  private:
   std::vector<Entry> entries_;  // its memory is kept from group to group

@@ -10,7 +10,7 @@
 namespace korva::radata {
 namespace {
 
-constexpr std::size_t kBlock = 1 << 20;
+constexpr std::size_t kBlock = AreaRebuild::kBlockSize;
 constexpr std::uint64_t kWriteBackStep = 8 << 20;
 constexpr std::string_view kTemporary = ".TMP";
 constexpr std::string_view kJournal = ".JNL";
@@ -201,6 +201,13 @@ void AreaRebuild::addEncodedRecord(std::span<const std::uint8_t> header,
   header_->writer->write(header);
   index_->writer->write(index);
   ++records_;
+}
+
+AreaRebuild::RecordRoom AreaRebuild::reserveRecords(std::size_t count) {
+  RecordRoom room{header_->writer->reserve(count * FileHeaderRecord::kSize),
+                  index_->writer->reserve(count * FileIndexRecord::kSize)};
+  records_ += count;
+  return room;
 }
 
 void AreaRebuild::appendRaw(FdbFile kind, std::span<const std::uint8_t> bytes) {

@@ -90,6 +90,19 @@ class AreaRebuild {
   void addEncodedRecord(FileHeaderRecord::Encoded header, std::uint32_t descriptionOffset,
                         KeywordCrcCache& crcs);
 
+  // Room for the next `count` records in the new header and index files, for
+  // the caller to fill before its next call on the rebuild: each header
+  // record whole, with the index record encodeIndexRecord makes of it by the
+  // rebuild's rule (for tasks that make many records at once on several
+  // threads).  At most kMostReserved records.
+  struct RecordRoom {
+    std::span<std::uint8_t> headers;
+    std::span<std::uint8_t> indexes;
+  };
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kMostReserved = kBlockSize / FileHeaderRecord::kSize;
+  [[nodiscard]] RecordRoom reserveRecords(std::size_t count);
+
   // Appends bytes as they are to one of the new files, for a rebuild that
   // copies whole files (RESTORE from the backups).  With
   // Descriptions::kKept only the header and index files exist.

@@ -191,6 +191,24 @@ void BlockWriter::flush() {
   file_.flush().orThrow(tag_);
 }
 
+void readInPieces(platform::File& file, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                  std::size_t piece, platform::WorkCrew& crew, std::string_view tag, const PieceRead& then) {
+  const std::size_t pieces = bytes.empty() ? 0 : (bytes.size() + piece - 1) / piece;
+  auto pieceAt = [&](std::size_t k) {
+    return bytes.subspan(k * piece, std::min(piece, bytes.size() - k * piece));
+  };
+  if (!file.readsAtFromAnyThread()) {
+    file.readExactAt(offset, bytes, tag);
+    if (then) crew.run(pieces, [&](std::size_t k, unsigned worker) { then(pieceAt(k), k * piece, worker); });
+    return;
+  }
+  crew.run(pieces, [&](std::size_t k, unsigned worker) {
+    const auto bytesOfPiece = pieceAt(k);
+    file.readExactAt(offset + k * piece, bytesOfPiece, tag);
+    if (then) then(bytesOfPiece, k * piece, worker);
+  });
+}
+
 std::uint64_t fileSize(platform::File& file, std::string_view tag) { return file.size().orThrow(tag); }
 
 }  // namespace korva::radata

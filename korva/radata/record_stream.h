@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/work_crew.h"
 
 namespace korva::radata {
 
@@ -101,6 +103,18 @@ class BlockWriter {
   std::uint64_t writeBackFrom_ = 0;  // file offset of the first byte not yet started
   std::uint64_t notStarted_ = 0;     // bytes gone out since
 };
+
+// Reads exactly bytes.size() bytes of `file` at `offset`: in pieces of
+// `piece` bytes (the last one shorter) on the crew's workers at once where
+// the file allows it (File::readsAtFromAnyThread), else in one read on the
+// caller.  `then`, if given, is called for each piece once it is in, with
+// the piece, its place in `bytes` and the worker (WorkCrew::run): on the
+// worker that read it, while it is still in that processor's caches.  A
+// read that fails or ends short is fatal (DosError).
+using PieceRead = std::function<void(std::span<const std::uint8_t> piece, std::size_t at, unsigned worker)>;
+void readInPieces(platform::File& file, std::uint64_t offset, std::span<std::uint8_t> bytes,
+                  std::size_t piece, platform::WorkCrew& crew, std::string_view tag,
+                  const PieceRead& then = {});
 
 // The size of an open file; fatal on failure.
 [[nodiscard]] std::uint64_t fileSize(platform::File& file, std::string_view tag);
