@@ -184,6 +184,35 @@ TEST(Alphabetize, ManyBlocksOfGroupsGiveTheModelsBytes) {
   EXPECT_TRUE(board.snapshot(1).header == expected.header);
 }
 
+TEST(Alphabetize, ALargeGroupPutInOrderOnSeveralThreadsGivesTheModelsBytes) {
+  // 95,000 records (18 MB, read in more than one round of pieces): a group
+  // of 70,000 entries, large enough to be sorted, gathered and indexed on
+  // the crew's workers, then a header line and groups of about 2,000.
+  // Names from a few characters, so that many agree in their first 8 and
+  // some in all 12; keywords of random bytes.
+  AreaFixture board;
+  board.writeArea(1, kMixed);
+  std::mt19937 random(95000);
+  std::string header;
+  for (std::size_t i = 0; i < 95000; ++i) {
+    std::array<std::uint8_t, FileHeaderRecord::kSize> bytes{};
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    if (i == 70000 || (i > 70000 && random() % 2000 == 0)) {
+      bytes[0] = 0;
+    } else {
+      bytes[0] = static_cast<std::uint8_t>(9 + random() % 4);
+      for (std::size_t k = 1; k <= 12; ++k) bytes[k] = static_cast<std::uint8_t>("AB.C"[random() % 4]);
+    }
+    header.append(bytes.begin(), bytes.end());
+  }
+  board.writeFile(board.site().liveName(FdbFile::kHeader, 1), header);
+  const auto expected = modelAlphabetized(header);
+  ASSERT_EQ(alphabetizeArea(board.site(), 1, Log().sink()), AreaResult::kRebuilt);
+  const auto after = board.snapshot(1);
+  EXPECT_TRUE(after.header == expected.header);
+  EXPECT_TRUE(after.index == expected.index);
+}
+
 TEST(Alphabetize, AreaOfHeaderLinesOnlyIsUnchangedButReindexed) {
   AreaFixture board;
   board.writeArea(2, {{"", "one"}, {"", "two"}, {"", "three"}});

@@ -164,6 +164,53 @@ TEST(ListingOrder, EqualsTheSmallMemorySortOnNamesOfEveryLengthAndByte) {
   }
 }
 
+TEST(ListingOrder, ALargeGroupSortedWithACrewIsInTheSameOrder) {
+  // Groups large enough to be dealt into buckets on the caller and sorted
+  // on the workers: few names (long runs of equal names, ordered by run),
+  // names that share their first 8 characters, and random bytes.
+  std::mt19937 rng(65536);
+  platform::WorkCrew crew(5);
+  const std::uint8_t alphabet[] = {0x00, '.', 'A', 'B', 0xFF};
+  for (int kind = 0; kind < 3; ++kind) {
+    std::vector<Name> names;
+    for (std::size_t i = 0; i < 120000; ++i) {
+      std::string text;
+      if (kind == 0) {
+        text = "F" + std::to_string(rng() % 300) + ".ZIP";
+      } else if (kind == 1) {
+        text = "SAMEHEAD" + std::string(1 + rng() % 4, static_cast<char>(alphabet[rng() % 5]));
+      } else {
+        text.resize(1 + rng() % 12);
+        for (char& c : text) c = static_cast<char>(rng());
+      }
+      Name name(i % 2 ? "QQQQQQQQQQQQ" : "");
+      name.assign(text);
+      names.push_back(name);
+    }
+    auto orderOf = [&](platform::WorkCrew* with) {
+      GroupOrder group;
+      for (const auto& name : names) group.add(name);
+      std::vector<std::uint32_t> order;
+      for (const auto& entry : group.take([&](std::uint32_t place) { return names[place]; }, with))
+        order.push_back(entry.place);
+      return order;
+    };
+    const auto alone = orderOf(nullptr);
+    ASSERT_EQ(orderOf(&crew), alone) << "kind " << kind;
+    // And it is the listing order: sorted, ties by run.
+    for (std::size_t k = 1; k < alone.size(); ++k)
+      ASSERT_LE(compareNames(names[alone[k - 1]], names[alone[k]]), 0) << "kind " << kind << " at " << k;
+  }
+  // A model check on one group of that size, few names.
+  std::vector<Name> few = randomNames(rng, 10000, 30);
+  GroupOrder group;
+  for (const auto& name : few) group.add(name);
+  std::vector<std::uint32_t> order;
+  for (const auto& entry : group.take([&](std::uint32_t place) { return few[place]; }, &crew))
+    order.push_back(entry.place);
+  EXPECT_EQ(order, modelSortGroup(few));
+}
+
 TEST(ListingOrder, ShellSortIsNotStableAndTheOrderFollowsIt) {
   // Equal names within one run come out in the Shell sort's order, not in
   // listing order: the fast order must reproduce that, not a stable sort.

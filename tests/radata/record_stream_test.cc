@@ -272,5 +272,82 @@ TEST(BlockWriter, StartsWriteBackOfEachStepWrittenOnlyWhenToldToAndWritesTheSame
   }
 }
 
+// A file read in pieces: at once on the crew's workers for host files,
+// which read at an offset without moving their position, in one read for
+// a wrapper that does not say it may be read from several threads; the
+// pieces handed on once each, where they lie.
+// A wrapper that counts its reads (and so reads through seek and read).
+class ReadCountingFile final : public platform::FileWrapper {
+ public:
+  using FileWrapper::FileWrapper;
+  platform::DosResult<std::size_t> read(std::span<std::uint8_t> buf) override {
+    ++reads;
+    return FileWrapper::read(buf);
+  }
+  int reads = 0;
+};
+
+TEST(ReadInPieces, ReadsEveryByteAndHandsOnEachPieceOnce) {
+  Disk disk;
+  std::string content(10000, '\0');
+  for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 251);
+  {
+    auto out = disk.create("IN.BIN", false);
+    out->writeAll(asBytes(content), "test");
+  }
+  platform::WorkCrew crew(3);
+  for (const bool host : {true, false}) {
+    SCOPED_TRACE(host ? "host file" : "wrapped file");
+    std::unique_ptr<platform::File> file = disk.files.open("C:\\IN.BIN").orThrow("test:open");
+    ReadCountingFile* wrapped = nullptr;
+    if (!host) {
+      auto wrapper = std::make_unique<ReadCountingFile>(std::move(file));
+      wrapped = wrapper.get();
+      file = std::move(wrapper);
+    }
+    EXPECT_EQ(file->readsAtFromAnyThread(), host);
+    ASSERT_TRUE(file->seek(17).ok());
+    std::vector<std::uint8_t> bytes(9000);
+    std::mutex seenMutex;
+    std::vector<std::pair<std::size_t, std::string>> seen;
+    readInPieces(*file, 100, bytes, 1000, crew, "test:read",
+                 [&](std::span<const std::uint8_t> piece, std::size_t at, unsigned worker) {
+                   EXPECT_LT(worker, crew.workers());
+                   std::lock_guard lock(seenMutex);
+                   seen.emplace_back(at, std::string(piece.begin(), piece.end()));
+                 });
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), content.substr(100, 9000));
+    std::sort(seen.begin(), seen.end());
+    ASSERT_EQ(seen.size(), 9u);
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+      EXPECT_EQ(seen[k].first, k * 1000);
+      EXPECT_EQ(seen[k].second, content.substr(100 + k * 1000, 1000));
+    }
+    if (host) {
+      // pread: the position is where it was.
+      EXPECT_EQ(file->position().value(), 17u);
+    } else {
+      EXPECT_EQ(wrapped->reads, 1);
+    }
+    // A last piece shorter than the others.
+    std::vector<std::uint8_t> tail(2500);
+    std::vector<std::size_t> sizes(3);
+    readInPieces(*file, 7500, tail, 1000, crew, "test:read",
+                 [&](std::span<const std::uint8_t> piece, std::size_t at, unsigned) {
+                   sizes[at / 1000] = piece.size();
+                 });
+    EXPECT_EQ(std::string(tail.begin(), tail.end()), content.substr(7500));
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{1000, 1000, 500}));
+    // Beyond the end: a short read, fatal with 100.
+    std::vector<std::uint8_t> past(4000);
+    try {
+      readInPieces(*file, 8000, past, 1000, crew, "test:read");
+      ADD_FAILURE() << "a short read went unreported";
+    } catch (const platform::DosError& error) {
+      EXPECT_EQ(error.code(), platform::dos::kDiskRead);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace korva::radata
