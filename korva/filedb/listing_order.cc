@@ -170,10 +170,11 @@ void sortByCharacters(Entry* first, Entry* last, std::size_t d, const Less& less
 // Groups smaller than this are sorted on the caller alone.
 constexpr std::size_t kSortedTogether = std::size_t{1} << 15;
 
-// The same sort with the crew's workers: the group is dealt (on the caller)
-// until no bucket left holds more than a small share of it, and the buckets
-// are then sorted at once, the largest first.  Buckets are disjoint and
-// keep their places, so the result is the one sortByCharacters gives.
+// The same sort with the crew's workers: the group is dealt in rounds,
+// the buckets of each round at once (one on each worker), until no bucket
+// holds more than a small share of the group; those are then sorted at
+// once, the largest first.  Buckets are disjoint and keep their places, so
+// the result is the one sortByCharacters gives.
 template <class Less>
 void sortByCharactersWith(Entry* first, Entry* last, const Less& less, platform::WorkCrew& crew) {
   const std::size_t n = static_cast<std::size_t>(last - first);
@@ -188,22 +189,34 @@ void sortByCharactersWith(Entry* first, Entry* last, const Less& less, platform:
     [[nodiscard]] std::size_t size() const { return static_cast<std::size_t>(last - first); }
   };
   const std::size_t share = std::max<std::size_t>(n / (8 * crew.workers()), kSmallBucket);
-  std::vector<Bucket> toDeal{{first, last, 0}};
+  std::vector<Bucket> round{{first, last, 0}};
   std::vector<Bucket> toSort;
-  while (!toDeal.empty()) {
-    Bucket bucket = toDeal.back();
-    toDeal.pop_back();
-    while (bucket.d < kKeyBytes && sameCharacter(bucket.first, bucket.last, bucket.d)) ++bucket.d;
-    if (bucket.size() <= share || bucket.d == kKeyBytes) {
-      toSort.push_back(bucket);
-      continue;
-    }
-    std::array<std::uint32_t, 256> count{};
-    dealByCharacter(bucket.first, bucket.last, bucket.d, count);
-    Entry* at = bucket.first;
-    for (std::size_t b = 0; b < 256; ++b) {
-      if (count[b] > 1) toDeal.push_back({at, at + count[b], bucket.d + 1});
-      at += count[b];
+  while (!round.empty()) {
+    // What each bucket of the round was dealt into.
+    std::vector<std::vector<Bucket>> dealt(round.size());
+    crew.run(round.size(), [&](std::size_t k, unsigned) {
+      Bucket bucket = round[k];
+      while (bucket.d < kKeyBytes && sameCharacter(bucket.first, bucket.last, bucket.d)) ++bucket.d;
+      if (bucket.size() <= share || bucket.d == kKeyBytes) {
+        dealt[k].push_back(bucket);
+        return;
+      }
+      std::array<std::uint32_t, 256> count{};
+      dealByCharacter(bucket.first, bucket.last, bucket.d, count);
+      Entry* at = bucket.first;
+      for (std::size_t b = 0; b < 256; ++b) {
+        if (count[b] > 1) dealt[k].push_back({at, at + count[b], bucket.d + 1});
+        at += count[b];
+      }
+    });
+    round.clear();
+    for (const auto& buckets : dealt) {
+      for (const Bucket& bucket : buckets) {
+        if (bucket.size() <= share || bucket.d == kKeyBytes)
+          toSort.push_back(bucket);
+        else
+          round.push_back(bucket);
+      }
     }
   }
   std::sort(toSort.begin(), toSort.end(),
