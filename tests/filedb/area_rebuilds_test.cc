@@ -252,6 +252,66 @@ TEST(KillHead, DropsHeaderLinesAndKeepsMarkedRecords) {
   expectConsistent(board, 1, texts(kMixed));
 }
 
+// PACK's and KILLHEAD's files for an area as a plain model makes them: the
+// records kept in their order, each with its description copied whole into
+// the new description file, and the index record made from the record with
+// its new offset.
+testing::AreaFiles modelPacked(const AreaFixture& board, unsigned n, PackFilter filter) {
+  testing::AreaFiles out;
+  const std::string text = board.snapshot(n).text;
+  for (FileHeaderRecord record : board.headers(n)) {
+    const bool kept = filter == PackFilter::kDropMarked
+                          ? (record.attributes & FileHeaderRecord::kMarkedForDeletion) == 0
+                          : !record.name.empty();
+    if (!kept) continue;
+    const std::string description = text.substr(
+        record.descriptionOffset, text.find('\0', record.descriptionOffset) - record.descriptionOffset);
+    record.descriptionOffset = static_cast<std::uint32_t>(out.text.size());
+    out.text += description;
+    out.text += '\0';
+    const auto header = record.encode();
+    out.header.append(header.begin(), header.end());
+    const auto index = radata::makeIndexRecord(record, radata::IndexRule::kByName).encode();
+    out.index.append(index.begin(), index.end());
+  }
+  return out;
+}
+
+TEST(Pack, ManyBlocksOfRecordsGiveTheModelsFiles) {
+  // 12,500 entries (more than two blocks of records, each with more kept
+  // records than one worker's share): marked entries here and there, a
+  // header line every few hundred, descriptions of every length stored in
+  // reverse order, so that every record's description moves.
+  std::mt19937 random(12500);
+  std::vector<Entry> entries;
+  for (std::size_t i = 0; i < 12500; ++i) {
+    if (random() % 300 == 0) {
+      entries.push_back({"", "=== Group " + std::to_string(i) + " ==="});
+      continue;
+    }
+    Entry entry;
+    entry.name = "F" + std::to_string(100000 + i).substr(1) + ".ZIP";
+    entry.description = std::string(random() % 90, static_cast<char>('a' + i % 26));
+    entry.attributes = random() % 7 == 0 ? FileHeaderRecord::kMarkedForDeletion : 0;
+    entry.keywords = {std::string(1 + random() % 15, static_cast<char>('A' + random() % 26))};
+    entries.push_back(entry);
+  }
+  for (const PackFilter filter : {PackFilter::kDropMarked, PackFilter::kDropHeaderLines}) {
+    SCOPED_TRACE(filter == PackFilter::kDropMarked ? "PACK" : "KILLHEAD");
+    AreaFixture board;
+    board.writeArea(1, entries, /*reverseText=*/true);
+    const auto expected = modelPacked(board, 1, filter);
+    radata::DescriptionWindow window(board.files());
+    Log log;
+    ASSERT_EQ(packArea(board.site(), 1, filter, window, log.sink()), AreaResult::kRebuilt);
+    const auto after = board.snapshot(1);
+    EXPECT_TRUE(after.header == expected.header);
+    EXPECT_TRUE(after.index == expected.index);
+    EXPECT_TRUE(after.text == expected.text);
+    EXPECT_THAT(log.lines, IsEmpty());
+  }
+}
+
 TEST(KillHead, AreaOfHeaderLinesOnlyBecomesEmpty) {
   AreaFixture board;
   board.writeArea(4, {{"", "one"}, {"", "two"}});
