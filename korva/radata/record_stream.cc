@@ -66,6 +66,13 @@ BlockWriter::~BlockWriter() {
 
 void BlockWriter::writeBehind() {
   if (behind_ || !file_.writesFromAnyThread()) return;
+  // The thread starts with the first full block: a file that never fills
+  // one (most areas of a board) is written by the caller, without one.
+  behindWanted_ = true;
+}
+
+void BlockWriter::startBehindNow() {
+  behindWanted_ = false;
   behind_ = std::make_unique<Behind>();
   behind_->block.resize(buffer_.size());
   try {
@@ -112,6 +119,7 @@ void BlockWriter::settle() {
 // (the caller goes on filling the block it gets back), else at once.
 void BlockWriter::handOff() {
   if (used_ == 0) return;
+  if (behindWanted_) startBehindNow();
   if (!behind_) {
     drain();
     return;

@@ -75,7 +75,9 @@ class BlockWriter {
   // From now on each full block goes to the file from a thread of the
   // writer's own while the next one fills, where the file may be written
   // from another thread (File::writesFromAnyThread; elsewhere nothing
-  // changes).  Blocks go out in order, one at a time.  A block that fails
+  // changes).  The thread starts with the first full block, so a file that
+  // never fills one is written by the caller alone.  Blocks go out in
+  // order, one at a time.  A block that fails
   // makes the next write, copyFrom, drain or flush throw its error, and no
   // later block is written.
   void writeBehind();
@@ -88,6 +90,7 @@ class BlockWriter {
  private:
   struct Behind;
   void startBehind();
+  void startBehindNow();
   void handOff();
   void settle();
   void wentOut(std::uint64_t bytes);
@@ -96,6 +99,7 @@ class BlockWriter {
   std::string tag_;
   std::vector<std::uint8_t> buffer_;
   std::unique_ptr<Behind> behind_;
+  bool behindWanted_ = false;  // writeBehind() was asked for, and no block has been full yet
 
   std::size_t used_ = 0;
   std::uint64_t written_ = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -140,6 +141,41 @@ TEST(BlockWriter, WritesEveryByteInOrderWithOrWithoutAThreadOfItsOwn) {
     else
       EXPECT_EQ(others, 0);
   }
+}
+
+// The threads of this process.
+std::size_t threadsNow() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
+
+TEST(BlockWriter, StartsItsThreadOnlyWithTheFirstFullBlock) {
+  // A board's areas are mostly smaller than a block: their files are
+  // written without a thread.
+  Disk disk;
+  auto file = disk.create("OUT.BIN", true);
+  const std::size_t before = threadsNow();
+  BlockWriter writer(*file, kBlock, "test");
+  writer.writeBehind();
+  const std::string half(kBlock / 2, 'h');
+  writer.write(asBytes(half));
+  EXPECT_EQ(threadsNow(), before);
+  writer.drain();
+  EXPECT_EQ(threadsNow(), before);
+  // A block filled, and the next one begun: the thread writes the full one.
+  writer.write(asBytes(half));
+  writer.write(asBytes(half));
+  EXPECT_EQ(threadsNow(), before);
+  writer.write(asBytes(std::string("x")));
+  EXPECT_EQ(threadsNow(), before + 1);
+  writer.flush();
+  EXPECT_EQ(disk.bytes("OUT.BIN"), half + half + half + "x");
+  const auto threads = file->threads();
+  ASSERT_EQ(threads.size(), 3u);
+  EXPECT_EQ(threads[0], std::this_thread::get_id());  // drained
+  EXPECT_NE(threads[1], std::this_thread::get_id());  // the full block
+  EXPECT_EQ(threads[2], std::this_thread::get_id());  // the flush's rest
 }
 
 TEST(BlockWriter, AFailedBlockIsReportedByTheNextCallAndNothingIsWrittenAfterIt) {
