@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <optional>
+#include <optional>
 #include <thread>
 
 namespace korva::platform {
@@ -81,12 +83,16 @@ DosStatus HostFile::acquireShare(Share share, ShareAttempts attempts) {
   return setLock(type, kShareSentinelOffset, kShareSentinelLength, dos::kSharingViolation, attempts);
 }
 
-DosResult<std::size_t> HostFile::read(std::span<std::uint8_t> buf) {
-  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
-  if (!readable_) return DosStatus(dos::kAccessDenied);
+namespace {
+
+// Reads until buf is full or the file ends: at the position (and moving
+// it) without an offset, at the offset (leaving the position) with one.
+DosResult<std::size_t> readFully(int fd, std::span<std::uint8_t> buf, std::optional<std::uint64_t> offset) {
   std::size_t done = 0;
   while (done < buf.size()) {
-    ssize_t n = ::read(fd_, buf.data() + done, buf.size() - done);
+    const ssize_t n =
+        offset ? ::pread(fd, buf.data() + done, buf.size() - done, static_cast<off_t>(*offset + done))
+               : ::read(fd, buf.data() + done, buf.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
       return DosStatus(dosCodeFromErrno(errno));
@@ -97,20 +103,18 @@ DosResult<std::size_t> HostFile::read(std::span<std::uint8_t> buf) {
   return done;
 }
 
+}  // namespace
+
+DosResult<std::size_t> HostFile::read(std::span<std::uint8_t> buf) {
+  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
+  if (!readable_) return DosStatus(dos::kAccessDenied);
+  return readFully(fd_, buf, std::nullopt);
+}
+
 DosResult<std::size_t> HostFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buf) {
   if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
   if (!readable_) return DosStatus(dos::kAccessDenied);
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    ssize_t n = ::pread(fd_, buf.data() + done, buf.size() - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return DosStatus(dosCodeFromErrno(errno));
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+  return readFully(fd_, buf, offset);
 }
 
 DosStatus HostFile::write(std::span<const std::uint8_t> buf) {

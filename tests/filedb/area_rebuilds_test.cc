@@ -146,6 +146,18 @@ testing::AreaFiles modelAlphabetized(const std::string& header) {
   return {outHeader, outIndex, ""};
 }
 
+// Puts `header` in place as area 1's header file, runs ABC on it and
+// expects the model's files; returns them.
+testing::AreaFiles alphabetizeAsTheModel(AreaFixture& board, const std::string& header) {
+  board.writeFile(board.site().liveName(FdbFile::kHeader, 1), header);
+  const auto expected = modelAlphabetized(header);
+  EXPECT_EQ(alphabetizeArea(board.site(), 1, Log().sink()), AreaResult::kRebuilt);
+  const auto after = board.snapshot(1);
+  EXPECT_TRUE(after.header == expected.header);
+  EXPECT_TRUE(after.index == expected.index);
+  return expected;
+}
+
 TEST(Alphabetize, ManyBlocksOfGroupsGiveTheModelsBytes) {
   // 40,000 records of random bytes (names from a few characters, so that
   // ties are common; damaged lengths; keywords of every length): groups of
@@ -173,12 +185,7 @@ TEST(Alphabetize, ManyBlocksOfGroupsGiveTheModelsBytes) {
     }
     header.append(bytes.begin(), bytes.end());
   }
-  board.writeFile(board.site().liveName(FdbFile::kHeader, 1), header);
-  const auto expected = modelAlphabetized(header);
-  ASSERT_EQ(alphabetizeArea(board.site(), 1, Log().sink()), AreaResult::kRebuilt);
-  const auto after = board.snapshot(1);
-  EXPECT_TRUE(after.header == expected.header);
-  EXPECT_TRUE(after.index == expected.index);
+  const auto expected = alphabetizeAsTheModel(board, header);
   // Run again on the files it wrote: in order now, left as they are.
   ASSERT_EQ(alphabetizeArea(board.site(), 1, Log().sink()), AreaResult::kRebuilt);
   EXPECT_TRUE(board.snapshot(1).header == expected.header);
@@ -205,12 +212,7 @@ TEST(Alphabetize, ALargeGroupPutInOrderOnSeveralThreadsGivesTheModelsBytes) {
     }
     header.append(bytes.begin(), bytes.end());
   }
-  board.writeFile(board.site().liveName(FdbFile::kHeader, 1), header);
-  const auto expected = modelAlphabetized(header);
-  ASSERT_EQ(alphabetizeArea(board.site(), 1, Log().sink()), AreaResult::kRebuilt);
-  const auto after = board.snapshot(1);
-  EXPECT_TRUE(after.header == expected.header);
-  EXPECT_TRUE(after.index == expected.index);
+  alphabetizeAsTheModel(board, header);
 }
 
 TEST(Alphabetize, AreaOfHeaderLinesOnlyIsUnchangedButReindexed) {
