@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
-#include <optional>
 #include <thread>
 
 namespace korva::platform {
