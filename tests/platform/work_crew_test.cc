@@ -45,7 +45,9 @@ TEST(WorkCrew, RunsEveryPieceOnceWithEachWorkerOnOnePieceAtATime) {
     EXPECT_FALSE(overlapped);
     EXPECT_FALSE(workerOutOfRange);
     EXPECT_LE(threads.size(), crew.workers());
-    if (helpers > 0) EXPECT_GT(threads.size(), 1u) << "the helpers took no piece";
+    if (helpers > 0) {
+      EXPECT_GT(threads.size(), 1u) << "the helpers took no piece";
+    }
   }
 }
 
