@@ -24,7 +24,7 @@ using radata::FileHeaderRecord;
 constexpr std::size_t kRecord = FileHeaderRecord::kSize;
 constexpr std::size_t kIndex = radata::FileIndexRecord::kSize;
 constexpr std::size_t kReadBlock = 1 << 20;
-// ABC reads its window in pieces of whole records, a few at once.
+// ABC reads an area's header file in pieces of whole records, a few at once.
 constexpr std::size_t kReadPiece = kReadBlock / kRecord * kRecord;
 constexpr std::size_t kReadChunk = 16 * kReadPiece;
 
@@ -55,26 +55,17 @@ CountedString<12> nameOf(std::span<const std::uint8_t> record) {
   return CountedString<12>::decode(record, 0);
 }
 
-// What ABC's first look at an area finds.
-struct AreaLook {
-  // ABC would write the area back as it is: the entries of every group
-  // already in order, and the index file exactly the index records ABC
-  // makes.
-  bool inOrder = true;
-  std::uint64_t largestGroup = 0;  // file entries between two header lines, at most
-};
-
-// Streams the header file from its start (and the index file beside it as
-// long as the area may be in order; that look ends at the first
-// difference, so that an area out of order costs little more than the read
-// of its header file).
-AreaLook lookAtArea(const radata::FileDatabaseSite& site, unsigned area, platform::File& header,
-                    std::uint64_t headerSize, radata::KeywordCrcCache& crcs) {
+// Whether ABC would write the area back as it is: the entries of every
+// group already in order, and the index file exactly the index records ABC
+// makes.  Streams the header file from its start with the index file beside
+// it, and ends at the first difference, so that an area out of order costs
+// little more than the read of its first records.
+bool areaInOrder(const radata::FileDatabaseSite& site, unsigned area, platform::File& header,
+                 std::uint64_t headerSize, radata::KeywordCrcCache& crcs) {
   auto index = site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
                    .orThrow("filedb/rebuild:open-index");
   const std::uint64_t count = headerSize / kRecord;
-  AreaLook look;
-  look.inOrder = radata::fileSize(*index, "filedb/rebuild:size-index") == count * kIndex;
+  if (radata::fileSize(*index, "filedb/rebuild:size-index") != count * kIndex) return false;
   radata::BlockReader headers(header, kReadBlock, "filedb/abc:read");
   radata::BlockReader indexes(*index, kReadBlock, "filedb/rebuild:read-index");
   // Records are taken a few hundred at a time, with their index records (a
@@ -82,44 +73,24 @@ AreaLook lookAtArea(const radata::FileDatabaseSite& site, unsigned area, platfor
   // are filled again).
   constexpr std::size_t kPiece = 256;
   NameKey previous;
-  std::uint64_t group = 0;
   std::array<std::uint8_t, kIndex> expected{};
   for (std::uint64_t done = 0; done < count;) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, count - done));
     const auto records = headers.next(n * kRecord);
-    if (records.size() != n * kRecord) {
-      // The file ended early: the rebuild's read reports it.
-      look.inOrder = false;
-      look.largestGroup = count;
-      return look;
-    }
-    const auto found = look.inOrder ? indexes.next(n * kIndex) : std::span<const std::uint8_t>();
-    if (found.size() != n * kIndex) look.inOrder = false;
+    const auto found = indexes.next(n * kIndex);
+    // A file that ended early is not in order; the rebuild's read reports it.
+    if (records.size() != n * kRecord || found.size() != n * kIndex) return false;
     for (std::size_t i = 0; i < n; ++i) {
       const auto record = records.subspan(i * kRecord).first<kRecord>();
-      if (record[0] == 0) {
-        look.largestGroup = std::max(look.largestGroup, group);
-        group = 0;
-      } else {
-        ++group;
-      }
-      if (!look.inOrder) continue;
       const auto name = nameKeyOf(record.first<CountedString<12>::kEncodedSize>());
-      if (name.length != 0 && previous.length != 0 && previous > name) look.inOrder = false;
+      if (name.length != 0 && previous.length != 0 && previous > name) return false;
       previous = name;
       radata::encodeIndexRecord(record, radata::IndexRule::kAlways, expected, crcs);
-      if (std::memcmp(expected.data(), found.data() + i * kIndex, kIndex) != 0) look.inOrder = false;
+      if (std::memcmp(expected.data(), found.data() + i * kIndex, kIndex) != 0) return false;
     }
     done += n;
-    // Out of order, with a group that takes half the file: the rebuild
-    // holds the whole file, and the rest of the look would not change it.
-    if (!look.inOrder && 2 * (std::max(look.largestGroup, group) * kRecord + kReadBlock) >= headerSize) {
-      look.largestGroup = count;
-      return look;
-    }
   }
-  look.largestGroup = std::max(look.largestGroup, group);
-  return look;
+  return true;
 }
 
 }  // namespace
@@ -141,31 +112,23 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   // Already in order, with the index ABC writes: the rebuild would write
   // the same bytes again, so nothing is written.
   radata::KeywordCrcCache crcs;
-  const AreaLook look = lookAtArea(site, area, *header, size, crcs);
-  if (look.inOrder) return AreaResult::kRebuilt;
-  header->seek(0).orThrow("filedb/abc:seek");
+  if (areaInOrder(site, area, *header, size, crcs)) return AreaResult::kRebuilt;
 
-  // The records are held once, a window of the file that holds the group
-  // being read (twice the largest group and two blocks, or the whole file
-  // when that is no more), beside 12 bytes an entry of the group for the
-  // sort.  The file is read as far as the window has room; a group is put
-  // in order and written out as soon as its last record is in, while its
-  // records are still in the processor's caches, and the window moves on
-  // when a block no longer fits behind the group.  A large group is read,
-  // sorted, gathered and indexed on the crew's workers as well.
+  // The records are held once, the whole file, beside 12 bytes an entry for
+  // the sort.  The file is read a chunk at a time; a group is put in order
+  // and written out as soon as its last record is in, while the records of
+  // a small group are still in the processor's caches.  A large group is
+  // read, sorted, gathered and indexed on the crew's workers as well.
   const std::size_t count = size / kRecord;
-  const std::uint64_t wanted = 2 * look.largestGroup * kRecord + 2 * kReadPiece;
-  auto buffer = std::make_unique<platform::LargeBuffer>(static_cast<std::size_t>(std::min(size, wanted)));
-  std::span<std::uint8_t> window = buffer->bytes();
-  std::size_t first = 0;   // the record at the window's start
-  std::size_t filled = 0;  // bytes of the file in the window
+  platform::LargeBuffer buffer(static_cast<std::size_t>(size));
+  const std::span<std::uint8_t> held = buffer.bytes();
   std::uint64_t bytesIn = 0;
   auto recordAt = [&](std::size_t i) {
-    return std::span<const std::uint8_t>(window).subspan((i - first) * kRecord).first<kRecord>();
+    return std::span<const std::uint8_t>(held).subspan(i * kRecord).first<kRecord>();
   };
 
   platform::WorkCrew crew;
-  // Each worker's own keyword checksums (the caller's are the look's).
+  // Each worker's own keyword checksums (the caller's are those of the first look).
   std::vector<radata::KeywordCrcCache> workerCrcs(crew.workers() - 1);
   auto crcsOf = [&](unsigned worker) -> radata::KeywordCrcCache& {
     return worker == 0 ? crcs : workerCrcs[worker - 1];
@@ -180,14 +143,14 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
     rebuild.addEncodedRecord(record, index);
   };
   GroupOrder group;
-  group.reserve(static_cast<std::size_t>(look.largestGroup));
+  group.reserve(count);
   std::size_t groupStart = 0;
   auto flushGroup = [&] {
     if (group.empty()) return;
     const auto order =
         group.take([&](std::uint32_t place) { return nameOf(recordAt(groupStart + place)); }, &crew);
     // The group goes out a block at a time: each block's records are
-    // gathered from all over the window and indexed straight into the new
+    // gathered from all over the file's records and indexed straight into the new
     // files' buffers, a share of the block on each worker.
     constexpr std::size_t kShare = 512;
     for (std::size_t done = 0; done < order.size();) {
@@ -197,7 +160,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
         auto& own = crcsOf(worker);
         const std::size_t from = share * kShare;
         const std::size_t to = std::min(n, from + kShare);
-        // Fetched ahead: the next records lie anywhere in the window.
+        // Fetched ahead: the next records lie anywhere in the file.
         constexpr std::size_t kAhead = 16;
         for (std::size_t k = from; k < to; ++k) {
           if (k + kAhead < to) {
@@ -213,35 +176,17 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
       done += n;
     }
   };
-  // Reads on as far as the window has room (at most kReadChunk), moving the
-  // window on first when a block does not fit (and, should a group be
-  // larger than the look found, making the window larger).  The worker that
-  // reads a piece also takes each record's sort key, or notes that it is a
-  // header line, while the piece is in its caches.  Returns the number of
-  // records read.
+  // Reads the next chunk.  The worker that reads a piece also takes each
+  // record's sort key, or notes that it is a header line, while the piece
+  // is in its caches.  Returns the number of records read.
   std::vector<std::uint64_t> keys;
   std::vector<std::uint8_t> lines;
   auto readMore = [&] {
-    const std::size_t block = static_cast<std::size_t>(std::min<std::uint64_t>(kReadPiece, size - bytesIn));
-    if (window.size() - filled < block && groupStart > first) {
-      const std::size_t drop = (groupStart - first) * kRecord;
-      std::memmove(window.data(), window.data() + drop, filled - drop);
-      filled -= drop;
-      first = groupStart;
-    }
-    if (window.size() - filled < block) {
-      auto larger = std::make_unique<platform::LargeBuffer>(
-          static_cast<std::size_t>(std::min<std::uint64_t>(size, 2 * window.size() + block)));
-      std::memcpy(larger->bytes().data(), window.data(), filled);
-      buffer = std::move(larger);
-      window = buffer->bytes();
-    }
-    const std::size_t chunk = static_cast<std::size_t>(
-        std::min<std::uint64_t>({size - bytesIn, window.size() - filled, kReadChunk}));
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - bytesIn, kReadChunk));
     const std::size_t records = chunk / kRecord;
     keys.resize(records);
     lines.resize(records);
-    radata::readInPieces(*header, bytesIn, window.subspan(filled, chunk), kReadPiece, crew, "filedb/abc:read",
+    radata::readInPieces(*header, bytesIn, held.subspan(bytesIn, chunk), kReadPiece, crew, "filedb/abc:read",
                          [&](std::span<const std::uint8_t> piece, std::size_t at, unsigned) {
                            const std::size_t firstRecord = at / kRecord;
                            for (std::size_t j = 0; j * kRecord < piece.size(); ++j) {
@@ -251,7 +196,6 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
                              keys[firstRecord + j] = GroupOrder::keyOf(name);
                            }
                          });
-    filled += chunk;
     bytesIn += chunk;
     if (bytesIn == size) header->close().orThrow("filedb/abc:close");
     return records;

@@ -162,8 +162,8 @@ TEST(Alphabetize, ManyBlocksOfGroupsGiveTheModelsBytes) {
   // 40,000 records of random bytes (names from a few characters, so that
   // ties are common; damaged lengths; keywords of every length): groups of
   // up to 3,000 entries between header lines, some lines together, so that
-  // the file is read in many blocks and the records held move on through
-  // memory group after group.
+  // the file is read in many pieces and groups end inside pieces and
+  // across them.
   AreaFixture board;
   board.writeArea(1, kMixed);
   std::mt19937 random(40000);
