@@ -11,11 +11,21 @@
 
 namespace korva::platform {
 
+namespace {
+
+// A read that had to fill `wanted` bytes: its failure, or a short read (100),
+// is fatal.
+void expectWhole(const DosResult<std::size_t>& got, std::size_t wanted, std::string_view tag,
+                 const std::string& dosPath) {
+  if (!got) throwDosError(got.code(), tag, std::string(tag) + ": read of " + dosPath + " failed");
+  if (got.value() != wanted)
+    throwDosError(dos::kDiskRead, tag, std::string(tag) + ": short read of " + dosPath);
+}
+
+}  // namespace
+
 void File::readExact(std::span<std::uint8_t> buf, std::string_view tag) {
-  auto got = read(buf);
-  if (!got) throwDosError(got.code(), tag, std::string(tag) + ": read of " + dosPath() + " failed");
-  if (got.value() != buf.size())
-    throwDosError(dos::kDiskRead, tag, std::string(tag) + ": short read of " + dosPath());
+  expectWhole(read(buf), buf.size(), tag, dosPath());
 }
 
 DosResult<std::size_t> File::readAt(std::uint64_t offset, std::span<std::uint8_t> buf) {
@@ -24,10 +34,7 @@ DosResult<std::size_t> File::readAt(std::uint64_t offset, std::span<std::uint8_t
 }
 
 void File::readExactAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::string_view tag) {
-  auto got = readAt(offset, buf);
-  if (!got) throwDosError(got.code(), tag, std::string(tag) + ": read of " + dosPath() + " failed");
-  if (got.value() != buf.size())
-    throwDosError(dos::kDiskRead, tag, std::string(tag) + ": short read of " + dosPath());
+  expectWhole(readAt(offset, buf), buf.size(), tag, dosPath());
 }
 
 void File::writeAll(std::span<const std::uint8_t> buf, std::string_view tag) {

@@ -51,10 +51,6 @@ std::unique_ptr<platform::File> openHeaderFile(const radata::FileDatabaseSite& s
 
 namespace {
 
-CountedString<12> nameOf(std::span<const std::uint8_t> record) {
-  return CountedString<12>::decode(record, 0);
-}
-
 // Whether ABC would write the area back as it is: the entries of every
 // group already in order, and the index file exactly the index records ABC
 // makes.  Streams the header file from its start with the index file beside
@@ -147,8 +143,8 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   std::size_t groupStart = 0;
   auto flushGroup = [&] {
     if (group.empty()) return;
-    const auto order =
-        group.take([&](std::uint32_t place) { return nameOf(recordAt(groupStart + place)); }, &crew);
+    const auto order = group.take(
+        [&](std::uint32_t place) { return FileHeaderRecord::nameOf(recordAt(groupStart + place)); }, &crew);
     // The group goes out a block at a time: each block's records are
     // gathered from all over the file's records and indexed straight into the new
     // files' buffers, a share of the block on each worker.
@@ -190,10 +186,10 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
                          [&](std::span<const std::uint8_t> piece, std::size_t at, unsigned) {
                            const std::size_t firstRecord = at / kRecord;
                            for (std::size_t j = 0; j * kRecord < piece.size(); ++j) {
-                             const auto name =
-                                 piece.subspan(j * kRecord).first<CountedString<12>::kEncodedSize>();
-                             lines[firstRecord + j] = name[0] == 0 ? 1 : 0;
-                             keys[firstRecord + j] = GroupOrder::keyOf(name);
+                             const auto record = piece.subspan(j * kRecord).first<kRecord>();
+                             lines[firstRecord + j] = FileHeaderRecord::isHeaderLineAt(record) ? 1 : 0;
+                             keys[firstRecord + j] =
+                                 GroupOrder::keyOf(record.first<CountedString<12>::kEncodedSize>());
                            }
                          });
     bytesIn += chunk;

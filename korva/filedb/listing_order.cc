@@ -68,14 +68,15 @@ std::vector<std::uint32_t> listingOrder(std::span<const CountedString<12>> names
   return out;
 }
 
-// A name as two integers that compare as compareNames does over the
-// characters: big-endian, padded with zero bytes.  Names equal so are
-// ordered by their lengths (a zero byte behind the shorter name's end equals
-// the padding), and names equal in length as well by their places in the
-// sequence of Shell-sorted runs: first by run, then by the place the Shell
-// sort gave them within it.
 void GroupOrder::add(const CountedString<12>& name) { addKey(keyOf(name.raw())); }
 
+// A name's first 8 characters as an integer that compares as compareNames
+// does over them: big-endian, padded with zero bytes.  Names whose keys are
+// equal are ordered by the rest of their characters, then by their
+// lengths (a zero byte behind the shorter name's end equals the padding),
+// and names equal in all as well by their places in the sequence of
+// Shell-sorted runs: first by run, then by the place the Shell sort gave
+// them within it.
 std::uint64_t GroupOrder::keyOf(std::span<const std::uint8_t, CountedString<12>::kEncodedSize> field) {
   return nameKeyOf(field).high;
 }
