@@ -19,6 +19,8 @@ if [ -n "${KORVA_PACKAGE_BUILD_DIR:-}" ]; then
   [ -f "$build/CMakeCache.txt" ] || { echo "package: $build is no configured build directory" >&2; exit 1; }
 else
   build=build-release
+  # Debian's hardening, all of it (bindnow too).
+  export DEB_BUILD_MAINT_OPTIONS=hardening=+all
   launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVA_BUILD_TESTS=OFF -DKORVA_BUILD_BENCH=OFF \
@@ -27,7 +29,8 @@ else
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 fi
 build=$(cd "$build" && pwd)
-cmake --build "$build" -j"${KORVA_JOBS:-$(nproc)}" --target korva korvacfg korvaupg korvachk korva_man_pages korva_package_files
+cmake --build "$build" -j"${KORVA_JOBS:-$(nproc)}" --target korva korvacfg korvaupg korvachk korva_man_pages \
+  korva_package_files >&2
 
 # The version is the project's with the Debian revision of the package's
 # changelog; the two must agree.
@@ -53,11 +56,11 @@ chmod 0755 "$stage"/usr/bin/*
 strip --remove-section=.comment "$stage"/usr/bin/*
 
 # Depends: the shared libraries the programs link, as dpkg-shlibdeps finds
-# them (it wants a debian/control beside it).
-printf 'Source: korva\n\nPackage: korva\nArchitecture: any\n' >"$work/src/debian/control"
-depends=$(cd "$work/src" && dpkg-shlibdeps -O "$stage"/usr/bin/* | sed -n 's/^shlibs:Depends=//p')
-size=$(du -sk --apparent-size "$stage" | cut -f1)
+# them (it wants a debian/control beside the package tree).
 mkdir "$stage/DEBIAN"
+printf 'Source: korva\n\nPackage: korva\nArchitecture: any\n' >"$work/src/debian/control"
+depends=$(cd "$work/src" && dpkg-shlibdeps -O debian/korva/usr/bin/* | sed -n 's/^shlibs:Depends=//p')
+size=$(du -sk --apparent-size --exclude=DEBIAN "$stage" | cut -f1)
 sed -e "s/@VERSION@/$version/" -e "s/@ARCH@/$arch/" -e "s/@SIZE@/$size/" -e "s/@DEPENDS@/$depends/" \
   packaging/control >"$stage/DEBIAN/control"
 install -m 0644 packaging/conffiles "$stage/DEBIAN/conffiles"
