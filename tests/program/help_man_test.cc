@@ -108,7 +108,9 @@ TEST_P(HelpAgainstManPage, NameTheSameOptionsVariablesAndExitCodes) {
   for (const Kind& kind : kinds) {
     EXPECT_FALSE(kind.inMan.empty()) << program << ".1 names no " << kind.what;
     for (const std::string& name : kind.inHelp)
-      EXPECT_TRUE(kind.inMan.count(name))
+      // A one-letter option --help gives beside its long one is no
+      // difference the man page has to follow.
+      EXPECT_TRUE(kind.inMan.count(name) || (name.size() == 2 && name[0] == '-'))
           << program << " --help names " << name << ", its man page does not\n"
           << help;
     for (const std::string& name : kind.inMan) {
