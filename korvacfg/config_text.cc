@@ -54,14 +54,17 @@ bool startsWithBytesPrefix(std::string_view value) {
 
 std::string quotedIfNeeded(const std::string& text) {
   const bool needs = text.empty() || text.front() == ' ' || text.back() == ' ' ||
-                     text.find('#') != std::string::npos || text.front() == '"' || startsWithBytesPrefix(text);
+                     text.find('#') != std::string::npos || text.front() == '"' ||
+                     startsWithBytesPrefix(text);
   return needs ? "\"" + text + "\"" : text;
 }
 
 std::string areaList(std::span<const std::uint8_t> map) {
   std::string list;
   const std::size_t areas = map.size() * 8;
-  auto included = [&map](std::size_t n) { return testBit(map[(n - 1) / 8], static_cast<unsigned>((n - 1) % 8)); };
+  auto included = [&map](std::size_t n) {
+    return testBit(map[(n - 1) / 8], static_cast<unsigned>((n - 1) % 8));
+  };
   for (std::size_t n = 1; n <= areas; ++n) {
     if (!included(n)) continue;
     std::size_t last = n;
@@ -95,7 +98,8 @@ std::optional<unsigned long> decimal(std::string_view text, unsigned long high, 
   return digits.empty() ? 0UL : std::stoul(std::string(digits));
 }
 
-std::optional<std::vector<std::uint8_t>> parseHex(std::string_view text, std::size_t room, std::string& problem) {
+std::optional<std::vector<std::uint8_t>> parseHex(std::string_view text, std::size_t room,
+                                                  std::string& problem) {
   std::vector<std::uint8_t> bytes;
   auto digit = [](char c) -> int {
     if (c >= '0' && c <= '9') return c - '0';
@@ -194,7 +198,8 @@ class Applier {
       return "\"" + *text + "\" is " + std::to_string(text->size()) + " characters long; the field holds " +
              std::to_string(field.capacity());
     }
-    if (std::any_of(text->begin(), text->end(), [](char c) { return isControl(static_cast<unsigned char>(c)); }))
+    if (std::any_of(text->begin(), text->end(),
+                    [](char c) { return isControl(static_cast<unsigned char>(c)); }))
       return "holds a control character (give such a text as bytes:)";
     std::fill_n(at, field.size, 0);
     *at = static_cast<std::uint8_t>(text->size());
@@ -228,8 +233,8 @@ class Applier {
       std::string problem;
       const auto n = decimal(value, 0xFF, problem);
       if (!n) {
-        return "\"" + value + "\" is neither " + (field.kind == FieldKind::kYesNo ? "Y nor N" : "yes nor no") +
-               " nor a byte's number";
+        return "\"" + value + "\" is neither " +
+               (field.kind == FieldKind::kYesNo ? "Y nor N" : "yes nor no") + " nor a byte's number";
       }
       byte = static_cast<std::uint8_t>(*n);
     }
@@ -259,7 +264,8 @@ class Applier {
         if (*first == 0) return "there is no area 0 (areas count from 1)";
         if (*last > areas) {
           return "area " + std::to_string(*last) + " is beyond the maps (" +
-                 (areas == 0 ? std::string("they hold no area") : "they hold areas 1 to " + std::to_string(areas)) +
+                 (areas == 0 ? std::string("they hold no area")
+                             : "they hold areas 1 to " + std::to_string(areas)) +
                  ")";
         }
         for (auto a = *first; a <= *last; ++a)
@@ -284,7 +290,8 @@ std::optional<std::string> imageProblem(const ConfigurationImage& image) {
            std::to_string(kAreaMapsOffset) + " bytes at least)";
   }
   if (wordAt(image, 2) != kConfigurationRevision)
-    return "it is of revision " + std::to_string(wordAt(image, 2)) + ", not of revision 1 (a previous version?)";
+    return "it is of revision " + std::to_string(wordAt(image, 2)) +
+           ", not of revision 1 (a previous version?)";
   if (image.size() < mapsEnd(imageAreaMapBytes(image)))
     return "its area maps are cut short (open it in korvacfg to repair them)";
   return std::nullopt;
@@ -293,7 +300,8 @@ std::optional<std::string> imageProblem(const ConfigurationImage& image) {
 ConfigurationImage newConfigurationImage() {
   ConfigurationImage image(mapsEnd(1), 0xFF);
   encodeConfigurationHeader(ConfigurationHeader{}, image);
-  encodeConfigurationRecord(defaultConfiguration(), std::span(image).subspan(kHeader, kConfigurationRecordSize));
+  encodeConfigurationRecord(defaultConfiguration(),
+                            std::span(image).subspan(kHeader, kConfigurationRecordSize));
   return image;
 }
 
@@ -317,7 +325,8 @@ std::string FieldRef::name() const { return field->name + (tail ? std::string(kT
 
 std::optional<FieldRef> findFieldRef(std::string_view name) {
   if (const ConfigField* field = findConfigField(name)) return FieldRef{field, false};
-  if (name.size() > kTailSuffix.size() && upperCase(name.substr(name.size() - kTailSuffix.size())) == ".TAIL") {
+  if (name.size() > kTailSuffix.size() &&
+      upperCase(name.substr(name.size() - kTailSuffix.size())) == ".TAIL") {
     const ConfigField* field = findConfigField(name.substr(0, name.size() - kTailSuffix.size()));
     if (field != nullptr && field->kind == FieldKind::kText) return FieldRef{field, true};
   }
@@ -335,10 +344,11 @@ std::string formatValue(const ConfigurationImage& image, const FieldRef& ref) {
     case FieldKind::kText: {
       const auto whole = bytes(kHeader + field.offset, field.size);
       const std::size_t length = whole[0];
-      const bool plain = length <= field.capacity() &&
-                         std::none_of(whole.begin() + 1, whole.begin() + 1 + static_cast<std::ptrdiff_t>(
-                                                                                 std::min(length, field.capacity())),
-                                      isControl);
+      const bool plain =
+          length <= field.capacity() &&
+          std::none_of(whole.begin() + 1,
+                       whole.begin() + 1 + static_cast<std::ptrdiff_t>(std::min(length, field.capacity())),
+                       isControl);
       if (ref.tail) return plain ? hexBytes(withoutTrailingZeros(whole.subspan(1 + length))) : std::string();
       if (!plain) return std::string(kBytesPrefix) + " " + hexBytes(withoutTrailingZeros(whole));
       return quotedIfNeeded(std::string(reinterpret_cast<const char*>(whole.data() + 1), length));
@@ -382,7 +392,8 @@ std::string exportText(const ConfigurationImage& image, std::string_view configN
     const std::string value = formatValue(image, ref);
     if (field.kind == FieldKind::kReserved && value.empty()) continue;
     line("");
-    line("# " + (field.place.empty() ? plainLabel(field.label) : field.place + ": " + plainLabel(field.label)));
+    line("# " +
+         (field.place.empty() ? plainLabel(field.label) : field.place + ": " + plainLabel(field.label)));
     line(field.name + " = " + value);
     if (field.kind == FieldKind::kText) {
       const FieldRef tail{&field, true};
@@ -423,10 +434,12 @@ ParsedText parseText(std::string_view text) {
 std::optional<Assignment> parseAssignment(std::string_view argument, std::string where) {
   const std::size_t equals = argument.find('=');
   if (equals == std::string_view::npos || trimmed(argument.substr(0, equals)).empty()) return std::nullopt;
-  return Assignment{trimmed(argument.substr(0, equals)), trimmed(argument.substr(equals + 1)), std::move(where)};
+  return Assignment{trimmed(argument.substr(0, equals)), trimmed(argument.substr(equals + 1)),
+                    std::move(where)};
 }
 
-std::optional<std::string> applyAssignments(ConfigurationImage& image, std::span<const Assignment> assignments) {
+std::optional<std::string> applyAssignments(ConfigurationImage& image,
+                                            std::span<const Assignment> assignments) {
   struct Step {
     FieldRef ref;
     const Assignment* from;
@@ -437,17 +450,21 @@ std::optional<std::string> applyAssignments(ConfigurationImage& image, std::span
     const auto ref = findFieldRef(a.name);
     if (!ref) return a.where + ": there is no field named " + a.name;
     const auto [earlier, fresh] = seen.emplace(ref->name(), &a);
-    if (!fresh) return a.where + ": " + ref->name() + " is named a second time (first at " + earlier->second->where + ")";
+    if (!fresh)
+      return a.where + ": " + ref->name() + " is named a second time (first at " + earlier->second->where +
+             ")";
     steps.push_back({*ref, &a});
   }
   // The map size first, so that the maps are read against it; a text
   // before the bytes behind it.
   auto rank = [](const Step& s) { return s.ref.field->kind == FieldKind::kMapSize ? 0 : s.ref.tail ? 2 : 1; };
-  std::stable_sort(steps.begin(), steps.end(), [&rank](const Step& x, const Step& y) { return rank(x) < rank(y); });
+  std::stable_sort(steps.begin(), steps.end(),
+                   [&rank](const Step& x, const Step& y) { return rank(x) < rank(y); });
   ConfigurationImage changed = image;
   Applier applier(changed);
   for (const Step& s : steps) {
-    if (auto problem = applier.apply(s.ref, s.from->value)) return s.from->where + ": " + s.ref.name() + ": " + *problem;
+    if (auto problem = applier.apply(s.ref, s.from->value))
+      return s.from->where + ": " + s.ref.name() + ": " + *problem;
   }
   image = std::move(changed);
   return std::nullopt;

@@ -26,7 +26,8 @@ struct Refusal {
 };
 
 std::string dosCodeText(std::uint16_t code) {
-  if (code == platform::dos::kFileNotFound || code == platform::dos::kPathNotFound) return "it does not exist";
+  if (code == platform::dos::kFileNotFound || code == platform::dos::kPathNotFound)
+    return "it does not exist";
   return "it cannot be opened (error " + std::to_string(code) + ")";
 }
 
@@ -109,7 +110,8 @@ int setCommand(platform::Platform& host, std::span<const std::string> words, con
     assignments.push_back(std::move(*a));
   }
   ConfigurationImage image = loadImage(host.files, config);
-  if (auto problem = applyAssignments(image, assignments)) throw Refusal{*problem + "; " + config + " is unchanged"};
+  if (auto problem = applyAssignments(image, assignments))
+    throw Refusal{*problem + "; " + config + " is unchanged"};
   writeImage(host.files, config, image);
   return 0;
 }
@@ -125,8 +127,9 @@ int importCommand(platform::Platform& host, std::span<const std::string> words, 
     std::uint16_t code = 0;
     auto bytes = readWhole(host.files, textPath, kTextLimit, code);
     if (!bytes) {
-      throw Refusal{textPath + ": " + (code == 0 ? std::string("it is too large for a configuration text")
-                                                 : dosCodeText(code))};
+      throw Refusal{
+          textPath + ": " +
+          (code == 0 ? std::string("it is too large for a configuration text") : dosCodeText(code))};
     }
     text.assign(bytes->begin(), bytes->end());
   }

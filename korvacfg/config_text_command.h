@@ -32,7 +32,8 @@ struct TextStreams {
 // nothing when `args` does not begin with one of the four (the editor then
 // starts).  An unexpected I/O failure ends with its error number as the
 // exit code, reported on `err`.
-[[nodiscard]] std::optional<int> runConfigTextCommand(platform::Platform& host, std::span<const std::string> args,
+[[nodiscard]] std::optional<int> runConfigTextCommand(platform::Platform& host,
+                                                      std::span<const std::string> args,
                                                       const TextStreams& streams);
 
 }  // namespace korva::editor
