@@ -165,9 +165,11 @@ TEST(ConfigText, SetOfEachKindChangesOnlyItsBytes) {
       {"raLogFile.tail=41 42", kRecord + 4170 + 1, {0x41, 0x42}},  // behind the text's length
       {"topLeastUsers=bytes: 00", kRecord + 1232, {0}},
   };
+  Board board;
+  const std::vector<std::uint8_t> original = readFileBytes(board.host(kConfig));
   for (const Case& c : cases) {
-    Board board;
-    std::vector<std::uint8_t> expected = readFileBytes(board.host(kConfig));
+    writeFileBytes(board.host(kConfig), original);
+    std::vector<std::uint8_t> expected = original;
     const std::string name = c.assignment.substr(0, c.assignment.find('='));
     if (name == "topLeastUsers") {
       // A word takes no bytes: form: refused, file unchanged.
@@ -190,6 +192,24 @@ TEST(ConfigText, SetOfEachKindChangesOnlyItsBytes) {
     EXPECT_EQ(readFileBytes(board.host(kConfig)), expected) << c.assignment;
     EXPECT_FALSE(fs::exists(board.host("C:\\RA\\KORVA\\KORVA.$CT"))) << "no replacement left behind";
   }
+}
+
+TEST(ConfigText, SetWhileTheFileIsOpenElsewhereReplacesItWhole) {
+  Board board;
+  const std::vector<std::uint8_t> before = readFileBytes(board.host(kConfig));
+  RunHost host(board.hostRoot());
+  // As a korva run holds it: open shared for reading and writing.
+  auto held =
+      host.files().open(kConfig, {platform::Access::kReadWrite, platform::Share::kDenyNone}).orThrow("test");
+  auto r = korvacfg(board, {"--set", kConfig, "killDays=77"});
+  ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+  // The open file is the old one, whole; the name reaches the new one.
+  std::vector<std::uint8_t> seen(before.size());
+  held->readExactAt(0, seen, "test");
+  EXPECT_EQ(seen, before);
+  const std::vector<std::uint8_t> after = readFileBytes(board.host(kConfig));
+  EXPECT_EQ(after[kRecord + 1236], 77);
+  EXPECT_EQ(after.size(), before.size());
 }
 
 TEST(ConfigText, SetOfTheMapSizeResizesTheMapsAsTheEditorDoes) {
@@ -279,9 +299,9 @@ TEST(ConfigText, RefusalsWriteNothing) {
       // A good setting before a bad one is not made either.
       {{"runAbc=yes", "postArea=x"}, "postArea: \"x\" is not a number"},
   };
+  Board board;
+  const std::vector<std::uint8_t> before = readFileBytes(board.host(kConfig));
   for (const Case& c : cases) {
-    Board board;
-    const std::vector<std::uint8_t> before = readFileBytes(board.host(kConfig));
     std::vector<std::string> args = {"--set", kConfig};
     args.insert(args.end(), c.assignments.begin(), c.assignments.end());
     auto set = korvacfg(board, args);
