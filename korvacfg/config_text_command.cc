@@ -21,9 +21,19 @@ constexpr std::string_view kReplacementExtension = ".$CT";
 // No configuration text comes near this; a larger file is something else.
 constexpr std::uint64_t kTextLimit = 4 * 1024 * 1024;
 
-struct Refusal {
-  std::string message;
-};
+// Reports a refusal and gives its exit code.
+int refuse(const TextStreams& streams, const std::string& message) {
+  streams.err << "korvacfg: " << message << "\n" << std::flush;
+  return kTextRefused;
+}
+
+// Writes what a command prints; a standard output that cannot take it is a
+// failure of the command, not a silent loss.
+int print(const TextStreams& streams, const std::string& text) {
+  streams.out << text << std::flush;
+  if (!streams.out) return refuse(streams, "cannot write to standard output");
+  return 0;
+}
 
 std::string dosCodeText(std::uint16_t code) {
   if (code == platform::dos::kFileNotFound || code == platform::dos::kPathNotFound)
@@ -51,13 +61,21 @@ std::optional<std::vector<std::uint8_t>> readWhole(platform::FileSystem& fs, con
   return bytes;
 }
 
-// The configuration as it is on disk, checked; a refusal names the file.
-ConfigurationImage loadImage(platform::FileSystem& fs, const std::string& path) {
+// The configuration as it is on disk, checked; nothing, with `refusal`
+// naming the file and what is wrong with it, when it cannot be used.
+std::optional<ConfigurationImage> loadImage(platform::FileSystem& fs, const std::string& path,
+                                            std::string& refusal) {
   std::uint16_t code = 0;
   auto bytes = readWhole(fs, path, UINT64_MAX, code);
-  if (!bytes) throw Refusal{path + ": " + dosCodeText(code)};
-  if (auto problem = imageProblem(*bytes)) throw Refusal{path + ": " + *problem};
-  return std::move(*bytes);
+  if (!bytes) {
+    refusal = path + ": " + dosCodeText(code);
+    return std::nullopt;
+  }
+  if (auto problem = imageProblem(*bytes)) {
+    refusal = path + ": " + *problem;
+    return std::nullopt;
+  }
+  return bytes;
 }
 
 void writeImage(platform::FileSystem& fs, const std::string& path, const ConfigurationImage& image) {
@@ -78,46 +96,49 @@ std::optional<std::uint16_t> filesRaMapBytes(platform::Platform& host) {
 }
 
 int exportCommand(platform::Platform& host, std::span<const std::string> words, const TextStreams& streams) {
-  if (words.size() != 1) throw Refusal{"--export takes one CONFIG"};
-  const ConfigurationImage image = loadImage(host.files, words[0]);
-  const std::string text = exportText(image, words[0]);
-  streams.out << text << std::flush;
-  return 0;
+  if (words.size() != 1) return refuse(streams, "--export takes one CONFIG");
+  std::string refusal;
+  const auto image = loadImage(host.files, words[0], refusal);
+  if (!image) return refuse(streams, refusal);
+  return print(streams, exportText(*image, words[0]));
 }
 
 int getCommand(platform::Platform& host, std::span<const std::string> words, const TextStreams& streams) {
-  if (words.size() < 2) throw Refusal{"--get takes CONFIG and one name or more"};
+  if (words.size() < 2) return refuse(streams, "--get takes CONFIG and one name or more");
   std::vector<FieldRef> refs;
   for (std::size_t i = 1; i < words.size(); ++i) {
     const auto ref = findFieldRef(words[i]);
-    if (!ref) throw Refusal{"there is no field named " + words[i]};
+    if (!ref) return refuse(streams, "there is no field named " + words[i]);
     refs.push_back(*ref);
   }
-  const ConfigurationImage image = loadImage(host.files, words[0]);
+  std::string refusal;
+  const auto image = loadImage(host.files, words[0], refusal);
+  if (!image) return refuse(streams, refusal);
   std::string values;
-  for (const FieldRef& ref : refs) values += formatValue(image, ref) + "\n";
-  streams.out << values << std::flush;
-  return 0;
+  for (const FieldRef& ref : refs) values += formatValue(*image, ref) + "\n";
+  return print(streams, values);
 }
 
-int setCommand(platform::Platform& host, std::span<const std::string> words, const TextStreams& /*streams*/) {
-  if (words.size() < 2) throw Refusal{"--set takes CONFIG and one name=value or more"};
+int setCommand(platform::Platform& host, std::span<const std::string> words, const TextStreams& streams) {
+  if (words.size() < 2) return refuse(streams, "--set takes CONFIG and one name=value or more");
   const std::string& config = words[0];
   std::vector<Assignment> assignments;
   for (std::size_t i = 1; i < words.size(); ++i) {
     auto a = parseAssignment(words[i], "argument " + std::to_string(i + 1));
-    if (!a) throw Refusal{"\"" + words[i] + "\" is not name=value; " + config + " is unchanged"};
+    if (!a) return refuse(streams, "\"" + words[i] + "\" is not name=value; " + config + " is unchanged");
     assignments.push_back(std::move(*a));
   }
-  ConfigurationImage image = loadImage(host.files, config);
-  if (auto problem = applyAssignments(image, assignments))
-    throw Refusal{*problem + "; " + config + " is unchanged"};
-  writeImage(host.files, config, image);
+  std::string refusal;
+  auto image = loadImage(host.files, config, refusal);
+  if (!image) return refuse(streams, refusal);
+  if (auto problem = applyAssignments(*image, assignments))
+    return refuse(streams, *problem + "; " + config + " is unchanged");
+  writeImage(host.files, config, *image);
   return 0;
 }
 
 int importCommand(platform::Platform& host, std::span<const std::string> words, const TextStreams& streams) {
-  if (words.size() != 2) throw Refusal{"--import takes TEXT and CONFIG"};
+  if (words.size() != 2) return refuse(streams, "--import takes TEXT and CONFIG");
   const std::string& textPath = words[0];
   const std::string& config = words[1];
   std::string text;
@@ -127,27 +148,28 @@ int importCommand(platform::Platform& host, std::span<const std::string> words, 
     std::uint16_t code = 0;
     auto bytes = readWhole(host.files, textPath, kTextLimit, code);
     if (!bytes) {
-      throw Refusal{
-          textPath + ": " +
-          (code == 0 ? std::string("it is too large for a configuration text") : dosCodeText(code))};
+      return refuse(streams, textPath + ": " +
+                                 (code == 0 ? std::string("it is too large for a configuration text")
+                                            : dosCodeText(code)));
     }
     text.assign(bytes->begin(), bytes->end());
   }
   const ParsedText parsed = parseText(text);
   const std::string source = textPath == "-" ? std::string("standard input") : textPath;
-  if (!parsed.problem.empty()) throw Refusal{source + " " + parsed.problem + "; nothing was written"};
+  if (!parsed.problem.empty())
+    return refuse(streams, source + " " + parsed.problem + "; nothing was written");
 
   // Onto the file as it is, or onto the defaults when there is none.
-  ConfigurationImage image;
+  std::optional<ConfigurationImage> image = newConfigurationImage();
   if (host.files.exists(config)) {
-    image = loadImage(host.files, config);
-  } else {
-    image = newConfigurationImage();
+    std::string refusal;
+    image = loadImage(host.files, config, refusal);
+    if (!image) return refuse(streams, refusal);
   }
-  if (auto problem = applyAssignments(image, parsed.assignments))
-    throw Refusal{source + " " + *problem + "; nothing was written"};
-  if (const auto n = filesRaMapBytes(host)) resizeAreaMaps(image, *n);
-  writeImage(host.files, config, image);
+  if (auto problem = applyAssignments(*image, parsed.assignments))
+    return refuse(streams, source + " " + *problem + "; nothing was written");
+  if (const auto n = filesRaMapBytes(host)) resizeAreaMaps(*image, *n);
+  writeImage(host.files, config, *image);
   return 0;
 }
 
@@ -165,9 +187,6 @@ std::optional<int> runConfigTextCommand(platform::Platform& host, std::span<cons
   if (command == nullptr) return std::nullopt;
   try {
     return command(host, args.subspan(1), streams);
-  } catch (const Refusal& refusal) {
-    streams.err << "korvacfg: " << refusal.message << "\n" << std::flush;
-    return kTextRefused;
   } catch (const platform::DosError& e) {
     streams.err << "korvacfg: " << option << " ended by error " << e.code() << " (" << e.what()
                 << "); the configuration is as it was\n"

@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "common/configuration.h"
 #include "korvacfg/config_fields.h"
+#include "korvacfg/config_text_command.h"
+#include "platform/dos_error.h"
+#include "platform/fault_injecting_file_system.h"
 #include "support/board.h"
 #include "support/file_bytes.h"
 #include "support/run_host.h"
@@ -362,6 +366,86 @@ TEST(ConfigText, MalformedTextsAndFilesAreRefused) {
   auto unknown = korvacfg(board, {"--get", kConfig, "killDays", "nothing"});
   EXPECT_EQ(unknown.exitCode, 2);
   EXPECT_EQ(unknown.stdoutText, "") << "nothing is printed before the names are checked";
+}
+
+}  // namespace
+}  // namespace korva::test
+
+namespace korva::test {
+namespace {
+
+// In process, on the host file system of a generated board.
+struct InProcess {
+  Board board;
+  RunHost host{board.hostRoot()};
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+
+  int run(platform::FileSystem& files, const std::vector<std::string>& args) {
+    platform::Platform p = host.platform(files);
+    return editor::runConfigTextCommand(p, args, {in, out, err}).value_or(-1);
+  }
+};
+
+TEST(ConfigTextInProcess, OnlyTheFourOptionsAreTaken) {
+  InProcess t;
+  // The editor's own command line, and words that only look like options.
+  EXPECT_EQ(t.run(t.host.files(), {kConfig}), -1);
+  EXPECT_EQ(t.run(t.host.files(), {}), -1);
+  EXPECT_EQ(t.run(t.host.files(), {"--exports", kConfig}), -1);
+  EXPECT_EQ(t.run(t.host.files(), {"-export", kConfig}), -1);
+  EXPECT_EQ(t.out.str(), "");
+  EXPECT_EQ(t.err.str(), "");
+}
+
+TEST(ConfigTextInProcess, AnOutputThatFailsIsReported) {
+  InProcess t;
+  t.out.setstate(std::ios::badbit);
+  EXPECT_EQ(t.run(t.host.files(), {"--get", kConfig, "killDays"}), editor::kTextRefused);
+  EXPECT_NE(t.err.str().find("cannot write to standard output"), std::string::npos);
+}
+
+TEST(ConfigTextInProcess, AFailedWriteLeavesTheFileAndNoReplacement) {
+  InProcess t;
+  const std::vector<std::uint8_t> before = readFileBytes(t.board.host(kConfig));
+  platform::FaultInjectingFileSystem failing(t.host.files());
+  failing.failAt(1, platform::dos::kDiskWrite, platform::Operation::kWrite);
+  EXPECT_EQ(t.run(failing, {"--set", kConfig, "killDays=3"}), platform::dos::kDiskWrite);
+  EXPECT_NE(t.err.str().find("--set ended by error 101"), std::string::npos) << t.err.str();
+  EXPECT_EQ(readFileBytes(t.board.host(kConfig)), before);
+  EXPECT_FALSE(fs::exists(t.board.host("C:\\RA\\KORVA\\KORVA.$CT")));
+}
+
+TEST(ConfigTextInProcess, ACrashAtAnyPointLeavesTheOldFileOrTheNewOne) {
+  InProcess t;
+  const std::vector<std::uint8_t> before = readFileBytes(t.board.host(kConfig));
+  std::vector<std::uint8_t> after = before;
+  after[kRecord + 1236] = 3;
+  after[kRecord + 1237] = 0;
+  int crashes = 0;
+  (void)platform::sweepCrashPoints(
+      t.host.files(), {.prepare =
+                           [&] {
+                             writeFileBytes(t.board.host(kConfig), before);
+                             fs::remove(t.board.host("C:\\RA\\KORVA\\KORVA.$CT"));
+                           },
+                       .run =
+                           [&](platform::FileSystem& crashing) {
+                             EXPECT_EQ(t.run(crashing, {"--set", kConfig, "killDays=3"}), 0);
+                           },
+                       .check =
+                           [&](std::uint64_t crashAt) {
+                             const std::vector<std::uint8_t> now = readFileBytes(t.board.host(kConfig));
+                             if (crashAt == 0) {
+                               EXPECT_EQ(now, after);
+                               return;
+                             }
+                             ++crashes;
+                             EXPECT_TRUE(now == before || now == after) << "a crash at " << crashAt;
+                           },
+                       .crashedWrite = platform::CrashedWrite::kFirstHalfWritten});
+  EXPECT_GE(crashes, 4);
 }
 
 }  // namespace
