@@ -46,6 +46,8 @@ class RecordingConsole final : public platform::Console {
   void restoreCells(std::span<const platform::Cell> cells) override {
     cells_.assign(cells.begin(), cells.end());
   }
+  void setErrorOutput(bool on) override { errorOutput_ = on; }
+  [[nodiscard]] bool errorOutput() const override { return errorOutput_; }
 
   // Finished lines, then the open one when it holds text.
   [[nodiscard]] std::vector<std::string> lines() const;
@@ -74,6 +76,7 @@ class RecordingConsole final : public platform::Console {
   bool cursorVisible_ = true;
   int clears_ = 0;
   int keyReads_ = 0;
+  bool errorOutput_ = false;
 };
 
 }  // namespace korva::test
