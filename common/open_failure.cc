@@ -1,5 +1,7 @@
 #include "common/open_failure.h"
 
+#include <optional>
+
 #include "common/path_text.h"
 #include "common/text.h"
 #include "platform/dos_error.h"
@@ -59,10 +61,15 @@ std::string openFailureText(platform::FileSystem& fs, platform::Environment& env
                             int dosCode) {
   const std::string names = bothNames(fs, path);
   if (!isHostPath(path)) {
+    // A DOS path that has no host path at all lies on a drive that no
+    // KORVA_DRIVE_x maps.
     const char drive = driveOf(path);
-    const std::string variable = std::string("KORVA_DRIVE_") + drive;
-    if (drive != 0 && drive != 'Z' && !env.get(variable)) {
-      return names + ": drive " + drive + ": is not mapped (set " + variable + " to its host directory)";
+    if (drive != 0 && !fs.hostPath(path)) {
+      const std::string variable = std::string("KORVA_DRIVE_") + drive;
+      const std::optional<std::string> value = env.get(variable);
+      return names + ": drive " + drive + ": is not mapped (" +
+             (value ? variable + "=" + *value + " names no directory" : "set " + variable + " to its host directory") +
+             ")";
     }
   }
   if (isDirectory(fs, path)) return names + ": is a directory, not a file";

@@ -44,6 +44,10 @@ OptionItem flag(std::string text, std::uint8_t R::*field) {
 OptionItem yesNo(std::string text, std::uint8_t R::*field) {
   return {std::move(text), OptionItem::Kind::kYesNo, field};
 }
+// A Y/N setting that korva takes as yes unless it holds N.
+OptionItem yesUnlessNo(std::string text, std::uint8_t R::*field) {
+  return {std::move(text), OptionItem::Kind::kNoOnlyIfN, field};
+}
 
 // Sub-items read as indented parts of the item above them.
 const std::string kSub = "\xC0\xC4";
@@ -63,14 +67,14 @@ std::vector<OptionDialogTable> buildOptionTables() {
                    flag("Add ~H~eaders To File Listings", &R::runAddHead),
                    flag("~R~emove Orphan Descriptions", &R::runKillOrp),
                    flag("Add ~M~issing Files To Listings", &R::runAddMsng),
-                   yesNo(kSub + "Import FILE_ID.DI~Z~/DESC.SDI if available", &R::importDescriptionFiles),
+                   yesUnlessNo(kSub + "Import FILE_ID.DI~Z~/DESC.SDI if available", &R::importDescriptionFiles),
                    flag("Ma~k~e Backups Of File Database", &R::runBak),
                    flag("R~e~archive Files", &R::runRearc),
                    flag("Add ~C~omments To Files", &R::runComment),
                    flag("K~i~ll Old Files When .TICs Arrive", &R::runKillOld),
                    flag("Kill Files After ~X~ Days", &R::runXdays),
                    flag("Kill Files After X Days and ~N~o D/L", &R::runXdaysDl),
-                   yesNo(kSub + "Mo~v~e Files Instead Of Killing Them", &R::moveInsteadOfKill),
+                   yesUnlessNo(kSub + "Mo~v~e Files Instead Of Killing Them", &R::moveInsteadOfKill),
                }});
   t.push_back({"Bulletin Options",
                {13, 1, 66, 21},

@@ -39,7 +39,11 @@ struct InputDialogTable {
 // One check box and the record byte it sets.
 struct OptionItem {
   std::string text;
-  enum class Kind { kFlag, kYesNo } kind = Kind::kFlag;
+  // kFlag: 1 yes, 0 no.  kYesNo: the letter Y yes, anything else no.
+  // kNoOnlyIfN: the letter N no, anything else yes - the two settings that
+  // korva tests for N, shown as korva obeys them.  The editor stores Y or N
+  // for both Y/N kinds.
+  enum class Kind { kFlag, kYesNo, kNoOnlyIfN } kind = Kind::kFlag;
   std::uint8_t ConfigurationRecord::*field = nullptr;
 };
 

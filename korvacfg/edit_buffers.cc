@@ -26,7 +26,18 @@ std::uint16_t loadWord(const OptionDialogTable& table, const ConfigurationRecord
   for (std::size_t j = 0; j < table.items.size(); ++j) {
     const OptionItem& item = table.items[j];
     const std::uint8_t byte = record.*item.field;
-    const bool set = item.kind == OptionItem::Kind::kFlag ? byte != 0 : isYes(byte);
+    bool set = false;
+    switch (item.kind) {
+      case OptionItem::Kind::kFlag:
+        set = byte != 0;
+        break;
+      case OptionItem::Kind::kYesNo:
+        set = isYes(byte);
+        break;
+      case OptionItem::Kind::kNoOnlyIfN:
+        set = byte != kNo;
+        break;
+    }
     if (set) word = static_cast<std::uint16_t>(word | (1U << j));
   }
   return word;

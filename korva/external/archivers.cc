@@ -16,6 +16,8 @@ namespace korva::external {
 namespace {
 
 constexpr std::uint16_t kNoMoreFiles = 18;
+// What a program that cannot be started leaves in lastErrorCode.
+constexpr std::uint16_t kNotConfigured = 127;
 
 bool isEveryMember(std::string_view members) {
   auto words = splitWords(members);
@@ -29,6 +31,7 @@ std::string hostNameOf(const std::string& hostPath) { return hostPath.substr(hos
 bool isConfigured(run::RunContext& ctx, const run::ArchiverTableEntry& entry, const std::string& program,
                   std::string_view archive, std::string_view tag) {
   if (!trimLeft(program).empty()) return true;
+  ctx.lastErrorCode = kNotConfigured;
   run::logLine(ctx, "! " + std::string(tag) + " No archiver configured for " + entry.typeName + " files - " +
                         std::string(archive) + " skipped");
   return false;

@@ -3,6 +3,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/open_failure.h"
 #include "korva/program/command_line.h"
 #include "korva/program/dispatch.h"
 #include "korva/program/dry_run.h"
@@ -33,16 +34,22 @@ bool namesAFile(RunContext& ctx, const std::string& word) {
 
 // No words at all is a usage error (2); a first word that names no file
 // is a refused start-up (1): the configuration is not there.
-int commandLineError(RunContext& ctx, bool noWords) {
+int commandLineError(RunContext& ctx, const std::vector<std::string>& words) {
   const platform::ErrorLines errors(ctx.console());
   setColour(ctx, colour::kRed);
   showLine(ctx, "Error: Valid configuration file not passed on command line");
+  if (!words.empty() && words.front() != "?") {
+    // Which file was looked for, where on the host, and the likely cause.
+    setColour(ctx, colour::kGrey);
+    showLine(ctx, openFailureText(ctx.files(), ctx.platform.environment, words.front(),
+                                  platform::dos::kFileNotFound));
+  }
   setColour(ctx, colour::kWhite);
   showLine(ctx, "");
   showLine(ctx, "Usage: KORVA <config file> <optional parameters>");
   showLine(ctx, "Example: KORVA c:\\ra\\line1\\korva.cfg");
   setColour(ctx, colour::kGrey);
-  return noWords ? kExitUsageError : kExitRefused;
+  return words.empty() ? kExitUsageError : kExitRefused;
 }
 
 // The end of every run that gets past the command line: the cursor is shown
@@ -74,7 +81,7 @@ int startAndDispatch(RunContext& ctx, const TaskSet& tasks, const std::vector<st
       showHelpPages(ctx);
       return 0;
     }
-    return commandLineError(ctx, words.empty());
+    return commandLineError(ctx, words);
   }
   ctx.commandLineText.clear();
   for (const std::string& word : words) ctx.commandLineText += word + " ";

@@ -140,14 +140,18 @@ StartupStep loadConfigurationFile(RunContext& ctx, std::string_view path) {
     loaded = loadConfiguration(ctx.files(), path);
     if (!loaded) detail = openFailureText(ctx.files(), ctx.platform.environment, path, loaded.code());
   } catch (const platform::DosError& e) {
-    // The file ends before its record does: it was cut short (a full disk,
-    // an interrupted copy) or is no configuration file at all.
-    if (e.code() != platform::dos::kDiskRead) throw;
-    auto entry = ctx.files().stat(path);
-    detail = bothNames(ctx.files(), path) + ": " + std::to_string(entry ? entry->size : 0) +
-             " bytes, too short for the layout of a configuration file (" +
-             std::to_string(kConfigurationHeaderSize + kConfigurationRecordSize) + " bytes or more)";
-    loaded = platform::DosStatus(platform::dos::kDiskRead);
+    // The file ends before its record does: cut short (a full disk, an
+    // interrupted copy) or no configuration file at all.  The short read
+    // ends the run through the run-time error report; the sysop is told
+    // first which file it was.
+    if (e.code() == platform::dos::kDiskRead) {
+      auto entry = ctx.files().stat(path);
+      const platform::ErrorLines errors(ctx.console());
+      showLine(ctx, bothNames(ctx.files(), path) + ": " + std::to_string(entry ? entry->size : 0) +
+                        " bytes, too short for the layout of a configuration file (" +
+                        std::to_string(kConfigurationHeaderSize + kConfigurationRecordSize) + " bytes or more)");
+    }
+    throw;
   }
   if (!loaded) {
     const platform::ErrorLines errors(ctx.console());

@@ -223,7 +223,7 @@ TEST(ActivityLog, CopiesFailingTogetherAppendTheirReportsInTurn) {
   auto p = r.platform(files);
   run::RunContext ctx(p);
   ctx.startDirectory = "C:\\";
-  EXPECT_EQ(run::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), 0);
+  EXPECT_EQ(run::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), 3);
   ASSERT_TRUE(files.tried);
   EXPECT_FALSE(files.appended) << "another copy appended while this report was written";
   const std::string report = readFileText(r.board.hostRoot() / "KORVA.ERR");
@@ -315,7 +315,7 @@ TEST(ActivityLog, UnwritableLogFileNeverCostsTheLinesOfARun) {
       [](ConfigurationHeader&, ConfigurationRecord& c) { c.korvaLogFile.assign("C:\\NODIR\\KORVA.LOG"); });
   writeFileText(r.board.hostRoot() / "logtemp.77", "> 4-Jan 23:00:01 KORVA lost line\r\n");
   // The tasks still run; the merge at the end fails through the error report.
-  EXPECT_EQ(r.run({"SWITCH"}), 0);
+  EXPECT_EQ(r.run({"SWITCH"}), 3);
   EXPECT_NE(readFileText(r.board.hostRoot() / "KORVA.ERR").find("Error Code     : 3\r\n"), std::string::npos);
   const auto left = r.rootFiles("logtemp.");
   ASSERT_EQ(left.size(), 2u);
