@@ -29,17 +29,24 @@ std::string dosName(platform::FileSystem& fs, std::string_view path) {
   return upperCase(path);
 }
 
-std::string hostName(platform::FileSystem& fs, std::string_view path) {
-  if (isHostPath(path)) return std::string(path);
-  auto host = fs.hostPath(path);
-  return host ? *host : std::string();
-}
-
 std::string parentOf(std::string_view path) {
   std::string dir = directoryPart(path);
   if (dir.size() > 1 && (dir.back() == '\\' || dir.back() == '/') && dir[dir.size() - 2] != ':')
     dir.pop_back();
   return dir;
+}
+
+// The host path of a DOS path; below a directory that is missing, the
+// missing part is added to the host path of what is there, as typed.
+std::string hostName(platform::FileSystem& fs, std::string_view path) {
+  if (isHostPath(path)) return std::string(path);
+  if (auto host = fs.hostPath(path)) return *host;
+  const std::string parent = parentOf(path);
+  const std::string name = fileNamePart(path);
+  if (parent.empty() || parent.size() >= path.size() || name.empty()) return {};
+  const std::string above = hostName(fs, parent);
+  if (above.empty()) return {};
+  return above + (above.back() == '/' ? "" : "/") + name;
 }
 
 bool isDirectory(platform::FileSystem& fs, std::string_view path) {
@@ -64,7 +71,7 @@ std::string openFailureText(platform::FileSystem& fs, platform::Environment& env
     // A DOS path that has no host path at all lies on a drive that no
     // KORVA_DRIVE_x maps.
     const char drive = driveOf(path);
-    if (drive != 0 && !fs.hostPath(path)) {
+    if (drive != 0 && !fs.hostPath(std::string(1, drive) + ":\\")) {
       const std::string variable = std::string("KORVA_DRIVE_") + drive;
       const std::optional<std::string> value = env.get(variable);
       return names + ": drive " + drive + ": is not mapped (" +

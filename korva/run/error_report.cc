@@ -137,6 +137,8 @@ int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view add
   // The report names the file by its full path; in a root directory there
   // is one backslash between drive and name.
   const std::string reportPath = joinPath(ctx.startDirectory, "KORVA.ERR");
+  // A step's line left open is ended where it was going (standard output).
+  if (console.cursorColumn() != 1) console.newLine();
   const platform::ErrorLines errors(console);
 
   showLine(console, "");
