@@ -75,7 +75,8 @@ std::string openFailureText(platform::FileSystem& fs, platform::Environment& env
       const std::string variable = std::string("KORVA_DRIVE_") + drive;
       const std::optional<std::string> value = env.get(variable);
       return names + ": drive " + drive + ": is not mapped (" +
-             (value ? variable + "=" + *value + " names no directory" : "set " + variable + " to its host directory") +
+             (value ? variable + "=" + *value + " names no directory"
+                    : "set " + variable + " to its host directory") +
              ")";
     }
   }

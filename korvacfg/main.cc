@@ -37,7 +37,8 @@ int runEditor(korva::platform::Platform& host, const std::vector<std::string>& a
   const editor::EditorCommandLine command = editor::parseEditorCommandLine(args);
   if (!command.problem.empty()) {
     const platform::ErrorLines errors(host.console);
-    plainLines(host.console, {"korvacfg: " + command.problem, "Usage: korvacfg CONFIG  (korvacfg --help tells more)"});
+    plainLines(host.console,
+               {"korvacfg: " + command.problem, "Usage: korvacfg CONFIG  (korvacfg --help tells more)"});
     return kExitUsageError;
   }
   if (command.help) {
@@ -62,10 +63,13 @@ int runEditor(korva::platform::Platform& host, const std::vector<std::string>& a
       size && (size->x < tui::kEditorColumns || size->y < tui::kEditorLines)) {
     // The menus, the dialogs and their buttons are laid out for the whole
     // 80 by 25 screen; on a smaller one some would be out of reach.
-    return refuse(host, files->workingCopyName,
-                  {"KORVACFG needs a terminal of at least " + std::to_string(tui::kEditorColumns) +
-                   " columns and " + std::to_string(tui::kEditorLines) + " lines; this one has " +
-                   std::to_string(size->x) + " columns and " + std::to_string(size->y) + " lines"});
+    // Short lines: the terminal is narrower than the console's own lines.
+    return refuse(
+        host, files->workingCopyName,
+        {"KORVACFG needs a terminal of at least",
+         std::to_string(tui::kEditorColumns) + " columns and " + std::to_string(tui::kEditorLines) +
+             " lines;",
+         "this one has " + std::to_string(size->x) + " columns and " + std::to_string(size->y) + " lines."});
   }
   // A second request to stop ends the process at once (the editor may wait
   // for a shell then): the working copy goes with it, the configuration is

@@ -143,8 +143,8 @@ int convert(FileSystem& fs, Console& console, platform::Environment* env, const 
   const std::string temporary = temporaryNameFor(newPath, ".$NW");
   if (sameFile(fs, oldPath, newPath) || sameFile(fs, oldPath, temporary)) {
     // Writing would replace the only copy of the old configuration.
-    return refusal(console,
-                   "Error: " + upperCase(oldPath) + " already has the name of the converted file; rename it first");
+    return refusal(console, "Error: " + upperCase(oldPath) +
+                                " already has the name of the converted file; rename it first");
   }
   startStep(console, "Writing", newPath);
   if (stop != nullptr) {

@@ -57,9 +57,9 @@ class HostConsole final : public ShadowConsole {
   int in_;
   int err_;
   bool terminal_;
-  bool copyErrors_;    // on a terminal: standard error is redirected
+  bool copyErrors_;       // on a terminal: standard error is redirected
   std::string errorRow_;  // a wrapped error line, waiting for its end
-  int shownAttr_ = -1;  // attribute the terminal is set to; -1 unknown
+  int shownAttr_ = -1;    // attribute the terminal is set to; -1 unknown
   std::string buffer_;
 };
 

@@ -186,7 +186,8 @@ bool ExtractedArchive::extractAlso(std::string_view archive, std::string_view ta
 std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx, std::string_view archive,
                                                    std::string_view members, std::string_view tag) {
   const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, tag);
-  if (entry == nullptr || !isConfigured(ctx, *entry, entry->extractProgram, archive, tag)) return std::nullopt;
+  if (entry == nullptr || !isConfigured(ctx, *entry, entry->extractProgram, archive, tag))
+    return std::nullopt;
   const std::string work = std::string(ctx.configuration.workDirectory.text());
   auto made = ctx.files().makePrivateDirectory(work);
   if (!made) {

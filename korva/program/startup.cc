@@ -149,7 +149,8 @@ StartupStep loadConfigurationFile(RunContext& ctx, std::string_view path) {
       const platform::ErrorLines errors(ctx.console());
       showLine(ctx, bothNames(ctx.files(), path) + ": " + std::to_string(entry ? entry->size : 0) +
                         " bytes, too short for the layout of a configuration file (" +
-                        std::to_string(kConfigurationHeaderSize + kConfigurationRecordSize) + " bytes or more)");
+                        std::to_string(kConfigurationHeaderSize + kConfigurationRecordSize) +
+                        " bytes or more)");
     }
     throw;
   }

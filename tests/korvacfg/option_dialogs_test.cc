@@ -123,7 +123,8 @@ TEST(OptionDialogs, YesNoBytesAreShownAsKorvaReadsThemAndSavedAsShown) {
       const bool korvaSaysYes = setting.yesUnlessN ? byte != 'N' : byte == 'Y';
       bool found = false;
       for (int d = 0; d < 4; ++d) {
-        const editor::OptionDialogTable& table = editor::optionDialogTable(static_cast<editor::OptionDialog>(d));
+        const editor::OptionDialogTable& table =
+            editor::optionDialogTable(static_cast<editor::OptionDialog>(d));
         for (std::size_t j = 0; j < table.items.size(); ++j) {
           if (table.items[j].field != setting.field) continue;
           found = true;
@@ -131,7 +132,8 @@ TEST(OptionDialogs, YesNoBytesAreShownAsKorvaReadsThemAndSavedAsShown) {
           EXPECT_EQ(((word >> j) & 1U) != 0, korvaSaysYes) << table.items[j].text << " byte " << int(byte);
           ConfigurationRecord saved = record;
           editor::storeWord(table, word, saved);
-          EXPECT_EQ(saved.*setting.field, korvaSaysYes ? 'Y' : 'N') << table.items[j].text << " byte " << int(byte);
+          EXPECT_EQ(saved.*setting.field, korvaSaysYes ? 'Y' : 'N')
+              << table.items[j].text << " byte " << int(byte);
         }
       }
       EXPECT_TRUE(found);

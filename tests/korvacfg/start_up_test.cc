@@ -74,7 +74,7 @@ TEST(StartUp, AFileThatExistsButCannotBeOpenedIsNeverReplaced) {
         Case{"a directory", "C:\\RA\\KORVA", 0, "Error - Could not open C:\\RA\\KORVA - Error code "}}) {
     const std::string cause = c.refusal == platform::dos::kAccessDenied ? "): access denied"
                               : c.refusal == 0                          ? "): is a directory, not a file"
-                                                                        : "): cannot be opened (DOS error 32)";
+                                               : "): cannot be opened (DOS error 32)";
     EditorHarness h;
     const auto before = h.bytes(kConfig);
     RefusingOpen refusing(h.fs, c.path, c.refusal);
@@ -160,7 +160,8 @@ TEST(StartUp, FilesRaMissingEverywhereIsRefusedInLightRed) {
   h.environment.set("RA", "C:\\NOWHERE");
   EXPECT_FALSE(h.start());
   const auto& t = h.console.transcript();
-  auto refusal = std::find_if(t.begin(), t.end(), [](const auto& l) { return l.text == "Error - Could not open FILES.RA"; });
+  auto refusal = std::find_if(t.begin(), t.end(),
+                              [](const auto& l) { return l.text == "Error - Could not open FILES.RA"; });
   ASSERT_NE(refusal, t.end());
   EXPECT_EQ(refusal->colours.front(), 0x0C);
   EXPECT_TRUE(refusal->error);

@@ -395,9 +395,9 @@ TEST(KorvaupgProgram, AShortOldFileIsARunTimeErrorAMissingOneARefusalAndNeitherW
 
   const ProgramRun missing = runProgram({"C:\\GONE.SYS"}, drive.root());
   EXPECT_EQ(missing.exitCode, 1) << missing.output;
-  EXPECT_NE(missing.output.find("Error: cannot read C:\\GONE.SYS (" + drive.root() + "/GONE.SYS" +
-                                "): not found"),
-            std::string::npos)
+  EXPECT_NE(
+      missing.output.find("Error: cannot read C:\\GONE.SYS (" + drive.root() + "/GONE.SYS" + "): not found"),
+      std::string::npos)
       << missing.output;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive.root()), {}), 1) << "only KORVA.SYS";
 }

@@ -322,14 +322,16 @@ TEST(ActivityLog, UnwritableLogFileNeverCostsTheLinesOfARun) {
   std::string ours;
   for (const auto& name : left)
     if (name != "logtemp.77") ours = readFileText(r.board.hostRoot() / name);
-  EXPECT_NE(ours.find("! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"), std::string::npos) << ours;
+  EXPECT_NE(ours.find("! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"), std::string::npos)
+      << ours;
 
   // With the log file's directory there, the next run merges both.
   std::filesystem::create_directories(r.board.hostRoot() / "NODIR");
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   const std::string merged = readFileText(r.board.hostRoot() / "NODIR" / "KORVA.LOG");
   EXPECT_NE(merged.find("lost line"), std::string::npos);
-  EXPECT_NE(merged.find("! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"), std::string::npos);
+  EXPECT_NE(merged.find("! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"),
+            std::string::npos);
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
 }
 

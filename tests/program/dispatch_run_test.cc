@@ -57,8 +57,9 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedAndSaid) {
   EXPECT_FALSE(anyLineHas(log, "(SCANB)"));
   // Each word that names no task is logged and said on standard error, by
   // its keyword text, in the order given.
-  const std::vector<std::string> said{"! Unknown keyword SWITCHX, skipped", "! Unknown keyword IMPORTALLFILES, skipped",
-                                      "! Unknown keyword NONSENSE, skipped", "! Unknown keyword /SCANB, skipped"};
+  const std::vector<std::string> said{
+      "! Unknown keyword SWITCHX, skipped", "! Unknown keyword IMPORTALLFILES, skipped",
+      "! Unknown keyword NONSENSE, skipped", "! Unknown keyword /SCANB, skipped"};
   EXPECT_EQ(r.console().errorLines(), said);
   for (const std::string& line : said) EXPECT_EQ(countLinesWith(log, "KORVA " + line), 1) << line;
 }
@@ -66,9 +67,10 @@ TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedAndSaid) {
 TEST(KeywordMode, AWordWithTwoDashesThatIsNoOptionIsAUsageErrorAndRunsNothing) {
   BoardRun r;
   EXPECT_EQ(r.run({"SWITCH", "--SWITCH"}), 2);
-  EXPECT_EQ(r.console().errorLines(),
-            (std::vector<std::string>{"korva: unknown option --SWITCH",
-                                      "Usage: korva [--dry-run] CONFIG [KEYWORD...]  (korva --help tells more)"}));
+  EXPECT_EQ(
+      r.console().errorLines(),
+      (std::vector<std::string>{"korva: unknown option --SWITCH",
+                                "Usage: korva [--dry-run] CONFIG [KEYWORD...]  (korva --help tells more)"}));
   EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
 }

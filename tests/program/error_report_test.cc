@@ -32,7 +32,8 @@ std::vector<JournalEntry> parseJournal(const std::vector<std::string>& journal) 
   return out;
 }
 
-const std::string kTaskLine = "> 5-Jan 14:03:09 KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2\r\n";
+const std::string kTaskLine =
+    "> 5-Jan 14:03:09 KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2\r\n";
 
 // The number of the write that puts `line` into the temporary log, found by
 // a run without faults on an identical board.
@@ -123,9 +124,10 @@ TEST(RuntimeErrorReport, ReportThatCannotBeWrittenStillSavesStateAndMergesTheLog
   EXPECT_EQ(*(first + 3), "Error Message  : Disk Write Error - Disk full");
   EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
   const auto log = r.korvaLogLines();
-  EXPECT_TRUE(anyLineHas(log,
-                         "! Runtime error encountered.  Error Code 101: Disk Write Error - Disk full (C:\\KORVA.ERR "
-                         "could not be written)"));
+  EXPECT_TRUE(
+      anyLineHas(log,
+                 "! Runtime error encountered.  Error Code 101: Disk Write Error - Disk full (C:\\KORVA.ERR "
+                 "could not be written)"));
   EXPECT_TRUE(anyLineHas(log, "Down On 01-05-97 At 14:03:09"));
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
 }

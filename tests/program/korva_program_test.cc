@@ -16,7 +16,9 @@ TEST(KorvaProgram, KeywordRunOnABoardLogsAndCleansUp) {
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
   const std::string log = readFileText(board.host(board.generated().korvaLog));
-  EXPECT_NE(log.find("KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2\r\n"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("**** Configuration being used: C:\\RA\\KORVA\\KORVA.CFG SWITCH NOTHING  ****"),
             std::string::npos)
       << log;

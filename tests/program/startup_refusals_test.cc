@@ -74,9 +74,9 @@ TEST(StartupRefusal, ComspecSetButEmptyOrNamingNoFile) {
     EXPECT_EQ(r.run(), 1) << value;
     const auto lines = r.console().lines();
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[lines.size() - 5], value.empty()
-                                           ? "Error: COMSPEC environment variable not set"
-                                           : "Error: COMSPEC environment variable names no file: COMSPEC=" + value);
+    EXPECT_EQ(lines[lines.size() - 5],
+              value.empty() ? "Error: COMSPEC environment variable not set"
+                            : "Error: COMSPEC environment variable names no file: COMSPEC=" + value);
     EXPECT_EQ(lines[lines.size() - 4], "");
     EXPECT_EQ(lines[lines.size() - 3],
               "To set, place the following in AUTOEXEC.BAT:  SET COMSPEC=<path to COMMAND.COM>");

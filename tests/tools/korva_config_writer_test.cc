@@ -105,8 +105,13 @@ TEST(KorvaConfigWriterTest, LinuxProgramsNameDebiansArchiversAndClamav) {
   const ConfigurationRecord r = load(b).loaded.record;
   // ARC PAK ZOO ZIP LZH ARJ SQZ
   const std::vector<std::array<std::string, 4>> expected{
-      {"arc", "a", "arc", "xo"},       {"", "", "", ""}, {"", "", "", ""}, {"zip", "-q -j", "unzip", "-o -qq -j -C"},
-      {"jlha", "aq", "lhasa", "eqfi"}, {"arj", "a -y -e", "arj", "e -y"}, {"", "", "", ""},
+      {"arc", "a", "arc", "xo"},
+      {"", "", "", ""},
+      {"", "", "", ""},
+      {"zip", "-q -j", "unzip", "-o -qq -j -C"},
+      {"jlha", "aq", "lhasa", "eqfi"},
+      {"arj", "a -y -e", "arj", "e -y"},
+      {"", "", "", ""},
   };
   for (std::size_t a = 0; a < expected.size(); ++a) {
     EXPECT_EQ(r.archivers[a].compressProgram.text(), expected[a][0]) << a;
