@@ -406,7 +406,19 @@ StartupStep validatePaths(RunContext& ctx) {
   ConfigurationRecord& c = ctx.configuration;
   platform::FileSystem& fs = ctx.files();
   if (!isValidDirectory(fs, c.systemPath.text())) {
+    // Said on the console too: a refusal that only the log tells of would
+    // leave a cron mail empty.
+    const std::string detail = "systemPath " + bothNames(fs, withoutBackslash(c.systemPath.text())) +
+                               " is no directory (set it with korvacfg, Paths, System Paths)";
+    {
+      const platform::ErrorLines errors(ctx.console());
+      setColour(ctx, colour::kRed);
+      showLine(ctx, "Invalid KORVA System path specified, KORVA halted");
+      setColour(ctx, colour::kGrey);
+      showLine(ctx, detail);
+    }
     logLine(ctx, "! Invalid KORVA System path specified, KORVA halted");
+    logLine(ctx, "! " + detail);
     closeActivityLog(ctx);
     return StartupStep::refuse(1);
   }

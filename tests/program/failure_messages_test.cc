@@ -58,6 +58,16 @@ void noFileNamed(const Board& b, const std::string& name) {
   EXPECT_FALSE(fs::exists(b.host("C:\\RA\\KORVA") / name)) << name;
 }
 
+// systemPath, a counted string of 85 at file offset 4002 of the
+// configuration.
+void setSystemPath(const Board& b, const std::string& path) {
+  const fs::path cfg = b.host(b.generated().korvaConfig);
+  std::string bytes = readFileText(cfg);
+  bytes[4002] = static_cast<char>(path.size());
+  bytes.replace(4003, path.size(), path);
+  writeFileText(cfg, bytes);
+}
+
 void makeDirectory(const Board& b, const char* name) {
   fs::remove_all(b.hostRoot() / name);
   fs::create_directory(b.hostRoot() / name);
@@ -169,6 +179,13 @@ TEST(FailureMessages, EachBadInputGivesItsMessageOnItsStreamAndItsExitCode) {
        [](const Board&, const ProgramResult& r) {
          EXPECT_NE(r.stderrText.find("Error: File Not Found - CONFIG.RA"), std::string::npos);
          EXPECT_NE(r.stderrText.find("(RA is set to C:\\NOWHERE)"), std::string::npos);
+       }},
+      {"system path that is no directory", "korva", {"CFG", "BAK"}, {},
+       [](const Board& b) { setSystemPath(b, "C:\\GONE\\"); }, 1, Stream::kErr,
+       "systemPath C:\\GONE (ROOT/GONE) is no directory",
+       [](const Board& b, const ProgramResult& r) {
+         EXPECT_NE(r.stderrText.find("Invalid KORVA System path specified, KORVA halted"), std::string::npos);
+         EXPECT_NE(logOf(b).find("! Invalid KORVA System path specified, KORVA halted"), std::string::npos);
        }},
       // --- korva: the configuration file -----------------------------------
       {"configuration in a missing directory",
