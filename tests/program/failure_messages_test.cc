@@ -180,8 +180,13 @@ TEST(FailureMessages, EachBadInputGivesItsMessageOnItsStreamAndItsExitCode) {
          EXPECT_NE(r.stderrText.find("Error: File Not Found - CONFIG.RA"), std::string::npos);
          EXPECT_NE(r.stderrText.find("(RA is set to C:\\NOWHERE)"), std::string::npos);
        }},
-      {"system path that is no directory", "korva", {"CFG", "BAK"}, {},
-       [](const Board& b) { setSystemPath(b, "C:\\GONE\\"); }, 1, Stream::kErr,
+      {"system path that is no directory",
+       "korva",
+       {"CFG", "BAK"},
+       {},
+       [](const Board& b) { setSystemPath(b, "C:\\GONE\\"); },
+       1,
+       Stream::kErr,
        "systemPath C:\\GONE (ROOT/GONE) is no directory",
        [](const Board& b, const ProgramResult& r) {
          EXPECT_NE(r.stderrText.find("Invalid KORVA System path specified, KORVA halted"), std::string::npos);
