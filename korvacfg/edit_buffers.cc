@@ -21,12 +21,20 @@ void storeTexts(const InputDialogTable& table, const TextBuffer& texts, Configur
     table.rows[i].store(record, texts[i]);
 }
 
+// The two Y/N settings that korva takes as yes unless they hold N: shown as
+// korva obeys them.
+bool readsYesUnlessN(const ConfigField& field) {
+  return field.name == "importDescriptionFiles" || field.name == "moveInsteadOfKill";
+}
+
 std::uint16_t loadWord(const OptionDialogTable& table, const ConfigurationRecord& record) {
   std::uint16_t word = 0;
   for (std::size_t j = 0; j < table.items.size(); ++j) {
     const OptionItem& item = table.items[j];
     const std::uint8_t byte = fieldByte(record, *item.field);
-    const bool set = item.field->kind == FieldKind::kFlag ? byte != 0 : isYes(byte);
+    const bool set = item.field->kind == FieldKind::kFlag ? byte != 0
+                     : readsYesUnlessN(*item.field)      ? byte != kNo
+                                                          : isYes(byte);
     if (set) word = static_cast<std::uint16_t>(word | (1U << j));
   }
   return word;

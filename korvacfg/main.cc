@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "korvacfg/command_line.h"
 #include "korvacfg/config_text_command.h"
 #include "korvacfg/editor_app.h"
 #include "korvacfg/start_up.h"
@@ -13,23 +14,64 @@
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kRefused = 1;
+using korva::editor::kExitDone;
+using korva::editor::kExitRefused;
+using korva::editor::kExitUsageError;
+
+void plainLines(korva::platform::Console& console, const std::vector<std::string>& lines) {
+  for (const std::string& text : lines) {
+    console.write(text);
+    console.newLine();
+  }
+}
+
+// A refusal before the screen is taken, on standard error.
+int refuse(korva::platform::Platform& host, const std::string& workingCopy,
+           const std::vector<std::string>& lines) {
+  (void)host.files.remove(workingCopy);
+  const korva::platform::ErrorLines errors(host.console);
+  plainLines(host.console, lines);
+  return kExitRefused;
+}
 
 int runEditor(korva::platform::Platform& host, const std::vector<std::string>& args) {
   using namespace korva;
-  std::optional<editor::EditorFiles> files = editor::startEditor(host, args);
-  if (!files) return kRefused;
+  const editor::EditorCommandLine command = editor::parseEditorCommandLine(args);
+  if (!command.problem.empty()) {
+    const platform::ErrorLines errors(host.console);
+    plainLines(host.console,
+               {"korvacfg: " + command.problem, "Usage: korvacfg CONFIG  (korvacfg --help tells more)"});
+    return kExitUsageError;
+  }
+  if (command.help) {
+    plainLines(host.console, editor::editorHelpText());
+    return kExitDone;
+  }
+  if (command.version) {
+    plainLines(host.console, {editor::editorVersionText()});
+    return kExitDone;
+  }
+  std::optional<editor::EditorFiles> files = editor::startEditor(host, command.words);
+  if (!files) return command.words.empty() ? kExitUsageError : kExitRefused;
   if (host.stop.stopRequested()) {
     // Asked to stop before the screen was taken.
     (void)host.files.remove(files->workingCopyName);
-    return kRefused;
+    return kExitRefused;
   }
   if (!tui::terminalAvailable()) {
-    (void)host.files.remove(files->workingCopyName);
-    host.console.write("KORVACFG needs a full-screen terminal (check TERM)");
-    host.console.newLine();
-    return kRefused;
+    return refuse(host, files->workingCopyName, {"KORVACFG needs a full-screen terminal (check TERM)"});
+  }
+  if (const std::optional<tui::Point> size = tui::terminalSize();
+      size && (size->x < tui::kEditorColumns || size->y < tui::kEditorLines)) {
+    // The menus, the dialogs and their buttons are laid out for the whole
+    // 80 by 25 screen; on a smaller one some would be out of reach.
+    // Short lines: the terminal is narrower than the console's own lines.
+    return refuse(
+        host, files->workingCopyName,
+        {"KORVACFG needs a terminal of at least",
+         std::to_string(tui::kEditorColumns) + " columns and " + std::to_string(tui::kEditorLines) +
+             " lines;",
+         "this one has " + std::to_string(size->x) + " columns and " + std::to_string(size->y) + " lines."});
   }
   // A second request to stop ends the process at once (the editor may wait
   // for a shell then): the working copy goes with it, the configuration is
@@ -49,7 +91,7 @@ int runEditor(korva::platform::Platform& host, const std::vector<std::string>& a
     host.console.clear();
     host.console.showCursor(true);
   }
-  return kDone;
+  return kExitDone;
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "common/open_failure.h"
 #include "common/path_text.h"
 #include "common/text.h"
+#include "korvacfg/command_line.h"
 #include "korvacfg/input_checks.h"
 #include "platform/dos_error.h"
 
@@ -25,6 +27,7 @@ void line(platform::Console& console, std::string_view text) {
 
 void showUsage(platform::Console& console) {
   console.clear();
+  const platform::ErrorLines errors(console);
   console.setColour(kRed);
   line(console, "Error: Configuration file must be passed on command line");
   console.newLine();
@@ -89,10 +92,22 @@ std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const
     // The file is there but cannot be opened (held by another program, a
     // directory, no access): offering to create it would replace the
     // sysop's settings with the defaults.
+    const platform::ErrorLines errors(console);
     console.setColour(kLightRed);
     line(console,
          "Error - Could not open " + files.configName + " - Error code " + std::to_string(loaded.code()));
     console.setColour(kLightGrey);
+    line(console, openFailureText(fs, host.environment, files.typedName, loaded.code()));
+    return std::nullopt;
+  }
+  if (!loaded && !isPlausibleFileName(files.typedName)) {
+    // Nothing is created under a name that cannot be a file: a directory
+    // ("C:\RA"), a word that looks like an option.
+    const platform::ErrorLines errors(console);
+    console.setColour(kLightRed);
+    line(console, "Error - " + files.configName + " is no name for a configuration file");
+    console.setColour(kLightGrey);
+    line(console, openFailureText(fs, host.environment, files.typedName, loaded.code()));
     return std::nullopt;
   }
   if (!loaded) {
@@ -118,9 +133,14 @@ std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const
   if (!fs.exists(files.filesRaPath())) {
     const std::string here = withBackslash(fs.currentDirectory());
     if (!fs.exists(here + "FILES.RA")) {
+      const platform::ErrorLines errors(console);
       console.setColour(kLightRed);
       line(console, "Error - Could not open FILES.RA");
       console.setColour(kLightGrey);
+      const std::optional<std::string> ra = host.environment.get("RA");
+      line(console, "Looked in " + bothNames(fs, files.raDirectory) +
+                        (ra && !ra->empty() ? " (RA is set to " + *ra + ")" : " (RA is not set)") +
+                        " and in the current directory " + bothNames(fs, here));
       return std::nullopt;
     }
     files.raDirectory = here;

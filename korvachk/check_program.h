@@ -1,6 +1,8 @@
-// The command line of korvachk: CONFIG [--repair] [AREA...].  Exit codes: 0
-// when the board is sound, 1 when something was found, 2 when the check
-// could not be made (and for a usage error).
+// The command line of korvachk: CONFIG [--repair] [AREA...], the options
+// (--repair, --help, --version) wherever they stand.  Exit codes: 0 when
+// the board is sound, 1 when something was found, 2 when the check could
+// not be made and for a usage error (an unknown "--" word, no
+// configuration, an area that is no number; said on standard error).
 #pragma once
 
 #include <string>

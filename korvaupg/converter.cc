@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/configuration.h"
+#include "common/open_failure.h"
 #include "common/text.h"
 #include "common/whole_file.h"
 #include "korvaupg/old_configuration.h"
@@ -41,13 +43,44 @@ void showUsageLines(Console& console) {
   line(console, "Example: KORVAUPG c:\\ra\\korva\\korva.sys");
 }
 
-int usageError(Console& console) {
+int usageError(Console& console, std::string_view problem = {}) {
+  const platform::ErrorLines errors(console);
   console.setColour(colour::kLightRed);
   line(console, "Error: Configuration file must be passed on command line");
+  if (!problem.empty()) {
+    console.setColour(colour::kLightGrey);
+    line(console, problem);
+  }
   console.newLine();
   showUsageLines(console);
   console.setColour(colour::kLightGrey);
   return kUsageError;
+}
+
+int refusal(Console& console, std::string_view message) {
+  const platform::ErrorLines errors(console);
+  if (console.cursorColumn() != 1) console.newLine();
+  console.newLine();
+  console.setColour(colour::kLightRed);
+  line(console, message);
+  console.setColour(colour::kLightGrey);
+  return kRefused;
+}
+
+// A file of the current layout: revision 1 in its header and exactly the
+// record and the 26 area maps its header sizes.
+bool isCurrentLayout(FileSystem& fs, std::string_view path) {
+  auto entry = fs.stat(path);
+  if (!entry) return false;
+  auto file = fs.open(path, OpenMode{Access::kRead, Share::kDenyNone});
+  if (!file.ok()) return false;
+  std::array<std::uint8_t, kConfigurationHeaderSize> bytes{};
+  auto got = (*file)->read(bytes);
+  (void)(*file)->close();
+  if (!got.ok() || *got != bytes.size()) return false;
+  const ConfigurationHeader header = decodeConfigurationHeader(bytes);
+  return header.revision == kConfigurationRevision &&
+         entry->size == kAreaMapsOffset + kAreaMapCount * std::uint64_t{header.areaMapBytes};
 }
 
 void startStep(Console& console, std::string_view verb, std::string_view path) {
@@ -79,8 +112,26 @@ std::array<std::uint8_t, kOldConfigurationSize> readOldRecord(FileSystem& fs, st
   return bytes;
 }
 
-int convert(FileSystem& fs, Console& console, const std::string& oldPath, platform::StopSignal* stop) {
+int convert(FileSystem& fs, Console& console, platform::Environment* env, const std::string& oldPath,
+            platform::StopSignal* stop) {
   startStep(console, "Reading", oldPath);
+  if (auto entry = fs.stat(oldPath); !entry || (entry->attributes & platform::attr::kDirectory)) {
+    const int code = entry ? platform::dos::kAccessDenied : entry.code();
+    return refusal(console, "Error: cannot read " +
+                                (env ? openFailureText(fs, *env, oldPath, code) : bothNames(fs, oldPath)));
+  } else if (isCurrentLayout(fs, oldPath)) {
+    line(console, "Done");
+    console.newLine();
+    line(console, upperCase(oldPath) + " is already in the current layout (2.10): nothing to convert");
+    return kConverted;
+  } else if (entry->size < kOldConfigurationSize) {
+    // Said before the run-time error that the short read ends the run with.
+    const platform::ErrorLines errors(console);
+    console.newLine();
+    line(console, bothNames(fs, oldPath) + ": " + std::to_string(entry->size) +
+                      " bytes, too short for a configuration of layout 2.00 (" +
+                      std::to_string(kOldConfigurationSize) + " bytes)");
+  }
   const auto old = readOldRecord(fs, oldPath);
   const ConfigurationRecord record = convertOldRecord(old);
   line(console, "Done");
@@ -92,12 +143,8 @@ int convert(FileSystem& fs, Console& console, const std::string& oldPath, platfo
   const std::string temporary = temporaryNameFor(newPath, ".$NW");
   if (sameFile(fs, oldPath, newPath) || sameFile(fs, oldPath, temporary)) {
     // Writing would replace the only copy of the old configuration.
-    console.newLine();
-    console.setColour(colour::kLightRed);
-    line(console,
-         "Error: " + upperCase(oldPath) + " already has the name of the converted file; rename it first");
-    console.setColour(colour::kLightGrey);
-    return kUsageError;
+    return refusal(console, "Error: " + upperCase(oldPath) +
+                                " already has the name of the converted file; rename it first");
   }
   startStep(console, "Writing", newPath);
   if (stop != nullptr) {
@@ -120,26 +167,43 @@ int convert(FileSystem& fs, Console& console, const std::string& oldPath, platfo
 std::string convertedFileName(std::string_view oldPath) { return replaceExtension(oldPath, ".NEW"); }
 
 int runConverter(FileSystem& fs, Console& console, std::span<const std::string> args,
-                 platform::StopSignal* stop) {
-  if (args.size() == 1 && (args[0] == "--version" || args[0] == "-V")) {
+                 platform::StopSignal* stop, platform::Environment* env) {
+  bool help = false;
+  bool version = false;
+  std::string unknown;
+  std::vector<std::string> paths;
+  for (const std::string& arg : args) {
+    if (arg == "--help" || arg == "-h") {
+      help = true;
+    } else if (arg == "--version" || arg == "-V") {
+      version = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      if (unknown.empty()) unknown = arg;
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (version && !help && unknown.empty()) {
     console.setColour(colour::kLightGrey);
     line(console, "korvaupg " + std::string(kVersion));
     return kConverted;
   }
   console.clear();
   showBanner(console);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+  if (!unknown.empty()) return usageError(console, "korvaupg: unknown option " + unknown);
+  if (help) {
     showUsageLines(console);
     console.setColour(colour::kLightGrey);
     line(console, "Writes the converted configuration beside the old one, with the extension .NEW.");
-    line(console, "Exit codes: 0 converted, 1 usage error or refusal, other: the number of the run-time");
-    line(console, "error that a failed file operation ended it with.");
+    line(console, "Exit codes: 0 converted (or already in the current layout), 1 refused (the file");
+    line(console, "cannot be read, or has the converted file's name), 2 usage error, other: the");
+    line(console, "number of the run-time error that a failed file operation ended it with.");
     return kConverted;
   }
-  if (args.size() != 1) return usageError(console);
+  if (paths.size() != 1) return usageError(console);
 
   try {
-    return convert(fs, console, args[0], stop);
+    return convert(fs, console, env, paths[0], stop);
   } catch (const platform::DosError& error) {
     console.newLine();
     return platform::endWithRuntimeError(console, error);

@@ -11,5 +11,5 @@ int main(int argc, char** argv) {
   auto hostPlatform = korva::platform::makeHostPlatform(korva::platform::StopHandling::kAtOnce);
   korva::platform::Platform& host = hostPlatform->platform();
   const std::vector<std::string> args(argv + 1, argv + argc);
-  return korva::upgrade::runConverter(host.files, host.console, args, &host.stop);
+  return korva::upgrade::runConverter(host.files, host.console, args, &host.stop, &host.environment);
 }

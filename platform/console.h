@@ -45,6 +45,28 @@ class Console {
   [[nodiscard]] virtual std::span<const Cell> cells() const = 0;
   // Replaces the whole screen (restoring it after an outside program).
   virtual void restoreCells(std::span<const Cell> cells) = 0;
+
+  // While set, the lines written are error or usage messages: the host
+  // sends them to standard error (on a terminal they are shown on the
+  // screen too, and copied to standard error when that is redirected).
+  // Progress and reports stay on standard output.
+  virtual void setErrorOutput(bool on) = 0;
+  [[nodiscard]] virtual bool errorOutput() const = 0;
+};
+
+// Marks the lines written during its life as error or usage messages.
+class ErrorLines {
+ public:
+  explicit ErrorLines(Console& console) : console_(console), before_(console.errorOutput()) {
+    console_.setErrorOutput(true);
+  }
+  ~ErrorLines() { console_.setErrorOutput(before_); }
+  ErrorLines(const ErrorLines&) = delete;
+  ErrorLines& operator=(const ErrorLines&) = delete;
+
+ private:
+  Console& console_;
+  bool before_;
 };
 
 }  // namespace korva::platform

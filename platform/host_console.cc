@@ -38,10 +38,12 @@ std::string ansiColour(std::uint8_t attribute) {
   return s;
 }
 
-HostConsole::HostConsole(int outputFd, int inputFd, Mode mode)
+HostConsole::HostConsole(int outputFd, int inputFd, Mode mode, int errorFd)
     : out_(outputFd),
       in_(inputFd),
-      terminal_(mode == Mode::kTerminal || (mode == Mode::kDetect && terminalWanted(outputFd))) {}
+      err_(errorFd),
+      terminal_(mode == Mode::kTerminal || (mode == Mode::kDetect && terminalWanted(outputFd))),
+      copyErrors_(terminal_ && ::isatty(errorFd) != 1) {}
 
 HostConsole::~HostConsole() {
   if (terminal_) {
@@ -49,7 +51,12 @@ HostConsole::~HostConsole() {
     if (!cursorVisible()) buffer_ += "\x1b[?25h";
   } else if (rowPending()) {
     // The last line was left open: print what it holds.
-    buffer_ += cp437::toUtf8(rowText(cursorRow())) + "\n";
+    if (errorOutput()) {
+      send();
+      sendError(errorRow_ + cp437::toUtf8(rowText(cursorRow())) + "\n");
+    } else {
+      buffer_ += cp437::toUtf8(rowText(cursorRow())) + "\n";
+    }
   }
   send();
 }
@@ -67,14 +74,43 @@ void HostConsole::onPut(std::uint8_t ch, std::uint8_t attribute) {
 }
 
 void HostConsole::onLineEnd(int row, bool wrapped) {
+  // A row filled to column 80 goes on in the next one: without a terminal
+  // it is printed whole, blanks included, and the line ends only where the
+  // text ends it.
+  const std::string text = cp437::toUtf8(wrapped ? wholeRowText(row + 1) : rowText(row + 1));
+  if (!errorOutput() && !errorRow_.empty()) {
+    // An error message that was left open in the middle of a long line.
+    send();
+    sendError(errorRow_ + "\n");
+    errorRow_.clear();
+  }
   if (terminal_) {
     // After column 80 the shadow cursor is already on the next line; say so
     // explicitly, as terminals differ in when they wrap.
     buffer_ += "\r\n";
+    if (copyErrors_ && errorOutput()) {
+      errorRow_ += text;
+      if (!wrapped) {
+        send();
+        sendError(errorRow_ + "\n");
+        errorRow_.clear();
+      }
+    }
     return;
   }
-  buffer_ += cp437::toUtf8(rowText(row + 1));
-  buffer_ += "\n";
+  if (errorOutput()) {
+    // Standard output first, so that the two streams read in order when
+    // they end in one file.
+    errorRow_ += text;
+    if (!wrapped) {
+      send();
+      sendError(errorRow_ + "\n");
+      errorRow_.clear();
+    }
+    return;
+  }
+  buffer_ += text;
+  if (!wrapped) buffer_ += "\n";
 }
 
 void HostConsole::onCarriageReturn() {
@@ -129,6 +165,16 @@ void HostConsole::send() {
     done += static_cast<std::size_t>(n);
   }
   buffer_.clear();
+}
+
+void HostConsole::sendError(const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(err_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
 }
 
 std::optional<int> HostConsole::readKey() {

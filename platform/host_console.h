@@ -9,6 +9,12 @@
 // Otherwise (cron, a pipe, a file) output is plain UTF-8 lines: a line is
 // printed when it ends, with its final text, so that counters updated in
 // place show only their last value and no escape sequence is ever written.
+// A line longer than the screen is printed whole, never broken at column
+// 80.
+//
+// Lines written while errorOutput() is set go to standard error instead
+// of standard output; on a terminal they are shown on the screen and, when
+// standard error is not a terminal, copied to it as plain lines.
 #pragma once
 
 #include <string>
@@ -20,7 +26,7 @@ namespace korva::platform {
 class HostConsole final : public ShadowConsole {
  public:
   enum class Mode { kDetect, kTerminal, kPlain };
-  explicit HostConsole(int outputFd = 1, int inputFd = 0, Mode mode = Mode::kDetect);
+  explicit HostConsole(int outputFd = 1, int inputFd = 0, Mode mode = Mode::kDetect, int errorFd = 2);
   ~HostConsole() override;
   HostConsole(const HostConsole&) = delete;
   HostConsole& operator=(const HostConsole&) = delete;
@@ -45,11 +51,15 @@ class HostConsole final : public ShadowConsole {
  private:
   void setTerminalColour(std::uint8_t attribute);
   void send();
+  void sendError(const std::string& text);
 
   int out_;
   int in_;
+  int err_;
   bool terminal_;
-  int shownAttr_ = -1;  // attribute the terminal is set to; -1 unknown
+  bool copyErrors_;       // on a terminal: standard error is redirected
+  std::string errorRow_;  // a wrapped error line, waiting for its end
+  int shownAttr_ = -1;    // attribute the terminal is set to; -1 unknown
   std::string buffer_;
 };
 

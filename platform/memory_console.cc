@@ -16,11 +16,19 @@ std::vector<std::string> MemoryConsole::lines() const {
   return out;
 }
 
+std::vector<std::string> MemoryConsole::errorLines() const {
+  std::vector<std::string> out;
+  for (const auto& line : transcript_)
+    if (line.error) out.push_back(line.text);
+  return out;
+}
+
 std::string MemoryConsole::pendingLine() const { return rowPending() ? rowText(cursorRow()) : std::string(); }
 
 void MemoryConsole::onLineEnd(int row, bool) {
   Line line;
   line.text = rowText(row + 1);
+  line.error = errorOutput();
   auto all = cells();
   for (std::size_t i = 0; i < line.text.size(); ++i)
     line.colours.push_back(all[static_cast<std::size_t>(row) * kColumns + i].attr);

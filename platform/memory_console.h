@@ -17,6 +17,7 @@ class MemoryConsole final : public ShadowConsole {
   struct Line {
     std::string text;                   // CP437, trailing blanks removed
     std::vector<std::uint8_t> colours;  // one attribute per character of text
+    bool error = false;                 // written as an error or usage message
   };
 
   MemoryConsole() = default;
@@ -33,6 +34,8 @@ class MemoryConsole final : public ShadowConsole {
   [[nodiscard]] const std::vector<Line>& transcript() const { return transcript_; }
   // The texts of the transcript.
   [[nodiscard]] std::vector<std::string> lines() const;
+  // The texts of the lines written as error or usage messages.
+  [[nodiscard]] std::vector<std::string> errorLines() const;
   // The current row's text when something was written on it and it has not
   // been ended yet; empty otherwise.
   [[nodiscard]] std::string pendingLine() const;

@@ -11,6 +11,7 @@ int runtimeErrorExitCode(const DosError& error) {
 
 int endWithRuntimeError(Console& console, const DosError& error) {
   if (console.cursorColumn() != 1) console.newLine();
+  const ErrorLines errors(console);
   console.setColour(0x07);
   console.write("Runtime error " + std::to_string(error.code()) + " at " + error.address() + ".");
   console.newLine();

@@ -91,13 +91,18 @@ void ShadowConsole::restoreCells(std::span<const Cell> cells) {
 }
 
 std::string ShadowConsole::rowText(int row) const {
+  std::string text = wholeRowText(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string ShadowConsole::wholeRowText(int row) const {
   if (row < 1 || row > kRows) return {};
   std::string text;
   for (int c = 0; c < kColumns; ++c) {
     auto ch = cells_[static_cast<std::size_t>((row - 1) * kColumns + c)].ch;
     text.push_back(ch == 0 ? ' ' : static_cast<char>(ch));
   }
-  text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 

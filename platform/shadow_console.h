@@ -25,9 +25,13 @@ class ShadowConsole : public Console {
   void showCursor(bool visible) final;
   [[nodiscard]] std::span<const Cell> cells() const final { return cells_; }
   void restoreCells(std::span<const Cell> cells) final;
+  void setErrorOutput(bool on) final { errorOutput_ = on; }
+  [[nodiscard]] bool errorOutput() const final { return errorOutput_; }
 
   // The characters of one row (1-based), trailing blanks removed.
   [[nodiscard]] std::string rowText(int row) const;
+  // All 80 characters of one row (1-based), blanks included.
+  [[nodiscard]] std::string wholeRowText(int row) const;
   [[nodiscard]] bool cursorVisible() const { return cursorVisible_; }
 
  protected:
@@ -62,6 +66,7 @@ class ShadowConsole : public Console {
   std::uint8_t attr_ = 0x07;
   bool cursorVisible_ = true;
   bool rowPending_ = false;
+  bool errorOutput_ = false;
 };
 
 }  // namespace korva::platform

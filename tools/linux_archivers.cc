@@ -16,6 +16,8 @@ struct LinuxArchiver {
 };
 
 // In the configuration's entry order: ARC, PAK, ZOO, ZIP, LZH, ARJ, SQZ.
+// Debian has no archiver for PAK, ZOO and SQZ: their entries are left
+// empty, which korva takes as not configured.
 constexpr std::array<LinuxArchiver, 7> kLinuxArchivers{{
     {"arc", "a", "arc", "xo"},
     {},
@@ -30,7 +32,6 @@ constexpr std::array<LinuxArchiver, 7> kLinuxArchivers{{
 
 void setLinuxArchivers(ConfigurationRecord& record) {
   for (std::size_t a = 0; a < kLinuxArchivers.size(); ++a) {
-    if (kLinuxArchivers[a].add.empty()) continue;  // left at the configuration's own
     record.archivers[a].compressProgram.assign(kLinuxArchivers[a].add);
     record.archivers[a].compressParameters.assign(kLinuxArchivers[a].addParameters);
     record.archivers[a].decompressProgram.assign(kLinuxArchivers[a].extract);

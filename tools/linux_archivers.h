@@ -17,8 +17,9 @@ namespace korva::fixture {
 //   ZIP  zip "-q -j" / unzip "-o -qq -j -C"
 //   LZH  jlha "aq" / lhasa "eqfi"
 //   ARJ  arj "a -y -e" / arj "e -y"
-//   PAK, ZOO, SQZ: left as they are (PAK.EXE, ZOO.EXE, SQZ.EXE by default;
-//   no Linux programs, so a call fails with "could not be started").
+//   PAK, ZOO, SQZ: emptied (Debian has no programs for them): korva takes
+//   them as not configured, warns about nothing at start-up and has a task
+//   that needs one log that the type has no archiver.
 void setLinuxArchivers(ConfigurationRecord& record);
 
 // The virus scanner setting for ClamAV: "clamscan" with

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,5 +53,13 @@ class TerminalBackend : public Backend {
 // Whether standard input and output are a terminal that the back-end can
 // drive: known to terminfo and able to move the cursor.
 [[nodiscard]] bool terminalAvailable();
+
+// The size of the terminal on standard output (columns, lines), or nothing
+// when it does not say.
+[[nodiscard]] std::optional<Point> terminalSize();
+
+// The smallest screen the editor's layout fits on.
+inline constexpr int kEditorColumns = 80;
+inline constexpr int kEditorLines = 25;
 
 }  // namespace korva::tui

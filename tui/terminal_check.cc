@@ -3,6 +3,7 @@
 #include "tui/terminal_backend.h"
 // (the order matters)
 #include <curses.h>
+#include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
 
@@ -17,6 +18,13 @@ bool terminalAvailable() {
   const bool usable = cursorAddress != nullptr && cursorAddress != reinterpret_cast<const char*>(-1);
   del_curterm(cur_term);
   return usable;
+}
+
+std::optional<Point> terminalSize() {
+  winsize size{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return std::nullopt;
+  return Point{size.ws_col, size.ws_row};
 }
 
 }  // namespace korva::tui

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "common/text.h"
 #include "korva/external/command_words.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
@@ -15,6 +16,8 @@ namespace korva::external {
 namespace {
 
 constexpr std::uint16_t kNoMoreFiles = 18;
+// What a program that cannot be started leaves in lastErrorCode.
+constexpr std::uint16_t kNotConfigured = 127;
 
 bool isEveryMember(std::string_view members) {
   auto words = splitWords(members);
@@ -22,6 +25,17 @@ bool isEveryMember(std::string_view members) {
 }
 
 std::string hostNameOf(const std::string& hostPath) { return hostPath.substr(hostPath.rfind('/') + 1); }
+
+// An archiver whose program field is empty is not configured: the task
+// that needs it says so and goes on as for a file of no archive type.
+bool isConfigured(run::RunContext& ctx, const run::ArchiverTableEntry& entry, const std::string& program,
+                  std::string_view archive, std::string_view tag) {
+  if (!trimLeft(program).empty()) return true;
+  ctx.lastErrorCode = kNotConfigured;
+  run::logLine(ctx, "! " + std::string(tag) + " No archiver configured for " + entry.typeName + " files - " +
+                        std::string(archive) + " skipped");
+  return false;
+}
 
 }  // namespace
 
@@ -48,7 +62,7 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
                        std::string_view tag) {
   AddResult result;
   const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, tag);
-  if (entry == nullptr) return result;
+  if (entry == nullptr || !isConfigured(ctx, *entry, entry->addProgram, archive, tag)) return result;
   FileOperands operands = expandFileOperands(ctx, files);
   result.missing = operands.missing;
   auto archiveHost = hostOperand(ctx, archive);
@@ -164,7 +178,7 @@ void ExtractedArchive::unpack(const run::ArchiverTableEntry& entry, std::string_
 
 bool ExtractedArchive::extractAlso(std::string_view archive, std::string_view tag) {
   const run::ArchiverTableEntry* entry = archiverFor(*ctx_, archive, tag);
-  if (entry == nullptr) return false;
+  if (entry == nullptr || !isConfigured(*ctx_, *entry, entry->extractProgram, archive, tag)) return false;
   unpack(*entry, archive, "*.*", tag);
   return true;
 }
@@ -172,7 +186,8 @@ bool ExtractedArchive::extractAlso(std::string_view archive, std::string_view ta
 std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx, std::string_view archive,
                                                    std::string_view members, std::string_view tag) {
   const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, tag);
-  if (entry == nullptr) return std::nullopt;
+  if (entry == nullptr || !isConfigured(ctx, *entry, entry->extractProgram, archive, tag))
+    return std::nullopt;
   const std::string work = std::string(ctx.configuration.workDirectory.text());
   auto made = ctx.files().makePrivateDirectory(work);
   if (!made) {

@@ -8,6 +8,7 @@
 #include "korva/external/command_words.h"
 #include "korva/external/virus_alarm.h"
 #include "korva/run/activity_log.h"
+#include "korva/run/child_timeout.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
@@ -174,14 +175,11 @@ ExternalOutcome runChild(run::RunContext& ctx, const ChildRun& child, platform::
 }  // namespace
 
 int childTimeout(run::RunContext& ctx, int fallback) {
-  auto text = ctx.platform.environment.get("KORVA_CHILD_TIMEOUT");
+  auto text = ctx.platform.environment.get(run::kChildTimeoutVariable);
   if (!text) return fallback;
-  const std::string value = trimRight(trimLeft(*text));
-  int seconds = 0;
-  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-  if (error != std::errc() || end != value.data() + value.size() || seconds < 0 || value.empty())
-    return fallback;
-  return seconds;
+  // Start-up has refused a value that is no number; a test that sets one
+  // in-process still gets the fall-back.
+  return run::parseChildTimeout(*text).value_or(fallback);
 }
 
 bool isScannerProgram(run::RunContext& ctx, std::string_view program) {

@@ -1,7 +1,9 @@
 #include "korva/program/dispatch.h"
 
 #include "common/task_flags.h"
+#include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
+#include "korva/run/screen.h"
 
 namespace korva::program {
 
@@ -55,7 +57,17 @@ void runConfiguredMode(RunContext& ctx, const TaskSet& set) {
 void runKeywordMode(RunContext& ctx, const TaskSet& set, std::span<const std::string> words) {
   for (const std::string& word : words) {
     if (stopRequested(ctx)) break;
-    if (const TaskEntry* task = findTask(set.tasks, keywordText(word))) task->run(ctx, task->keyword);
+    const std::string text = keywordText(word);
+    if (const TaskEntry* task = findTask(set.tasks, text)) {
+      task->run(ctx, task->keyword);
+    } else {
+      // Skipped, as a word that names no task always was, but said: a typed
+      // keyword that runs nothing is a mistake the sysop wants to see.
+      const std::string line = "! Unknown keyword " + text + ", skipped";
+      run::logLine(ctx, line);
+      const platform::ErrorLines errors(ctx.console());
+      run::showLine(ctx, line);
+    }
   }
   ctx.files().changeDirectory(ctx.startDirectory).orThrow("frame/dispatch:back-to-start");
 }

@@ -85,13 +85,15 @@ void showHelpPages(RunContext& ctx) {
 std::vector<std::string> usageText(std::span<const TaskEntry> tasks) {
   std::vector<std::string> lines{
       "Usage: korva CONFIG [KEYWORD...]",
-      "       korva --dry-run CONFIG [KEYWORD...]",
+      "       korva --dry-run CONFIG [KEYWORD...]   (options may stand anywhere)",
       "       korva ?              show the two help pages",
       "       korva --help | --version",
       "",
       "With CONFIG alone, runs every task the configuration enables, in a fixed order.",
       "With keywords, runs exactly the tasks named, in the order given (letter case",
-      "does not matter; one leading - or / is ignored).",
+      "does not matter; one leading - or / is ignored).  A keyword that names no task",
+      "is skipped and said on standard error; a word beginning with -- that is no",
+      "option is a usage error.",
       "--dry-run makes the same run without changing anything on disk and without",
       "starting outside programs, then lists what it would have changed.",
       "",
@@ -112,10 +114,18 @@ std::vector<std::string> usageText(std::span<const TaskEntry> tasks) {
                {
                    "",
                    "Environment: RA (RemoteAccess system directory), COMSPEC (command processor,",
-                   "/bin/sh when unset), PATH, KORVA_DRIVE_<letter> (host directory of a DOS drive).",
+                   "/bin/sh when unset), PATH, KORVA_DRIVE_<letter> (host directory of a drive),",
+                   "KORVA_CHILD_TIMEOUT (seconds each outside program may run, default 600 for",
+                   "archivers and the scanner, no limit for control-file lines; 0 no limit).",
                    "",
-                   "Exit codes: 0 done (also after a run-time error, see KORVA.ERR in the start",
-                   "directory); 1 start-up refused or a virus was reported.",
+                   "Exit codes:",
+                   "  0    done",
+                   "  1    start-up refused (configuration, RemoteAccess files, environment), or",
+                   "       the virus scanner reported a virus",
+                   "  2    usage error (unknown option, no configuration file given); nothing run",
+                   "  3    run-time error: see KORVA.ERR in the start directory (or standard error",
+                   "       when it cannot be written)",
+                   "  143  ended at once by a second SIGTERM",
                });
   return lines;
 }

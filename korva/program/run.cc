@@ -3,7 +3,10 @@
 #include <new>
 #include <stdexcept>
 
+#include "common/open_failure.h"
+#include "korva/program/command_line.h"
 #include "korva/program/dispatch.h"
+#include "korva/program/dry_run.h"
 #include "korva/program/help_pages.h"
 #include "korva/program/startup.h"
 #include "korva/run/activity_log.h"
@@ -29,15 +32,24 @@ bool namesAFile(RunContext& ctx, const std::string& word) {
   return false;
 }
 
-int commandLineError(RunContext& ctx) {
+// No words at all is a usage error (2); a first word that names no file
+// is a refused start-up (1): the configuration is not there.
+int commandLineError(RunContext& ctx, const std::vector<std::string>& words) {
+  const platform::ErrorLines errors(ctx.console());
   setColour(ctx, colour::kRed);
   showLine(ctx, "Error: Valid configuration file not passed on command line");
+  if (!words.empty() && words.front() != "?") {
+    // Which file was looked for, where on the host, and the likely cause.
+    setColour(ctx, colour::kGrey);
+    showLine(ctx, openFailureText(ctx.files(), ctx.platform.environment, words.front(),
+                                  platform::dos::kFileNotFound));
+  }
   setColour(ctx, colour::kWhite);
   showLine(ctx, "");
   showLine(ctx, "Usage: KORVA <config file> <optional parameters>");
   showLine(ctx, "Example: KORVA c:\\ra\\line1\\korva.cfg");
   setColour(ctx, colour::kGrey);
-  return 1;
+  return words.empty() ? kExitUsageError : kExitRefused;
 }
 
 // The end of every run that gets past the command line: the cursor is shown
@@ -69,7 +81,7 @@ int startAndDispatch(RunContext& ctx, const TaskSet& tasks, const std::vector<st
       showHelpPages(ctx);
       return 0;
     }
-    return commandLineError(ctx);
+    return commandLineError(ctx, words);
   }
   ctx.commandLineText.clear();
   for (const std::string& word : words) ctx.commandLineText += word + " ";
@@ -112,14 +124,25 @@ void showLinuxUsage(platform::Console& console, const std::vector<std::string>& 
   }
 }
 
+int usageError(platform::Console& console, const std::string& option) {
+  const platform::ErrorLines errors(console);
+  showLinuxUsage(console, {"korva: unknown option " + option,
+                           "Usage: korva [--dry-run] CONFIG [KEYWORD...]  (korva --help tells more)"});
+  return kExitUsageError;
+}
+
 }  // namespace
 
-int runKorva(platform::Platform& platform, const TaskSet& tasks, std::vector<std::string> words) {
-  if (words.size() == 1 && (words.front() == "--help" || words.front() == "--version")) {
-    showLinuxUsage(platform.console, words.front() == "--help" ? usageText(tasks.tasks)
-                                                               : std::vector<std::string>{versionText()});
-    return 0;
+int runKorva(platform::Platform& platform, const TaskSet& tasks, std::vector<std::string> commandWords) {
+  CommandLine line = parseCommandLine(std::move(commandWords));
+  if (!line.unknownOption.empty()) return usageError(platform.console, line.unknownOption);
+  if (line.help || line.version) {
+    showLinuxUsage(platform.console,
+                   line.help ? usageText(tasks.tasks) : std::vector<std::string>{versionText()});
+    return kExitDone;
   }
+  if (line.dryRun) return runDryRun(platform, tasks, std::move(line.words));
+  std::vector<std::string> words = std::move(line.words);
 
   RunContext ctx(platform);
   const AtOnceEndArming atOnceEnd(ctx);

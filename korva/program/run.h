@@ -12,8 +12,10 @@
 namespace korva::program {
 
 // `words` are the command-line words behind the program name; `tasks` are
-// the tasks their keywords name (korva's own: tasks::korvaTasks()).  Returns
-// the process exit code.
+// the tasks their keywords name (korva's own: tasks::korvaTasks()).  The
+// options (command_line.h) count wherever they stand; an unknown "--" word
+// runs nothing.  Returns the process exit code (command_line.h: 0 done, 1
+// refused start-up or virus alarm, 2 usage error, 3 run-time error).
 [[nodiscard]] int runKorva(platform::Platform& platform, const TaskSet& tasks,
                            std::vector<std::string> words);
 

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "common/configuration.h"
+#include "common/open_failure.h"
 #include "common/text.h"
 #include "korva/radata/file_area_record.h"
 #include "korva/radata/file_database.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/archiver_table.h"
+#include "korva/run/child_timeout.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
@@ -32,19 +34,33 @@ bool isRegularFile(platform::FileSystem& fs, std::string_view path) {
   return entry && !(entry->attributes & (platform::attr::kDirectory | platform::attr::kVolume));
 }
 
-// Shows a refusal in red on an open heading line and sets grey again.
-void showRefusal(RunContext& ctx, std::string_view message) {
+// Shows a refusal in red on an open heading line and sets grey again; the
+// detail line (which file, where on the host, the likely cause) follows in
+// grey.
+void showRefusal(RunContext& ctx, std::string_view message, std::string_view detail = {}) {
+  const platform::ErrorLines errors(ctx.console());
   setColour(ctx, colour::kRed);
   showLine(ctx, message);
   setColour(ctx, colour::kGrey);
+  if (!detail.empty()) showLine(ctx, detail);
 }
 
 // A refusal after the activity log was opened: the reason is logged too and
 // the log is closed as at a normal end, so that no temporary log is left.
-StartupStep refuseWithLog(RunContext& ctx, std::string_view message) {
+StartupStep refuseWithLog(RunContext& ctx, std::string_view message, std::string_view detail = {}) {
   logLine(ctx, "! " + std::string(message));
+  if (!detail.empty()) logLine(ctx, "! " + std::string(detail));
   closeActivityLog(ctx);
   return StartupStep::refuse(1);
+}
+
+// Why one of RemoteAccess's files is not there, with what RA says.
+std::string remoteAccessFileDetail(RunContext& ctx, const std::string& path, int code) {
+  const std::optional<std::string> ra = ctx.platform.environment.get("RA");
+  const std::string where = ra && !ra->empty()
+                                ? "RA is set to " + *ra
+                                : "RA is not set, so the start directory " + ctx.startDirectory + " was used";
+  return openFailureText(ctx.files(), ctx.platform.environment, path, code) + " (" + where + ")";
 }
 
 std::string hostPathAsDos(RunContext& ctx, std::string value) {
@@ -87,8 +103,15 @@ StartupStep readEnvironment(RunContext& ctx) {
   const std::optional<std::string> comspec = env.get("COMSPEC");
   ctx.comspecPath = comspec ? *comspec : std::string(kDefaultCommandProcessor);
   if (ctx.comspecPath.empty() || !isRegularFile(ctx.files(), ctx.comspecPath)) {
+    const platform::ErrorLines errors(ctx.console());
     setColour(ctx, colour::kRed);
-    showLine(ctx, "Error: COMSPEC environment variable not set");
+    if (ctx.comspecPath.empty()) {
+      showLine(ctx, "Error: COMSPEC environment variable not set");
+    } else {
+      // Set, but to no file: the message says what it holds, so that the
+      // sysop does not go looking for a variable that is there.
+      showLine(ctx, "Error: COMSPEC environment variable names no file: COMSPEC=" + ctx.comspecPath);
+    }
     setColour(ctx, colour::kWhite);
     showLine(ctx, "");
     showLine(ctx, "To set, place the following in AUTOEXEC.BAT:  SET COMSPEC=<path to COMMAND.COM>");
@@ -97,21 +120,55 @@ StartupStep readEnvironment(RunContext& ctx) {
     setColour(ctx, colour::kGrey);
     return StartupStep::refuse(1);
   }
+
+  if (const std::optional<std::string> timeout = env.get(kChildTimeoutVariable);
+      timeout && !parseChildTimeout(*timeout)) {
+    const platform::ErrorLines errors(ctx.console());
+    setColour(ctx, colour::kRed);
+    showLine(ctx, "Error: " + std::string(kChildTimeoutVariable) + "=" + *timeout +
+                      " is no number of seconds (0 for no time limit)");
+    setColour(ctx, colour::kGrey);
+    return StartupStep::refuse(1);
+  }
   return StartupStep::goOn();
 }
 
 StartupStep loadConfigurationFile(RunContext& ctx, std::string_view path) {
-  auto loaded = loadConfiguration(ctx.files(), path);
+  platform::DosResult<LoadedConfiguration> loaded = platform::DosStatus(platform::dos::kFileNotFound);
+  std::string detail;
+  try {
+    loaded = loadConfiguration(ctx.files(), path);
+    if (!loaded) detail = openFailureText(ctx.files(), ctx.platform.environment, path, loaded.code());
+  } catch (const platform::DosError& e) {
+    // The file ends before its record does: cut short (a full disk, an
+    // interrupted copy) or no configuration file at all.  The short read
+    // ends the run through the run-time error report; the sysop is told
+    // first which file it was.
+    if (e.code() == platform::dos::kDiskRead) {
+      auto entry = ctx.files().stat(path);
+      const platform::ErrorLines errors(ctx.console());
+      showLine(ctx, bothNames(ctx.files(), path) + ": " + std::to_string(entry ? entry->size : 0) +
+                        " bytes, too short for the layout of a configuration file (" +
+                        std::to_string(kConfigurationHeaderSize + kConfigurationRecordSize) +
+                        " bytes or more)");
+    }
+    throw;
+  }
   if (!loaded) {
+    const platform::ErrorLines errors(ctx.console());
     setColour(ctx, colour::kRed);
     showLine(ctx, "Error occurred while trying to open " + upperCase(path));
     setColour(ctx, colour::kGrey);
+    showLine(ctx, detail);
     return StartupStep::refuse(1);
   }
   if (!loaded->revisionMatches()) {
+    const platform::ErrorLines errors(ctx.console());
     setColour(ctx, colour::kLightRed);
     showLine(ctx, "System revision level mismatch on " + upperCase(path));
     showLine(ctx, "Configuration file from a previous version, KORVA halted");
+    setColour(ctx, colour::kGrey);
+    showLine(ctx, "Convert it with korvaupg, or make a new one with korvacfg");
     return StartupStep::refuse(1);
   }
   ctx.configurationPath = std::string(path);
@@ -131,8 +188,9 @@ StartupStep readConfigRa(RunContext& ctx) {
   const std::string configRaPath = ctx.raDirectory + "CONFIG.RA";
   auto configRa = fs.open(configRaPath, {platform::Access::kRead, platform::Share::kDenyNone});
   if (!configRa) {
-    showRefusal(ctx, "Error: File Not Found - CONFIG.RA");
-    return refuseWithLog(ctx, "Error: File Not Found - CONFIG.RA");
+    const std::string detail = remoteAccessFileDetail(ctx, configRaPath, configRa.code());
+    showRefusal(ctx, "Error: File Not Found - CONFIG.RA", detail);
+    return refuseWithLog(ctx, "Error: File Not Found - CONFIG.RA", detail);
   }
   std::array<std::uint8_t, radata::ConfigRaRecord::kSize> bytes{};
   auto n = (*configRa)->read(bytes);
@@ -140,6 +198,7 @@ StartupStep readConfigRa(RunContext& ctx) {
   if (whole) ctx.configRa = radata::ConfigRaRecord::decode(bytes);
   (void)(*configRa)->close();
   if (!whole || ctx.configRa.version != radata::ConfigRaRecord::kVersion200) {
+    const platform::ErrorLines errors(ctx.console());
     setColour(ctx, colour::kRed);
     showLine(ctx, "");
     showLine(ctx, "Error - RA configuration from a version before 2.00");
@@ -171,8 +230,9 @@ StartupStep analyzeFilesRa(RunContext& ctx) {
   const std::string filesRaPath = ctx.raDirectory + "FILES.RA";
   auto filesRa = fs.open(filesRaPath, {platform::Access::kRead, platform::Share::kDenyNone});
   if (!filesRa) {
-    showRefusal(ctx, "Error: File Not Found - FILES.RA");
-    return refuseWithLog(ctx, "Error: File Not Found - FILES.RA");
+    const std::string detail = remoteAccessFileDetail(ctx, filesRaPath, filesRa.code());
+    showRefusal(ctx, "Error: File Not Found - FILES.RA", detail);
+    return refuseWithLog(ctx, "Error: File Not Found - FILES.RA", detail);
   }
   const std::uint64_t filesRaSize = std::move((*filesRa)->size()).orThrow("frame/startup:files-ra-size");
   const std::uint64_t records = filesRaSize / radata::FileAreaRecord::kSize;
@@ -243,9 +303,11 @@ void writeValidAreaList(RunContext& ctx) {
 
 StartupStep checkMessagesRa(RunContext& ctx) {
   showHeading(ctx, " Checking MESSAGES.RA... ");
-  if (!ctx.files().exists(ctx.raDirectory + "MESSAGES.RA")) {
-    showRefusal(ctx, "Error: File Not Found - MESSAGES.RA");
-    return refuseWithLog(ctx, "Error: File Not Found - MESSAGES.RA");
+  const std::string messagesRaPath = ctx.raDirectory + "MESSAGES.RA";
+  if (auto found = ctx.files().stat(messagesRaPath); !found) {
+    const std::string detail = remoteAccessFileDetail(ctx, messagesRaPath, found.code());
+    showRefusal(ctx, "Error: File Not Found - MESSAGES.RA", detail);
+    return refuseWithLog(ctx, "Error: File Not Found - MESSAGES.RA", detail);
   }
   showDone(ctx);
   setColour(ctx, colour::kGrey);
@@ -325,8 +387,11 @@ void warnMissingPrograms(RunContext& ctx) {
       c.archivers[0].compressProgram.text(),
       c.archivers[0].decompressProgram.text(),
   };
+  // An empty program field means that the archiver is not configured: there
+  // is nothing to look for, and a task that needs it says so when it runs.
   for (const std::string& program : programs)
-    if (!search.found(program)) logLine(ctx, "! WARNING: " + program + " Not Found In Path");
+    if (!trimLeft(program).empty() && !search.found(program))
+      logLine(ctx, "! WARNING: " + program + " Not Found In Path");
 }
 
 void validateWorkDirectory(RunContext& ctx) {
@@ -341,7 +406,19 @@ StartupStep validatePaths(RunContext& ctx) {
   ConfigurationRecord& c = ctx.configuration;
   platform::FileSystem& fs = ctx.files();
   if (!isValidDirectory(fs, c.systemPath.text())) {
+    // Said on the console too: a refusal that only the log tells of would
+    // leave a cron mail empty.
+    const std::string detail = "systemPath " + bothNames(fs, withoutBackslash(c.systemPath.text())) +
+                               " is no directory (set it with korvacfg, Paths, System Paths)";
+    {
+      const platform::ErrorLines errors(ctx.console());
+      setColour(ctx, colour::kRed);
+      showLine(ctx, "Invalid KORVA System path specified, KORVA halted");
+      setColour(ctx, colour::kGrey);
+      showLine(ctx, detail);
+    }
     logLine(ctx, "! Invalid KORVA System path specified, KORVA halted");
+    logLine(ctx, "! " + detail);
     closeActivityLog(ctx);
     return StartupStep::refuse(1);
   }

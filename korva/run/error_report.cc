@@ -137,28 +137,39 @@ int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view add
   // The report names the file by its full path; in a root directory there
   // is one backslash between drive and name.
   const std::string reportPath = joinPath(ctx.startDirectory, "KORVA.ERR");
+  // A step's line left open is ended where it was going (standard output).
+  if (console.cursorColumn() != 1) console.newLine();
+  const platform::ErrorLines errors(console);
 
   showLine(console, "");
   showLine(console, "");
-  setColour(console, colour::kYellow);
-  showLine(console, centreText("Runtime error occured.  Check " + reportPath + " for more information"));
-  setColour(console, colour::kGrey);
-
   bool logged = false;
   const std::vector<std::string> lines = reportLines(ctx, code, address);
+  std::string failure;
   try {
     writeReport(ctx, lines, reportPath, logged);
+  } catch (const platform::DosError& e) {
+    failure = "DOS error " + std::to_string(e.code());
   } catch (const std::exception&) {
+    failure = "an error";
+  }
+  setColour(console, colour::kYellow);
+  if (failure.empty()) {
+    showLine(console, centreText("Runtime error occured.  Check " + reportPath + " for more information"));
+    setColour(console, colour::kGrey);
+  } else {
     // KORVA.ERR cannot be written (a start directory the run may not write
-    // in, a full disk): the report goes to the console instead, which is
-    // what cron mails to the sysop.  The log still says that the run ended
-    // on an error.
-    showLine(console, "");
+    // in, a full disk): the whole report goes to standard error instead,
+    // which is what cron mails to the sysop.
+    showLine(console, "Runtime error occured.  " + reportPath + " could not be written (" + failure +
+                          "); the report follows");
+    setColour(console, colour::kGrey);
     for (const std::string& line : lines) showLine(console, line);
   }
   if (!logged) {
     try {
-      logLine(ctx, "! Runtime error encountered.  Check " + reportPath + " for more information");
+      logLine(ctx, "! Runtime error encountered.  Error Code " + std::to_string(code) + ": " +
+                       std::string(errorMessage(code)) + " (" + reportPath + " could not be written)");
     } catch (const std::exception&) {
     }
   }
@@ -183,10 +194,10 @@ int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view add
     // The temporary log stays where it is and is merged by the next run.
   }
   endCriticalSection();
-  // The error itself ends the run quietly (0).  A virus that the scanner
-  // reported earlier in the run still ends it with 1: a later failure must
-  // not turn the alarm into a success for the calling batch file.
-  return ctx.exitCode == 1 ? 1 : 0;
+  // A run that failed says so to its caller, whatever else happened in it
+  // (a virus alarm included: the report names the failure, the log the
+  // alarm).
+  return kRuntimeErrorExitCode;
 }
 
 }  // namespace korva::run

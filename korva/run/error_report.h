@@ -1,7 +1,8 @@
 // The run-time error report: when an unexpected failure ends a run, KORVA.ERR
 // in the start directory gets a report, the console and the activity log say
 // where to find it, KORVA.DAT is saved and the activity log merged as at a
-// normal end, and the process ends with exit code 0.
+// normal end, and the process ends with exit code 3.  The console lines of
+// the report are error lines (standard error).
 #pragma once
 
 #include <cstdint>
@@ -24,11 +25,13 @@ inline constexpr std::uint16_t kRangeCheckError = 201;
 inline constexpr std::uint16_t kHeapOverflow = 203;
 inline constexpr std::uint16_t kInvalidPointerOperation = 204;
 
+inline constexpr int kRuntimeErrorExitCode = 3;
+
 // Writes the report for a failure with `code` at `address` ("XXXX:XXXX" or
-// "NIL") and ends the run's files.  Returns the process exit code: 0, or 1
-// when a virus alarm had already set exitCode to 1.  A
-// failure while the report itself is written ends it without a further
-// report; KORVA.DAT is saved and the activity log merged all the same.
+// "NIL") and ends the run's files.  Returns the process exit code,
+// kRuntimeErrorExitCode.  When KORVA.ERR cannot be written the whole report
+// is shown on the console (standard error) instead; KORVA.DAT is saved and
+// the activity log merged all the same.
 [[nodiscard]] int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view address);
 
 }  // namespace korva::run

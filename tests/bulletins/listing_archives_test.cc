@@ -45,7 +45,7 @@ TEST(ListingArchives, AListingIsKeptWhenTheArchiverCannotRun) {
   });
   ASSERT_EQ(b.korva({"NEWFILE1"}), 0);
   EXPECT_TRUE(fs::exists(b.host(kLists + "NEWFILES.LST")));
-  EXPECT_TRUE(b.logHas("could not be started on " + kLists + "NEWFILES.PAK"));
+  EXPECT_TRUE(b.logHas("No archiver configured for PAK files - " + kLists + "NEWFILES.PAK skipped"));
 }
 
 TEST(ListingArchives, AListingIsKeptWhenTheArchiverReportsSuccessWithoutWriting) {

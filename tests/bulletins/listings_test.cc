@@ -77,7 +77,7 @@ TEST(Listings, ARunThatFailsWhileWritingKeepsTheListingOfTheDayBeforeWhole) {
   const auto path = run.hostPath(listingPath(run, "ALLFILES.LST"));
   test::writeFileText(path, "yesterday's listing\r\n");
   FullDiskForListings full(run.files());
-  ASSERT_EQ(run.runWords({run.configPath(), "ALLFILE1"}, full), 0);  // the error report ends with 0
+  ASSERT_EQ(run.runWords({run.configPath(), "ALLFILE1"}, full), 3);  // the error report ends with 3
   EXPECT_EQ(test::readFileText(path), "yesterday's listing\r\n");
   EXPECT_FALSE(std::filesystem::exists(run.hostPath(listingPath(run, "ALLFILES.$$$"))));
   EXPECT_FALSE(test::anyLineHas(run.korvaLogLines(), "Listing created"));

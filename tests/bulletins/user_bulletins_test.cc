@@ -225,7 +225,7 @@ TEST(UserBulletins, ADiskFullWhileWritingEndsTheRunWithoutClaimingTheBulletin) {
   writeUsers(run, fourUsers());
   platform::FaultInjectingFileSystem full(run.files());
   full.failAt(at, platform::dos::kDiskWrite);
-  ASSERT_EQ(run.runWords({run.configPath(), "TOPUL"}, full), 0);
+  ASSERT_EQ(run.runWords({run.configPath(), "TOPUL"}, full), 3);
   EXPECT_FALSE(anyLineHas(run.korvaLogLines(), "bulletin created"));
   EXPECT_NE(test::readFileText(run.board.hostRoot() / "KORVA.ERR").find("Disk full"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "external/external_fixture.h"
+#include "korva/run/archiver_table.h"
 #include "platform/dos_path.h"
 #include "tools/stored_zip.h"
 
@@ -93,17 +94,32 @@ TEST_P(RealArchivers, AddAllThenExtractAllAndOneMember) {
 INSTANTIATE_TEST_SUITE_P(Debian, RealArchivers, ::testing::Values(".ZIP", ".ARJ", ".ARC", ".LZH"),
                          [](const auto& info) { return info.param.substr(1); });
 
-TEST(Archivers, TypesWithoutALinuxProgramCannotStart) {
+TEST(Archivers, TypesWithAnEmptyProgramAreNotConfiguredAndRunNothing) {
   ExternalFixture f;
   writeFile(f.root() / "FILES" / "A.TXT", "a");
   for (const std::string ext : {".PAK", ".ZOO", ".SQZ"}) {
     AddResult added = addToArchive(f.ctx(), "C:\\FILES\\X" + ext, "C:\\FILES\\A.TXT", "(REARC)");
-    EXPECT_TRUE(added.ran);
-    EXPECT_FALSE(added.succeeded());
-    EXPECT_EQ(f.ctx().lastErrorCode, 127);
-    EXPECT_TRUE(f.logHas("! (REARC) " + ext.substr(1) + ".EXE could not be started on C:\\FILES\\X" + ext +
-                         " - Error code 2"));
+    EXPECT_FALSE(added.ran) << ext;
+    EXPECT_FALSE(added.succeeded()) << ext;
+    EXPECT_EQ(f.ctx().lastErrorCode, 127) << ext;
+    EXPECT_TRUE(f.logHas("! (REARC) No archiver configured for " + ext.substr(1) + " files - C:\\FILES\\X" +
+                         ext + " skipped"))
+        << ext;
+    EXPECT_FALSE(extractFromArchive(f.ctx(), "C:\\FILES\\X" + ext, "*.*", "(SCANA)").has_value()) << ext;
+    EXPECT_TRUE(f.logHas("! (SCANA) No archiver configured for " + ext.substr(1) + " files")) << ext;
   }
+}
+
+TEST(Archivers, AConfiguredProgramThatIsNotThereCannotStart) {
+  ExternalFixture f;
+  writeFile(f.root() / "FILES" / "A.TXT", "a");
+  f.ctx().configuration.archivers[1].compressProgram.assign("PAK.EXE");
+  f.ctx().archivers = run::buildArchiverTable(f.ctx().configuration);
+  AddResult added = addToArchive(f.ctx(), "C:\\FILES\\X.PAK", "C:\\FILES\\A.TXT", "(REARC)");
+  EXPECT_TRUE(added.ran);
+  EXPECT_FALSE(added.succeeded());
+  EXPECT_EQ(f.ctx().lastErrorCode, 127);
+  EXPECT_TRUE(f.logHas("! (REARC) PAK.EXE could not be started on C:\\FILES\\X.PAK - Error code 2"));
 }
 
 TEST(Archivers, ExitCodesAreNotTrustedAlone) {

@@ -93,7 +93,8 @@ TEST(ArcLog, UnusedSlotsAreSilentEmptyOnesAreNotFoundAndAFailedArchiverKeepsTheL
   ASSERT_EQ(b.korva({"ARCLOG"}), 0);
   EXPECT_FALSE(b.logHas("NOT USED"));
   EXPECT_TRUE(b.logHas("! (ARCLOG) Error:  not found"));
-  EXPECT_TRUE(b.logHas("could not be started on C:\\RA\\RALOGS\\RA010597.SQZ"));
+  EXPECT_TRUE(
+      b.logHas("(ARCLOG) No archiver configured for SQZ files - C:\\RA\\RALOGS\\RA010597.SQZ skipped"));
   EXPECT_TRUE(fs::exists(b.host(kRaLog)));
   EXPECT_TRUE(b.logHas("(ARCLOG) C:\\RA\\RA.LOG archived"));
 }

@@ -135,7 +135,7 @@ TEST(BackupFullDisk, AFailedCopyRemovesItsWorkFilesAndKeepsTheEarlierBackups) {
   const FileSet oldBackup = readSet(board, ".BAK");
   ASSERT_EQ(run.run({"KILLHEAD"}), 0);
   FullDiskForBackups full(run.files());
-  EXPECT_EQ(run.run({"BAK"}, &full), 0);  // the run-time error report
+  EXPECT_EQ(run.run({"BAK"}, &full), 3);  // the run-time error report
   for (const auto& kind : kKinds)
     EXPECT_FALSE(std::filesystem::exists(board.host(backupPath(kind, ".BK$")))) << kind;
   EXPECT_EQ(readSet(board, ".BAK"), oldBackup);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 
+#include "korvacfg/edit_buffers.h"
 #include "korvacfg/editor_harness.h"
 
 namespace korva::test {
@@ -35,7 +36,8 @@ TEST(OptionDialogs, FileAreaOptionsStandsAtItsBoundsWithItsColours) {
     EXPECT_NE(textAt(s, 14, 1, 50).find(" File Area Options "), std::string::npos);
     // Check boxes from 2,2 relative to the frame, one per line.
     EXPECT_EQ(textAt(s, 15, 3, 34), " [ ] Alphabetize file listings    ");
-    EXPECT_EQ(textAt(s, 15, 10, 48), " [ ] \xC0\xC4Import FILE_ID.DIZ/DESC.SDI if available ");
+    // The board's configuration holds 0 there, which korva takes as yes.
+    EXPECT_EQ(textAt(s, 15, 10, 48), " [X] \xC0\xC4Import FILE_ID.DIZ/DESC.SDI if available ");
     EXPECT_EQ(attrAt(s, 15, 3), 0x30);
     EXPECT_EQ(attrAt(s, 20, 3), 0x3E);  // the hotkey letter A
     EXPECT_EQ(attrAt(s, 21, 3), 0x30);
@@ -100,14 +102,56 @@ TEST(OptionDialogs, EscDiscardAndTheCloseBoxLeaveTheWord) {
   }
 }
 
+// Every Y/N byte the option dialogs show, for each value a file may hold:
+// the mark shown is what the run obeys, and a save stores the letter of the
+// mark.  korva tests moveInsteadOfKill and importDescriptionFiles for N (any
+// other byte is yes), the other Y/N settings for Y.
+TEST(OptionDialogs, YesNoBytesAreShownAsKorvaReadsThemAndSavedAsShown) {
+  struct Setting {
+    const char* name;
+    std::uint8_t ConfigurationRecord::*field;
+    bool yesUnlessN;
+  };
+  const Setting settings[] = {
+      {"importDescriptionFiles", &ConfigurationRecord::importDescriptionFiles, true},
+      {"moveInsteadOfKill", &ConfigurationRecord::moveInsteadOfKill, true},
+      {"useHandlesInBulletins", &ConfigurationRecord::useHandlesInBulletins, false},
+      {"deleteLogfilesAfterArchive", &ConfigurationRecord::deleteLogfilesAfterArchive, false}};
+  for (const Setting& setting : settings) {
+    for (const std::uint8_t byte : {std::uint8_t{'Y'}, std::uint8_t{'N'}, std::uint8_t{0}, std::uint8_t{'y'},
+                                    std::uint8_t{'n'}, std::uint8_t{0xFF}}) {
+      ConfigurationRecord record;
+      record.*setting.field = byte;
+      const bool korvaSaysYes = setting.yesUnlessN ? byte != 'N' : byte == 'Y';
+      bool found = false;
+      for (int d = 0; d < 4; ++d) {
+        const editor::OptionDialogTable& table =
+            editor::optionDialogTable(static_cast<editor::OptionDialog>(d));
+        for (std::size_t j = 0; j < table.items.size(); ++j) {
+          if (table.items[j].field->name != setting.name) continue;
+          found = true;
+          const std::uint16_t word = editor::loadWord(table, record);
+          EXPECT_EQ(((word >> j) & 1U) != 0, korvaSaysYes) << table.items[j].text << " byte " << int(byte);
+          ConfigurationRecord saved = record;
+          editor::storeWord(table, word, saved);
+          EXPECT_EQ(saved.*setting.field, korvaSaysYes ? 'Y' : 'N')
+              << table.items[j].text << " byte " << int(byte);
+        }
+      }
+      EXPECT_TRUE(found);
+    }
+  }
+}
+
 TEST(OptionDialogs, SaveStoresFlagsAsOneAndYesNoAsLetters) {
   EditorHarness h;
   h.console.pushKey('Y');
   ASSERT_TRUE(h.start({"C:\\RA\\KORVA\\NEW.CFG"}));
-  // A new file holds 0 in importDescriptionFiles: shown without its mark.
+  // A new file holds 0 in importDescriptionFiles, which korva obeys as yes
+  // (it tests that byte for N): shown with its mark, and saved as Y.
   EXPECT_EQ(h.files->record.importDescriptionFiles, 0);
   h.backend.key(alt('O')).type("f").check(
-      [](const tui::Screen& s) { EXPECT_EQ(textAt(s, 15, 10, 5), " [ ] "); });
+      [](const tui::Screen& s) { EXPECT_EQ(textAt(s, 15, 10, 5), " [X] "); });
   h.backend.key(kTab).type("a").key(kEnter);                          // runAbc on
   h.backend.key(alt('O')).type("o").key(kTab).type("c").key(kEnter);  // runClean on
   h.backend.key(alt('Q')).type("s");
@@ -116,7 +160,7 @@ TEST(OptionDialogs, SaveStoresFlagsAsOneAndYesNoAsLetters) {
   EXPECT_EQ(r.runAbc, 1);
   EXPECT_EQ(r.runClean, 1);
   EXPECT_EQ(r.runPack, 0);
-  EXPECT_EQ(r.importDescriptionFiles, 'N');
+  EXPECT_EQ(r.importDescriptionFiles, 'Y');
   EXPECT_EQ(r.moveInsteadOfKill, 'Y');
   EXPECT_EQ(r.useHandlesInBulletins, 'N');
   EXPECT_FALSE(h.exists("C:\\RA\\KORVA\\NEW.$$$"));
@@ -125,7 +169,7 @@ TEST(OptionDialogs, SaveStoresFlagsAsOneAndYesNoAsLetters) {
   EXPECT_EQ(bytes[5146], 1);    // runAbc
   EXPECT_EQ(bytes[5153], 1);    // runClean
   EXPECT_EQ(bytes[5147], 0);    // runPack
-  EXPECT_EQ(bytes[5124], 'N');  // importDescriptionFiles
+  EXPECT_EQ(bytes[5124], 'Y');  // importDescriptionFiles
   EXPECT_EQ(bytes[5123], 'Y');  // moveInsteadOfKill
 }
 

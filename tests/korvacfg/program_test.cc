@@ -13,14 +13,14 @@ namespace {
 
 const std::string kProgram = KORVA_BINARY_DIR "/korvacfg";
 
-TEST(Program, WithoutArgumentShowsUsageAndEndsWithOne) {
+TEST(Program, WithoutArgumentShowsUsageOnStandardErrorAndEndsWithTwo) {
   Board board;
   auto r = runProgram(kProgram, {}, board.env(), board.hostRoot());
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.stdoutText.find("Error: Configuration file must be passed on command line"), std::string::npos)
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.stderrText.find("Error: Configuration file must be passed on command line"), std::string::npos)
       << r.stdoutText << r.stderrText;
-  EXPECT_NE(r.stdoutText.find("Usage: KORVACFG <config file>"), std::string::npos);
-  EXPECT_NE(r.stdoutText.find("Example: KORVACFG c:\\ra\\korva\\korva.cfg"), std::string::npos);
+  EXPECT_NE(r.stderrText.find("Usage: KORVACFG <config file>"), std::string::npos);
+  EXPECT_NE(r.stderrText.find("Example: KORVACFG c:\\ra\\korva\\korva.cfg"), std::string::npos);
 }
 
 TEST(Program, MissingFileWithoutAnAnswerIsNotCreated) {
@@ -38,7 +38,7 @@ TEST(Program, MissingFilesRaEndsWithOneAndLeavesNoWorkingCopy) {
   env["RA"] = "C:\\NOWHERE";
   auto r = runProgram(kProgram, {"C:\\RA\\KORVA\\KORVA.CFG"}, env, board.hostRoot());
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.stdoutText.find("Error - Could not open FILES.RA"), std::string::npos) << r.stdoutText;
+  EXPECT_NE(r.stderrText.find("Error - Could not open FILES.RA"), std::string::npos) << r.stdoutText;
   EXPECT_FALSE(std::filesystem::exists(board.host("C:\\RA\\KORVA") / "KORVA.$$$"));
 }
 
@@ -56,10 +56,10 @@ TEST(Program, AShortConfigurationEndsWithARunTimeError) {
   // As korvaupg ends on one: the report line last, the error number as the
   // exit code.
   EXPECT_EQ(r.exitCode, platform::dos::kDiskRead);
-  const auto report = r.stdoutText.find("Runtime error 100 at ");
+  const auto report = r.stderrText.find("Runtime error 100 at ");
   ASSERT_NE(report, std::string::npos) << r.stdoutText << r.stderrText;
-  EXPECT_EQ(r.stdoutText.find('\n', report), r.stdoutText.size() - 1) << "nothing after the report line";
-  EXPECT_EQ(r.stdoutText.substr(report).size(), std::string("Runtime error 100 at XXXX:XXXX.\n").size());
+  EXPECT_EQ(r.stderrText.find('\n', report), r.stderrText.size() - 1) << "nothing after the report line";
+  EXPECT_EQ(r.stderrText.substr(report).size(), std::string("Runtime error 100 at XXXX:XXXX.\n").size());
 }
 
 }  // namespace

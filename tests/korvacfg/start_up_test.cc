@@ -26,6 +26,8 @@ TEST(StartUp, WithoutArgumentShowsUsageInRedAndWhite) {
   EXPECT_EQ(t[2].colours.front(), 0x0F);
   EXPECT_EQ(t[3].colours.back(), 0x0F);
   EXPECT_EQ(h.console.colour(), 0x07);
+  // A usage error: every line of it goes to standard error.
+  EXPECT_EQ(h.console.errorLines().size(), 4u);
 }
 
 TEST(StartUp, MissingFileDeclinedWithAnyOtherKeyCreatesNothing) {
@@ -70,6 +72,9 @@ TEST(StartUp, AFileThatExistsButCannotBeOpenedIsNeverReplaced) {
         Case{"access denied", "C:\\RA\\KORVA\\KORVA.CFG", platform::dos::kAccessDenied,
              "Error - Could not open C:\\RA\\KORVA\\KORVA.CFG - Error code 5"},
         Case{"a directory", "C:\\RA\\KORVA", 0, "Error - Could not open C:\\RA\\KORVA - Error code "}}) {
+    const std::string cause = c.refusal == platform::dos::kAccessDenied ? "): access denied"
+                              : c.refusal == 0                          ? "): is a directory, not a file"
+                                               : "): cannot be opened (DOS error 32)";
     EditorHarness h;
     const auto before = h.bytes(kConfig);
     RefusingOpen refusing(h.fs, c.path, c.refusal);
@@ -77,9 +82,22 @@ TEST(StartUp, AFileThatExistsButCannotBeOpenedIsNeverReplaced) {
     platform::Platform host{fs, h.console, h.clock, h.random, h.environment, h.runner, h.stop};
     h.console.pushKey('\r');  // would say yes to a creation prompt
     EXPECT_FALSE(editor::startEditor(host, std::vector<std::string>{c.path})) << c.name;
-    const auto shown = lines(h.console);
-    ASSERT_EQ(shown.size(), 1u) << c.name;
+    const auto shown = h.console.errorLines();
+    ASSERT_EQ(lines(h.console), shown) << c.name;
+    ASSERT_GE(shown.size(), 2u) << c.name;
     EXPECT_EQ(shown[0].substr(0, std::string(c.shown).size()), c.shown) << c.name;
+    // The next line names the file by its DOS and host paths and the cause.
+    // (Joined without blanks: a line of the transcript that wrapped lost its
+    // last blank.)
+    auto squeezed = [](std::string text) {
+      std::erase(text, ' ');
+      return text;
+    };
+    std::string detail;
+    for (std::size_t i = 1; i < shown.size(); ++i) detail += shown[i];
+    detail = squeezed(detail);
+    EXPECT_EQ(detail.rfind(upperCase(c.path) + "(" + h.hostPath(c.path).string(), 0), 0u) << detail;
+    EXPECT_NE(detail.find(squeezed(cause)), std::string::npos) << detail;
     EXPECT_EQ(h.console.transcript()[0].colours.front(), 0x0C) << c.name;
     EXPECT_EQ(h.console.colour(), 0x07) << c.name;
     EXPECT_EQ(h.bytes(kConfig), before) << c.name;
@@ -142,9 +160,16 @@ TEST(StartUp, FilesRaMissingEverywhereIsRefusedInLightRed) {
   h.environment.set("RA", "C:\\NOWHERE");
   EXPECT_FALSE(h.start());
   const auto& t = h.console.transcript();
-  ASSERT_FALSE(t.empty());
-  EXPECT_EQ(t.back().text, "Error - Could not open FILES.RA");
-  EXPECT_EQ(t.back().colours.front(), 0x0C);
+  auto refusal = std::find_if(t.begin(), t.end(),
+                              [](const auto& l) { return l.text == "Error - Could not open FILES.RA"; });
+  ASSERT_NE(refusal, t.end());
+  EXPECT_EQ(refusal->colours.front(), 0x0C);
+  EXPECT_TRUE(refusal->error);
+  std::string detail;
+  for (auto l = refusal + 1; l != t.end(); ++l) detail += l->text;
+  std::erase(detail, ' ');  // a line of the transcript that wrapped lost its last blank
+  EXPECT_EQ(detail.rfind("LookedinC:\\NOWHERE\\(", 0), 0u) << detail;
+  EXPECT_NE(detail.find("(RAissettoC:\\NOWHERE)andinthecurrentdirectoryC:\\("), std::string::npos) << detail;
   EXPECT_EQ(h.console.colour(), 0x07);
   EXPECT_FALSE(h.exists(kWorkingCopy));
 }

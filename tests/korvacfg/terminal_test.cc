@@ -60,7 +60,7 @@ class TerminalSession {
   // With `hangupIgnored` the editor runs as under nohup: closing its
   // terminal does not kill it, so it must notice by itself.
   TerminalSession(std::filesystem::path tmuxProgram, const Board& board, bool hangupIgnored = false,
-                  const std::string& config = "C:\\RA\\KORVA\\KORVA.CFG")
+                  const std::string& config = "C:\\RA\\KORVA\\KORVA.CFG", int columns = 80, int lines = 25)
       : tmux_(std::move(tmuxProgram)),
         socket_("korvacfg-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++)),
         exitFile_(board.hostRoot() / "exit-code"),
@@ -75,8 +75,8 @@ class TerminalSession {
                               "'\n"
                               "echo $? > '" +
                               exitFile_.string() + "'\nsleep 60\n");
-    auto r =
-        tmux({"new-session", "-d", "-s", "editor", "-x", "80", "-y", "25", "sh '" + script.string() + "'"});
+    auto r = tmux({"new-session", "-d", "-s", "editor", "-x", std::to_string(columns), "-y",
+                   std::to_string(lines), "sh '" + script.string() + "'"});
     started_ = r.exitCode == 0;
     EXPECT_TRUE(started_) << r.stderrText;
   }
@@ -162,6 +162,21 @@ TEST(Terminal, ChangeAFieldAndSave) {
   EXPECT_EQ(decodeU16(bytes, 4 + 1230), 123);  // postArea
   const std::string missing(bytes.begin() + 4 + 2561 + 1, bytes.begin() + 4 + 2561 + 1 + bytes[4 + 2561]);
   EXPECT_EQ(missing, "Fehlt \x84");  // missingDescription
+  EXPECT_FALSE(std::filesystem::exists(board.host("C:\\RA\\KORVA\\KORVA.CFG").parent_path() / "KORVA.$$$"));
+}
+
+TEST(Terminal, ATerminalSmallerThanTheScreenIsRefusedWithTheSizeNeeded) {
+  SKIP_WITHOUT_TMUX();
+  Board board;
+  const auto before = readFileBytes(board.host("C:\\RA\\KORVA\\KORVA.CFG"));
+  TerminalSession t(*tmuxProgram, board, false, "C:\\RA\\KORVA\\KORVA.CFG", 70, 20);
+  ASSERT_TRUE(t.started());
+  ASSERT_TRUE(
+      t.waitFor("KORVACFG needs a terminal of at least\n80 columns and 25 lines;\n"
+                "this one has 70 columns and 20 lines."))
+      << t.screen();
+  EXPECT_EQ(t.exitCode(), 1);
+  EXPECT_EQ(readFileBytes(board.host("C:\\RA\\KORVA\\KORVA.CFG")), before);
   EXPECT_FALSE(std::filesystem::exists(board.host("C:\\RA\\KORVA\\KORVA.CFG").parent_path() / "KORVA.$$$"));
 }
 

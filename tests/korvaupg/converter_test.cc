@@ -165,7 +165,7 @@ TEST_F(ConverterInProcess, ScreenTextAndColoursOfAConversion) {
 TEST_F(ConverterInProcess, UsageTextInItsColoursForNoneOrTwoArguments) {
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"a.sys", "b.sys"}}) {
     RecordingConsole fresh;
-    EXPECT_EQ(runConverter(drive.fs(), fresh, args), 1);
+    EXPECT_EQ(runConverter(drive.fs(), fresh, args), kUsageError);
     const auto& lines = fresh.pieces();
     ASSERT_GE(lines.size(), 8u);
     EXPECT_EQ(lines[4],
@@ -360,11 +360,11 @@ TEST(KorvaupgProgram, OverwritesAnExistingNewFileAndKeepsDottedDirectories) {
   EXPECT_FALSE(drive.exists(".NEW"));
 }
 
-TEST(KorvaupgProgram, WrongArgumentCountShowsUsageAndEndsWithOne) {
+TEST(KorvaupgProgram, WrongArgumentCountShowsUsageAndEndsWithTwo) {
   DriveC drive;
   for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{"C:\\A.SYS", "C:\\B.SYS"}}) {
     const ProgramRun run = runProgram(args, drive.root());
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 2);
     const auto lines = outputLines(run.output);
     ASSERT_EQ(lines.size(), 8u) << run.output;
     EXPECT_EQ(lines[4], "Error: Configuration file must be passed on command line");
@@ -376,7 +376,7 @@ TEST(KorvaupgProgram, WrongArgumentCountShowsUsageAndEndsWithOne) {
   EXPECT_TRUE(std::filesystem::is_empty(drive.root()));
 }
 
-TEST(KorvaupgProgram, ShortOrMissingOldFileIsARunTimeErrorAndWritesNothing) {
+TEST(KorvaupgProgram, AShortOldFileIsARunTimeErrorAMissingOneARefusalAndNeitherWritesAnything) {
   DriveC drive;
   auto bytes = OldConfiguration().bytes();
   bytes.resize(7346);
@@ -389,9 +389,16 @@ TEST(KorvaupgProgram, ShortOrMissingOldFileIsARunTimeErrorAndWritesNothing) {
   EXPECT_EQ(shortRun.output.substr(report).size(), std::string("Runtime error 100 at XXXX:XXXX.\n").size())
       << shortRun.output;
   EXPECT_EQ(shortRun.output.find("Done"), std::string::npos);
+  EXPECT_NE(shortRun.output.find("7346 bytes, too short for a configuration of layout 2.00 (7347 bytes)"),
+            std::string::npos)
+      << shortRun.output;
 
   const ProgramRun missing = runProgram({"C:\\GONE.SYS"}, drive.root());
-  EXPECT_EQ(missing.exitCode, platform::dos::kFileNotFound) << missing.output;
+  EXPECT_EQ(missing.exitCode, 1) << missing.output;
+  EXPECT_NE(
+      missing.output.find("Error: cannot read C:\\GONE.SYS (" + drive.root() + "/GONE.SYS" + "): not found"),
+      std::string::npos)
+      << missing.output;
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive.root()), {}), 1) << "only KORVA.SYS";
 }
 

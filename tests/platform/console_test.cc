@@ -151,7 +151,7 @@ TEST(HostConsole, TerminalOutputUsesAnsiColoursRelativeMovesAndUtf8) {
   EXPECT_EQ(drain(out.fd[0]), "\x1b[H\x1b[2J");
 }
 
-TEST(HostConsole, LinesOfEightyColumnsWrapTheSameWayOnScreenAndInPlainOutput) {
+TEST(HostConsole, LinesOfEightyColumnsWrapOnScreenButStayWholeInPlainOutput) {
   Pipe plainOut, termOut;
   HostConsole plain(plainOut.fd[1], plainOut.fd[0]);
   HostConsole term(termOut.fd[1], termOut.fd[0], HostConsole::Mode::kTerminal);
@@ -160,10 +160,73 @@ TEST(HostConsole, LinesOfEightyColumnsWrapTheSameWayOnScreenAndInPlainOutput) {
     EXPECT_EQ(c->cursorRow(), 2);
     EXPECT_EQ(c->cursorColumn(), 5);
   }
-  EXPECT_EQ(drain(plainOut.fd[0]), std::string(79, '=') + "\xE2\x95\x97\n");
+  // Without a terminal the line is not broken at column 80: it goes on
+  // until the text ends it.
+  std::string printed = drain(plainOut.fd[0]);
+  plain.newLine();
+  printed += drain(plainOut.fd[0]);
+  EXPECT_EQ(printed, std::string(79, '=') + "\xE2\x95\x97" + "next\n");
+  // A word that crosses column 80 stays one word; a blank at column 80 is
+  // kept.
+  plain.write(std::string(76, 'x') + " word" + std::string(74, 'y') + " end");
+  plain.newLine();
+  EXPECT_EQ(drain(plainOut.fd[0]), std::string(76, 'x') + " word" + std::string(74, 'y') + " end\n");
+  plain.write(std::string(79, 'a') + " b");
+  plain.newLine();
+  EXPECT_EQ(drain(plainOut.fd[0]), std::string(79, 'a') + " b\n");
   std::string shown = drain(termOut.fd[0]);
   // The terminal is told about the wrap at once, whatever its own width.
   EXPECT_NE(shown.find("\xE2\x95\x97\r\nnext"), std::string::npos) << shown;
+}
+
+TEST(HostConsole, ErrorLinesGoToStandardErrorAndTheRestToStandardOutput) {
+  Pipe out, err;
+  {
+    HostConsole c(out.fd[1], out.fd[0], HostConsole::Mode::kPlain, err.fd[1]);
+    c.write("progress");
+    c.newLine();
+    {
+      ErrorLines errors(c);
+      c.setColour(4);
+      c.write("Error: " + std::string(80, 'e'));
+      c.newLine();
+    }
+    c.write("report");
+    c.newLine();
+    c.setErrorOutput(true);
+    c.write("open at the end");
+  }
+  EXPECT_EQ(drain(out.fd[0]), "progress\nreport\n");
+  EXPECT_EQ(drain(err.fd[0]), "Error: " + std::string(80, 'e') + "\nopen at the end\n");
+}
+
+TEST(HostConsole, OnATerminalErrorLinesAreShownAndCopiedToARedirectedStandardError) {
+  Pipe out, err;
+  HostConsole c(out.fd[1], out.fd[0], HostConsole::Mode::kTerminal, err.fd[1]);
+  {
+    ErrorLines errors(c);
+    c.write("Error: bad");
+    c.newLine();
+  }
+  c.write("fine");
+  c.newLine();
+  EXPECT_NE(drain(out.fd[0]).find("Error: bad"), std::string::npos);
+  EXPECT_EQ(drain(err.fd[0]), "Error: bad\n");
+}
+
+TEST(MemoryConsole, MarksTheLinesWrittenAsErrors) {
+  MemoryConsole c;
+  c.write("one");
+  c.newLine();
+  {
+    ErrorLines errors(c);
+    c.write("two");
+    c.newLine();
+  }
+  c.write("three");
+  c.newLine();
+  EXPECT_EQ(c.errorLines(), std::vector<std::string>{"two"});
+  EXPECT_EQ(c.lines(), (std::vector<std::string>{"one", "two", "three"}));
 }
 
 TEST(HostConsole, RestoringTheScreenRepaintsItAndPutsTheCursorBack) {

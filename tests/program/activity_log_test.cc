@@ -223,7 +223,7 @@ TEST(ActivityLog, CopiesFailingTogetherAppendTheirReportsInTurn) {
   auto p = r.platform(files);
   run::RunContext ctx(p);
   ctx.startDirectory = "C:\\";
-  EXPECT_EQ(run::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), 0);
+  EXPECT_EQ(run::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), 3);
   ASSERT_TRUE(files.tried);
   EXPECT_FALSE(files.appended) << "another copy appended while this report was written";
   const std::string report = readFileText(r.board.hostRoot() / "KORVA.ERR");
@@ -315,21 +315,23 @@ TEST(ActivityLog, UnwritableLogFileNeverCostsTheLinesOfARun) {
       [](ConfigurationHeader&, ConfigurationRecord& c) { c.korvaLogFile.assign("C:\\NODIR\\KORVA.LOG"); });
   writeFileText(r.board.hostRoot() / "logtemp.77", "> 4-Jan 23:00:01 KORVA lost line\r\n");
   // The tasks still run; the merge at the end fails through the error report.
-  EXPECT_EQ(r.run({"SWITCH"}), 0);
+  EXPECT_EQ(r.run({"SWITCH"}), 3);
   EXPECT_NE(readFileText(r.board.hostRoot() / "KORVA.ERR").find("Error Code     : 3\r\n"), std::string::npos);
   const auto left = r.rootFiles("logtemp.");
   ASSERT_EQ(left.size(), 2u);
   std::string ours;
   for (const auto& name : left)
     if (name != "logtemp.77") ours = readFileText(r.board.hostRoot() / name);
-  EXPECT_NE(ours.find("! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"), std::string::npos) << ours;
+  EXPECT_NE(ours.find("! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"), std::string::npos)
+      << ours;
 
   // With the log file's directory there, the next run merges both.
   std::filesystem::create_directories(r.board.hostRoot() / "NODIR");
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   const std::string merged = readFileText(r.board.hostRoot() / "NODIR" / "KORVA.LOG");
   EXPECT_NE(merged.find("lost line"), std::string::npos);
-  EXPECT_NE(merged.find("! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"), std::string::npos);
+  EXPECT_NE(merged.find("! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"),
+            std::string::npos);
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
 }
 

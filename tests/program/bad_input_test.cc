@@ -74,11 +74,11 @@ TEST(BadInput, EachCaseIsNamedAndNothingOnTheBoardIsDamaged) {
       {"configuration shorter than its record",
        [](BoardRun& r) { resize(r.hostPath(r.configPath()), 5000); },
        {"NOTHING"},
-       {0, "Runtime error occured.", "", 100}},
+       {3, "5000 bytes, too short for the layout of a configuration file (7228 bytes or more)", "", 100}},
       {"configuration shorter than its header",
        [](BoardRun& r) { resize(r.hostPath(r.configPath()), 3); },
        {"NOTHING"},
-       {0, "Runtime error occured.", "", 100}},
+       {3, "Runtime error occured.", "", 100}},
       {"configuration of another revision",
        [](BoardRun& r) {
          auto bytes = readFileText(r.hostPath(r.configPath()));
@@ -197,7 +197,7 @@ TEST(BadInput, LogFileInAMissingDirectoryKeepsTheLinesForALaterRun) {
   BoardRun r;
   r.editConfiguration(
       [](ConfigurationHeader&, ConfigurationRecord& c) { c.korvaLogFile.assign("C:\\NOWHERE\\KORVA.LOG"); });
-  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  EXPECT_EQ(r.run({"NOTHING"}), 3);
   EXPECT_TRUE(anyLineHas(textLines(readFileText(r.board.hostRoot() / "KORVA.ERR")), "Error Code     : 3"));
   const auto left = r.rootFiles("logtemp.");
   ASSERT_EQ(left.size(), 1u);

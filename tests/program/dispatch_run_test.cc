@@ -46,17 +46,33 @@ TEST(KeywordMode, FileDatabaseKeywordsInTheOrderGivenWhateverTheFlags) {
   EXPECT_EQ(countLinesWith(twice.korvaLogLines(), "KORVA (ABC) File listings alphabetized"), 2);
 }
 
-TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedSilently) {
+TEST(KeywordMode, RepeatedKeywordsRunAgainAndUnknownWordsAreSkippedAndSaid) {
   BoardRun r;
-  EXPECT_EQ(r.run({"SWITCH", "--SWITCH", "importallfiles", "nonsense", "switch", "//scanb"}), 0);
+  EXPECT_EQ(r.run({"SWITCH", "-SWITCHX", "importallfiles", "nonsense", "switch", "//scanb"}), 0);
   const auto log = r.korvaLogLines();
   EXPECT_EQ(countLinesWith(log, "KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2"),
             2);
   EXPECT_EQ(tasksInLog(log), (std::vector<std::string>{"SWITCH"}));
-  EXPECT_FALSE(anyLineHas(log, "NONSENSE)"));
   EXPECT_FALSE(anyLineHas(log, "(IMPORTALL)"));
   EXPECT_FALSE(anyLineHas(log, "(SCANB)"));
-  EXPECT_FALSE(anyLineHas(r.console().lines(), "NONSENSE"));
+  // Each word that names no task is logged and said on standard error, by
+  // its keyword text, in the order given.
+  const std::vector<std::string> said{
+      "! Unknown keyword SWITCHX, skipped", "! Unknown keyword IMPORTALLFILES, skipped",
+      "! Unknown keyword NONSENSE, skipped", "! Unknown keyword /SCANB, skipped"};
+  EXPECT_EQ(r.console().errorLines(), said);
+  for (const std::string& line : said) EXPECT_EQ(countLinesWith(log, "KORVA " + line), 1) << line;
+}
+
+TEST(KeywordMode, AWordWithTwoDashesThatIsNoOptionIsAUsageErrorAndRunsNothing) {
+  BoardRun r;
+  EXPECT_EQ(r.run({"SWITCH", "--SWITCH"}), 2);
+  EXPECT_EQ(
+      r.console().errorLines(),
+      (std::vector<std::string>{"korva: unknown option --SWITCH",
+                                "Usage: korva [--dry-run] CONFIG [KEYWORD...]  (korva --help tells more)"}));
+  EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));
+  EXPECT_TRUE(r.rootFiles("logtemp.").empty());
 }
 
 TEST(KeywordMode, NoKeywordSaysItsTaskIsNotAvailable) {

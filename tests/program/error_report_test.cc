@@ -32,7 +32,8 @@ std::vector<JournalEntry> parseJournal(const std::vector<std::string>& journal) 
   return out;
 }
 
-const std::string kTaskLine = "> 5-Jan 14:03:09 KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2\r\n";
+const std::string kTaskLine =
+    "> 5-Jan 14:03:09 KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2\r\n";
 
 // The number of the write that puts `line` into the temporary log, found by
 // a run without faults on an identical board.
@@ -56,7 +57,7 @@ TEST(RuntimeErrorReport, DiskFullDuringATaskWritesTheReportSavesStateAndMergesTh
   BoardRun r;
   platform::FaultInjectingFileSystem disk(r.files());
   disk.failAt(failing, platform::dos::kDiskWrite);
-  EXPECT_EQ(r.runWords({r.configPath(), "SWITCH"}, disk), 0);
+  EXPECT_EQ(r.runWords({r.configPath(), "SWITCH"}, disk), 3);
 
   const std::string expected =
       "\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered an I/O Error\r\n"
@@ -80,6 +81,9 @@ TEST(RuntimeErrorReport, DiskFullDuringATaskWritesTheReportSavesStateAndMergesTh
   EXPECT_EQ(r.console().colourOf("Runtime error occured."), run::colour::kYellow);
   EXPECT_EQ(r.console().colourOf("Fatal error - Disk full"), run::colour::kBlinkingWhite);
   EXPECT_TRUE(r.console().cursorVisible());
+  // The report's lines on the console are error lines (standard error).
+  EXPECT_TRUE(anyLineHas(r.console().errorLines(), "Runtime error occured.  Check C:\\KORVA.ERR"));
+  EXPECT_TRUE(anyLineHas(r.console().errorLines(), "Fatal error - Disk full"));
 
   // KORVA.DAT saved and the log merged, with the report's line in it.
   EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
@@ -101,12 +105,16 @@ TEST(RuntimeErrorReport, ReportThatCannotBeWrittenStillSavesStateAndMergesTheLog
   std::filesystem::create_directories(r.board.hostRoot() / "KORVA.ERR");
   platform::FaultInjectingFileSystem disk(r.files());
   disk.failAt(failing, platform::dos::kDiskWrite);
-  EXPECT_EQ(r.runWords({r.configPath(), "SWITCH"}, disk), 0);
+  EXPECT_EQ(r.runWords({r.configPath(), "SWITCH"}, disk), 3);
 
   EXPECT_TRUE(std::filesystem::is_directory(r.board.hostRoot() / "KORVA.ERR"));
   EXPECT_TRUE(anyLineHas(r.console().lines(), "Fatal error - Disk full"));
-  // The report the file could not take is shown on the console.
-  const auto screen = r.console().lines();
+  // The report the file could not take is shown on the console, as error
+  // lines, and the console does not send the sysop to a file that is not
+  // there.
+  const auto screen = r.console().errorLines();
+  EXPECT_TRUE(anyLineHas(screen, "Runtime error occured.  C:\\KORVA.ERR could not be written"));
+  EXPECT_FALSE(anyLineHas(r.console().lines(), "Check C:\\KORVA.ERR"));
   auto first =
       std::find(screen.begin(), screen.end(), "At 14:03:09 On 01-05-97 KORVA 2.10 Encountered an I/O Error");
   ASSERT_NE(first, screen.end());
@@ -116,7 +124,10 @@ TEST(RuntimeErrorReport, ReportThatCannotBeWrittenStillSavesStateAndMergesTheLog
   EXPECT_EQ(*(first + 3), "Error Message  : Disk Write Error - Disk full");
   EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
   const auto log = r.korvaLogLines();
-  EXPECT_TRUE(anyLineHas(log, "! Runtime error encountered.  Check C:\\KORVA.ERR for more information"));
+  EXPECT_TRUE(
+      anyLineHas(log,
+                 "! Runtime error encountered.  Error Code 101: Disk Write Error - Disk full (C:\\KORVA.ERR "
+                 "could not be written)"));
   EXPECT_TRUE(anyLineHas(log, "Down On 01-05-97 At 14:03:09"));
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
 }
@@ -130,7 +141,7 @@ TEST(RuntimeErrorReport, TwoFailuresLeaveTwoReportsEachAfterAnEmptyLine) {
     // The failure happened elsewhere; the report still goes to the start
     // directory.
     ASSERT_TRUE(r.files().changeDirectory("C:\\RA\\KORVA").ok());
-    EXPECT_EQ(run::reportRuntimeError(ctx, code, "NIL"), 0);
+    EXPECT_EQ(run::reportRuntimeError(ctx, code, "NIL"), 3);
   }
   EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.ERR"),
             "\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered a DOS Error\r\n"
@@ -171,14 +182,14 @@ TEST(RuntimeErrorReport, KindWordsMessagesAndConsoleLines) {
   }
 }
 
-TEST(RuntimeErrorReport, EndsWithZeroUnlessAVirusWasReportedBefore) {
+TEST(RuntimeErrorReport, EndsWithThreeWhetherOrNotAVirusWasReportedBefore) {
   BoardRun r;
   auto p = r.platform();
   for (std::uint8_t before : {std::uint8_t{0}, std::uint8_t{1}}) {
     run::RunContext ctx(p);
     ctx.startDirectory = "C:\\";
     ctx.exitCode = before;
-    EXPECT_EQ(run::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), before);
+    EXPECT_EQ(run::reportRuntimeError(ctx, platform::dos::kDiskWrite, "NIL"), 3);
   }
   // Both reports were written all the same.
   EXPECT_EQ(countLinesWith(textLines(readFileText(r.board.hostRoot() / "KORVA.ERR")), "Error Code     : 101"),
@@ -189,7 +200,7 @@ TEST(RuntimeErrorReport, ShortConfigurationFileEndsInAReportNotACrash) {
   BoardRun r;
   const auto cfg = r.hostPath(r.configPath());
   writeFileText(cfg, readFileText(cfg).substr(0, 5000));
-  EXPECT_EQ(r.run({"NOTHING"}), 0);
+  EXPECT_EQ(r.run({"NOTHING"}), 3);
   const std::string report = readFileText(r.board.hostRoot() / "KORVA.ERR");
   EXPECT_NE(report.find("Encountered an I/O Error\r\nError Code     : 100\r\n"), std::string::npos) << report;
   EXPECT_FALSE(r.hostExists(r.board.generated().korvaLog));  // no log was open yet

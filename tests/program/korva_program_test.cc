@@ -16,7 +16,9 @@ TEST(KorvaProgram, KeywordRunOnABoardLogsAndCleansUp) {
   ASSERT_FALSE(r.timedOut);
   EXPECT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
   const std::string log = readFileText(board.host(board.generated().korvaLog));
-  EXPECT_NE(log.find("KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("KORVA ! (SWITCH) Error opening C:\\RA\\KORVA\\MENSCR.CTL - Error code 2\r\n"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("**** Configuration being used: C:\\RA\\KORVA\\KORVA.CFG SWITCH NOTHING  ****"),
             std::string::npos)
       << log;
@@ -56,9 +58,10 @@ TEST(KorvaProgram, HelpPagesDoNotWaitWithoutAKeyboard) {
 TEST(KorvaProgram, UsageErrorsAndLinuxOptions) {
   TempDir empty("korva-usage");
   const ProgramResult none = runProgram(kKorva, {}, {}, empty.path());
-  EXPECT_EQ(none.exitCode, 1);
-  EXPECT_NE(none.stdoutText.find("Error: Valid configuration file not passed on command line"),
+  EXPECT_EQ(none.exitCode, 2);
+  EXPECT_NE(none.stderrText.find("Error: Valid configuration file not passed on command line"),
             std::string::npos);
+  EXPECT_EQ(none.stdoutText.find("Error: Valid configuration file"), std::string::npos);
 
   const ProgramResult help = runProgram(kKorva, {"--help"}, {}, empty.path());
   EXPECT_EQ(help.exitCode, 0);
@@ -74,7 +77,8 @@ TEST(KorvaProgram, BadComspecIsRefused) {
   Board board;
   const ProgramResult r = board.korva({"NOTHING"}, {{"COMSPEC", "/no/such/shell"}});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.stdoutText.find("Error: COMSPEC environment variable not set"), std::string::npos);
+  EXPECT_NE(r.stderrText.find("Error: COMSPEC environment variable names no file: COMSPEC=/no/such/shell"),
+            std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(board.host(board.generated().korvaLog)));
 }
 

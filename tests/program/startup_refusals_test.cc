@@ -12,9 +12,9 @@ namespace {
 
 namespace colour = run::colour;
 
-TEST(CommandLine, NoWordsIsAnErrorWithUsage) {
+TEST(CommandLine, NoWordsIsAUsageErrorWithUsage) {
   BoardRun r;
-  EXPECT_EQ(r.runWords({}), 1);
+  EXPECT_EQ(r.runWords({}), 2);
   const auto lines = r.console().lines();
   ASSERT_GE(lines.size(), 4u);
   EXPECT_EQ(lines[lines.size() - 4], "Error: Valid configuration file not passed on command line");
@@ -74,7 +74,9 @@ TEST(StartupRefusal, ComspecSetButEmptyOrNamingNoFile) {
     EXPECT_EQ(r.run(), 1) << value;
     const auto lines = r.console().lines();
     ASSERT_GE(lines.size(), 5u);
-    EXPECT_EQ(lines[lines.size() - 5], "Error: COMSPEC environment variable not set");
+    EXPECT_EQ(lines[lines.size() - 5],
+              value.empty() ? "Error: COMSPEC environment variable not set"
+                            : "Error: COMSPEC environment variable names no file: COMSPEC=" + value);
     EXPECT_EQ(lines[lines.size() - 4], "");
     EXPECT_EQ(lines[lines.size() - 3],
               "To set, place the following in AUTOEXEC.BAT:  SET COMSPEC=<path to COMMAND.COM>");

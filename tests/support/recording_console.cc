@@ -10,6 +10,7 @@ void RecordingConsole::write(std::string_view cp437) {
 }
 
 void RecordingConsole::newLine() {
+  if (errorOutput_) errorLines_.push_back(current_);
   lines_.push_back(current_);
   pieces_.emplace_back();
   current_.clear();

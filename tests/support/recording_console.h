@@ -46,9 +46,14 @@ class RecordingConsole final : public platform::Console {
   void restoreCells(std::span<const platform::Cell> cells) override {
     cells_.assign(cells.begin(), cells.end());
   }
+  void setErrorOutput(bool on) override { errorOutput_ = on; }
+  [[nodiscard]] bool errorOutput() const override { return errorOutput_; }
 
   // Finished lines, then the open one when it holds text.
   [[nodiscard]] std::vector<std::string> lines() const;
+  // The finished lines that were ended while marked as error lines (the
+  // host sends them to standard error).
+  [[nodiscard]] const std::vector<std::string>& errorLines() const { return errorLines_; }
   // Every line as the writes it was made of, the open one included (empty
   // lines are empty).
   [[nodiscard]] const std::vector<std::vector<Write>>& pieces() const { return pieces_; }
@@ -65,6 +70,7 @@ class RecordingConsole final : public platform::Console {
 
   std::vector<platform::Cell> cells_ = std::vector<platform::Cell>(kColumns * kRows);
   std::vector<std::string> lines_;
+  std::vector<std::string> errorLines_;
   std::string current_;
   std::vector<Write> writes_;
   std::vector<std::vector<Write>> pieces_;
@@ -74,6 +80,7 @@ class RecordingConsole final : public platform::Console {
   bool cursorVisible_ = true;
   int clears_ = 0;
   int keyReads_ = 0;
+  bool errorOutput_ = false;
 };
 
 }  // namespace korva::test

@@ -105,10 +105,13 @@ TEST(KorvaConfigWriterTest, LinuxProgramsNameDebiansArchiversAndClamav) {
   const ConfigurationRecord r = load(b).loaded.record;
   // ARC PAK ZOO ZIP LZH ARJ SQZ
   const std::vector<std::array<std::string, 4>> expected{
-      {"arc", "a", "arc", "xo"},           {"PAK.EXE", "A /L /ST", "PAK.EXE", "E /WA"},
-      {"ZOO.EXE", "-add", "ZOO.EXE", "-extract"}, {"zip", "-q -j", "unzip", "-o -qq -j -C"},
-      {"jlha", "aq", "lhasa", "eqfi"},     {"arj", "a -y -e", "arj", "e -y"},
-      {"SQZ.EXE", "a /p3q0z3", "SQZ.EXE", "e /o1"},
+      {"arc", "a", "arc", "xo"},
+      {"", "", "", ""},
+      {"", "", "", ""},
+      {"zip", "-q -j", "unzip", "-o -qq -j -C"},
+      {"jlha", "aq", "lhasa", "eqfi"},
+      {"arj", "a -y -e", "arj", "e -y"},
+      {"", "", "", ""},
   };
   for (std::size_t a = 0; a < expected.size(); ++a) {
     EXPECT_EQ(r.archivers[a].compressProgram.text(), expected[a][0]) << a;

@@ -107,7 +107,7 @@ TEST(Clean, AnEmptyUserFileStaysEmptyAndTheTaskStillLogs) {
 TEST(Clean, AMissingUserFileEndsTheRunThroughTheErrorReport) {
   BoardRun run;
   std::filesystem::remove(run.hostPath(run.board.generated().usersBbs));
-  ASSERT_EQ(run.run({"CLEAN"}), 0);
+  ASSERT_EQ(run.run({"CLEAN"}), 3);
   EXPECT_FALSE(anyLineHas(run.korvaLogLines(), "(CLEAN) User records cleaned"));
   const std::string report = test::readFileText(run.board.hostRoot() / "KORVA.ERR");
   EXPECT_NE(report.find("Error Code     : 2\r\n"), std::string::npos) << report;
