@@ -341,6 +341,16 @@ DosStatus FaultInjectingFileSystem::removeTree(std::string_view directory) {
   return status;
 }
 
+DosResult<std::vector<std::string>> FaultInjectingFileSystem::removeAbandonedPrivateDirectories(
+    std::string_view parent) {
+  if (auto code = state_->enter(Operation::kRemoveDirectory, std::string(parent) + "\\K* (abandoned)"))
+    return DosStatus(code);
+  auto removed = FileSystemWrapper::removeAbandonedPrivateDirectories(parent);
+  if (removed && state_->model)
+    for (const std::string& path : *removed) state_->model->removedTree(modelHost(path));
+  return removed;
+}
+
 DosResult<std::vector<std::string>> FaultInjectingFileSystem::expandFiles(std::string_view pattern) {
   if (state_->crashed) return DosStatus(dos::kHardwareFailure);
   return FileSystemWrapper::expandFiles(pattern);

@@ -115,6 +115,7 @@ class FaultInjectingFileSystem final : public FileSystemWrapper {
   DosResult<std::string> makePrivateDirectory(std::string_view parent) override;
   DosResult<std::size_t> removeUnsafeEntries(std::string_view directory) override;
   DosStatus removeTree(std::string_view directory) override;
+  DosResult<std::vector<std::string>> removeAbandonedPrivateDirectories(std::string_view parent) override;
   DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override;
 
   // Shared by the file system and the files it opened.

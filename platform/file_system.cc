@@ -65,6 +65,10 @@ std::uint64_t File::copyAll(File& source, std::string_view tag) {
   return copied.value();
 }
 
+DosResult<std::vector<std::string>> FileSystem::removeAbandonedPrivateDirectories(std::string_view) {
+  return std::vector<std::string>{};
+}
+
 DosResult<std::vector<HostName>> FileSystem::listNames(std::string_view directory) {
   std::string pattern(directory);
   if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != ':') pattern.push_back('\\');

@@ -197,6 +197,12 @@ class FileSystem {
   // Removes the directory and everything in it, never following a link.
   // A missing directory is success.
   virtual DosStatus removeTree(std::string_view directory);
+  // Removes the private directories under `parent` that a run which died
+  // left behind: every one that no live process holds (a process holds
+  // those it made until it removes them) and that has not changed in the
+  // last minute.  Returns their DOS paths.  The default, for file systems
+  // whose private directories go with them, removes nothing.
+  virtual DosResult<std::vector<std::string>> removeAbandonedPrivateDirectories(std::string_view parent);
   // The host paths of the regular files that a DOS pattern names, in name
   // order: wildcards in the last component follow DOS's rules and apply to
   // every host name, long ones and dot names included ("*.*" is every

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -198,6 +199,10 @@ void HostFileSystem::noteAdded(const std::string& host) {
 
 void HostFileSystem::noteRemoved(const std::string& host) {
   names_.noteRemoved(hostParent(host), hostBaseName(host));
+}
+
+HostFileSystem::~HostFileSystem() {
+  for (const auto& [path, fd] : privateHolds_) ::close(fd);
 }
 
 void HostFileSystem::forgetDirectories() { directories_.clear(); }
@@ -601,6 +606,12 @@ DosResult<std::string> HostFileSystem::makePrivateDirectory(std::string_view par
   int error = 0;
   std::string made = untrusted::makePrivateDirectory(*host, error);
   if (made.empty()) return DosStatus(dosCodeFromErrno(error));
+  if (int held = ::open(made.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); held >= 0) {
+    if (::flock(held, LOCK_EX | LOCK_NB) == 0)
+      privateHolds_[made] = held;
+    else
+      ::close(held);
+  }
   forgetDirectories();
   noteAdded(made);
   return joinDosPath(parent, hostBaseName(made));
@@ -624,10 +635,61 @@ DosStatus HostFileSystem::removeTree(std::string_view directory) {
   if (!ec && std::filesystem::equivalent(here, *host, ec)) return dos::kCurrentDirectory;
   beforeChange(*host);
   if (int rc = untrusted::removeTree(*host); rc != 0) return dosCodeFromErrno(rc);
+  if (auto held = privateHolds_.find(*host); held != privateHolds_.end()) {
+    ::close(held->second);
+    privateHolds_.erase(held);
+  }
   forgetDirectories();
   noteRemoved(*host);
   names_.forget(*host);
   return {};
+}
+
+namespace {
+
+bool isPrivateDirectoryName(std::string_view name) {
+  if (name.size() != 8 || name[0] != 'K') return false;
+  for (char c : name.substr(1))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+DosResult<std::vector<std::string>> HostFileSystem::removeAbandonedPrivateDirectories(
+    std::string_view parent) {
+  auto host = resolve(parent, false);
+  if (!host) return DosStatus(host.code());
+  std::vector<std::string> removed;
+  std::error_code ec;
+  std::vector<std::string> candidates;
+  for (const auto& entry : std::filesystem::directory_iterator(*host, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (isPrivateDirectoryName(name) && entry.is_directory(ec) && !entry.is_symlink(ec))
+      candidates.push_back(entry.path().string());
+  }
+  const std::time_t now = std::time(nullptr);
+  for (const std::string& path : candidates) {
+    if (privateHolds_.count(path) != 0) continue;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    // Held by a live copy, or made a moment ago by one that has not yet
+    // taken its hold: not abandoned.
+    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const bool settled = ::fstat(fd, &st) == 0 && now - st.st_mtime > 60;
+    const bool abandoned = free && settled;
+    if (abandoned) {
+      beforeChange(path);
+      if (untrusted::removeTree(path) == 0) removed.push_back(joinDosPath(parent, hostBaseName(path)));
+    }
+    ::close(fd);
+  }
+  if (!removed.empty()) {
+    forgetDirectories();
+    names_.forget(*host);
+  }
+  return removed;
 }
 
 DosResult<std::vector<std::string>> HostFileSystem::expandFiles(std::string_view pattern) {

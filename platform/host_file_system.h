@@ -32,6 +32,9 @@ class HostFileSystem final : public FileSystem {
   // The current drive and directory are taken from the process's current
   // directory (through the reverse drive map).
   explicit HostFileSystem(DriveMap drives);
+  ~HostFileSystem() override;
+  HostFileSystem(const HostFileSystem&) = delete;
+  HostFileSystem& operator=(const HostFileSystem&) = delete;
 
   DosResult<std::unique_ptr<File>> open(std::string_view path, OpenMode mode = {}) override;
   DosResult<std::unique_ptr<File>> create(std::string_view path, OpenMode mode = {}) override;
@@ -52,6 +55,7 @@ class HostFileSystem final : public FileSystem {
   DosResult<std::string> makePrivateDirectory(std::string_view parent) override;
   DosResult<std::size_t> removeUnsafeEntries(std::string_view directory) override;
   DosStatus removeTree(std::string_view directory) override;
+  DosResult<std::vector<std::string>> removeAbandonedPrivateDirectories(std::string_view parent) override;
   DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override;
   DosResult<std::string> hostPath(std::string_view path) override;
   void forgetCachedNames() override;
@@ -111,6 +115,10 @@ class HostFileSystem final : public FileSystem {
   // upper-case DOS components ("C\RA\FILES"); checked to exist before use.
   static constexpr std::size_t kMaxDirectories = 4096;
   std::unordered_map<std::string, std::string> directories_;
+  // The private directories this process made, each held by a lock on an
+  // open descriptor of it (flock) until it is removed: a copy starting
+  // meanwhile sees them in use.
+  std::unordered_map<std::string, int> privateHolds_;
 };
 
 }  // namespace korva::platform

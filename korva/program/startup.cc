@@ -400,6 +400,10 @@ void validateWorkDirectory(RunContext& ctx) {
     c.workDirectory.assign(withBackslash(c.systemPath.text()));
     logLine(ctx, "! Invalid Work Directory specified, using KORVA System directory instead");
   }
+  // A run killed while it unpacked an archive leaves its private directory.
+  if (auto removed = ctx.files().removeAbandonedPrivateDirectories(c.workDirectory.text()))
+    for (const std::string& path : *removed)
+      logLine(ctx, "! Work directory of an interrupted run removed - " + path);
 }
 
 StartupStep validatePaths(RunContext& ctx) {

@@ -122,5 +122,20 @@ INSTANTIATE_TEST_SUITE_P(MoveAndKill, AgedFilesPowerLoss,
                            return std::string(info.param.keyword) + (info.param.move ? "Move" : "Kill");
                          });
 
+// A run killed while an archive was unpacked leaves its private directory in
+// the work directory; the next run removes it and says so.
+TEST(WorkDirectories, AKilledRunsPrivateDirectoryIsRemovedAtTheNextStart) {
+  test::BoardRun run;
+  const std::string work = run.board.generated().workDirectory;
+  const auto left = run.hostPath(work + "K0420001");
+  test::writeFileText(left / "GAME.EXE", "unpacked by a dead run");
+  std::filesystem::last_write_time(left,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+  ASSERT_EQ(run.run({"NOTHING"}), 0);
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_FALSE(
+      run.logLinesWith("! Work directory of an interrupted run removed - " + work + "K0420001").empty());
+}
+
 }  // namespace
 }  // namespace korva::filedb

@@ -39,6 +39,49 @@ struct Tree {
   }()};
 };
 
+// A private directory a dead run left is removed; one a live copy holds, one
+// made a moment ago, and anything that only looks like one are kept.
+TEST(PrivateDirectory, OnlyAbandonedOnesAreRemoved) {
+  Tree t;
+  const auto settle = [](const fs::path& p) {
+    fs::last_write_time(p, fs::file_time_type::clock::now() - std::chrono::minutes(5));
+  };
+  // Left by a dead run: no one holds it.
+  put(t.dir.path() / "WORK" / "K0000001" / "GAME.EXE", "unpacked");
+  settle(t.dir.path() / "WORK" / "K0000001");
+  // Held by a live copy: another file system object, as another process.
+  HostFileSystem other{[&] {
+    DriveMap drives;
+    drives.map('C', t.dir.path().string());
+    return drives;
+  }()};
+  auto live = other.makePrivateDirectory("C:\\WORK");
+  ASSERT_TRUE(live.ok());
+  const fs::path liveHost = t.dir.path() / "WORK" / std::string(dosFileName(*live));
+  put(liveHost / "BUSY.TXT", "being scanned");
+  settle(liveHost);
+  // Made a moment ago, its hold not yet taken; and names that are no such
+  // directory.
+  fs::create_directories(t.dir.path() / "WORK" / "K0000002");
+  put(t.dir.path() / "WORK" / "K0000003", "a file");
+  fs::create_directories(t.dir.path() / "WORK" / "K12345");
+  fs::create_directories(t.outside.path() / "target");
+  fs::create_directory_symlink(t.outside.path() / "target", t.dir.path() / "WORK" / "K0000004");
+  for (const char* name : {"K12345"}) settle(t.dir.path() / "WORK" / name);
+
+  auto removed = t.files.removeAbandonedPrivateDirectories("C:\\WORK");
+  ASSERT_TRUE(removed.ok());
+  EXPECT_EQ(*removed, std::vector<std::string>{"C:\\WORK\\K0000001"});
+  EXPECT_FALSE(fs::exists(t.dir.path() / "WORK" / "K0000001"));
+  EXPECT_TRUE(fs::exists(liveHost / "BUSY.TXT"));
+  for (const char* kept : {"K0000002", "K0000003", "K12345", "K0000004"})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(t.dir.path() / "WORK" / kept))) << kept;
+  EXPECT_TRUE(fs::exists(t.outside.path() / "target"));
+  // Once the live copy removes its own, nothing of it is left to find.
+  ASSERT_TRUE(other.removeTree(*live).ok());
+  EXPECT_FALSE(fs::exists(liveHost));
+}
+
 TEST(PrivateDirectory, IsNewDigitsOnlyAndOnlyOurs) {
   Tree t;
   std::set<std::string> names;
