@@ -117,6 +117,7 @@ void runScanUploads(RunContext& ctx) {
   const std::string logPath = ctx.configuration.raLogFile.text();
   auto log = run::openTextLogged(ctx, logPath, "! (SCANB) Error opening " + logPath);
   if (!log) return;
+  log->readAsLog();
   std::vector<std::string> uploads;
   std::string line;
   while (log->readLine(line))
