@@ -2,10 +2,9 @@
 // and can make one of them fail, or make the "process" die at one of them.
 //
 // Counted (mutating) operations: create, createNew, open with write access,
-// File::write (a File::copyFrom into a file counts as one write), truncate, flush and close of a file opened for writing,
-// rename, remove, makeDirectory, removeDirectory, syncDirectory and
-// setFileStamp.  Operations are numbered from 1 in the order they are asked
-// for, over all files and the file system together.
+// File::write (a File::copyFrom into a file counts as one write), truncate, flush and close of a file opened
+// for writing, rename, remove, makeDirectory, removeDirectory, syncDirectory and setFileStamp.  Operations
+// are numbered from 1 in the order they are asked for, over all files and the file system together.
 //
 // failAt(n, code): operation n (of one kind, or of any) is not done and
 // returns code instead; with `persistent`, every later one fails too (a disk

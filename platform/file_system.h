@@ -197,6 +197,9 @@ class FileSystem {
   // Removes the directory and everything in it, never following a link.
   // A missing directory is success.
   virtual DosStatus removeTree(std::string_view directory);
+  // The bytes of the regular files in the directory and below it, links
+  // neither followed nor counted.
+  virtual DosResult<std::uint64_t> treeSize(std::string_view directory);
   // The host paths of the regular files that a DOS pattern names, in name
   // order: wildcards in the last component follow DOS's rules and apply to
   // every host name, long ones and dot names included ("*.*" is every

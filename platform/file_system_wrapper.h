@@ -46,6 +46,9 @@ class FileSystemWrapper : public FileSystem {
     return inner_.removeUnsafeEntries(directory);
   }
   DosStatus removeTree(std::string_view directory) override { return inner_.removeTree(directory); }
+  DosResult<std::uint64_t> treeSize(std::string_view directory) override {
+    return inner_.treeSize(directory);
+  }
   DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override {
     return inner_.expandFiles(pattern);
   }

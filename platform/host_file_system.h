@@ -52,6 +52,7 @@ class HostFileSystem final : public FileSystem {
   DosResult<std::string> makePrivateDirectory(std::string_view parent) override;
   DosResult<std::size_t> removeUnsafeEntries(std::string_view directory) override;
   DosStatus removeTree(std::string_view directory) override;
+  DosResult<std::uint64_t> treeSize(std::string_view directory) override;
   DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override;
   DosResult<std::string> hostPath(std::string_view path) override;
   DosResult<std::string> dosPathOf(std::string_view hostPath) override;

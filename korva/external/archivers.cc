@@ -1,8 +1,10 @@
 #include "korva/external/archivers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 
+#include "common/text.h"
 #include "korva/external/command_words.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
@@ -70,14 +72,28 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   return result;
 }
 
+std::uint64_t unpackLimitMb(run::RunContext& ctx) {
+  auto text = ctx.platform.environment.get("KORVA_UNPACK_LIMIT_MB");
+  if (!text) return kDefaultUnpackLimitMb;
+  const std::string value = trimRight(trimLeft(*text));
+  std::uint64_t mb = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), mb);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || mb == 0 ||
+      mb > (std::uint64_t{1} << 40))
+    return kDefaultUnpackLimitMb;
+  return mb;
+}
+
 ExtractedArchive::ExtractedArchive(run::RunContext& ctx, std::string directory)
-    : ctx_(&ctx), directory_(std::move(directory)) {}
+    : ctx_(&ctx), directory_(std::move(directory)), limitMb_(unpackLimitMb(ctx)) {}
 
 ExtractedArchive::ExtractedArchive(ExtractedArchive&& other) noexcept
     : ctx_(other.ctx_),
       directory_(std::move(other.directory_)),
       outcome_(other.outcome_),
-      removed_(other.removed_) {
+      removed_(other.removed_),
+      limitMb_(other.limitMb_),
+      overLimit_(other.overLimit_) {
   other.directory_.clear();
 }
 
@@ -106,7 +122,13 @@ platform::DosResult<std::unique_ptr<platform::File>> ExtractedArchive::openFile(
                             platform::OpenMode{platform::Access::kRead, platform::Share::kDenyNone, true});
 }
 
-bool ExtractedArchive::succeeded() const { return outcome_.succeeded() && !files().empty(); }
+bool ExtractedArchive::succeeded() const { return outcome_.succeeded() && !overLimit_ && !files().empty(); }
+
+bool ExtractedArchive::succeededWithWarning() const {
+  constexpr std::uint16_t kWarning = 1;
+  return outcome_.started && !outcome_.endedAbnormally && outcome_.errorLevel == kWarning && !overLimit_ &&
+         !files().empty();
+}
 
 void ExtractedArchive::runArchiver(const run::ArchiverTableEntry& entry, std::string_view archive,
                                    const std::vector<std::string>& names, std::string_view tag) {
@@ -117,7 +139,17 @@ void ExtractedArchive::runArchiver(const run::ArchiverTableEntry& entry, std::st
   command.arguments.push_back(archiveHost ? *archiveHost : std::string(archive));
   command.arguments.insert(command.arguments.end(), names.begin(), names.end());
   command.workingDirectory = directory_;
+  // What one call may write: no file past the limit, and the directory's
+  // total (what earlier calls left included) measured while it runs.
+  const std::uint64_t limit = limitMb_ * 1024 * 1024;
+  command.fileSizeLimit = limit + 1;
+  command.withinBounds = [this, limit] {
+    auto size = ctx_->files().treeSize(directory_);
+    return !size || *size <= limit;
+  };
   outcome_ = runExternal(*ctx_, tag, archive, command);
+  auto written = ctx_->files().treeSize(directory_);
+  if (outcome_.overBound || (written && *written > limit)) overLimit_ = true;
 
   // Before anyone reads a file of it: nothing but plain files stays.
   auto removed = ctx_->files().removeUnsafeEntries(directory_);
