@@ -73,8 +73,16 @@ struct AddResult {
 // remains the archiver does not run, "! " + tag + " Nothing to add to " +
 // archive is logged and lastErrorCode is 18.  When no table entry matches,
 // nothing happens at all (no line; lastErrorCode unchanged).
+//
+// The command line stays well inside the system's limit on one: when the
+// names would take more than kArgumentBudget bytes, zip reads them from a
+// list on its standard input ("-@"), arj is given the pattern "*" for a
+// whole directory, and any other archiver is called once for each share of
+// the names that fits (the result is that of the last call; a failed call
+// ends the adding).
 AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
                        std::string_view tag);
+inline constexpr std::size_t kArgumentBudget = 64 * 1024;
 
 // The most that the unpacking of one archive may write, the archives
 // unpacked beside it included, in MB: KORVA_UNPACK_LIMIT_MB when it is set
