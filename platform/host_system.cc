@@ -75,6 +75,13 @@ RunningChild& runningChild() {
 
 }  // namespace
 
+void HostClock::pause(int milliseconds) {
+  if (milliseconds <= 0) return;
+  timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
 DateTime HostClock::now() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);

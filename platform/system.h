@@ -18,6 +18,9 @@ class Clock {
   virtual ~Clock() = default;
   // Local date and time, as DOS's clock reports it.
   [[nodiscard]] virtual DateTime now() = 0;
+  // Waits about `milliseconds` (a retry's pause).  Substitutes may return
+  // at once.
+  virtual void pause(int /*milliseconds*/) {}
 };
 
 class Random {

@@ -42,6 +42,11 @@ constexpr std::uint16_t kInvalidFunction = 1;
 
 constexpr const char* kSemaphoreName = "mbunlock.now";
 
+// How long a lock that another writer holds is waited for: 50 tries, 100 ms
+// apart.
+constexpr int kLockAttempts = 50;
+constexpr int kLockPauseMs = 100;
+
 // The key of the log lines: the text file's name without directory and
 // extension.
 std::string logKey(std::string_view textFilePath) {
@@ -167,9 +172,18 @@ bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::strin
   session.info = std::move(*opened);
   File& info = *session.info;
 
-  if (ctx.configRa.messageBaseShared != 0) {
-    session.createSemaphore();
-    const std::uint16_t code = session.lock();
+  // The region lock is taken for every post, shared base or not: another
+  // copy of this program or another writer may post at the same moment,
+  // and no reader of the base is kept out by it.  A lock that another
+  // writer holds is tried again for a few seconds.  The semaphore file is
+  // the shared base's alone.
+  if (ctx.configRa.messageBaseShared != 0) session.createSemaphore();
+  {
+    std::uint16_t code = session.lock();
+    for (int attempt = 1; code == platform::dos::kLockViolation && attempt < kLockAttempts; ++attempt) {
+      ctx.platform.clock.pause(kLockPauseMs);
+      code = session.lock();
+    }
     if (code != 0) {
       if (code == kInvalidFunction)
         run::logLine(ctx, lead + "Error: Invalid use of MSDOS function - Weird DOS");

@@ -389,7 +389,8 @@ TEST(PostMessage, EveryLockFailureRefusesThePostWithItsLine) {
     LockAnsweringFileSystem files(f.host.files(), c.code);
     auto ctx = f.makeContext(files);
     EXPECT_FALSE(postMessage(*ctx, PostFixture::textPath(), "John Doe", "Sam Sysop", "S", 1));
-    EXPECT_EQ(files.locks, 1);
+    // A lock that another writer holds is tried again for a while.
+    EXPECT_EQ(files.locks, c.code == 33 ? 50 : 1);
     EXPECT_EQ(f.logMessages(), std::vector<std::string>{c.line});
     EXPECT_EQ(f.snapshot(), before);
     EXPECT_FALSE(f.semaphoreExists());
@@ -405,7 +406,7 @@ TEST(PostMessage, ASharedBaseIsPostedBetweenSemaphoreAndLock) {
     platform::FaultInjectingFileSystem files(locks);
     auto ctx = f.makeContext(files);
     ASSERT_TRUE(postMessage(*ctx, PostFixture::textPath(), "John Doe", "Sam Sysop", "S", 1));
-    EXPECT_EQ(locks.locks, shared ? 1 : 0);
+    EXPECT_EQ(locks.locks, 1);  // the lock is taken whether the base is shared or not
     EXPECT_FALSE(f.semaphoreExists());
     const auto& journal = files.journal();
     auto at = [&](std::string_view text) {
