@@ -93,8 +93,11 @@ TEST(PostMessage, TheNewNumberFollowsTheHighestNotTheCount) {
   EXPECT_EQ(base.messages[0].number, 121);
   EXPECT_EQ(base.lowMessage, 17);
   EXPECT_EQ(base.highMessage, 121);
-  EXPECT_EQ(base.totalMessages, 101);
-  EXPECT_EQ(base.areaMessages[5], 41);
+  // Counts above what the index holds are brought into agreement with it.
+  EXPECT_EQ(base.totalMessages, 1);
+  EXPECT_EQ(base.areaMessages[5], 1);
+  EXPECT_EQ(f.logMessages(), std::vector<std::string>{"! (UPLOADS) MSGINFO.BBS counters brought into agreement "
+                                                      "with the index: 100 messages counted, 0 in the index"});
 }
 
 TEST(PostMessage, APostIntoAGeneratedBaseWithGapsTakesTheNextFreeNumber) {
