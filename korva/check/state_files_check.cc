@@ -1,5 +1,8 @@
 #include "korva/check/state_files_check.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "common/path_text.h"
 #include "korva/radata/user_record.h"
 #include "korva/run/korva_dat.h"
@@ -39,6 +42,25 @@ void checkDirectorySetting(platform::FileSystem& files, std::string_view what, c
     report.finding("Configuration: " + std::string(what) + " " + value + " does not exist");
 }
 
+// The private directories that archives are unpacked into ("K" + 7
+// digits in the work directory) live only while one archive is handled: one
+// that is still there belongs to a run that ended early (or to a run going
+// on at this moment).
+void checkWorkDirectory(platform::FileSystem& files, const std::string& work, CheckReport& report) {
+  if (work.empty()) return;
+  auto names = files.listNames(withoutBackslash(work));
+  if (!names) return;
+  std::vector<std::string> left;
+  for (const platform::HostName& name : names.value()) {
+    const std::string& n = name.name;
+    if (name.isFile || n.size() != 8 || n[0] != 'K') continue;
+    if (std::all_of(n.begin() + 1, n.end(), [](char c) { return c >= '0' && c <= '9'; })) left.push_back(n);
+  }
+  std::sort(left.begin(), left.end());
+  for (const std::string& n : left)
+    report.finding("Work directory: " + work + n + " of a run that ended early is left over");
+}
+
 }  // namespace
 
 void checkStateFiles(platform::FileSystem& files, const ConfigurationRecord& configuration,
@@ -52,6 +74,7 @@ void checkStateFiles(platform::FileSystem& files, const ConfigurationRecord& con
 
   checkDirectorySetting(files, "system directory", configuration.systemPath.text(), report);
   checkDirectorySetting(files, "work directory", configuration.workDirectory.text(), report);
+  checkWorkDirectory(files, withBackslash(configuration.workDirectory.text()), report);
   checkDirectorySetting(files, "temporary directory", configuration.tempDirectory.text(), report);
   checkDirectorySetting(files, "user file backup directory", configuration.userFileBackupPath.text(), report);
   // RemoteAccess writes its log anew after ARCLOG archived and deleted it: only
