@@ -96,8 +96,9 @@ TEST(PostMessage, TheNewNumberFollowsTheHighestNotTheCount) {
   // Counts above what the index holds are brought into agreement with it.
   EXPECT_EQ(base.totalMessages, 1);
   EXPECT_EQ(base.areaMessages[5], 1);
-  EXPECT_EQ(f.logMessages(), std::vector<std::string>{"! (UPLOADS) MSGINFO.BBS counters brought into agreement "
-                                                      "with the index: 100 messages counted, 0 in the index"});
+  EXPECT_EQ(f.logMessages(),
+            std::vector<std::string>{"! (UPLOADS) MSGINFO.BBS counters brought into agreement "
+                                     "with the index: 100 messages counted, 0 in the index"});
 }
 
 TEST(PostMessage, APostIntoAGeneratedBaseWithGapsTakesTheNextFreeNumber) {
