@@ -305,6 +305,13 @@ const DamageCase kCases[] = {
        fs::create_directories(b.host(b.generated().workDirectory) / "KEEPME12");
      },
      "K0012345 of a run that ended early is left over", false},
+    {"EmptyDailyLogArchive",
+     [](const Board& b) {
+       fs::create_directories(b.host("C:\\RA\\RALOGS"));
+       writeFileText(b.host("C:\\RA\\RALOGS\\RA960615.ZIP"), "");
+       writeFileText(b.host("C:\\RA\\RALOGS\\RA960614.ZIP"), "PK");
+     },
+     "Archive C:\\RA\\RALOGS\\RA960615.ZIP is empty", false},
     {"MessageTextPastTheEnd", [](const Board& b) { truncateBy(messageBase(b) / "MSGTXT.BBS", 256); },
      "lies past the end of MSGTXT.BBS", false},
     {"UserFileEndsInAPartialRecord",
