@@ -305,6 +305,19 @@ const DamageCase kCases[] = {
        fs::create_directories(b.host(b.generated().workDirectory) / "KEEPME12");
      },
      "K0012345 of a run that ended early is left over", false},
+    {"NewArchiveOfAnUnfinishedRearcBesideTheListedOne",
+     [](const Board& b) {
+       // A listed archive of another type than REARC's ARJ, with an unlisted
+       // ARJ of its name beside it.
+       for (const auto& e : b.area(2).entries) {
+         const auto dot = e.name.rfind('.');
+         if (e.name.empty() || dot == std::string::npos || e.name.substr(dot) != ".ZIP") continue;
+         writeFileText(b.area(2).hostPath / (e.name.substr(0, dot) + ".ARJ"), "new archive");
+         return;
+       }
+       FAIL() << "no listed ZIP in area 2";
+     },
+     ".ARJ beside the listed ", false},
     {"EmptyDailyLogArchive",
      [](const Board& b) {
        fs::create_directories(b.host("C:\\RA\\RALOGS"));
