@@ -81,7 +81,7 @@ struct RunnerHost {
 
 void BM_TrueThroughRunExternal(benchmark::State& state) {
   RunnerHost host;
-  const external::ExternalCommand command{"true", {}, {}, {}};
+  const external::ExternalCommand command{"true", {}, {}, {}, 0, {}};
   for (auto _ : state)
     for (int i = 0; i < kChildren; ++i)
       if (!external::runExternal(*host.ctx, "(REARC)", "C:\\X.ZIP", command).succeeded())

@@ -124,6 +124,21 @@ DosStatus FileSystem::removeTree(std::string_view directory) {
   return removeDirectory(directory);
 }
 
+DosResult<std::uint64_t> FileSystem::treeSize(std::string_view directory) {
+  auto names = listNames(directory);
+  if (!names) return DosStatus(names.code());
+  std::uint64_t total = 0;
+  for (const HostName& name : names.value()) {
+    const std::string path = joinDosPath(directory, name.name);
+    if (name.isFile) {
+      if (auto st = stat(path)) total += st->size;
+    } else if (auto below = treeSize(path)) {
+      total += *below;
+    }
+  }
+  return total;
+}
+
 DosResult<std::vector<std::string>> FileSystem::expandFiles(std::string_view pattern) {
   auto found = find(pattern, attr::kReadOnly | attr::kArchive);
   if (!found) return DosStatus(found.code());

@@ -203,6 +203,9 @@ class FileSystem {
   // last minute.  Returns their DOS paths.  The default, for file systems
   // whose private directories go with them, removes nothing.
   virtual DosResult<std::vector<std::string>> removeAbandonedPrivateDirectories(std::string_view parent);
+  // The bytes of the regular files in the directory and below it, links
+  // neither followed nor counted.
+  virtual DosResult<std::uint64_t> treeSize(std::string_view directory);
   // The host paths of the regular files that a DOS pattern names, in name
   // order: wildcards in the last component follow DOS's rules and apply to
   // every host name, long ones and dot names included ("*.*" is every

@@ -49,6 +49,9 @@ class FileSystemWrapper : public FileSystem {
   DosResult<std::vector<std::string>> removeAbandonedPrivateDirectories(std::string_view parent) override {
     return inner_.removeAbandonedPrivateDirectories(parent);
   }
+  DosResult<std::uint64_t> treeSize(std::string_view directory) override {
+    return inner_.treeSize(directory);
+  }
   DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override {
     return inner_.expandFiles(pattern);
   }

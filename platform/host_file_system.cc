@@ -692,6 +692,14 @@ DosResult<std::vector<std::string>> HostFileSystem::removeAbandonedPrivateDirect
   return removed;
 }
 
+DosResult<std::uint64_t> HostFileSystem::treeSize(std::string_view directory) {
+  auto host = resolve(directory, false);
+  if (!host) return DosStatus(host.code());
+  const long long total = untrusted::treeSize(*host);
+  if (total < 0) return DosStatus(dosCodeFromErrno(errno));
+  return static_cast<std::uint64_t>(total);
+}
+
 DosResult<std::vector<std::string>> HostFileSystem::expandFiles(std::string_view pattern) {
   std::string_view dirPart = dosDirectoryPart(pattern);
   std::string_view namePart = dosFileName(pattern);

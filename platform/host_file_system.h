@@ -56,6 +56,7 @@ class HostFileSystem final : public FileSystem {
   DosResult<std::size_t> removeUnsafeEntries(std::string_view directory) override;
   DosStatus removeTree(std::string_view directory) override;
   DosResult<std::vector<std::string>> removeAbandonedPrivateDirectories(std::string_view parent) override;
+  DosResult<std::uint64_t> treeSize(std::string_view directory) override;
   DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override;
   DosResult<std::string> hostPath(std::string_view path) override;
   void forgetCachedNames() override;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -74,6 +75,13 @@ RunningChild& runningChild() {
 
 }  // namespace
 
+void HostClock::pause(int milliseconds) {
+  if (milliseconds <= 0) return;
+  timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (::nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+  }
+}
+
 DateTime HostClock::now() {
   timespec ts{};
   ::clock_gettime(CLOCK_REALTIME, &ts);
@@ -143,13 +151,14 @@ bool hasEnded(pid_t pid) {
   return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
 }
 
-enum class Wait { kEnded, kTimeUp, kStopRequested };
+enum class Wait { kEnded, kTimeUp, kStopRequested, kOverBound };
 
 // Waits for the child to end, at most `seconds` (negative: no limit), or
 // until the run is asked to stop (SIGTERM).  When it has ended it is a
 // zombie, not yet reaped, so that its process group cannot have passed to
 // another process meanwhile.
-Wait waitForEnd(pid_t pid, int pidfd, int seconds, bool watchStop, int stopsBefore = 0) {
+Wait waitForEnd(pid_t pid, int pidfd, int seconds, bool watchStop, int stopsBefore = 0,
+                const std::function<bool()>* bound = nullptr) {
   timespec deadline{};
   ::clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline.tv_sec += seconds < 0 ? 0 : seconds;
@@ -171,6 +180,7 @@ Wait waitForEnd(pid_t pid, int pidfd, int seconds, bool watchStop, int stopsBefo
       // have taken the signal, and then no poll here is cut short.
       long long waitMs = sliceMs < 0 ? 1000000 : std::min<long long>(sliceMs, 1000000);
       if (watchStop) waitMs = std::min<long long>(waitMs, 100);
+      if (bound != nullptr) waitMs = std::min<long long>(waitMs, ProcessRequest::kBoundCheckMs);
       int rc = ::poll(&p, 1, static_cast<int>(waitMs));
       if (rc > 0) return Wait::kEnded;
       if (rc < 0 && errno != EINTR) return Wait::kEnded;
@@ -178,6 +188,7 @@ Wait waitForEnd(pid_t pid, int pidfd, int seconds, bool watchStop, int stopsBefo
       if (hasEnded(pid)) return Wait::kEnded;
       ::usleep(static_cast<useconds_t>((sliceMs < 0 ? 10 : std::min<long long>(sliceMs, 10)) * 1000));
     }
+    if (bound != nullptr && !(*bound)()) return hasEnded(pid) ? Wait::kEnded : Wait::kOverBound;
   }
 }
 
@@ -226,7 +237,7 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
   SpawnSetup setup;
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGQUIT}) sigaddset(&defaults, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGPIPE, SIGQUIT, SIGXFSZ}) sigaddset(&defaults, sig);
   posix_spawnattr_setsigdefault(&setup.attributes_, &defaults);
   sigset_t none;
   sigemptyset(&none);
@@ -251,10 +262,21 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
     // Started and noted under the lock: an end at once that comes meanwhile
     // finds the child noted.
     std::lock_guard noting(running.lock);
+    // The child takes the file size limit over from this process at its
+    // start, so the limit is this process's for the moment of the start
+    // only: only this thread writes files meanwhile.
+    rlimit before{};
+    const bool limited = request.fileSizeLimit > 0 && ::getrlimit(RLIMIT_FSIZE, &before) == 0;
+    if (limited) {
+      rlimit child = before;
+      child.rlim_cur = std::min<rlim_t>(static_cast<rlim_t>(request.fileSizeLimit), before.rlim_max);
+      (void)::setrlimit(RLIMIT_FSIZE, &child);
+    }
     int rc = search ? ::posix_spawnp(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
                                      argv.data(), environ)
                     : ::posix_spawn(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
                                     argv.data(), environ);
+    if (limited) (void)::setrlimit(RLIMIT_FSIZE, &before);
     if (rc != 0) {
       result.startError = dosCodeFromErrno(rc);
       return result;
@@ -267,12 +289,14 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
   // Children of a process group of their own do not get the SIGTERM that
   // asks the run to stop: it is passed on to them.
   const bool watchStop = request.ownProcessGroup;
-  if (request.timeoutSeconds > 0 || watchStop) {
+  const bool bounded = static_cast<bool>(request.withinBounds);
+  if (request.timeoutSeconds > 0 || watchStop || bounded) {
     int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     Wait ended = waitForEnd(pid, pidfd, request.timeoutSeconds > 0 ? request.timeoutSeconds : -1, watchStop,
-                            stopsBefore);
+                            stopsBefore, bounded ? &request.withinBounds : nullptr);
     if (ended != Wait::kEnded) {
       result.timedOut = ended == Wait::kTimeUp;
+      result.overBound = ended == Wait::kOverBound;
       signalChild(pid, request.ownProcessGroup, SIGTERM);
       if (waitForEnd(pid, pidfd, ProcessRequest::kGraceSeconds, false) != Wait::kEnded)
         signalChild(pid, request.ownProcessGroup, SIGKILL);
@@ -296,6 +320,7 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
   } else if (WIFSIGNALED(status)) {
     result.signal = WTERMSIG(status);
     result.exitCode = 256 + result.signal;
+    if (result.signal == SIGXFSZ && request.fileSizeLimit > 0) result.overBound = true;
   }
   return result;
 }

@@ -13,6 +13,7 @@ namespace korva::platform {
 class HostClock final : public Clock {
  public:
   [[nodiscard]] DateTime now() override;
+  void pause(int milliseconds) override;
 };
 
 // Mersenne twister; seeded from the clock until seed() is called.

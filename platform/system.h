@@ -18,6 +18,9 @@ class Clock {
   virtual ~Clock() = default;
   // Local date and time, as DOS's clock reports it.
   [[nodiscard]] virtual DateTime now() = 0;
+  // Waits about `milliseconds` (a retry's pause).  Substitutes may return
+  // at once.
+  virtual void pause(int /*milliseconds*/) {}
 };
 
 class Random {
@@ -45,7 +48,10 @@ struct ProcessResult {
   bool started = false;
   int signal = 0;         // the signal that ended the program (0: it exited)
   bool timedOut = false;  // stopped at the time limit (signal says how)
-  int startError = 0;     // DOS error code when not started (2 not found, 5 not executable)
+  // Ended by a write past fileSizeLimit, or stopped because withinBounds
+  // said no (signal says how).
+  bool overBound = false;
+  int startError = 0;  // DOS error code when not started (2 not found, 5 not executable)
 };
 
 // One outside program to start, as an argument vector: no shell reads any
@@ -66,6 +72,13 @@ struct ProcessRequest {
   // 0: no limit.
   int timeoutSeconds = 0;
   static constexpr int kGraceSeconds = 5;
+  // The largest file the program and its children may write, in bytes (a
+  // write past it ends the writer with SIGXFSZ); 0: no limit.
+  std::uint64_t fileSizeLimit = 0;
+  // Asked every kBoundCheckMs while the program runs; when it answers
+  // false the group is stopped as at the time limit.  Empty: not asked.
+  std::function<bool()> withinBounds;
+  static constexpr int kBoundCheckMs = 100;
 };
 
 class ProcessRunner {

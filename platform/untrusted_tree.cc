@@ -58,6 +58,25 @@ int emptyDirectory(int dirFd, int depth) {
   return firstError;
 }
 
+// The bytes of the regular files below the directory open as dirFd.
+long long bytesBelow(int dirFd, int depth) {
+  if (depth > 64) return 0;
+  long long total = 0;
+  for (const std::string& name : entryNames(dirFd)) {
+    struct stat st {};
+    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode)) {
+      total += static_cast<long long>(st.st_size);
+    } else if (S_ISDIR(st.st_mode)) {
+      int sub = ::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) continue;
+      total += bytesBelow(sub, depth + 1);
+      ::close(sub);
+    }
+  }
+  return total;
+}
+
 }  // namespace
 
 std::string makePrivateDirectory(const std::string& parent, int& error) {
@@ -102,6 +121,14 @@ long removeUnsafeEntries(const std::string& directory) {
   }
   ::close(dirFd);
   return removed;
+}
+
+long long treeSize(const std::string& directory) {
+  int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dirFd < 0) return -1;
+  const long long total = bytesBelow(dirFd, 0);
+  ::close(dirFd);
+  return total;
 }
 
 int removeTree(const std::string& directory) {

@@ -20,6 +20,11 @@ namespace korva::platform::untrusted {
 // removed, or -1 with errno set when the directory cannot be opened.
 [[nodiscard]] long removeUnsafeEntries(const std::string& directory);
 
+// The bytes of the regular files in `directory` and its subdirectories
+// (links are not followed, nor counted), or -1 with errno set when the
+// directory cannot be opened.
+[[nodiscard]] long long treeSize(const std::string& directory);
+
 // Removes `directory` with everything in it.  0, or an errno value (ENOENT
 // counts as success).
 [[nodiscard]] int removeTree(const std::string& directory);

@@ -44,6 +44,7 @@ void runDailyReport(RunContext& ctx, TransferDirection direction) {
   const std::string logPath = ctx.configuration.raLogFile.text();
   auto log = run::openTextLogged(ctx, logPath, "! (" + keyword + ") Error opening " + logPath);
   if (!log) return;
+  log->readAsLog();
   auto pair = BulletinPair::create(ctx, keyword, report.path->text(), BulletinPair::Order::kColourFirst);
   if (!pair) {
     log->close();

@@ -158,6 +158,7 @@ void runMessageUsage(RunContext& ctx) {
   const std::string logPath = ctx.configuration.raLogFile.text();
   auto log = run::openTextLogged(ctx, logPath, "! (MSGACT) Error opening " + logPath);
   if (!log) return;
+  log->readAsLog();
   const ScreenMark mark = showMarkedStep(ctx, " Generating Report Of Message Base Usage");
 
   std::string firstLine;

@@ -99,7 +99,7 @@ CheckReport checkBoard(platform::FileSystem& files, const CheckOptions& options)
     const auto area = radata::FileAreaRecord::decode(
         std::span<const std::uint8_t>(*filesRa).subspan((n - 1) * radata::FileAreaRecord::kSize));
     if (!area || area->areaName.empty() || area->filePath.empty()) continue;
-    checkFileArea(site, n, *area, options.repair, report);
+    checkFileArea(site, n, *area, options.repair, report, loaded->record.rearchiveType.text());
   }
   if (options.areas.empty()) {
     if (stopHere(options, report)) return report;

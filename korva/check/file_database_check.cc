@@ -10,6 +10,7 @@
 #include "common/path_text.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/description_window.h"
+#include "korva/run/archiver_table.h"
 #include "platform/dos_path.h"
 
 namespace korva::check {
@@ -131,7 +132,8 @@ void checkDescriptions(unsigned n, const std::vector<FileHeaderRecord>& headers,
 }
 
 void checkDirectory(platform::FileSystem& files, unsigned n, const radata::FileAreaRecord& area,
-                    const std::vector<FileHeaderRecord>& headers, CheckReport& report) {
+                    const std::vector<FileHeaderRecord>& headers, std::string_view rearchiveType,
+                    CheckReport& report) {
   std::vector<std::string> unsafe;
   for (const FileHeaderRecord& h : headers)
     if (!h.name.empty() && !platform::isSafeFileName(h.name.text())) unsafe.push_back(h.name.text());
@@ -166,6 +168,20 @@ void checkDirectory(platform::FileSystem& files, unsigned n, const radata::FileA
   std::size_t unlisted = 0;
   for (const std::string& name : present) unlisted += listed.count(name) ? 0 : 1;
   if (unlisted) report.note(areaTag(n) + countText(unlisted, "file") + " in " + directory + " not listed");
+
+  // What a REARC that did not finish leaves: the new archive beside the
+  // listed old one, not listed itself.
+  const std::string target = "." + platform::dosUpper(rearchiveType);
+  if (rearchiveType.empty() || !run::isArchiveName(target)) return;
+  for (const std::string& name : listed) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos || name.substr(dot) == target || !run::isArchiveName(name.substr(dot)))
+      continue;
+    const std::string converted = name.substr(0, dot) + target;
+    if (present.count(converted) && !listed.count(converted))
+      report.finding(areaTag(n) + converted + " beside the listed " + name +
+                     " is not listed: left over from a REARC that did not finish, or a stranger's");
+  }
 }
 
 // Temporaries and journals of a rebuild or backup: removed when no live copy
@@ -217,7 +233,7 @@ void rebuildIndex(const radata::FileDatabaseSite& site, unsigned n,
 }  // namespace
 
 void checkFileArea(const radata::FileDatabaseSite& site, unsigned n, const radata::FileAreaRecord& area,
-                   bool repair, CheckReport& report) {
+                   bool repair, CheckReport& report, std::string_view rearchiveType) {
   const std::string hdr = site.liveName(FdbFile::kHeader, n);
   const std::string idx = site.liveName(FdbFile::kIndex, n);
   const std::string txt = site.liveName(FdbFile::kText, n);
@@ -260,7 +276,7 @@ void checkFileArea(const radata::FileDatabaseSite& site, unsigned n, const radat
     else
       report.finding(areaTag(n) + txt + " cannot be opened");
   }
-  checkDirectory(site.files, n, area, headers, report);
+  checkDirectory(site.files, n, area, headers, rearchiveType, report);
   if (repair && (indexWrong || !haveIdx) && headerBytes->size() % FileHeaderRecord::kSize == 0)
     rebuildIndex(site, n, *headerBytes, report);
 }

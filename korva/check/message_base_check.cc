@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/whole_file.h"
 #include "korva/radata/hudson_records.h"
 
 namespace korva::check {
@@ -80,6 +81,42 @@ void cutBack(platform::FileSystem& files, const std::string& directory, std::arr
   }
 }
 
+// MSGIDX.BBS again from MSGHDR.BBS, which holds each message's number and
+// area too: record i takes the header's number and area where it differs
+// from them, as long as the header and MSGTOIDX.BBS name the same
+// addressee (a header that does not is no better witness).  An index
+// record marked deleted (number FFFFh) stays.  The index gets as many
+// records as MSGTOIDX.BBS and MSGHDR.BBS both hold and is replaced whole.
+void rebuildIndex(platform::FileSystem& files, const std::string& directory, BaseFile& index,
+                  const BaseFile& toIndex, const BaseFile& headers, CheckReport& report) {
+  constexpr std::uint16_t kDeleted = 0xFFFF;
+  const std::size_t count = std::min(toIndex.records(), headers.records());
+  std::vector<std::uint8_t> bytes(count * MessageIndexRecord::kSize);
+  std::size_t changed = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto hdr = recordAt<MessageHeaderRecord>(headers, i);
+    const auto to = recordAt<MessageToIndexRecord>(toIndex, i);
+    std::optional<MessageIndexRecord> old;
+    if (i < index.records()) old = recordAt<MessageIndexRecord>(index, i);
+    MessageIndexRecord entry = old.value_or(MessageIndexRecord{hdr.number, hdr.area});
+    const bool agrees =
+        old && ((old->number == hdr.number && old->area == hdr.area) || old->number == kDeleted);
+    if (!agrees && hdr.to.text() == to.to.text()) {
+      entry = MessageIndexRecord{hdr.number, hdr.area};
+      ++changed;
+    }
+    const auto encoded = entry.encode();
+    std::copy(encoded.begin(), encoded.end(),
+              bytes.begin() + static_cast<std::ptrdiff_t>(i * encoded.size()));
+  }
+  if (changed == 0) return;
+  report.finding("Message base: MSGIDX.BBS disagrees with MSGHDR.BBS in " + std::to_string(changed) +
+                 " records");
+  writeFileWhole(files, directory + index.name, bytes, ".$MI", "check:hudson-index");
+  index.bytes = std::move(bytes);
+  report.repaired("MSGIDX.BBS rebuilt from MSGHDR.BBS (" + std::to_string(changed) + " records)");
+}
+
 }  // namespace
 
 void checkMessageBase(platform::FileSystem& files, const std::string& directory, bool repair,
@@ -121,6 +158,9 @@ void checkMessageBase(platform::FileSystem& files, const std::string& directory,
     lock = BaseLock::take(files, directory + info.name);
     if (!lock) report.finding("Message base: in use by another program, not repaired");
   }
+
+  // The index first, so that the counters are recomputed from a sound one.
+  if (lock) rebuildIndex(files, directory, index, toIndex, headers, report);
 
   const std::size_t common = std::min({index.records(), toIndex.records(), headers.records()});
   if (index.records() != common || toIndex.records() != common || headers.records() != common ||

@@ -11,9 +11,10 @@
 
 namespace korva::check {
 
-// `directory` is the message base directory (ends in "\").  With repair, the
-// index-type files are cut back to their common whole-record count and the
-// counters recomputed, under the base's region lock on MSGINFO.BBS.
+// `directory` is the message base directory (ends in "\").  With repair,
+// MSGIDX.BBS is rebuilt from MSGHDR.BBS where they disagree, the index-type
+// files are cut back to their common whole-record count and the counters
+// recomputed from the index, under the base's region lock on MSGINFO.BBS.
 void checkMessageBase(platform::FileSystem& files, const std::string& directory, bool repair,
                       CheckReport& report);
 

@@ -1,9 +1,11 @@
 #include "korva/external/archivers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <map>
 
 #include "common/text.h"
+#include "common/whole_file.h"
 #include "korva/external/command_words.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
@@ -58,6 +60,39 @@ const run::ArchiverTableEntry* archiverFor(run::RunContext& ctx, std::string_vie
   return ctx.archivers.find(extension);
 }
 
+namespace {
+
+// The bytes that argument words take in a new program's memory: each
+// text, its end and its pointer.
+std::size_t argumentBytes(const std::vector<std::string>& words) {
+  std::size_t total = 0;
+  for (const std::string& w : words) total += w.size() + 1 + sizeof(char*);
+  return total;
+}
+
+// The lower-case last component of a program text's first word ("zip" of
+// "/usr/bin/zip -q").
+std::string programBase(std::string_view program) {
+  auto words = splitWords(program);
+  if (words.empty()) return {};
+  std::string_view first = words.front();
+  if (auto cut = first.find_last_of("\\/:"); cut != std::string_view::npos) first.remove_prefix(cut + 1);
+  std::string base(first);
+  for (char& c : base) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (base.size() > 4 && base.ends_with(".exe")) base.resize(base.size() - 4);
+  return base;
+}
+
+// True when the files operand is every file of one directory ("W\*.*").
+bool isWholeDirectory(std::string_view files) {
+  auto words = splitWords(files);
+  if (words.size() != 1) return false;
+  const std::string_view name = platform::dosFileName(words[0]);
+  return name == "*.*" || name == "*";
+}
+
+}  // namespace
+
 AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
                        std::string_view tag) {
   AddResult result;
@@ -76,22 +111,80 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   command.program = entry->addProgram;
   command.arguments = splitWords(entry->addParameters);
   command.arguments.push_back(*archiveHost);
-  command.arguments.insert(command.arguments.end(), operands.words.begin(), operands.words.end());
   command.workingDirectory = operands.workingDirectory;
   result.ran = true;
-  result.outcome = runExternal(ctx, tag, archive, command);
+  const std::vector<std::string> fixed = command.arguments;
+  auto runWith = [&](const std::vector<std::string>& names) {
+    command.arguments = fixed;
+    command.arguments.insert(command.arguments.end(), names.begin(), names.end());
+    result.outcome = runExternal(ctx, tag, archive, command);
+  };
+
+  // The names go on the command line as long as they stay well inside the
+  // system's limit; beyond it the archiver gets a list it reads (zip) or a
+  // pattern it expands itself (arj, for a whole directory), and any other
+  // is called once per share of the names that fits.
+  const std::string base = programBase(entry->addProgram);
+  const bool lineEnds = std::any_of(operands.words.begin(), operands.words.end(),
+                                    [](const std::string& w) { return w.find('\n') != std::string::npos; });
+  if (argumentBytes(fixed) + argumentBytes(operands.words) <= kArgumentBudget) {
+    runWith(operands.words);
+  } else if (base == "zip" && !lineEnds) {
+    const std::string list = run::joinPath(ctx.configuration.systemPath.text(),
+                                           "korva" + std::to_string(run::drawNumber(ctx, 999)) + ".LST");
+    std::string text;
+    for (const std::string& w : operands.words) text += w + "\n";
+    writeFileWhole(ctx.files(), list,
+                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), ".$LS",
+                   "external/archivers:list");
+    command.standardInput = list;
+    runWith({"-@"});
+    command.standardInput.clear();
+    (void)ctx.files().remove(list);
+  } else if (base == "arj" && isWholeDirectory(files)) {
+    runWith({"*"});
+  } else {
+    std::vector<std::string> share;
+    std::size_t bytes = argumentBytes(fixed);
+    for (std::size_t i = 0; i <= operands.words.size(); ++i) {
+      const bool last = i == operands.words.size();
+      if (!share.empty() && (last || bytes + argumentBytes({operands.words[i]}) > kArgumentBudget)) {
+        runWith(share);
+        if (!result.outcome.succeeded()) break;
+        share.clear();
+        bytes = argumentBytes(fixed);
+      }
+      if (last) break;
+      share.push_back(operands.words[i]);
+      bytes += argumentBytes({operands.words[i]});
+    }
+  }
   result.archiveExists = ctx.files().exists(archive);
   return result;
 }
 
+std::uint64_t unpackLimitMb(run::RunContext& ctx) {
+  auto text = ctx.platform.environment.get("KORVA_UNPACK_LIMIT_MB");
+  if (!text) return kDefaultUnpackLimitMb;
+  const std::string value = trimRight(trimLeft(*text));
+  std::uint64_t mb = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), mb);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || mb == 0 ||
+      mb > (std::uint64_t{1} << 40))
+    return kDefaultUnpackLimitMb;
+  return mb;
+}
+
 ExtractedArchive::ExtractedArchive(run::RunContext& ctx, std::string directory)
-    : ctx_(&ctx), directory_(std::move(directory)) {}
+    : ctx_(&ctx), directory_(std::move(directory)), limitMb_(unpackLimitMb(ctx)) {}
 
 ExtractedArchive::ExtractedArchive(ExtractedArchive&& other) noexcept
     : ctx_(other.ctx_),
       directory_(std::move(other.directory_)),
       outcome_(other.outcome_),
-      removed_(other.removed_) {
+      removed_(other.removed_),
+      limitMb_(other.limitMb_),
+      overLimit_(other.overLimit_) {
   other.directory_.clear();
 }
 
@@ -120,7 +213,13 @@ platform::DosResult<std::unique_ptr<platform::File>> ExtractedArchive::openFile(
                             platform::OpenMode{platform::Access::kRead, platform::Share::kDenyNone, true});
 }
 
-bool ExtractedArchive::succeeded() const { return outcome_.succeeded() && !files().empty(); }
+bool ExtractedArchive::succeeded() const { return outcome_.succeeded() && !overLimit_ && !files().empty(); }
+
+bool ExtractedArchive::succeededWithWarning() const {
+  constexpr std::uint16_t kWarning = 1;
+  return outcome_.started && !outcome_.endedAbnormally && outcome_.errorLevel == kWarning && !overLimit_ &&
+         !files().empty();
+}
 
 void ExtractedArchive::runArchiver(const run::ArchiverTableEntry& entry, std::string_view archive,
                                    const std::vector<std::string>& names, std::string_view tag) {
@@ -131,7 +230,17 @@ void ExtractedArchive::runArchiver(const run::ArchiverTableEntry& entry, std::st
   command.arguments.push_back(archiveHost ? *archiveHost : std::string(archive));
   command.arguments.insert(command.arguments.end(), names.begin(), names.end());
   command.workingDirectory = directory_;
+  // What one call may write: no file past the limit, and the directory's
+  // total (what earlier calls left included) measured while it runs.
+  const std::uint64_t limit = limitMb_ * 1024 * 1024;
+  command.fileSizeLimit = limit + 1;
+  command.withinBounds = [this, limit] {
+    auto size = ctx_->files().treeSize(directory_);
+    return !size || *size <= limit;
+  };
   outcome_ = runExternal(*ctx_, tag, archive, command);
+  auto written = ctx_->files().treeSize(directory_);
+  if (outcome_.overBound || (written && *written > limit)) overLimit_ = true;
 
   // Before anyone reads a file of it: nothing but plain files stays.
   auto removed = ctx_->files().removeUnsafeEntries(directory_);

@@ -73,8 +73,25 @@ struct AddResult {
 // remains the archiver does not run, "! " + tag + " Nothing to add to " +
 // archive is logged and lastErrorCode is 18.  When no table entry matches,
 // nothing happens at all (no line; lastErrorCode unchanged).
+//
+// The command line stays well inside the system's limit on one: when the
+// names would take more than kArgumentBudget bytes, zip reads them from a
+// list on its standard input ("-@"), arj is given the pattern "*" for a
+// whole directory, and any other archiver is called once for each share of
+// the names that fits (the result is that of the last call; a failed call
+// ends the adding).
 AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
                        std::string_view tag);
+inline constexpr std::size_t kArgumentBudget = 64 * 1024;
+
+// The most that the unpacking of one archive may write, the archives
+// unpacked beside it included, in MB: KORVA_UNPACK_LIMIT_MB when it is set
+// to a whole number above 0, otherwise kDefaultUnpackLimitMb.  No file the
+// archiver writes may pass it (the child's file size limit), the whole
+// directory is measured while the archiver runs (it is stopped when the
+// total passes the limit) and again after it.
+inline constexpr std::uint64_t kDefaultUnpackLimitMb = 300;
+[[nodiscard]] std::uint64_t unpackLimitMb(run::RunContext& ctx);
 
 // The contents of one archive, unpacked into a private directory that is
 // removed (with all it holds) when the object goes.  Move-only.
@@ -100,8 +117,16 @@ class ExtractedArchive {
   // Opens a file of the directory for reading (deny-none) without following
   // a symbolic link, as every file from an archive is to be read.
   [[nodiscard]] platform::DosResult<std::unique_ptr<platform::File>> openFile(std::string_view name) const;
-  // The archiver ran to its end with 0 and at least one file is there.
+  // The archiver ran to its end with 0, at least one file is there and
+  // the unpacking limit was kept.
   [[nodiscard]] bool succeeded() const;
+  // The same, but the archiver ended with errorlevel 1, the archivers'
+  // warning (a member name it changed, a path it left out): the files were
+  // unpacked all the same.
+  [[nodiscard]] bool succeededWithWarning() const;
+  // The unpacking wrote more than unpackLimitMb (all calls so far).
+  [[nodiscard]] bool overLimit() const { return overLimit_; }
+  [[nodiscard]] std::uint64_t limitMb() const { return limitMb_; }
   // Entries that were not plain files and were removed (all calls).
   [[nodiscard]] std::size_t removedEntries() const { return removed_; }
 
@@ -123,6 +148,8 @@ class ExtractedArchive {
   std::string directory_;
   ExternalOutcome outcome_;
   std::size_t removed_ = 0;
+  std::uint64_t limitMb_ = kDefaultUnpackLimitMb;
+  bool overLimit_ = false;
 };
 
 // Extracts members of the archive (a DOS path) into a fresh private

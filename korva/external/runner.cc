@@ -124,6 +124,11 @@ ExternalOutcome judge(run::RunContext& ctx, const ChildRun& child, const platfor
     outcome.errorLevel = kNotStarted;
     run::logLine(ctx, prefix + " could not be started on " + child.target + " - Error code " +
                           std::to_string(result.startError == 0 ? 2 : result.startError));
+  } else if (result.overBound) {
+    outcome.errorLevel = static_cast<std::uint16_t>(256 + result.signal);
+    outcome.endedAbnormally = true;
+    outcome.overBound = true;
+    run::logLine(ctx, prefix + " stopped: it wrote more than it may on " + child.target);
   } else if (result.timedOut) {
     outcome.errorLevel = static_cast<std::uint16_t>(256 + result.signal);
     outcome.endedAbnormally = true;
@@ -210,6 +215,8 @@ ExternalOutcome runExternal(run::RunContext& ctx, std::string_view tag, std::str
     request.standardInput = host ? *host : "/nonexistent/" + command.standardInput;
   }
   request.timeoutSeconds = childTimeout(ctx, kDefaultChildTimeout);
+  request.fileSizeLimit = command.fileSizeLimit;
+  request.withinBounds = command.withinBounds;
   return runChild(ctx, child, std::move(request));
 }
 

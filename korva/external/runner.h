@@ -30,6 +30,8 @@
 //    |                                  |               |   target (always)                             |
 //    | stopped at the time limit s      | 256 + signal  | "! " tag " " NAME " stopped after " s         |
 //    |                                  |               |   " seconds on " target (always)              |
+//    | stopped at a bound of its writes | 256 + signal  | "! " tag " " NAME " stopped: it wrote more    |
+//    |                                  |               |   than it may on " target (always)            |
 //    | exit code e 1..255, not a scan   | e             | "! " tag " " NAME " returned errorlevel " e   |
 //    |                                  |               |   " on " target (not for (ADDMSNG)/(COMMENT)) |
 //    | 0                                | 0             | none                                          |
@@ -48,6 +50,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,6 +75,10 @@ struct ExternalCommand {
   // DOS path of the file the program reads as standard input; empty:
   // /dev/null.
   std::string standardInput;
+  // Bounds on what the program writes (platform::ProcessRequest): the
+  // largest file in bytes (0: none), and a test asked while it runs.
+  std::uint64_t fileSizeLimit = 0;
+  std::function<bool()> withinBounds;
 };
 
 enum class ScanVerdict {
@@ -85,6 +92,7 @@ struct ExternalOutcome {
   std::uint16_t errorLevel = 0;  // the value left in lastErrorCode
   bool started = false;
   bool endedAbnormally = false;  // by a signal or at the time limit
+  bool overBound = false;        // stopped at a bound of what it writes
   ScanVerdict verdict = ScanVerdict::kNotAScan;
   // True when the program ran to its end and returned 0.
   [[nodiscard]] bool succeeded() const { return started && !endedAbnormally && errorLevel == 0; }

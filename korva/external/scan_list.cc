@@ -1,5 +1,6 @@
 #include "korva/external/scan_list.h"
 
+#include <charconv>
 #include <vector>
 
 #include "common/whole_file.h"
@@ -42,11 +43,58 @@ std::optional<std::vector<std::string>> readRecords(run::RunContext& ctx) {
 
 }  // namespace
 
+std::optional<FailureRecord> parseFailureRecord(std::string_view text) {
+  if (text.empty() || text.front() != '*') return std::nullopt;
+  text.remove_prefix(1);
+  const auto comma = text.find(',');
+  if (comma == std::string_view::npos) return std::nullopt;
+  const auto second = text.find(',', comma + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  FailureRecord record;
+  const std::string_view nights = text.substr(0, comma);
+  const std::string_view date = text.substr(comma + 1, second - comma - 1);
+  if (std::from_chars(nights.data(), nights.data() + nights.size(), record.nights).ptr !=
+          nights.data() + nights.size() ||
+      std::from_chars(date.data(), date.data() + date.size(), record.lastDate).ptr !=
+          date.data() + date.size())
+    return std::nullopt;
+  record.path = std::string(text.substr(second + 1));
+  if (record.path.empty()) return std::nullopt;
+  return record;
+}
+
+std::string failureRecordText(const FailureRecord& record) {
+  return "*" + std::to_string(record.nights) + "," + std::to_string(record.lastDate) + "," + record.path;
+}
+
 ScanList ScanList::load(run::RunContext& ctx) {
   ScanList list;
   if (auto records = readRecords(ctx))
-    for (std::string& path : *records) list.paths_.insert(std::move(path));
+    for (std::string& text : *records) {
+      if (auto failure = parseFailureRecord(text)) {
+        list.failures_[failure->path] = {failure->nights, failure->lastDate};
+      } else if (!text.empty() && text.front() != '*') {
+        list.paths_.insert(std::move(text));
+      }
+    }
+  // A finished scan ends the count of its path.
+  for (const std::string& path : list.paths_) list.failures_.erase(path);
   return list;
+}
+
+unsigned ScanList::failedNights(std::string_view path) const {
+  auto it = failures_.find(platform::dosUpper(path));
+  return it == failures_.end() ? 0 : it->second.nights;
+}
+
+unsigned ScanList::recordFailure(run::RunContext& ctx, std::string_view path, std::uint32_t date) {
+  std::string upper = platform::dosUpper(path);
+  Failures& failures = failures_[upper];
+  if (failures.nights > 0 && failures.lastDate == date) return failures.nights;
+  failures.nights += 1;
+  failures.lastDate = date;
+  append(ctx, failureRecordText({failures.nights, date, upper}));
+  return failures.nights;
 }
 
 bool ScanList::contains(std::string_view path) const { return paths_.count(platform::dosUpper(path)) != 0; }
@@ -54,6 +102,12 @@ bool ScanList::contains(std::string_view path) const { return paths_.count(platf
 void ScanList::record(run::RunContext& ctx, std::string_view path) {
   std::string upper = platform::dosUpper(path);
   if (paths_.count(upper) != 0) return;
+  append(ctx, upper);
+  failures_.erase(upper);
+  paths_.insert(std::move(upper));
+}
+
+void ScanList::append(run::RunContext& ctx, const std::string& text) {
   const std::string listPath = scanListPath(ctx);
   auto opened = ctx.files().open(listPath);
   const bool made = !opened && opened.code() == platform::dos::kFileNotFound;
@@ -62,14 +116,13 @@ void ScanList::record(run::RunContext& ctx, std::string_view path) {
   const std::uint64_t size = file->size().orThrow("scan list:size");
   file->seek(size / kScanRecordSize * kScanRecordSize).orThrow("scan list:seek");
   std::array<std::uint8_t, kScanRecordSize> bytes{};
-  ScanRecord(upper).encode(bytes, 0);
+  ScanRecord(text).encode(bytes, 0);
   file->writeAll(bytes, "scan list:write");
   // On the disk before the run goes on: an archive on the list is never
   // scanned again.
   file->flush().orThrow("scan list:flush");
   file->close().orThrow("scan list:close");
   if (made) syncDirectoryOf(ctx.files(), listPath).orThrow("scan list:sync");
-  paths_.insert(std::move(upper));
 }
 
 void DirectoryListings::keep(std::string directory, std::set<std::string> upperNames) {
@@ -103,8 +156,25 @@ void pruneScanList(run::RunContext& ctx, DirectoryListings& listings) {
   auto records = readRecords(ctx);
   if (!records) return;
   std::vector<std::string> kept;
-  for (const std::string& path : *records)
-    if (!path.empty() && listings.exists(ctx, path)) kept.push_back(path);
+  // Of the night counts, the last one of each path without a finished scan.
+  std::set<std::string> finished;
+  std::map<std::string, std::size_t> lastFailure;
+  for (std::size_t i = 0; i < records->size(); ++i) {
+    if (auto failure = parseFailureRecord((*records)[i]))
+      lastFailure[failure->path] = i;
+    else
+      finished.insert((*records)[i]);
+  }
+  for (std::size_t i = 0; i < records->size(); ++i) {
+    const std::string& text = (*records)[i];
+    if (auto failure = parseFailureRecord(text)) {
+      if (lastFailure[failure->path] == i && finished.count(failure->path) == 0 &&
+          listings.exists(ctx, failure->path))
+        kept.push_back(text);
+    } else if (!text.empty() && text.front() != '*' && listings.exists(ctx, text)) {
+      kept.push_back(text);
+    }
+  }
   auto size = ctx.files().stat(scanListPath(ctx));
   if (kept.size() == records->size() && size && size->size == records->size() * kScanRecordSize) return;
 

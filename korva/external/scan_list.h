@@ -4,6 +4,16 @@
 // 255 holding an archive's full DOS path in capitals; no header; in the
 // order of the scans.
 //
+// Beside them the list counts the nights on which an archive could not be
+// scanned, in records of the same size whose text is "*" + nights + "," +
+// the date of the last such night (YYYYMMDD) + "," + the path in capitals,
+// for example "*2,19970105,C:\FILES\NEW\GAME.ZIP".  No path begins with
+// "*", so a reader that knows only the path records never takes one for a
+// finished scan.  A later failure on another date appends a record with
+// the count raised; the last record of a path holds its count.  Pruning
+// keeps, of each path whose file still exists and that has no finished
+// scan, only its last such record.
+//
 // An archive is recorded only after its scan ended, so one whose scan broke
 // off (a signal, the time limit, an archive that could not be unpacked) is
 // tried again at the next run.  The list is read once per task into a set;
@@ -15,6 +25,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -45,9 +56,34 @@ class ScanList {
 
   [[nodiscard]] std::size_t size() const { return paths_.size(); }
 
+  // Counts a night on which the archive could not be scanned: `date` is
+  // the run's date as YYYYMMDD.  Returns the nights counted so far for the
+  // path, this one included; a second failure on the same date counts
+  // nothing more and writes nothing.  A write failure ends the run.
+  unsigned recordFailure(run::RunContext& ctx, std::string_view path, std::uint32_t date);
+  // The nights counted for the path (0: none since its last finished scan).
+  [[nodiscard]] unsigned failedNights(std::string_view path) const;
+
  private:
+  struct Failures {
+    unsigned nights = 0;
+    std::uint32_t lastDate = 0;
+  };
+  void append(run::RunContext& ctx, const std::string& text);
+
   std::set<std::string> paths_;
+  std::map<std::string, Failures> failures_;
 };
+
+// A record's text as a night-count record: its nights, last date and path;
+// nothing for a path record.
+struct FailureRecord {
+  unsigned nights = 0;
+  std::uint32_t lastDate = 0;
+  std::string path;
+};
+[[nodiscard]] std::optional<FailureRecord> parseFailureRecord(std::string_view text);
+[[nodiscard]] std::string failureRecordText(const FailureRecord& record);
 
 // The names in capitals of the normal and archive files of directories,
 // each directory searched once: what pruneScanList looks records up in.

@@ -24,4 +24,14 @@ namespace korva::external {
 void raiseVirusAlarm(run::RunContext& ctx, std::string_view tag, std::string_view target,
                      std::uint16_t errorLevel);
 
+// An archive that could not be scanned on `nights` nights (2 or more) is
+// reported like an alarm: exitCode 1; a text of the lines "At " + time +
+// " on " + date + ", " + archive + " could not be scanned for viruses, for
+// the " + nights + " nights counted: " + why, an empty line and
+// "--- KORVA 2.10" posted as above with the subject "Archive not scanned";
+// and "!!! " + tag + " " + archive + " could not be scanned on " + nights +
+// " nights - " + why logged.
+void raiseUnscannedAlarm(run::RunContext& ctx, std::string_view tag, std::string_view archive,
+                         unsigned nights, std::string_view why);
+
 }  // namespace korva::external

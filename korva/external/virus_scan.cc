@@ -9,6 +9,7 @@
 #include "korva/external/command_words.h"
 #include "korva/external/runner.h"
 #include "korva/external/tasks.h"
+#include "korva/external/virus_alarm.h"
 #include "korva/radata/file_database.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
@@ -29,44 +30,91 @@ std::string countText(unsigned n, std::string_view one, std::string_view many) {
 
 }  // namespace
 
+namespace {
+
+// Why an archiver's call left the archive not wholly unpacked.
+std::string extractionTrouble(const ExtractedArchive& extracted) {
+  const ExternalOutcome& outcome = extracted.outcome();
+  if (extracted.overLimit()) return "unpacks to more than " + std::to_string(extracted.limitMb()) + " MB";
+  if (!outcome.started) return "the archiver could not be started";
+  if (outcome.endedAbnormally) return "the archiver did not finish";
+  if (outcome.errorLevel != 0)
+    return "the archiver returned errorlevel " + std::to_string(outcome.errorLevel);
+  return "nothing could be unpacked from it";
+}
+
+std::string scannerTrouble(const ExternalOutcome& outcome) {
+  if (!outcome.started) return "the scanner could not be started";
+  if (outcome.endedAbnormally) return "the scanner did not finish";
+  if (outcome.verdict == ScanVerdict::kNotAScan) return "no virus scanner is set";
+  return "the scanner returned errorlevel " + std::to_string(outcome.errorLevel);
+}
+
+std::uint32_t runDate(run::RunContext& ctx) {
+  const DateTime now = ctx.platform.clock.now();
+  return static_cast<std::uint32_t>(now.year) * 10000u + static_cast<std::uint32_t>(now.month) * 100u +
+         static_cast<std::uint32_t>(now.day);
+}
+
+}  // namespace
+
 ScanResult scanArchive(run::RunContext& ctx, std::string_view archive, std::string_view tag, ScanList& list,
                        unsigned& scanned) {
-  auto notScanned = [&] {
-    run::logLine(ctx, "! " + std::string(tag) + " " + std::string(archive) + " could not be scanned");
+  // An archive that could not be scanned is counted once a night; from the
+  // second night on the sysop is told as of an alarm.
+  auto notScanned = [&](const std::string& why, bool logged) {
+    if (!logged)
+      run::logLine(ctx,
+                   "! " + std::string(tag) + " " + std::string(archive) + " could not be scanned - " + why);
+    const unsigned nights = list.recordFailure(ctx, archive, runDate(ctx));
+    if (nights >= 2) raiseUnscannedAlarm(ctx, tag, archive, nights, why);
     return ScanResult::kNotScanned;
   };
   auto extracted = extractFromArchive(ctx, archive, "*.*", tag);
-  if (!extracted || !extracted->succeeded()) return notScanned();
+  if (!extracted) return notScanned("no work directory could be made for it", false);
+  if (extracted->overLimit() || extracted->files().empty())
+    return notScanned(extractionTrouble(*extracted), false);
+  // An archiver's warning still unpacked the files; any other failure may
+  // have unpacked a part: that part is scanned, but the archive counts as
+  // not scanned unless a virus is found in it.
+  std::optional<std::string> trouble;
+  if (!extracted->succeeded() && !extracted->succeededWithWarning()) trouble = extractionTrouble(*extracted);
 
   // Archives inside, one level deep: those that this step unpacks are not
   // searched again.
-  for (const std::string& name : extracted->files())
-    if (isArchiveNameAnyCase(name))
-      (void)extracted->extractAlso(platform::joinDosPath(extracted->directory(), name), tag);
+  for (const std::string& name : extracted->files()) {
+    if (!isArchiveNameAnyCase(name)) continue;
+    (void)extracted->extractAlso(platform::joinDosPath(extracted->directory(), name), tag);
+    if (extracted->overLimit()) return notScanned(extractionTrouble(*extracted), false);
+  }
 
+  // The scanner is handed the directory: what an archive holds is never
+  // spread over the command line, however many members it has.
   ExternalCommand command;
   command.program = ctx.configuration.virusScanner.text();
   command.arguments = splitWords(ctx.configuration.virusScannerParameters.text());
-  for (const std::string& file : directoryFiles(ctx, extracted->directory()))
-    command.arguments.push_back(file);
+  auto directory = hostOperand(ctx, extracted->directory());
+  if (!directory) return notScanned("its work directory is not on a drive of the board", false);
+  command.arguments.push_back(*directory);
   command.workingDirectory = extracted->directory();
   ExternalOutcome outcome = runExternal(ctx, tag, archive, command);
   ++scanned;
   switch (outcome.verdict) {
     case ScanVerdict::kClean:
+      if (trouble) return notScanned("only a part was scanned: " + *trouble, false);
       list.record(ctx, archive);
       return ScanResult::kClean;
     case ScanVerdict::kAlarm:
       list.record(ctx, archive);
       return ScanResult::kAlarm;
     case ScanVerdict::kNotScanned:
-      return ScanResult::kNotScanned;
+      return notScanned(scannerTrouble(outcome), true);
     case ScanVerdict::kNotAScan:
       break;
   }
   // The configured scanner is not the program that ran (an empty setting):
   // nothing judged the files.
-  return notScanned();
+  return notScanned(scannerTrouble(outcome), false);
 }
 
 std::optional<std::string> uploadPathOf(std::string_view line) {
@@ -117,6 +165,7 @@ void runScanUploads(RunContext& ctx) {
   const std::string logPath = ctx.configuration.raLogFile.text();
   auto log = run::openTextLogged(ctx, logPath, "! (SCANB) Error opening " + logPath);
   if (!log) return;
+  log->readAsLog();
   std::vector<std::string> uploads;
   std::string line;
   while (log->readLine(line))

@@ -75,6 +75,7 @@ std::optional<std::string> readRecognitionLine(RunContext& ctx, const std::strin
                                                const std::string& openMessage, bool fileRequests) {
   auto log = run::openTextLogged(ctx, logPath, openMessage);
   if (!log) return std::nullopt;
+  log->readAsLog();
   std::string line;
   for (int k = 0; k < (fileRequests ? 2 : 1); ++k) {
     line.clear();
@@ -96,6 +97,7 @@ std::optional<TransferLines> readTransferLines(RunContext& ctx, const std::strin
                                                std::uint32_t alreadyRead) {
   auto log = run::openTextLogged(ctx, logPath, openMessage);
   if (!log) return std::nullopt;
+  log->readAsLog();
   TransferLines out;
   bool requestFlag = false;
   std::string line;

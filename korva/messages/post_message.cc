@@ -42,6 +42,11 @@ constexpr std::uint16_t kInvalidFunction = 1;
 
 constexpr const char* kSemaphoreName = "mbunlock.now";
 
+// How long a lock that another writer holds is waited for: 50 tries, 100 ms
+// apart.
+constexpr int kLockAttempts = 50;
+constexpr int kLockPauseMs = 100;
+
 // The key of the log lines: the text file's name without directory and
 // extension.
 std::string logKey(std::string_view textFilePath) {
@@ -134,6 +139,24 @@ struct IndexFile {
   std::uint64_t size = 0;
 };
 
+// The counters of the first `messages` index records: the count, the count
+// per area and the highest number (never lowered).
+void recountFromIndex(File& index, std::uint64_t messages, MessageInfoRecord& counters) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(messages) * MessageIndexRecord::kSize);
+  index.seek(0).orThrow("post:seek-index");
+  index.readExact(bytes, "post:read-index");
+  counters.totalMessages = static_cast<std::uint16_t>(messages);
+  counters.areaMessages.fill(0);
+  for (std::size_t i = 0; i < messages; ++i) {
+    std::array<std::uint8_t, MessageIndexRecord::kSize> record{};
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(i * MessageIndexRecord::kSize), record.size(),
+                record.begin());
+    const MessageIndexRecord entry = MessageIndexRecord::decode(record);
+    counters.highMessage = std::max(counters.highMessage, entry.number);
+    if (entry.area >= 1 && entry.area <= radata::kHudsonAreas) ++counters.areaMessages[entry.area - 1u];
+  }
+}
+
 }  // namespace
 
 bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::string_view to,
@@ -167,9 +190,18 @@ bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::strin
   session.info = std::move(*opened);
   File& info = *session.info;
 
-  if (ctx.configRa.messageBaseShared != 0) {
-    session.createSemaphore();
-    const std::uint16_t code = session.lock();
+  // The region lock is taken for every post, shared base or not: another
+  // copy of this program or another writer may post at the same moment,
+  // and no reader of the base is kept out by it.  A lock that another
+  // writer holds is tried again for a few seconds.  The semaphore file is
+  // the shared base's alone.
+  if (ctx.configRa.messageBaseShared != 0) session.createSemaphore();
+  {
+    std::uint16_t code = session.lock();
+    for (int attempt = 1; code == platform::dos::kLockViolation && attempt < kLockAttempts; ++attempt) {
+      ctx.platform.clock.pause(kLockPauseMs);
+      code = session.lock();
+    }
     if (code != 0) {
       if (code == kInvalidFunction)
         run::logLine(ctx, lead + "Error: Invalid use of MSDOS function - Weird DOS");
@@ -233,6 +265,18 @@ bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::strin
   if (cut)
     run::logLine(ctx, lead + "Message base index files of unequal length cut back to " +
                           std::to_string(messages) + " messages");
+  // A post that died after the counters were raised (here or in another
+  // program) left them above what the index holds: after a cut, or when
+  // they count more messages than there are, they are recomputed from the
+  // index as the checker's repair does.
+  if (cut || counters.totalMessages > messages) {
+    const MessageInfoRecord stored = counters;
+    recountFromIndex(*index.file, messages, counters);
+    if (!(counters == stored))
+      run::logLine(ctx, lead + "MSGINFO.BBS counters brought into agreement with the index: " +
+                            std::to_string(stored.totalMessages) + " messages counted, " +
+                            std::to_string(messages) + " in the index");
+  }
 
   const std::uint16_t number = static_cast<std::uint16_t>(counters.highMessage + 1);
   counters.highMessage = number;

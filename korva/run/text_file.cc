@@ -13,11 +13,14 @@ constexpr std::size_t kReadBlock = 65536;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr std::string_view kLineEnd = "\r\n";
 
-constexpr bool endsRun(std::uint8_t c) { return c == '\n' || c == '\r' || c == kCtrlZ; }
+constexpr bool endsRun(std::uint8_t c, bool ctrlZEnds) {
+  return c == '\n' || c == '\r' || (ctrlZEnds && c == kCtrlZ);
+}
 
-// The first line end or Ctrl-Z in [p, end), or end.  Those bytes are all
-// below 20h, so eight bytes at a time are passed over when none of them is.
-const std::uint8_t* findRunEnd(const std::uint8_t* p, const std::uint8_t* end) {
+// The first line end (or Ctrl-Z, when it ends the text) in [p, end), or end.
+// Those bytes are all below 20h, so eight bytes at a time are passed over
+// when none of them is.
+const std::uint8_t* findRunEnd(const std::uint8_t* p, const std::uint8_t* end, bool ctrlZEnds) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
   for (;;) {
@@ -30,7 +33,7 @@ const std::uint8_t* findRunEnd(const std::uint8_t* p, const std::uint8_t* end) {
     // A word with a control character in it, or the last few bytes.
     const std::uint8_t* const stop = end - p > 8 ? p + 8 : end;
     for (; p != stop; ++p)
-      if (endsRun(*p)) return p;
+      if (endsRun(*p, ctrlZEnds)) return p;
     if (p == end) return end;
   }
 }
@@ -92,12 +95,42 @@ DosResult<TextFile> TextFile::forAppending(std::unique_ptr<platform::File> f, st
   return t;
 }
 
+void TextFile::readAsLog() {
+  if (!file_ || writing_ || readSoFar_ != 0) return;
+  ctrlZEnds_ = false;
+  auto size = file_->size();
+  if (!size) platform::throwDosError(size.code(), "frame/text_file:size", "reading " + path_);
+  readLimit_ = *size;
+  if (*size == 0) return;
+  // The last block: the first Ctrl-Z in it after which no line end follows.
+  const std::uint64_t blockStart = (*size - 1) / kEndMarkBlock * kEndMarkBlock;
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(*size - blockStart));
+  auto n = file_->readAt(blockStart, block);
+  if (!n) platform::throwDosError(n.code(), "frame/text_file:read", "reading " + path_);
+  block.resize(*n);
+  std::size_t from = 0;
+  for (std::size_t i = block.size(); i > 0; --i)
+    if (block[i - 1] == '\r' || block[i - 1] == '\n') {
+      from = i;
+      break;
+    }
+  const auto mark = std::find(block.begin() + static_cast<std::ptrdiff_t>(from), block.end(), kCtrlZ);
+  if (mark != block.end()) readLimit_ = blockStart + static_cast<std::uint64_t>(mark - block.begin());
+  if (auto s = file_->seek(0); !s)
+    platform::throwDosError(s.code(), "frame/text_file:seek", "reading " + path_);
+}
+
 bool TextFile::fillBuffer() {
   if (buffer_.size() != kReadBlock) buffer_.resize(kReadBlock);
-  auto n = file_->read(buffer_);
+  const std::size_t want =
+      static_cast<std::size_t>(std::min<std::uint64_t>(kReadBlock, readLimit_ - readSoFar_));
+  readEnd_ = 0;
+  readPos_ = 0;
+  if (want == 0) return false;
+  auto n = file_->read(std::span<std::uint8_t>(buffer_.data(), want));
   if (!n) platform::throwDosError(n.code(), "frame/text_file:read", "reading " + path_);
   readEnd_ = *n;
-  readPos_ = 0;
+  readSoFar_ += *n;
   return *n > 0;
 }
 
@@ -116,7 +149,7 @@ bool TextFile::readLine(std::string& line, std::size_t capacity) {
     // one piece.
     const std::uint8_t* begin = buffer_.data() + readPos_;
     const std::uint8_t* end = buffer_.data() + readEnd_;
-    const std::uint8_t* stop = findRunEnd(begin, end);
+    const std::uint8_t* stop = findRunEnd(begin, end, ctrlZEnds_);
     if (stop != begin) {
       sawAny = true;
       const std::size_t run = static_cast<std::size_t>(stop - begin);
@@ -126,7 +159,7 @@ bool TextFile::readLine(std::string& line, std::size_t capacity) {
     }
     if (stop == end) continue;
     const std::uint8_t c = buffer_[readPos_++];
-    if (c == kCtrlZ) {
+    if (c == kCtrlZ && ctrlZEnds_) {
       atEnd_ = true;
       return sawAny;
     }
@@ -149,7 +182,7 @@ bool TextFile::readLineView(std::string_view& line, std::size_t capacity) {
   if (readPos_ < readEnd_) {
     const std::uint8_t* begin = buffer_.data() + readPos_;
     const std::uint8_t* end = buffer_.data() + readEnd_;
-    const std::uint8_t* stop = findRunEnd(begin, end);
+    const std::uint8_t* stop = findRunEnd(begin, end, ctrlZEnds_);
     // A line end inside the block (a CR with the byte after it there too),
     // or a Ctrl-Z: the line is what comes before it.
     if (stop != end && (*stop != '\r' || stop + 1 != end)) {

@@ -41,6 +41,15 @@ class TextFile {
   // to have them reported).
   ~TextFile();
 
+  // Reads the file as a log that others append to: a Ctrl-Z ends the text
+  // only in the file's last block of kEndMarkBlock bytes, with no line end
+  // after it (the end mark or padding a DOS program leaves); anywhere else it
+  // is an ordinary byte of a line, since a caller's own text can reach the
+  // log.  Reading stops at that mark or at the size the file has now.  Call
+  // before the first read; a failing read ends the run (DosError).
+  void readAsLog();
+  static constexpr std::size_t kEndMarkBlock = 128;
+
   // Reads the next line without its line end, cut to `capacity` characters.
   // False at the end of the file.  A failing read ends the run (DosError).
   bool readLine(std::string& line, std::size_t capacity = kLineCapacity);
@@ -77,6 +86,9 @@ class TextFile {
   std::string carry_;  // a line readLineView put together across blocks
   bool atEnd_ = false;
   bool writing_ = false;
+  bool ctrlZEnds_ = true;
+  std::uint64_t readLimit_ = ~std::uint64_t{0};  // bytes of the file to be read
+  std::uint64_t readSoFar_ = 0;
 };
 
 }  // namespace korva::run

@@ -109,6 +109,7 @@ void runNotice(RunContext& ctx, NoticeKind kind) {
   const std::string logPath = ctx.configuration.raLogFile.text();
   auto log = run::openTextLogged(ctx, logPath, "! (" + keyword + ") Error opening " + logPath);
   if (!log) return;
+  log->readAsLog();
 
   const std::string system = run::withBackslash(ctx.configuration.systemPath.text());
   const std::string notifiedPath = system + std::string(notice.notifiedFile);
@@ -130,12 +131,21 @@ void runNotice(RunContext& ctx, NoticeKind kind) {
   const std::string textPath = system + std::string(notice.textFile);
   const std::string sysop = ctx.configRa.sysopName.text();
   radata::CurrentUser user;
+  std::unordered_set<std::string> refused;
   int posted = 0;
   auto examine = [&](const std::string& line) {
     user.take(line);
     if (!radata::lineHas(line, notice.trigger)) return;
     const std::string name = user.name().substr(0, kRecordedNameLength);
     if (name.empty() || notified.contains(name)) return;
+    // No caller types a NUL or a Ctrl-Z into a name; such a name comes from
+    // a damaged or forged line and would end a text line of the
+    // users-notified file or the name in the message base early.
+    if (name.find_first_of(std::string_view("\0\x1A", 2)) != std::string::npos) {
+      if (refused.insert(name).second)
+        run::logLine(ctx, "! (" + keyword + ") Caller name with a control byte in " + logPath + " - skipped");
+      return;
+    }
     showAt(ctx, place, run::colour::kWhite, "  " + name + std::string(43, ' '));
     run::logLine(ctx, "(" + keyword + ") Posting message to \"" + name + "\"");
     if (saveBeforePosting) {

@@ -293,6 +293,38 @@ const DamageCase kCases[] = {
        writeFileBytes(messageBase(b) / "MSGINFO.BBS", info.encode());
      },
      "MSGINFO.BBS counts 40 messages, the index holds 3", true},
+    {"MessageIndexIsCorrupt",
+     [](const Board& b) {
+       writeFileBytes(messageBase(b) / "MSGIDX.BBS",
+                      std::vector<std::uint8_t>(3 * MessageIndexRecord::kSize, 0x41));
+     },
+     "MSGIDX.BBS, MSGTOIDX.BBS and MSGHDR.BBS describe different messages", true},
+    {"LeftoverPrivateWorkDirectory",
+     [](const Board& b) {
+       fs::create_directories(b.host(b.generated().workDirectory) / "K0012345" / "inside");
+       fs::create_directories(b.host(b.generated().workDirectory) / "KEEPME12");
+     },
+     "K0012345 of a run that ended early is left over", false},
+    {"NewArchiveOfAnUnfinishedRearcBesideTheListedOne",
+     [](const Board& b) {
+       // A listed archive of another type than REARC's ARJ, with an unlisted
+       // ARJ of its name beside it.
+       for (const auto& e : b.area(2).entries) {
+         const auto dot = e.name.rfind('.');
+         if (e.name.empty() || dot == std::string::npos || e.name.substr(dot) != ".ZIP") continue;
+         writeFileText(b.area(2).hostPath / (e.name.substr(0, dot) + ".ARJ"), "new archive");
+         return;
+       }
+       FAIL() << "no listed ZIP in area 2";
+     },
+     ".ARJ beside the listed ", false},
+    {"EmptyDailyLogArchive",
+     [](const Board& b) {
+       fs::create_directories(b.host("C:\\RA\\RALOGS"));
+       writeFileText(b.host("C:\\RA\\RALOGS\\RA960615.ZIP"), "");
+       writeFileText(b.host("C:\\RA\\RALOGS\\RA960614.ZIP"), "PK");
+     },
+     "Archive C:\\RA\\RALOGS\\RA960615.ZIP is empty", false},
     {"MessageTextPastTheEnd", [](const Board& b) { truncateBy(messageBase(b) / "MSGTXT.BBS", 256); },
      "lies past the end of MSGTXT.BBS", false},
     {"UserFileEndsInAPartialRecord",
@@ -306,6 +338,24 @@ const DamageCase kCases[] = {
      [](const Board& b) { writeFileText(b.host("C:\\RA\\KORVA\\KORVA.MSG"), "short"); },
      "KORVA.MSG holds 5 bytes, its layout 2102", false},
 };
+
+// The counters are recomputed from the index rebuilt from the headers, not
+// from the corrupt one.
+TEST(BoardCheck, ARepairRebuildsACorruptMessageIndexBeforeTheCounters) {
+  Board board;
+  writeHudsonBase(board);
+  const auto index = messageBase(board) / "MSGIDX.BBS";
+  const auto sound = readFileBytes(index);
+  const auto info = readFileBytes(messageBase(board) / "MSGINFO.BBS");
+  writeFileBytes(index, std::vector<std::uint8_t>(sound.size(), 0x41));
+  const ProgramResult repair = korvachk(board, {"--repair"});
+  EXPECT_NE(repair.stdoutText.find("Repaired: MSGIDX.BBS rebuilt from MSGHDR.BBS (3 records)"),
+            std::string::npos)
+      << repair.stdoutText;
+  EXPECT_EQ(readFileBytes(index), sound);
+  EXPECT_EQ(readFileBytes(messageBase(board) / "MSGINFO.BBS"), info);
+  EXPECT_EQ(korvachk(board).exitCode, 0);
+}
 
 INSTANTIATE_TEST_SUITE_P(Damage, BoardCheckTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<DamageCase>& info) { return info.param.name; });

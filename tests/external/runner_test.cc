@@ -20,7 +20,7 @@ using testing::ExternalFixture;
 using testing::readFile;
 
 ExternalCommand shellCommand(std::string script) {
-  return ExternalCommand{"sh", {"-c", std::move(script)}, {}, {}};
+  return ExternalCommand{"sh", {"-c", std::move(script)}, {}, {}, 0, {}};
 }
 
 TEST(Runner, ExitCodesAndTheirLines) {
@@ -66,7 +66,7 @@ TEST(Runner, AProgramThatCannotStartIsLoggedWithItsCode) {
         Case{"C:\\RA\\NOTEXEC",
              "! (ADDMSNG) C:\\RA\\NOTEXEC could not be started on C:\\X.ZIP - Error code 5"}}) {
     ExternalOutcome outcome =
-        runExternal(f.ctx(), "(ADDMSNG)", "C:\\X.ZIP", ExternalCommand{c.program, {"-x"}, {}, {}});
+        runExternal(f.ctx(), "(ADDMSNG)", "C:\\X.ZIP", ExternalCommand{c.program, {"-x"}, {}, {}, 0, {}});
     EXPECT_FALSE(outcome.started);
     EXPECT_EQ(outcome.errorLevel, 127);
     EXPECT_EQ(f.ctx().lastErrorCode, 127);

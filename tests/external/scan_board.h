@@ -109,6 +109,7 @@ class ScanBoard {
   [[nodiscard]] std::string areaDos(unsigned n) const { return board_.area(n).dosPath; }
   [[nodiscard]] std::filesystem::path host(std::string_view dos) const { return board_.host(dos); }
   platform::FixedEnvironment& env() { return env_; }
+  platform::FixedClock& clock() { return clock_; }
 
   // The paths that KORVA.SCN holds, in order.
   [[nodiscard]] std::vector<std::string> scanList() const {

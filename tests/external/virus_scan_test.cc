@@ -73,8 +73,10 @@ TEST(ScanA, WhatCouldNotBeScannedIsTriedAgain) {
   b.env().set("KORVA_CHILD_TIMEOUT", "1");
   EXPECT_EQ(b.run({"SCANA"}), 0);
   const auto lines = b.logLinesWith("(SCANA)");
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "! (SCANA) " + p + "BROKEN.ZIP could not be scanned"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(),
+                "! (SCANA) " + p + "BROKEN.ZIP could not be scanned - the archiver returned errorlevel 9"),
+      lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "! (SCANA) C:\\RA\\SLOWSCAN stopped after 1 seconds on " + p + "SLOW.ZIP"),
             lines.end());
@@ -83,7 +85,9 @@ TEST(ScanA, WhatCouldNotBeScannedIsTriedAgain) {
   // The broken one never reached the scanner; the slow one did.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "(SCANA) 1 File scanned for viruses"), lines.end());
   for (const auto& l : lines) EXPECT_EQ(l.find("does not contain"), std::string::npos) << l;
-  EXPECT_TRUE(b.scanList().empty());
+  // Neither is on the list as scanned: only the night each was not is counted.
+  EXPECT_EQ(b.scanList(),
+            (std::vector<std::string>{"*1,19960615," + p + "BROKEN.ZIP", "*1,19960615," + p + "SLOW.ZIP"}));
   EXPECT_TRUE(b.workDirectoryEmpty());
 }
 

@@ -3,6 +3,8 @@
 // message that died is whole or absent, the next one whole.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "messages/post_fixture.h"
 #include "platform/fault_injecting_file_system.h"
 
@@ -89,6 +91,13 @@ void sweepPost(bool damaged) {
                expectWhole(next, "Next User", "Next", 5, "The next one\r\n\r");
                EXPECT_GT(next.number, base.messages[1].number);
                EXPECT_EQ(next.number, base.highMessage);
+               // The counters agree with what the index holds, whatever the
+               // dying post had raised.
+               EXPECT_EQ(base.totalMessages, base.messages.size());
+               std::array<std::uint16_t, 201> perArea{};
+               for (const auto& m : base.messages) ++perArea[m.area];
+               for (unsigned b = 1; b <= 200; ++b)
+                 EXPECT_EQ(base.areaMessages[b], perArea[b]) << "area " << b;
              }});
     EXPECT_GT(operations, 10u);
     EXPECT_EQ(crashes, operations * platform::kEveryLoss.size());  // every point, once per loss
@@ -100,6 +109,35 @@ TEST(PostCrash, EveryCrashPointLeavesTheBaseReadableAndTheNextPostWhole) { sweep
 // From a base that an earlier posting left with an addressee and a part of a
 // header too many, so that the cut back is swept as well.
 TEST(PostCrash, EveryCrashPointOfAPostThatCutsTheIndexFilesBack) { sweepPost(true); }
+
+// A post that another program's death left counted in MSGINFO.BBS but
+// not in the index: the next post corrects the counters and says so; a
+// base that agrees is left as it is.
+TEST(PostCounters, CountersAboveTheIndexAreBroughtIntoAgreement) {
+  PostFixture f;
+  ASSERT_TRUE(f.post("Earlier User", 3));
+  ASSERT_TRUE(f.post("Other User", 4));
+  f.clearLog();
+  ASSERT_TRUE(f.post("Third User", 4));
+  EXPECT_TRUE(f.logMessages().empty());
+  auto info = test::readFileBytes(f.baseFile("MSGINFO.BBS"));
+  for (std::size_t at : {2u, 4u, 4u + 2 * 7})  // the high number, the count, area 7
+    info[at] = static_cast<std::uint8_t>(info[at] + 1);
+  test::writeFileBytes(f.baseFile("MSGINFO.BBS"), info);
+  f.clearLog();
+  ASSERT_TRUE(f.post("Next User", 5));
+  EXPECT_EQ(f.logMessages(),
+            std::vector<std::string>{"! (UPLOADS) MSGINFO.BBS counters brought into agreement "
+                                     "with the index: 4 messages counted, 3 in the index"});
+  const auto base = f.read();
+  ASSERT_EQ(base.messages.size(), 4u);
+  EXPECT_EQ(base.totalMessages, 4u);
+  EXPECT_EQ(base.areaMessages[7], 0u);
+  EXPECT_EQ(base.areaMessages[4], 2u);
+  EXPECT_EQ(base.areaMessages[5], 1u);
+  // The number given by the dying post is not given again.
+  EXPECT_EQ(base.messages.back().number, base.messages[2].number + 2);
+}
 
 }  // namespace
 }  // namespace korva::messages

@@ -104,13 +104,27 @@ TEST(PostLock, AForeignPosixLockOnTheRegionRefusesThePost) {
   }
 }
 
-TEST(PostLock, WithoutSharingTheLockIsNotAsked) {
+// A base not marked shared is still written by other programs (another
+// copy of this one among them): the lock is taken all the same, only the
+// semaphore file is left out.
+TEST(PostLock, WithoutSharingTheLockIsTakenAllTheSame) {
   PostFixture f;
   f.shared = false;
-  ForeignLock lock(f.baseFile("MSGINFO.BBS"), 407, 408);
-  ASSERT_TRUE(lock.held());
+  ASSERT_TRUE(f.post("Earlier User"));
+  f.clearLog();
+  const auto before = f.snapshot();
+  {
+    ForeignLock lock(f.baseFile("MSGINFO.BBS"), 407, 408);
+    ASSERT_TRUE(lock.held());
+    EXPECT_FALSE(f.post("John Doe"));
+    EXPECT_FALSE(f.semaphoreExists());
+  }
+  EXPECT_EQ(f.logMessages(),
+            std::vector<std::string>{"! (UPLOADS) Message base in use by another program.  Denied access"});
+  EXPECT_EQ(f.snapshot(), before);
+  // Once the other writer is done, the post goes in.
   EXPECT_TRUE(f.post("John Doe"));
-  EXPECT_EQ(f.read().messages.size(), 1u);
+  EXPECT_EQ(f.read().messages.size(), 2u);
 }
 
 TEST(PostLock, ThePostHoldsTheRegionSoAnotherProgramIsKeptOut) {

@@ -93,8 +93,12 @@ TEST(PostMessage, TheNewNumberFollowsTheHighestNotTheCount) {
   EXPECT_EQ(base.messages[0].number, 121);
   EXPECT_EQ(base.lowMessage, 17);
   EXPECT_EQ(base.highMessage, 121);
-  EXPECT_EQ(base.totalMessages, 101);
-  EXPECT_EQ(base.areaMessages[5], 41);
+  // Counts above what the index holds are brought into agreement with it.
+  EXPECT_EQ(base.totalMessages, 1);
+  EXPECT_EQ(base.areaMessages[5], 1);
+  EXPECT_EQ(f.logMessages(),
+            std::vector<std::string>{"! (UPLOADS) MSGINFO.BBS counters brought into agreement "
+                                     "with the index: 100 messages counted, 0 in the index"});
 }
 
 TEST(PostMessage, APostIntoAGeneratedBaseWithGapsTakesTheNextFreeNumber) {
@@ -389,7 +393,8 @@ TEST(PostMessage, EveryLockFailureRefusesThePostWithItsLine) {
     LockAnsweringFileSystem files(f.host.files(), c.code);
     auto ctx = f.makeContext(files);
     EXPECT_FALSE(postMessage(*ctx, PostFixture::textPath(), "John Doe", "Sam Sysop", "S", 1));
-    EXPECT_EQ(files.locks, 1);
+    // A lock that another writer holds is tried again for a while.
+    EXPECT_EQ(files.locks, c.code == 33 ? 50 : 1);
     EXPECT_EQ(f.logMessages(), std::vector<std::string>{c.line});
     EXPECT_EQ(f.snapshot(), before);
     EXPECT_FALSE(f.semaphoreExists());
@@ -405,7 +410,7 @@ TEST(PostMessage, ASharedBaseIsPostedBetweenSemaphoreAndLock) {
     platform::FaultInjectingFileSystem files(locks);
     auto ctx = f.makeContext(files);
     ASSERT_TRUE(postMessage(*ctx, PostFixture::textPath(), "John Doe", "Sam Sysop", "S", 1));
-    EXPECT_EQ(locks.locks, shared ? 1 : 0);
+    EXPECT_EQ(locks.locks, 1);  // the lock is taken whether the base is shared or not
     EXPECT_FALSE(f.semaphoreExists());
     const auto& journal = files.journal();
     auto at = [&](std::string_view text) {
