@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,12 +73,14 @@ struct CheckedArea {
   }
 };
 
+// One board on disk at a time: the last size asked for.
 CheckedArea& areaOf(std::uint32_t entries) {
-  static std::map<std::uint32_t, std::unique_ptr<CheckedArea>> areas;
-  auto& area = areas[entries];
-  if (!area) {
-    areas.clear();  // one board on disk at a time
+  static std::unique_ptr<CheckedArea> area;
+  static std::uint32_t size = 0;
+  if (!area || size != entries) {
+    area.reset();
     area = std::make_unique<CheckedArea>(entries);
+    size = entries;
   }
   return *area;
 }
