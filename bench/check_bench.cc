@@ -1,14 +1,17 @@
-// korvachk on one large area, side by side with reading the area's three
-// database files whole (what `cat` of them does), in one run: the check
-// alternates with the yardstick and reports the median ratio of the pairs
-// (vs_cat) with its least and greatest, and also the ratio against the cat
-// plus one read of the area's directory (vs_cat_readdir), the physical
-// work the check cannot avoid.  Goal: vs_cat within 3 at every size.  The
+// korvachk on one large area, side by side with cat(1) of the area's three
+// database files, in one run: the check alternates with the yardsticks and
+// reports the median ratio of the pairs with its least and greatest:
+// against the cat program (vs_cat_program; goal: within 3 at every size),
+// against the same reads made in this process (vs_cat), and against those
+// reads plus one read of the area's directory (vs_cat_readdir), the
+// physical work the check cannot avoid.  The
 // area's files all lie (empty) in its directory, so the check finds
 // nothing.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -104,6 +107,24 @@ std::size_t readDirectory(const fs::path& dir) {
   return seen;
 }
 
+// cat(1) of the three files to /dev/null, the program started as a shell
+// would start it.
+void catProgram(const std::vector<fs::path>& paths) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> words{"cat"};
+  for (const auto& p : paths) words.push_back(p.string());
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, "cat", &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+}
+
 void BM_CheckPaired(benchmark::State& state) {
   auto& a = areaOf(static_cast<std::uint32_t>(state.range(0)));
   check::CheckOptions options;
@@ -117,22 +138,27 @@ void BM_CheckPaired(benchmark::State& state) {
   auto cat = [&] {
     for (const char* kind : {"HDR", "IDX", "TXT"}) benchmark::DoNotOptimize(catFile(a.live(kind)));
   };
+  const std::vector<fs::path> paths{a.live("HDR"), a.live("IDX"), a.live("TXT")};
+  auto catRun = [&] { catProgram(paths); };
   auto list = [&] { benchmark::DoNotOptimize(readDirectory(a.board.areas[0].hostPath)); };
   check();  // the caches warm, as for a check run after the nightly tasks
-  std::vector<double> vsCat, vsCatReaddir, catMs, checkMs;
+  std::vector<double> vsCatProgram, vsCat, vsCatReaddir, catMs, checkMs;
   int pair = 0;
   for (auto _ : state) {
-    double task = 0, yard = 0, listing = 0;
+    double task = 0, yard = 0, listing = 0, program = 0;
     if (pair++ % 2 == 0) {
       task = bench::secondsOf(check);
       yard = bench::secondsOf(cat);
       listing = bench::secondsOf(list);
+      program = bench::secondsOf(catRun);
     } else {
+      program = bench::secondsOf(catRun);
       listing = bench::secondsOf(list);
       yard = bench::secondsOf(cat);
       task = bench::secondsOf(check);
     }
     state.SetIterationTime(task);
+    vsCatProgram.push_back(task / program);
     vsCat.push_back(task / yard);
     vsCatReaddir.push_back(task / (yard + listing));
     catMs.push_back(yard * 1000);
@@ -140,6 +166,7 @@ void BM_CheckPaired(benchmark::State& state) {
   }
   state.counters["cat_ms"] = bench::median(catMs);
   bench::reportRatios(state, "check_ms", checkMs);
+  bench::reportRatios(state, "vs_cat_program", vsCatProgram);
   bench::reportRatios(state, "vs_cat", vsCat);
   bench::reportRatios(state, "vs_cat_readdir", vsCatReaddir);
 }
