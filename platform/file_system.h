@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -203,6 +204,17 @@ class FileSystem {
   // file).  A name without wildcards gives that one file when it exists.
   // Nothing found is 18 (2/3 for a missing directory).
   virtual DosResult<std::vector<std::string>> expandFiles(std::string_view pattern);
+
+  // Runs `program`, a program this process starts that makes or replaces
+  // the file `path` (an archiver writing an archive), and counts what it
+  // does to the file's directory as this process's own change there: the
+  // host file system's name cache adds the file to its listing of the
+  // directory instead of reading the directory again at the next look-up.
+  // Left to a look-up of its own: any other file the program leaves there.
+  // The default just runs it.
+  virtual void runProgramWriting(std::string_view /*path*/, const std::function<void()>& program) {
+    program();
+  }
 
   // The host path for a DOS path (for command lines of outside programs).
   virtual DosResult<std::string> hostPath(std::string_view path) = 0;

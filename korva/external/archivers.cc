@@ -65,7 +65,9 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   command.arguments.insert(command.arguments.end(), operands.words.begin(), operands.words.end());
   command.workingDirectory = operands.workingDirectory;
   result.ran = true;
-  result.outcome = runExternal(ctx, tag, archive, command);
+  // The archive is this task's own change to its directory (often an area
+  // the task goes on looking up names in).
+  ctx.files().runProgramWriting(archive, [&] { result.outcome = runExternal(ctx, tag, archive, command); });
   result.archiveExists = ctx.files().exists(archive);
   return result;
 }
