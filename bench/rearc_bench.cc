@@ -175,6 +175,6 @@ void BM_RearcPaired(benchmark::State& state) {
   bench::reportRatios(state, "vs_unzip_arj", vsPrograms);
   bench::reportRatios(state, "vs_unzip_arj_test", vsWithTest);
 }
-BENCHMARK(BM_RearcPaired)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_RearcPaired)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 }  // namespace
