@@ -68,18 +68,18 @@ struct NameCount {
   }
 };
 
-// Lines of one kind of finding: the first few in full, then how many more.
-struct FindingLines {
+// Findings of one kind: the first few worded in full, into lines that the
+// kinds reported together share (so that the lines keep the records'
+// order), then how many more.
+struct FindingCount {
   std::size_t count = 0;
-  std::vector<std::string> shown;
 
   // Whether the next finding is one to word in full.
   [[nodiscard]] bool showsNext() const { return count < kNamesShown; }
-  void add(std::string line) {
-    if (count++ < kNamesShown) shown.push_back(std::move(line));
+  void add(std::vector<std::string>& lines, std::string line) {
+    if (count++ < kNamesShown) lines.push_back(std::move(line));
   }
-  void report(CheckReport& report, const std::string& tag, std::string_view more) const {
-    for (const std::string& line : shown) report.finding(line);
+  void reportMore(CheckReport& report, const std::string& tag, std::string_view more) const {
     if (count > kNamesShown) report.finding(tag + std::to_string(count - kNamesShown) + std::string(more));
   }
 };
@@ -128,9 +128,11 @@ struct AreaWalk {
   std::optional<std::span<const std::uint8_t>> text;  // the description file, when it could be read
   DirectoryNames* directory = nullptr;                // nothing when it could not be listed
 
-  FindingLines indexMismatches;
-  FindingLines outside;
-  FindingLines unended;
+  FindingCount indexMismatches;
+  std::vector<std::string> indexLines;
+  FindingCount outside;
+  FindingCount unended;
+  std::vector<std::string> descriptionLines;
   NameCount unsafe;
   NameCount missing;
 
@@ -139,10 +141,7 @@ struct AreaWalk {
     if (indexBytes.size() == FileIndexRecord::kSize) {
       const auto index = indexBytes.first<FileIndexRecord::kSize>();
       if (!indexMatches(index, fields, bytes)) {
-        if (indexMismatches.showsNext())
-          indexMismatches.add(mismatchLine(n, i, index, fields));
-        else
-          indexMismatches.add({});
+        indexMismatches.add(indexLines, indexMismatches.showsNext() ? mismatchLine(n, i, index, fields) : "");
       }
     }
     const std::string name = fields.name.text();
@@ -156,21 +155,19 @@ struct AreaWalk {
     const std::string whose = name.empty() ? std::string("a header line") : name;
     if (offset >= text->size()) {
       if (text->empty() && offset == 0) return;  // no descriptions at all
-      if (outside.showsNext())
-        outside.add(areaTag(n) + "description of " + whose + " at " + std::to_string(offset) +
-                    " lies past the end of the description file (" + std::to_string(text->size()) +
-                    " bytes)");
-      else
-        outside.add({});
+      outside.add(descriptionLines, outside.showsNext() ? areaTag(n) + "description of " + whose + " at " +
+                                                              std::to_string(offset) +
+                                                              " lies past the end of the description file (" +
+                                                              std::to_string(text->size()) + " bytes)"
+                                                        : "");
       return;
     }
     const std::size_t window = std::min<std::size_t>(radata::DescriptionWindow::kSize, text->size() - offset);
     if (std::memchr(text->data() + offset, 0, window)) return;
-    if (unended.showsNext())
-      unended.add(areaTag(n) + "description of " + whose + " has no zero byte within " +
-                  std::to_string(radata::DescriptionWindow::kSize) + " bytes");
-    else
-      unended.add({});
+    unended.add(descriptionLines, unended.showsNext()
+                                      ? areaTag(n) + "description of " + whose + " has no zero byte within " +
+                                            std::to_string(radata::DescriptionWindow::kSize) + " bytes"
+                                      : "");
   }
 };
 
@@ -300,13 +297,15 @@ void checkFileArea(const radata::FileDatabaseSite& site, unsigned n, const radat
 
   for (const std::string& line : indexLines) report.finding(line);
   if (indexFile) {
-    walk.indexMismatches.report(report, areaTag(n), " more index records do not match");
+    for (const std::string& line : walk.indexLines) report.finding(line);
+    walk.indexMismatches.reportMore(report, areaTag(n), " more index records do not match");
     indexWrong = indexWrong || walk.indexMismatches.count > 0;
   }
   if (haveTxt) {
     if (text) {
-      walk.outside.report(report, areaTag(n), " more descriptions lie past the end");
-      walk.unended.report(report, areaTag(n), " more descriptions have no zero byte");
+      for (const std::string& line : walk.descriptionLines) report.finding(line);
+      walk.outside.reportMore(report, areaTag(n), " more descriptions lie past the end");
+      walk.unended.reportMore(report, areaTag(n), " more descriptions have no zero byte");
     } else {
       report.finding(areaTag(n) + txt + " cannot be opened");
     }

@@ -154,12 +154,33 @@ const AreaCase kAreaCases[] = {
       "! Area #2: description of NAME4 at OFFSET4 lies past the end of the description file (0 bytes)",
       "! Area #2: description of NAME5 at OFFSET5 lies past the end of the description file (0 bytes)",
       "! Area #2: 8 more descriptions lie past the end"}},
+    {"DescriptionsPastTheEndAndUnendedInRecordOrder",
+     [](const Board& b) {
+       auto txt = readFileBytes(b.fdbFile("TXT", 2));
+       const auto unended = static_cast<std::uint32_t>(txt.size());
+       txt.resize(txt.size() + 20000, 'A');
+       writeFileBytes(b.fdbFile("TXT", 2), txt);
+       auto hdr = readFileBytes(b.fdbFile("HDR", 2));
+       for (auto [i, offset] :
+            {std::pair<std::size_t, std::uint32_t>{3, 999999}, {4, unended}, {6, 999999}}) {
+         auto record = FileHeaderRecord::decode(std::span(hdr).subspan(i * FileHeaderRecord::kSize)).value();
+         record.descriptionOffset = offset;
+         record.encode(std::span(hdr).subspan(i * FileHeaderRecord::kSize, FileHeaderRecord::kSize));
+       }
+       writeFileBytes(b.fdbFile("HDR", 2), hdr);
+       writeIndex(b, IndexRule::kByName);
+     },
+     {"! Area #2: description of NAME3 at 999999 lies past the end of the description file (TXTSIZE bytes)",
+      "! Area #2: description of NAME4 has no zero byte within 16384 bytes",
+      "! Area #2: description of NAME6 at 999999 lies past the end of the description file (TXTSIZE bytes)"}},
 };
 
 class FileAreaCheckTest : public ::testing::TestWithParam<AreaCase> {};
 
 std::string expand(const Board& b, std::string line) {
   const auto records = headers(b);
+  const std::string size = std::to_string(std::filesystem::file_size(b.fdbFile("TXT", 2)));
+  for (std::size_t at; (at = line.find("TXTSIZE")) != std::string::npos;) line.replace(at, 7, size);
   for (std::size_t i = records.size(); i-- > 0;) {
     for (auto [key, value] :
          {std::pair{"NAME" + std::to_string(i), records[i].name.text()},
