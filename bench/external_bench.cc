@@ -9,12 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench/in_process_korva.h"
+#include "bench/paired_timing.h"
 #include "common/configuration.h"
 #include "korva/external/runner.h"
 #include "korva/program/run.h"
@@ -90,6 +92,68 @@ void BM_TrueThroughRunExternal(benchmark::State& state) {
       kChildren, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert,
       benchmark::Counter::kIs1000);
 }
+
+// The runner's own spawn of a program named without a directory, beside
+// posix_spawnp(3) searching the PATH at every child and posix_spawn(3) of
+// the program's file (the least a spawn costs), in one run, alternating:
+// 100 children of `true` each, with eight directories that lack the
+// program standing before the PATH (as in a cron job's PATH, where the
+// program lies in the ninth directory).  Ratios: vs_spawnp_search and
+// vs_spawn_of_the_file.
+void BM_RunnerPaired(benchmark::State& state) {
+  const fs::path empty = fs::temp_directory_path() / ("korva-bench-path-" + std::to_string(::getpid()));
+  std::string path;
+  for (int i = 0; i < 8; ++i) {
+    fs::create_directories(empty / std::to_string(i));
+    path += (empty / std::to_string(i)).string() + ":";
+  }
+  const std::string saved = ::getenv("PATH") ? ::getenv("PATH") : "/usr/bin:/bin";
+  ::setenv("PATH", (path + saved).c_str(), 1);
+  std::string file = "/usr/bin/true";
+  if (!fs::exists(file)) file = "/bin/true";
+  char name[] = "true";
+  char* argv[] = {name, nullptr};
+  auto spawnAll = [&](bool search) {
+    for (int i = 0; i < kChildren; ++i) {
+      pid_t pid = 0;
+      const int rc = search ? ::posix_spawnp(&pid, "true", nullptr, nullptr, argv, environ)
+                            : ::posix_spawn(&pid, file.c_str(), nullptr, nullptr, argv, environ);
+      if (rc != 0) std::abort();
+      int status = 0;
+      ::waitpid(pid, &status, 0);
+    }
+  };
+  platform::HostProcessRunner runner;
+  auto runAll = [&] {
+    for (int i = 0; i < kChildren; ++i)
+      if (runner.run("true", {}).exitCode != 0) std::abort();
+  };
+  std::vector<double> vsSearch, vsFile, perChildMs;
+  int pair = 0;
+  for (auto _ : state) {
+    double own = 0, searched = 0, direct = 0;
+    if (pair++ % 2 == 0) {
+      own = bench::secondsOf(runAll);
+      searched = bench::secondsOf([&] { spawnAll(true); });
+      direct = bench::secondsOf([&] { spawnAll(false); });
+    } else {
+      direct = bench::secondsOf([&] { spawnAll(false); });
+      searched = bench::secondsOf([&] { spawnAll(true); });
+      own = bench::secondsOf(runAll);
+    }
+    state.SetIterationTime(own);
+    vsSearch.push_back(own / searched);
+    vsFile.push_back(own / direct);
+    perChildMs.push_back(own * 1000 / kChildren);
+  }
+  ::setenv("PATH", saved.c_str(), 1);
+  std::error_code ec;
+  fs::remove_all(empty, ec);
+  bench::reportRatios(state, "ms_per_child", perChildMs);
+  bench::reportRatios(state, "vs_spawnp_search", vsSearch);
+  bench::reportRatios(state, "vs_spawn_of_the_file", vsFile);
+}
+BENCHMARK(BM_RunnerPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
 constexpr std::uint32_t kAreas = 10;
 constexpr std::uint32_t kArchivesPerArea = 1000;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -216,6 +217,16 @@ class FileSystem {
   // Forgets what it keeps of directories, as a process started anew would:
   // for a test's crash model, which changes the disk behind it.
   virtual void forgetCachedNames() {}
+  // Runs `program`, a program this process starts that makes or replaces
+  // the file `path` (an archiver writing an archive), and counts what it
+  // does to the file's directory as this process's own change there: the
+  // host file system's name cache adds the file to its listing of the
+  // directory instead of reading the directory again at the next look-up.
+  // Left to a look-up of its own: any other file the program leaves there.
+  // The default just runs it.
+  virtual void runProgramWriting(std::string_view /*path*/, const std::function<void()>& program) {
+    program();
+  }
 
   // The host path for a DOS path (for command lines of outside programs).
   virtual DosResult<std::string> hostPath(std::string_view path) = 0;

@@ -55,6 +55,9 @@ class FileSystemWrapper : public FileSystem {
   DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override {
     return inner_.expandFiles(pattern);
   }
+  void runProgramWriting(std::string_view path, const std::function<void()>& program) override {
+    inner_.runProgramWriting(path, program);
+  }
   DosResult<std::string> hostPath(std::string_view path) override { return inner_.hostPath(path); }
   void forgetCachedNames() override { inner_.forgetCachedNames(); }
   DosResult<std::string> dosPathOf(std::string_view hostPath) override { return inner_.dosPathOf(hostPath); }

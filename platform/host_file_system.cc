@@ -700,6 +700,23 @@ DosResult<std::uint64_t> HostFileSystem::treeSize(std::string_view directory) {
   return static_cast<std::uint64_t>(total);
 }
 
+void HostFileSystem::runProgramWriting(std::string_view path, const std::function<void()>& program) {
+  auto host = resolve(path, true);
+  if (!host) {
+    program();
+    return;
+  }
+  // A listing that is no longer current is dropped before the program
+  // runs; one that is current follows the program's file.
+  beforeChange(*host);
+  program();
+  struct stat st {};
+  if (::lstat(host->c_str(), &st) == 0)
+    noteAdded(*host);
+  else
+    noteRemoved(*host);
+}
+
 DosResult<std::vector<std::string>> HostFileSystem::expandFiles(std::string_view pattern) {
   std::string_view dirPart = dosDirectoryPart(pattern);
   std::string_view namePart = dosFileName(pattern);

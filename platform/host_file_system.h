@@ -58,11 +58,14 @@ class HostFileSystem final : public FileSystem {
   DosResult<std::vector<std::string>> removeAbandonedPrivateDirectories(std::string_view parent) override;
   DosResult<std::uint64_t> treeSize(std::string_view directory) override;
   DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override;
+  void runProgramWriting(std::string_view path, const std::function<void()>& program) override;
   DosResult<std::string> hostPath(std::string_view path) override;
   void forgetCachedNames() override;
   DosResult<std::string> dosPathOf(std::string_view hostPath) override;
 
   [[nodiscard]] const DriveMap& drives() const { return drives_; }
+  // How many times the name cache read a directory, for tests and benchmarks.
+  [[nodiscard]] std::size_t directoryListingsRead() const { return names_.listingsRead(); }
 
  private:
   struct Target {

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -217,6 +218,32 @@ class SpawnSetup {
 
 }  // namespace
 
+std::optional<std::string> HostProcessRunner::programFile(const std::string& program) {
+  std::lock_guard held(lock_);
+  if (auto known = programFiles_.find(program); known != programFiles_.end()) return known->second;
+  const char* path = ::getenv("PATH");
+  if (path == nullptr) return std::nullopt;
+  std::string_view rest = path;
+  for (;;) {
+    const std::size_t colon = rest.find(':');
+    const std::string_view directory = rest.substr(0, colon);
+    if (directory.empty() || directory.front() != '/') return std::nullopt;
+    std::string file = std::string(directory) + "/" + program;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), X_OK) == 0) {
+      programFiles_.emplace(program, file);
+      return file;
+    }
+    if (colon == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+void HostProcessRunner::forgetProgramFile(const std::string& program) {
+  std::lock_guard held(lock_);
+  programFiles_.erase(program);
+}
+
 ProcessResult HostProcessRunner::run(const std::string& program, const std::vector<std::string>& args) {
   ProcessRequest request;
   request.program = program;
@@ -272,10 +299,17 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
       child.rlim_cur = std::min<rlim_t>(static_cast<rlim_t>(request.fileSizeLimit), before.rlim_max);
       (void)::setrlimit(RLIMIT_FSIZE, &child);
     }
-    int rc = search ? ::posix_spawnp(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
-                                     argv.data(), environ)
-                    : ::posix_spawn(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
-                                    argv.data(), environ);
+    const std::optional<std::string> file = search ? programFile(request.program) : std::nullopt;
+    int rc = -1;
+    if (file) {
+      rc = ::posix_spawn(&pid, file->c_str(), &setup.actions_, &setup.attributes_, argv.data(), environ);
+      if (rc != 0) forgetProgramFile(request.program);  // gone since: the spawn searches again
+    }
+    if (rc != 0)
+      rc = search ? ::posix_spawnp(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
+                                   argv.data(), environ)
+                  : ::posix_spawn(&pid, request.program.c_str(), &setup.actions_, &setup.attributes_,
+                                  argv.data(), environ);
     if (limited) (void)::setrlimit(RLIMIT_FSIZE, &before);
     if (rc != 0) {
       result.startError = dosCodeFromErrno(rc);

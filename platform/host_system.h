@@ -3,8 +3,11 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <random>
+#include <string>
 #include <thread>
+#include <unordered_map>
 
 #include "platform/system.h"
 
@@ -58,6 +61,20 @@ class HostProcessRunner final : public ProcessRunner {
  public:
   ProcessResult run(const std::string& program, const std::vector<std::string>& args) override;
   ProcessResult execute(const ProcessRequest& request) override;
+
+ private:
+  // The file that a program name without a "/" starts, found in the PATH
+  // the way posix_spawnp(3) searches it (the first regular file the process
+  // may execute) and kept for the rest of the run, so that a child does not
+  // try every directory before its program's own.  Nothing where the search
+  // would depend on the child's working directory (a relative directory in
+  // the PATH before the program's, or no PATH) or finds no file: the spawn
+  // then searches itself.
+  std::optional<std::string> programFile(const std::string& program);
+  void forgetProgramFile(const std::string& program);
+
+  std::mutex lock_;
+  std::unordered_map<std::string, std::string> programFiles_;
 };
 
 // Installs the process's signal handling: SIGINT (Ctrl-C) and SIGPIPE are

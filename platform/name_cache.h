@@ -10,9 +10,12 @@
 // the cached listing directly (when it was current just before), so a task
 // that adds or removes files one by one in a large directory does not make
 // later lookups read it again, and a listing whose directory time is that of
-// our own last change trusts its misses.  Left open: another program's change within
-// the microseconds of one of ours, or within the same clock tick right after
-// it, is seen only after the directory changes again.
+// our own last change trusts its misses.  A file that a program we run
+// writes (an archiver making an archive) counts as our own change too
+// (FileSystem::runProgramWriting).  Left open: another program's change
+// within the microseconds of one of ours, within the same clock tick right
+// after it, or while a program we run writes into the directory, is seen
+// only after the directory changes again.
 #pragma once
 
 #include <ctime>

@@ -113,6 +113,9 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   command.arguments.push_back(*archiveHost);
   command.workingDirectory = operands.workingDirectory;
   result.ran = true;
+  // The archive is this task's own change to its directory (often an area
+  // the task goes on looking up names in).
+  ctx.files().runProgramWriting(archive, [&] {
   const std::vector<std::string> fixed = command.arguments;
   auto runWith = [&](const std::vector<std::string>& names) {
     command.arguments = fixed;
@@ -159,6 +162,7 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
       bytes += argumentBytes({operands.words[i]});
     }
   }
+  });
   result.archiveExists = ctx.files().exists(archive);
   return result;
 }

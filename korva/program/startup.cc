@@ -1,9 +1,9 @@
 #include "korva/program/startup.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "common/configuration.h"
@@ -18,6 +18,7 @@
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
 #include "korva/run/text_file.h"
+#include "platform/dos_path.h"
 
 namespace korva::program {
 
@@ -326,51 +327,27 @@ StartupStep readRemoteAccessFiles(RunContext& ctx) {
 
 namespace {
 
-std::string asciiUpper(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
+// Whether a program of the configuration is there to run: a path names
+// its file; a bare name is looked up in the current directory and in each
+// directory of the PATH, without regard to letter case as the file system
+// matches names.  Only the configured names are looked up: a directory is
+// read (once, into the file system's name cache, without a look at each
+// entry) only when a name is not there as given.
+bool programFound(platform::FileSystem& fs, const std::vector<std::string>& path,
+                  const std::string& program) {
+  if (program.find_first_of("\\/:") != std::string::npos) return isRegularFile(fs, program);
+  if (isRegularFile(fs, program)) return true;
+  return std::any_of(path.begin(), path.end(), [&](const std::string& directory) {
+    if (directory.front() != '/') return isRegularFile(fs, platform::joinDosPath(directory, program));
+    return isRegularFile(fs, directory + (directory.back() == '/' ? "" : "/") + program);
+  });
 }
-
-// The programs' search: each directory of the PATH is read once, the first
-// time a program is looked for in it, and names are matched without regard
-// to letter case, as the file system matches them.
-class ProgramSearch {
- public:
-  ProgramSearch(platform::FileSystem& fs, std::vector<std::string> path)
-      : fs_(fs), path_(std::move(path)), files_(path_.size()) {}
-
-  bool found(const std::string& program) {
-    if (program.find_first_of("\\/:") != std::string::npos) return isRegularFile(fs_, program);
-    if (isRegularFile(fs_, program)) return true;
-    const std::string upper = asciiUpper(program);
-    for (std::size_t k = 0; k < path_.size(); ++k)
-      if (filesOf(k).contains(upper)) return true;
-    return false;
-  }
-
- private:
-  const std::unordered_set<std::string>& filesOf(std::size_t k) {
-    if (!files_[k]) {
-      files_[k].emplace();
-      if (auto names = fs_.listNames(path_[k]))
-        for (const auto& entry : names.value())
-          if (entry.isFile) files_[k]->insert(asciiUpper(entry.name));
-    }
-    return *files_[k];
-  }
-
-  platform::FileSystem& fs_;
-  std::vector<std::string> path_;
-  std::vector<std::optional<std::unordered_set<std::string>>> files_;
-};
 
 }  // namespace
 
 void warnMissingPrograms(RunContext& ctx) {
   const ConfigurationRecord& c = ctx.configuration;
-  ProgramSearch search(ctx.files(), pathDirectories(ctx.platform.environment.get("PATH").value_or("")));
+  const std::vector<std::string> path = pathDirectories(ctx.platform.environment.get("PATH").value_or(""));
   // Entries of the configuration: 0 ARC, 1 PAK, 2 ZOO, 3 ZIP, 4 LZH, 5 ARJ.
   const std::array<std::string, 13> programs{
       c.virusScanner.text(),
@@ -390,7 +367,7 @@ void warnMissingPrograms(RunContext& ctx) {
   // An empty program field means that the archiver is not configured: there
   // is nothing to look for, and a task that needs it says so when it runs.
   for (const std::string& program : programs)
-    if (!trimLeft(program).empty() && !search.found(program))
+    if (!trimLeft(program).empty() && !programFound(ctx.files(), path, program))
       logLine(ctx, "! WARNING: " + program + " Not Found In Path");
 }
 

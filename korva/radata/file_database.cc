@@ -121,10 +121,18 @@ bool isAreaInUse(const FileDatabaseSite& site, unsigned area) {
   return false;
 }
 
-bool isListable(const FileHeaderRecord& record) {
-  constexpr std::uint8_t kHidden = FileHeaderRecord::kMarkedForDeletion | FileHeaderRecord::kNotListable |
+namespace {
+constexpr std::uint8_t kUnlisted = FileHeaderRecord::kMarkedForDeletion | FileHeaderRecord::kNotListable |
                                    FileHeaderRecord::kNotListableToo | FileHeaderRecord::kOffline;
-  return !record.name.empty() && (record.attributes & kHidden) == 0;
+}  // namespace
+
+bool isListable(const FileHeaderRecord& record) {
+  return !record.name.empty() && (record.attributes & kUnlisted) == 0;
+}
+
+bool isListable(FileHeaderRecord::Encoded record) {
+  return !FileHeaderRecord::isHeaderLineAt(record) &&
+         (FileHeaderRecord::attributesOf(record) & kUnlisted) == 0;
 }
 
 FileIndexRecord makeIndexRecord(const FileHeaderRecord& record, IndexRule rule) {

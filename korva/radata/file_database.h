@@ -74,6 +74,8 @@ inline constexpr platform::OpenMode kSharedReadWrite{platform::Access::kReadWrit
 // A file entry that listings show: a name, and none of the attribute bits
 // 0 (marked for deletion), 1, 3 (not listable) and 5 (offline) set.
 [[nodiscard]] bool isListable(const FileHeaderRecord& record);
+// The same of an encoded record.
+[[nodiscard]] bool isListable(FileHeaderRecord::Encoded record);
 
 // How the keyword checksums of an index record are made.
 enum class IndexRule {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "encoding/stamp.h"
@@ -42,6 +43,40 @@ class HostFileSystemTest : public ::testing::Test {
   TempDir tmp;
   std::unique_ptr<HostFileSystem> fs;
 };
+
+// A file that a program of ours writes into a directory we look names up
+// in is our own change: the listing follows it, and neither a look-up of
+// it under another case nor a miss reads the directory again.  A change of
+// another program made before it ran is still seen.
+TEST_F(HostFileSystemTest, AFileAProgramOfOursWritesIsAddedToTheListing) {
+  for (int i = 0; i < 20; ++i) std::ofstream(tmp.host("c/RA/FILES/OLD" + std::to_string(i) + ".ZIP")) << "x";
+  sleep(1);  // the directory's last change lies a second back: misses are trusted
+  EXPECT_FALSE(fs->exists("C:\\RA\\FILES\\old3.arj"));
+  const std::size_t read = fs->directoryListingsRead();
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "OLD" + std::to_string(i);
+    ASSERT_FALSE(fs->exists("C:\\RA\\FILES\\" + name + ".ARJ"));
+    fs->runProgramWriting("C:\\RA\\FILES\\" + name + ".ARJ",
+                          [&] { std::ofstream(tmp.host("c/RA/FILES/" + name + ".ARJ")) << "new"; });
+    ASSERT_TRUE(fs->remove("C:\\RA\\FILES\\" + name + ".ZIP"));
+    EXPECT_TRUE(fs->exists("C:\\RA\\FILES\\" + name + ".arj")) << name;
+    EXPECT_FALSE(fs->exists("C:\\RA\\FILES\\" + name + ".zip")) << name;
+  }
+  EXPECT_EQ(fs->directoryListingsRead(), read);
+
+  // A program that fails to write its file leaves nothing in the listing.
+  fs->runProgramWriting("C:\\RA\\FILES\\NONE.ARJ", [] {});
+  EXPECT_FALSE(fs->exists("C:\\RA\\FILES\\none.arj"));
+  EXPECT_EQ(fs->directoryListingsRead(), read);
+
+  // Another program's file, made before ours ran, is found.
+  usleep(20000);
+  std::ofstream(tmp.host("c/RA/FILES/foreign.zip")) << "x";
+  fs->runProgramWriting("C:\\RA\\FILES\\LAST.ARJ",
+                        [&] { std::ofstream(tmp.host("c/RA/FILES/LAST.ARJ")) << "x"; });
+  EXPECT_TRUE(fs->exists("C:\\RA\\FILES\\FOREIGN.ZIP"));
+  EXPECT_TRUE(fs->exists("C:\\RA\\FILES\\last.arj"));
+}
 
 TEST_F(HostFileSystemTest, DriveMapTurnsDosPathsIntoHostPaths) {
   EXPECT_EQ(fs->currentDirectory(), "C:\\");

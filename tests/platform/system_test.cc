@@ -66,6 +66,45 @@ TEST(HostProcessRunner, ReturnsExitCodesAndRunsInTheCurrentDirectory) {
   EXPECT_EQ(r.exitCode, 0);
 }
 
+// A program named without a directory is found in the PATH as the spawn
+// would find it (the first file there that may be executed) once per
+// runner; a program gone since is searched for again.
+TEST(HostProcessRunner, FindsAProgramInThePathOnceAndAgainWhenItIsGone) {
+  test::TempDir tmp;
+  tmp.makeDirectory("a");
+  tmp.makeDirectory("b");
+  auto script = [&](const std::string& at, const std::string& says, bool executable) {
+    const std::filesystem::path file = tmp.host(at);
+    test::writeFileText(file, "#!/bin/sh\necho " + says + " >> \"$1\"\n");
+    std::filesystem::permissions(
+        file, executable ? std::filesystem::perms::owner_all : std::filesystem::perms::owner_read);
+  };
+  script("a/korva-test-prog", "not-executable", false);
+  script("b/korva-test-prog", "b", true);
+  const std::string saved = ::getenv("PATH") ? ::getenv("PATH") : "";
+  ::setenv("PATH", (tmp.host("a") + ":" + tmp.host("b") + ":" + saved).c_str(), 1);
+  const std::string out = tmp.host("out.txt");
+  HostProcessRunner runner;
+  EXPECT_EQ(runner.run("korva-test-prog", {out}).exitCode, 0);
+  script("a/korva-test-prog", "a", true);  // a file that may be executed now stands first
+  EXPECT_EQ(runner.run("korva-test-prog", {out}).exitCode, 0);
+  std::filesystem::remove(tmp.host("b/korva-test-prog"));
+  EXPECT_EQ(runner.run("korva-test-prog", {out}).exitCode, 0);
+  std::filesystem::remove(tmp.host("a/korva-test-prog"));
+  EXPECT_FALSE(runner.run("korva-test-prog", {out}).started);
+  // A relative directory in the PATH: the spawn's own search, from the
+  // program's working directory.
+  script("b/korva-test-prog", "relative", true);
+  ::setenv("PATH", ("b:" + saved).c_str(), 1);
+  ProcessRequest request;
+  request.program = "korva-test-prog";
+  request.args = {out};
+  request.workingDirectory = tmp.path().string();
+  EXPECT_EQ(HostProcessRunner().execute(request).exitCode, 0);
+  ::setenv("PATH", saved.c_str(), 1);
+  EXPECT_EQ(tmp.readFile("out.txt"), "b\nb\na\nrelative\n");
+}
+
 TEST(HostStopSignal, InterruptIsIgnoredAndTerminateSetsTheFlag) {
   HostStopSignal stop;
   EXPECT_FALSE(stop.stopRequested());

@@ -198,7 +198,9 @@ class PathCounter final : public platform::FileSystemWrapper {
   std::string pathRoot_;
 };
 
-TEST(MissingPrograms, EachPathDirectoryIsReadOnceAndNamesMatchInAnyLetterCase) {
+// Only the configured names are looked up in the PATH directories (no
+// directory is listed entry by entry), and they match in any letter case.
+TEST(MissingPrograms, ConfiguredNamesAreLookedUpInThePathAndMatchInAnyLetterCase) {
   BoardRun r;
   const auto bin = r.board.hostRoot() / "BIN";
   const auto more = r.board.hostRoot() / "MORE";
@@ -211,9 +213,11 @@ TEST(MissingPrograms, EachPathDirectoryIsReadOnceAndNamesMatchInAnyLetterCase) {
   PathCounter counted(r.files(), r.board.hostRoot().string());
   EXPECT_EQ(r.run({"NOTHING"}, &counted), 0);
   EXPECT_EQ(missingProgramWarnings(r), kWarningsWithoutLhaAndArj);
-  for (const auto& directory : {bin, more, r.board.hostRoot() / "NONE"})
-    EXPECT_EQ(counted.listed[directory.string()], 1) << directory;
-  EXPECT_EQ(counted.looksBelow, 0);
+  EXPECT_TRUE(counted.listed.empty());
+  // Thirteen configured names, each looked up in at most the three
+  // directories.
+  EXPECT_GT(counted.looksBelow, 0);
+  EXPECT_LE(counted.looksBelow, 13 * 3);
 }
 
 TEST(MissingPrograms, PathValuesOfBothForms) {
