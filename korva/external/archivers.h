@@ -40,16 +40,16 @@ struct RunContext;
 namespace korva::external {
 
 // True when the extension (with its dot) is one of ".ARC", ".ARJ", ".LZH",
-// ".PAK", ".ZIP", ".ZOO", ".SQZ", in capitals exactly.
+// ".PAK", ".ZIP", ".ZOO", ".SQZ", without regard to letter case.
 using run::isArchiveName;
 
 // The extension of a file name or path (".ZIP"), or "" when it has none.
 [[nodiscard]] std::string extensionOf(std::string_view path);
-// isArchiveName of the name's extension ("GAME.ZIP" yes, "game.zip" no).
+// isArchiveName of the name's extension ("GAME.ZIP" and "game.zip" yes).
 [[nodiscard]] bool isArchiveFileName(std::string_view path);
 
 // The table entry that an archive is handled with: the one of its
-// extension exactly; with the tag "(ARCLOG)" that of "." +
+// extension, in any letter case; with the tag "(ARCLOG)" that of "." +
 // logfileArchiveType, with "(BACKUP)" that of "." + backupArchiveType (each
 // cut to 4 characters), whatever the archive's own extension.  Nothing when
 // no entry matches.

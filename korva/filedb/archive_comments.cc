@@ -9,6 +9,7 @@
 
 #include "common/configuration.h"
 #include "common/path_text.h"
+#include "common/text.h"
 #include "korva/external/archivers.h"
 #include "korva/external/runner.h"
 #include "korva/filedb/area_directory.h"
@@ -125,7 +126,7 @@ void runComment(RunContext& ctx) {
       const auto entry = reader.nextRecord<FileIndexRecord>();
       if (!entry) break;
       const std::string name = entry->name.text();
-      const std::string extension = external::extensionOf(name);
+      const std::string extension = upperCase(external::extensionOf(name));
       const bool zip = extension == ".ZIP";
       if (!zip && extension != ".ARJ") continue;
       const auto path = platform::joinFileName(area->filePath.text(), name);

@@ -56,7 +56,7 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
   for (std::uint64_t i = 0; readRecord(*header, i, headerBytes, "filedb/rearc:read"); ++i) {
     const std::string name = FileHeaderRecord::decode(headerBytes).name.text();
     const std::string extension = external::extensionOf(name);
-    if (!external::isArchiveFileName(name) || extension == settings.extension) continue;
+    if (!external::isArchiveFileName(name) || upperCase(extension) == settings.extension) continue;
     if (noRearc.holds(name)) {
       run::logLine(ctx, "(REARC) Skipping " + name);
       continue;

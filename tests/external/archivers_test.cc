@@ -22,11 +22,16 @@ using testing::readFile;
 using testing::writeFile;
 
 TEST(ArchiverTable, NamesTypesAndTheLogAndBackupRule) {
-  EXPECT_TRUE(isArchiveFileName("C:\\FILES\\GAME.ZIP"));
-  EXPECT_FALSE(isArchiveFileName("C:\\FILES\\game.zip"));
+  // The host directory gives names as they are: the extension decides in
+  // any letter case.
+  for (const char* name :
+       {"C:\\FILES\\GAME.ZIP", "C:\\FILES\\game.zip", "C:\\FILES\\Game.Arj", "C:\\FILES\\old.lzh"})
+    EXPECT_TRUE(isArchiveFileName(name)) << name;
   EXPECT_FALSE(isArchiveFileName("C:\\FILES.ZIP\\README"));
   EXPECT_FALSE(isArchiveFileName("C:\\FILES\\README.TXT"));
+  EXPECT_FALSE(isArchiveFileName("C:\\FILES\\zip"));
   EXPECT_EQ(extensionOf("C:\\A.B\\X.LZH"), ".LZH");
+  EXPECT_EQ(extensionOf("C:\\A.B\\x.lzh"), ".lzh");
 
   ExternalFixture f;
   f.ctx().configuration.logfileArchiveType.assign("ARJ");
@@ -34,17 +39,20 @@ TEST(ArchiverTable, NamesTypesAndTheLogAndBackupRule) {
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\LOGS.ZIP", "(ARCLOG)")->extension, ".ARJ");
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZIP", "(BACKUP)")->extension, ".LZH");
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZIP", "(REARC)")->extension, ".ZIP");
-  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.zip", "(REARC)"), nullptr);
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.zip", "(REARC)")->extension, ".ZIP");
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.Arj", "(REARC)")->extension, ".ARJ");
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.txt", "(REARC)"), nullptr);
 
-  // A small-letter extension matches no entry: nothing runs, nothing is logged.
+  // An extension of no archive type matches no entry: nothing runs,
+  // nothing is logged.
   writeFile(f.root() / "FILES" / "A.TXT", "a");
   f.ctx().lastErrorCode = 42;
-  AddResult added = addToArchive(f.ctx(), "C:\\FILES\\x.zip", "C:\\FILES\\A.TXT", "(REARC)");
+  AddResult added = addToArchive(f.ctx(), "C:\\FILES\\x.txt", "C:\\FILES\\A.TXT", "(REARC)");
   EXPECT_FALSE(added.ran);
   EXPECT_EQ(f.ctx().lastErrorCode, 42);
   EXPECT_FALSE(f.logHas("(REARC)"));
-  EXPECT_FALSE(fs::exists(f.root() / "FILES" / "x.zip"));
-  EXPECT_FALSE(extractFromArchive(f.ctx(), "C:\\FILES\\x.zip", "*.*", "(REARC)").has_value());
+  EXPECT_FALSE(fs::exists(f.root() / "FILES" / "x.txt"));
+  EXPECT_FALSE(extractFromArchive(f.ctx(), "C:\\FILES\\x.txt", "*.*", "(REARC)").has_value());
 }
 
 struct TypeCase {
