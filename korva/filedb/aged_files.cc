@@ -62,9 +62,13 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
       auto read = reader.nextRecord<FileHeaderRecord>();
       if (!read) break;
       FileHeaderRecord& record = *read;
-      const bool old = record.fileDate == 0 || run::ageInDays(ctx, record.fileDate) > limit;
+      // An upload keeps the date its file had elsewhere: the entry is as old
+      // as the later of that date and the day it came to this board.
+      const std::uint32_t since = record.ageStamp();
+      const bool old = since == 0 || run::ageInDays(ctx, since) > limit;
       if (!old || (onlyNotDownloaded && record.timesDownloaded != 0)) continue;
       const std::string name = record.name.text();
+      bool removed = false;
       if (isPlainFileName(name)) {
         const std::string source = directory + name;
         // Only a regular file is removed or moved: a symbolic link would
@@ -74,7 +78,7 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
           continue;
         }
         if (kill) {
-          (void)ctx.files().remove(source);
+          removed = ctx.files().exists(source) && ctx.files().remove(source).ok();
         } else if (ctx.files().exists(source)) {
           if (ctx.files().exists(storage + name)) {
             run::logLine(ctx, "! (" + keyword + ") " + storage + name + " already exists, " + source +
@@ -87,6 +91,7 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
                                   " - Error code " + std::to_string(code));
             continue;
           }
+          removed = true;
         }
       }
       // The record as it is now (a node may have changed it while the file
@@ -98,7 +103,9 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
       record.attributes = setBit(record.attributes, 5);
       writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/xdays:seek");
       writing->writeAll(record.encode(), "filedb/xdays:write");
-      ++marked;
+      // Counted: the files this run took off the board, not the entries
+      // marked again whose files went in an earlier run.
+      if (removed) ++marked;
     }
     writing->close().orThrow("filedb/xdays:close");
   }

@@ -82,12 +82,47 @@ TEST(AgedFiles, XdaysKillsExactlyTheOldFiles) {
   EXPECT_FALSE(offline(h[2]));
   EXPECT_FALSE(offline(h[3]));
   EXPECT_TRUE(offline(h[4]));  // marked, but no file deleted by its "name"
-  EXPECT_THAT(run.logLinesWith("(XDAYS)"), ElementsAre(HasSubstr("(XDAYS) 3 file(s) killed")));
+  // Counted: the one file deleted, not the header line nor the pattern.
+  EXPECT_THAT(run.logLinesWith("(XDAYS)"), ElementsAre(HasSubstr("(XDAYS) 1 file(s) killed")));
   EXPECT_THAT(run.console().lines(), ::testing::Contains(HasSubstr("Killing Files 30 Days Old")));
-  // A second run marks and counts again, deleting nothing more.
+  // A second run marks again and deletes nothing more: it counts nothing.
   ASSERT_EQ(run.run({"XDAYS"}), 0);
   EXPECT_THAT(run.logLinesWith("(XDAYS)"),
-              ElementsAre(HasSubstr("3 file(s) killed"), HasSubstr("3 file(s) killed")));
+              ElementsAre(HasSubstr("1 file(s) killed"), HasSubstr("0 file(s) killed")));
+  EXPECT_TRUE(offline(headers(board, 1)[1]));
+}
+
+// An upload keeps the date its file had elsewhere: its age runs from the
+// later of that date and its upload date, so a file dated 1995 that came
+// yesterday stays, in storage mode as in kill mode.
+TEST(AgedFiles, AnOldFileUploadedYesterdayIsNotAged) {
+  for (const bool move : {false, true}) {
+    SCOPED_TRACE(move ? "move" : "kill");
+    test::Board board(spec(1));
+    test::BoardRun run(board, board.plan().today);
+    run.editConfiguration([move](ConfigurationHeader&, ConfigurationRecord& r) {
+      r.killDays = 30;
+      r.killDaysNoDownload = 30;
+      r.moveInsteadOfKill = move ? kYes : kNo;
+    });
+    testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1,
+                               {{"FRESH.ZIP", "old file, new upload", 0, 0, daysAgo(400), {}, daysAgo(1)},
+                                {"STALE.ZIP", "old file, old upload", 0, 0, daysAgo(400), {}, daysAgo(60)},
+                                {"NEWER.ZIP", "new file, old upload", 0, 0, daysAgo(2), {}, daysAgo(60)}});
+    for (const char* f : {"FRESH.ZIP", "STALE.ZIP", "NEWER.ZIP"})
+      putFile(board, std::string("C:\\FILES\\AREA1\\") + f, f);
+    ASSERT_EQ(run.run({"XDAYS", "XDAYSDL"}), 0);
+    EXPECT_TRUE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\FRESH.ZIP")));
+    EXPECT_TRUE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\NEWER.ZIP")));
+    EXPECT_FALSE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\STALE.ZIP")));
+    const auto h = headers(board, 1);
+    EXPECT_FALSE(offline(h[0]));
+    EXPECT_TRUE(offline(h[1]));
+    EXPECT_FALSE(offline(h[2]));
+    EXPECT_THAT(run.logLinesWith("(XDAYS)"),
+                ElementsAre(HasSubstr(move ? "(XDAYS) 1 file(s) moved" : "(XDAYS) 1 file(s) killed")));
+    EXPECT_THAT(run.logLinesWith("(XDAYSDL)"), ElementsAre(HasSubstr("(XDAYSDL) 0 file(s)")));
+  }
 }
 
 TEST(AgedFiles, XdaysDlSparesDownloadedFiles) {
