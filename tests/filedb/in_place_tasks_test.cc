@@ -273,6 +273,42 @@ TEST(DownloadCounters, RaisesOncePerLineSaturatesAndResumes) {
   EXPECT_EQ(headers(board, 1)[1].timesDownloaded, 2);
 }
 
+// A log archived and started again the same day begins with the same first
+// line (DLCOUNT) or recognition line (FREQCOUNT): that it no longer holds
+// what was read last time makes it new, read from its start, whether it is
+// shorter than the old one or as long.
+TEST(DownloadCounters, ANewLogWithTheSameRecognitionLineIsReadFromItsStart) {
+  test::Board board(spec(1));
+  test::BoardRun run(board, board.plan().today);
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1, {{"A.ZIP", ""}, {"B.ZIP", ""}});
+  const std::string dl = "+ 15-Jun 12:00:01  Download [Zmodem] C:\\FILES\\AREA1\\";
+  const std::string sent = "  Sent C:\\FILES\\AREA1\\";
+  auto logs = [&](const std::vector<std::string>& downloads) {
+    std::vector<std::string> lines;
+    std::string requests = "first line\r\nrecognition line\r\n  FREQ from 1:2/3\r\n";
+    for (const auto& d : downloads) {
+      lines.push_back(dl + d);
+      requests += sent + d + "; 100 bytes\r\n";
+    }
+    test::writeFileText(board.host("C:\\RA\\RA.LOG"), raLog(lines));
+    test::writeFileText(board.host("C:\\FD\\FD.LOG"), requests);
+  };
+  logs({"A.ZIP", "A.ZIP", "A.ZIP"});
+  ASSERT_EQ(run.run({"DLCOUNT", "FREQCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[0].timesDownloaded, 6);
+  logs({"B.ZIP"});  // shorter
+  ASSERT_EQ(run.run({"DLCOUNT", "FREQCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[1].timesDownloaded, 2);
+  logs({"A.ZIP", "B.ZIP", "B.ZIP", "B.ZIP"});  // longer, other lines
+  ASSERT_EQ(run.run({"DLCOUNT", "FREQCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[0].timesDownloaded, 8);
+  EXPECT_EQ(headers(board, 1)[1].timesDownloaded, 8);
+  logs({"A.ZIP", "B.ZIP", "B.ZIP", "B.ZIP", "A.ZIP"});  // the same log grown
+  ASSERT_EQ(run.run({"DLCOUNT", "FREQCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[0].timesDownloaded, 10);
+  EXPECT_EQ(headers(board, 1)[1].timesDownloaded, 8);
+}
+
 TEST(DownloadCounters, LogsLongerThan65535LinesAreCountedOnce) {
   test::Board board(spec(1));
   test::BoardRun run(board, board.plan().today);
