@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 #include "external/external_fixture.h"
@@ -96,6 +97,33 @@ TEST_P(RealArchivers, AddAllThenExtractAllAndOneMember) {
   // A changed source no longer matches what the archive holds.
   writeFile(f.root() / "WORK" / "IN" / "PROGRAM.EXE", std::string(2999, 'x'));
   EXPECT_FALSE(archiveHolds(f.ctx(), archive, "(REARC)", "C:\\WORK\\IN"));
+}
+
+// Adding to an archive that exists (a monthly archive, night after night)
+// leaves nothing beside it: the LZH archiver keeps its old archive as
+// <name>.bak, which goes once the new one is there.  A .BAK file that was
+// there before is the sysop's and stays.
+TEST_P(RealArchivers, AddingToAnExistingArchiveLeavesNoBackupBesideIt) {
+  ExternalFixture f;
+  const std::string ext = GetParam();
+  writeFile(f.root() / "FILES" / "ONE.TXT", "one");
+  writeFile(f.root() / "FILES" / "TWO.TXT", "two");
+  const std::string archive = "C:\\FILES\\MONTH" + ext;
+  ASSERT_TRUE(addToArchive(f.ctx(), archive, "C:\\FILES\\ONE.TXT", "(REARC)").succeeded());
+  ASSERT_TRUE(addToArchive(f.ctx(), archive, "C:\\FILES\\TWO.TXT", "(REARC)").succeeded());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(f.root() / "FILES"))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"MONTH" + ext, "ONE.TXT", "TWO.TXT"})) << ext;
+  auto all = extractFromArchive(f.ctx(), archive, "*.*", "(REARC)");
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(all->files().size(), 2u) << ext;
+
+  writeFile(f.root() / "FILES" / "OTHER.BAK", "the sysop's");
+  ASSERT_TRUE(addToArchive(f.ctx(), "C:\\FILES\\OTHER" + ext, "C:\\FILES\\ONE.TXT", "(REARC)").succeeded());
+  ASSERT_TRUE(addToArchive(f.ctx(), "C:\\FILES\\OTHER" + ext, "C:\\FILES\\TWO.TXT", "(REARC)").succeeded());
+  EXPECT_EQ(readFile(f.root() / "FILES" / "OTHER.BAK"), "the sysop's") << ext;
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, RealArchivers, ::testing::Values(".ZIP", ".ARJ", ".ARC", ".LZH"),
