@@ -277,6 +277,11 @@ ProcessResult HostProcessRunner::execute(const ProcessRequest& request) {
   posix_spawnattr_setflags(&setup.attributes_, flags);
   if (!request.standardInput.empty())
     posix_spawn_file_actions_addopen(&setup.actions_, 0, request.standardInput.c_str(), O_RDONLY, 0);
+  if (!request.standardOutput.empty()) {
+    posix_spawn_file_actions_addopen(&setup.actions_, 1, request.standardOutput.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+    posix_spawn_file_actions_adddup2(&setup.actions_, 1, 2);
+  }
   if (!request.workingDirectory.empty())
     posix_spawn_file_actions_addchdir_np(&setup.actions_, request.workingDirectory.c_str());
 

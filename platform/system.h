@@ -64,6 +64,9 @@ struct ProcessRequest {
   std::string workingDirectory;
   // Host file that is the program's standard input; empty: inherited.
   std::string standardInput = "/dev/null";
+  // Host file that receives the program's standard output and error (made
+  // anew, readable by the owner only); empty: both inherited.
+  std::string standardOutput;
   // The program and its children form a process group of their own, so
   // that the time limit (and a request to stop the run) reaches them all
   // and the terminal's Ctrl-C does not.
@@ -88,7 +91,8 @@ class ProcessRunner {
   // and waits for it; standard input, output and error are inherited.
   virtual ProcessResult run(const std::string& program, const std::vector<std::string>& args) = 0;
   // Starts the request and waits for it to end (or for its time limit).
-  // Standard output and error are inherited.  The default, for substitutes
+  // Standard output and error are inherited unless the request names a
+  // file for them.  The default, for substitutes
   // that only answer run(), ignores the directory, input and limit.
   virtual ProcessResult execute(const ProcessRequest& request) { return run(request.program, request.args); }
 };

@@ -59,7 +59,6 @@ struct SysopText {
   const char* text;
 };
 constexpr SysopText kSysopTexts[] = {
-    {"KORVA.HDR", "%BBS - %AREA\r\n  %NUM files, %BYTES bytes, cost %COST, on %MEDIA\r\n"},
     {"COMMENT.TXT", "Downloaded from %BBS\r\n"},
     {"UPLOADS.TXT", "Thank you for your upload!\r\nThe sysop\r\n"},
     {"CARRIER.TXT",
@@ -70,6 +69,26 @@ constexpr SysopText kSysopTexts[] = {
     {"NEWHEAD.TXT", "New files of the board\r\n======================\r\n"},
     {"NEWFOOT.TXT", "End of the list of new files\r\n"},
 };
+
+// KORVA.HDR as ADDHEAD's macro expander reads it: a box 75 columns wide,
+// one blank before it, whose lines with macros have their borders at
+// column 2 and at the last column, so that the expander centres the text
+// between them and keeps both borders in place.  Nothing ends in a macro:
+// the last character of a line is never searched.
+std::string headerTemplate() {
+  constexpr int kWidth = 75;
+  const std::string bar = "\xBA";
+  auto rule = [&](const char* left, const char* right) {
+    return " " + std::string(left) + std::string(kWidth - 3, '\xCD') + right + "\r\n";
+  };
+  auto framed = [&](const std::string& text) {
+    std::string line = " " + bar + " " + text;
+    line.resize(kWidth - 1, ' ');
+    return line + bar + "\r\n";
+  };
+  return rule("\xC9", "\xBB") + framed("%BBS - %AREA") + framed("%NUM files, %BYTES bytes, %DLS downloads") +
+         framed("Cost %COST, on %MEDIA, as of %LDATE") + rule("\xC8", "\xBC");
+}
 
 }  // namespace
 
@@ -158,8 +177,10 @@ GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardP
   board.mailerLogLineCount = mailer.lines;
 
   if (spec.writeKorvaConfig) writeKorvaConfiguration(board, spec);
-  if (spec.sysopFiles)
+  if (spec.sysopFiles) {
     for (const SysopText& t : kSysopTexts) writeWholeFile(board.hostPath(board.systemPath + t.name), t.text);
+    writeWholeFile(board.hostPath(board.systemPath + "KORVA.HDR"), headerTemplate());
+  }
   std::vector<std::string> maintenance;
   if (spec.maintenanceFiles) maintenance = writeMaintenanceFiles(board);
 
@@ -172,8 +193,10 @@ GeneratedBoard generateBoard(const std::filesystem::path& hostRoot, const BoardP
                            "MSGHDR.BBS", "MSGTXT.BBS"})
     stamped.push_back(board.messageBase + name);
   if (spec.writeKorvaConfig) stamped.push_back(board.korvaConfig);
-  if (spec.sysopFiles)
+  if (spec.sysopFiles) {
     for (const SysopText& t : kSysopTexts) stamped.push_back(board.systemPath + t.name);
+    stamped.push_back(board.systemPath + "KORVA.HDR");
+  }
   if (spec.createDatabase) {
     for (const GeneratedArea& a : board.areas) {
       if (a.name.empty()) continue;

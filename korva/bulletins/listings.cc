@@ -125,7 +125,8 @@ AreaCounts writeArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsi
     const bool offline = (FileHeaderRecord::attributesOf(r) & FileHeaderRecord::kOffline) != 0;
     if (!offline) {
       const std::uint32_t fileDate = FileHeaderRecord::fileDateOf(r);
-      if (kind == ListingKind::kNew && run::ageInDays(today, fileDate) > s.ageDays) return;
+      if (kind == ListingKind::kNew && run::ageInDays(today, FileHeaderRecord::ageStampOf(r)) > s.ageDays)
+        return;
       const std::uint32_t size = FileHeaderRecord::sizeOf(r);
       ++counts.files;
       counts.bytes += size;

@@ -22,6 +22,7 @@
 #include "korva/radata/ra_log_reader.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
+#include "korva/run/log_marks.h"
 #include "korva/run/run_context.h"
 #include "platform/dos_error.h"
 
@@ -62,9 +63,10 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(RunContext& ctx, const st
 }
 
 // KORVA.MSG as it stands, or new statistics when it is missing or of
-// another size.  A log whose first line differs from the stored one is a
-// new log: its occurrences are numbered from the start again.
-MessageUsageFile loadUsage(RunContext& ctx, const std::string& firstLine) {
+// another size.  A log whose first line differs from the stored one, or
+// that no longer holds what was read last time, is a new log: its
+// occurrences are numbered from the start again.
+MessageUsageFile loadUsage(RunContext& ctx, const std::string& firstLine, bool replaced) {
   const std::string cut = firstLine.substr(0, 80);
   const auto bytes = readWholeFile(ctx, usageFilePath(ctx), "bulletins/msgact:read");
   std::optional<MessageUsageFile> stored;
@@ -76,7 +78,7 @@ MessageUsageFile loadUsage(RunContext& ctx, const std::string& firstLine) {
     return usage;
   }
   MessageUsageFile& usage = *stored;
-  if (usage.logFirstLine.text() != cut) {
+  if (usage.logFirstLine.text() != cut || replaced) {
     usage.logFirstLine.assign(cut);
     usage.countedOccurrences = 0;
   }
@@ -163,13 +165,18 @@ void runMessageUsage(RunContext& ctx) {
 
   std::string firstLine;
   (void)log->readLine(firstLine, radata::kLogLineLength);
-  MessageUsageFile usage = loadUsage(ctx, firstLine);
+  // The same first line may begin a new log (one archived and started
+  // again the same day): the log no longer holding what was read last
+  // time tells it too.
+  const run::LogCheck logCheck = run::checkLog(ctx, "MSGACT", logPath);
+  MessageUsageFile usage = loadUsage(ctx, firstLine, logCheck.replaced);
 
   showAtMark(ctx, mark, "  Reading RemoteAccess Logfile");
   countLog(*log, usage);
   log->close();
   const std::string usagePath = usageFilePath(ctx);
   writeFileWhole(ctx.files(), usagePath, usage.encode(), ".$MS", "bulletins/msgact:write");
+  if (logCheck.now) run::rememberLog(ctx, "MSGACT", *logCheck.now);
   showAtMark(ctx, mark, "  Writing Bulletins               ");
 
   auto pair = BulletinPair::create(ctx, "MSGACT", ctx.configuration.messageUsageBulletin.text(),

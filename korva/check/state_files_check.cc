@@ -15,7 +15,8 @@ namespace korva::check {
 namespace {
 
 constexpr std::uint64_t kMessageStatisticsSize = 2102;  // KORVA.MSG
-constexpr std::uint64_t kPathListRecordSize = 256;      // KORVA.SCN, KORVA.CMT
+constexpr std::uint64_t kPathListRecordSize = 256;      // KORVA.SCN, KORVA.CMT, KORVA.ALM
+constexpr std::uint64_t kLogMarkRecordSize = 21;        // KORVA.LGM
 
 void checkRecords(platform::FileSystem& files, const std::string& path, std::uint64_t recordSize,
                   CheckReport& report) {
@@ -91,10 +92,12 @@ void checkStateFiles(platform::FileSystem& files, const ConfigurationRecord& con
                      const std::string& messageBase, CheckReport& report) {
   checkRecords(files, messageBase + "USERS.BBS", radata::UserRecord::kSize, report);
   checkSize(files, "KORVA.DAT", run::KorvaDatRecord::kSize, report);
+  checkRecords(files, "KORVA.LGM", kLogMarkRecordSize, report);
   const std::string system = withBackslash(configuration.systemPath.text());
   checkSize(files, system + "KORVA.MSG", kMessageStatisticsSize, report);
   checkRecords(files, system + "KORVA.SCN", kPathListRecordSize, report);
   checkRecords(files, system + "KORVA.CMT", kPathListRecordSize, report);
+  checkRecords(files, system + "KORVA.ALM", kPathListRecordSize, report);
 
   checkDirectorySetting(files, "system directory", configuration.systemPath.text(), report);
   checkDirectorySetting(files, "work directory", configuration.workDirectory.text(), report);

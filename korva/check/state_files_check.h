@@ -10,9 +10,9 @@
 
 namespace korva::check {
 
-// `messageBase` holds USERS.BBS; KORVA.DAT is looked for in the current
-// directory (korva's start directory), KORVA.MSG, KORVA.SCN and KORVA.CMT
-// in the system directory.
+// `messageBase` holds USERS.BBS; KORVA.DAT and KORVA.LGM are looked for in
+// the current directory (korva's start directory), KORVA.MSG, KORVA.SCN,
+// KORVA.CMT and KORVA.ALM in the system directory.
 void checkStateFiles(platform::FileSystem& files, const ConfigurationRecord& configuration,
                      const std::string& messageBase, CheckReport& report);
 

@@ -6,26 +6,36 @@
 #include "korva/external/archivers.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
+#include "platform/dos_path.h"
 
 namespace korva::external {
 
-bool addedToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
-                    std::string_view tag, std::uint32_t newestSource) {
-  const AddResult result = addToArchive(ctx, archive, files, tag);
-  if (!result.succeeded()) return false;
+bool archiveHoldsFile(run::RunContext& ctx, std::string_view archive, std::string_view tag,
+                      std::string_view path) {
+  auto source = ctx.files().stat(path);
+  if (!source) return false;
+  const std::string name(platform::dosFileName(path));
+  if (name.empty()) return false;
+  auto extracted = extractFromArchive(ctx, archive, name, tag);
+  if (!extracted || !extracted->outcome().succeeded()) return false;
+  auto member = extracted->find(name);
+  if (!member) return false;
+  auto held = ctx.files().stat(*member);
+  return held && held->size == source->size;
+}
+
+bool addedToArchive(run::RunContext& ctx, std::string_view archive, std::string_view path,
+                    std::string_view tag) {
+  const AddResult result = addToArchive(ctx, archive, path, tag);
   // The archiver leaves its archive unflushed: it is forced to the disk
   // before anything it took may be deleted.
-  if (!makeDurable(ctx.files(), archive)) return false;
-  auto written = ctx.files().stat(archive);
-  return written.ok() && written->stamp >= newestSource;
+  return result.succeeded() && makeDurable(ctx.files(), archive).ok() &&
+         archiveHoldsFile(ctx, archive, tag, path);
 }
 
 void archiveThenDelete(run::RunContext& ctx, std::string_view archive, std::string_view path,
                        std::string_view tag, bool deleteAfterwards) {
-  auto source = ctx.files().stat(path);
-  const std::uint32_t stamp = source ? source->stamp : 0;
-  if (addedToArchive(ctx, archive, path, tag, stamp) && deleteAfterwards)
-    run::deleteMatching(ctx.files(), "", path);
+  if (addedToArchive(ctx, archive, path, tag) && deleteAfterwards) run::deleteMatching(ctx.files(), "", path);
 }
 
 }  // namespace korva::external

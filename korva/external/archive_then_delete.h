@@ -2,10 +2,13 @@
 // archive what they wrote or collected (the listings, ARCLOG, BACKUP).
 //
 // A file is deleted only when the archive evidently took it: the archiver
-// ran and ended with errorlevel 0, and the archive exists and is not older
-// than the file (to the two seconds of a DOS stamp).  A missing archiver, an
-// archive type without an archiver entry, or an archiver that reports
-// success without writing leaves the file where it is.
+// ran and ended with errorlevel 0, the archive exists, and it holds a file
+// of that name and size (the member is extracted and looked at, as REARC
+// checks its new archives).  Time stamps are not weighed: a DOS program
+// that writes local time on a host on UTC gives a log a time ahead of the
+// clock.  A missing archiver, an archive type without an archiver entry, or
+// an archiver that reports success without writing leaves the file where
+// it is.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +20,15 @@ struct RunContext;
 
 namespace korva::external {
 
-// Adds `files` to `archive` through the run's archivers under `tag`
-// ("(ARCLOG)" and the like) and tells whether the archive took them.
-// `newestSource` is the stamp of the newest file added.
-[[nodiscard]] bool addedToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
-                                  std::string_view tag, std::uint32_t newestSource);
+// True when `archive` holds a member named as the file `path` with the
+// file's size.
+[[nodiscard]] bool archiveHoldsFile(run::RunContext& ctx, std::string_view archive, std::string_view tag,
+                                    std::string_view path);
+
+// Adds the file `path` to `archive` through the run's archivers under `tag`
+// ("(ARCLOG)" and the like) and tells whether the archive took it.
+[[nodiscard]] bool addedToArchive(run::RunContext& ctx, std::string_view archive, std::string_view path,
+                                  std::string_view tag);
 
 // Adds the file `path` to `archive` and, when `deleteAfterwards` is set and
 // the archive took it, deletes the file.

@@ -50,6 +50,12 @@ std::string extensionOf(std::string_view path) {
 
 bool isArchiveFileName(std::string_view path) { return isArchiveName(extensionOf(path)); }
 
+std::string backupNameOf(std::string_view archive) {
+  const std::string extension = extensionOf(archive);
+  if (extension.empty() || platform::dosUpper(extension) == ".BAK") return {};
+  return std::string(archive.substr(0, archive.size() - extension.size())) + ".BAK";
+}
+
 const run::ArchiverTableEntry* archiverFor(run::RunContext& ctx, std::string_view archive,
                                            std::string_view tag) {
   std::string extension = extensionOf(archive);
@@ -112,6 +118,9 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   command.arguments = splitWords(entry->addParameters);
   command.arguments.push_back(*archiveHost);
   command.workingDirectory = operands.workingDirectory;
+  // Some archivers (LZH) keep the archive they update as <name>.bak.
+  const std::string backup = backupNameOf(archive);
+  const bool backupBefore = !backup.empty() && ctx.files().exists(backup);
   result.ran = true;
   // The archive is this task's own change to its directory (often an area
   // the task goes on looking up names in).
@@ -164,6 +173,12 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   }
   });
   result.archiveExists = ctx.files().exists(archive);
+  // Once the new archive is there, a backup the archiver left beside it is
+  // of no use (night after night it would double the space); one that was
+  // there before is not the archiver's and stays, and so does the backup
+  // of an archiver that failed.
+  if (result.succeeded() && !backup.empty() && !backupBefore && ctx.files().exists(backup))
+    (void)ctx.files().remove(backup);
   return result;
 }
 

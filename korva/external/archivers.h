@@ -9,6 +9,8 @@
 //   ZIP  add "zip" "-q -j"          extract "unzip" "-o -qq -j -C"
 //   ARJ  add "arj" "a -y -e"        extract "arj"   "e -y"
 //   LZH  add "jlha" "aq"            extract "lhasa" "eqfi"
+//        (jlha keeps an updated archive's old copy as <name>.bak, which
+//        addToArchive removes once the archive is there)
 //   ARC  add "arc" "a"              extract "arc"   "xo"
 //   PAK, ZOO, SQZ: no programs on Linux; a call fails with the runner's
 //   "could not be started" line.
@@ -40,16 +42,20 @@ struct RunContext;
 namespace korva::external {
 
 // True when the extension (with its dot) is one of ".ARC", ".ARJ", ".LZH",
-// ".PAK", ".ZIP", ".ZOO", ".SQZ", in capitals exactly.
+// ".PAK", ".ZIP", ".ZOO", ".SQZ", without regard to letter case.
 using run::isArchiveName;
 
 // The extension of a file name or path (".ZIP"), or "" when it has none.
 [[nodiscard]] std::string extensionOf(std::string_view path);
-// isArchiveName of the name's extension ("GAME.ZIP" yes, "game.zip" no).
+// isArchiveName of the name's extension ("GAME.ZIP" and "game.zip" yes).
 [[nodiscard]] bool isArchiveFileName(std::string_view path);
+// The name an archiver keeps an updated archive's old copy under: the
+// archive's path with the extension ".BAK"; "" for a name without an
+// extension or one that is a .BAK itself.
+[[nodiscard]] std::string backupNameOf(std::string_view archive);
 
 // The table entry that an archive is handled with: the one of its
-// extension exactly; with the tag "(ARCLOG)" that of "." +
+// extension, in any letter case; with the tag "(ARCLOG)" that of "." +
 // logfileArchiveType, with "(BACKUP)" that of "." + backupArchiveType (each
 // cut to 4 characters), whatever the archive's own extension.  Nothing when
 // no entry matches.

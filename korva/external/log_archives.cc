@@ -27,11 +27,6 @@ bool namesAFile(RunContext& ctx, std::string_view pattern) {
   return found.ok() && !found->empty();
 }
 
-std::uint32_t stampOf(RunContext& ctx, std::string_view path) {
-  auto entry = ctx.files().stat(path);
-  return entry.ok() ? entry->stamp : 0;
-}
-
 std::function<bool(const std::string&)> existsIn(RunContext& ctx) {
   return [&ctx](const std::string& name) { return ctx.files().exists(name); };
 }
@@ -41,8 +36,11 @@ std::function<bool(const std::string&)> existsIn(RunContext& ctx) {
 void collectMonthly(RunContext& ctx, std::string_view tag, const std::string& daily, std::string_view type,
                     bool deleteDaily) {
   const std::string monthly = monthlyArchiveName(daily, type);
-  if (addedToArchive(ctx, monthly, daily, tag, stampOf(ctx, daily)) && deleteDaily)
-    (void)ctx.files().remove(daily);
+  if (addedToArchive(ctx, monthly, daily, tag)) {
+    if (deleteDaily) (void)ctx.files().remove(daily);
+  } else if (deleteDaily) {
+    run::logLine(ctx, "! " + std::string(tag) + " " + daily + " kept - " + monthly + " does not hold it");
+  }
   run::logLine(ctx, std::string(tag) + " " + daily + " added to " + monthly);
 }
 
@@ -63,8 +61,11 @@ void archiveLogSlot(RunContext& ctx, const LogfileSlot& slot, const std::string&
   }
   const std::string daily = free->substr(0, kLogArchiveNameLength);
   run::showStep(ctx, "Archiving " + path);
-  if (addedToArchive(ctx, daily, path, "(ARCLOG)", stampOf(ctx, path)) && isYes(c.deleteLogfilesAfterArchive))
-    (void)ctx.files().remove(path);
+  if (addedToArchive(ctx, daily, path, "(ARCLOG)")) {
+    if (isYes(c.deleteLogfilesAfterArchive)) (void)ctx.files().remove(path);
+  } else if (isYes(c.deleteLogfilesAfterArchive)) {
+    run::logLine(ctx, "! (ARCLOG) " + path + " kept - " + daily + " does not hold it");
+  }
   run::logLine(ctx, "(ARCLOG) " + path + " archived");
   if (c.monthlyLogArchive != 0)
     collectMonthly(ctx, "(ARCLOG)", daily, c.logfileArchiveType.text(), isYes(c.deleteDailyLogArchives));

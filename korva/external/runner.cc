@@ -12,6 +12,7 @@
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
+#include "korva/run/text_file.h"
 #include "platform/dos_path.h"
 
 namespace korva::external {
@@ -51,12 +52,10 @@ class ScreenAround {
       run::showText(ctx, "\xC8" + bar + "\xBC");
       run::setColour(ctx, run::colour::kGrey);
       run::showLine(ctx, "");
-    } else {
-      // A line left open (a step heading and its counter) is printed as it
-      // stands before the program's own output.
-      if (console.cursorColumn() > 1) console.newLine();
-      run::showLine(ctx, text);
     }
+    // On a plain console (cron, a pipe) nothing is printed here: the step
+    // line stays open and is printed once, and the program's output is kept
+    // aside (showFailedOutput).
     run::endCriticalSection();
   }
   ScreenAround(const ScreenAround&) = delete;
@@ -165,16 +164,67 @@ ExternalOutcome judge(run::RunContext& ctx, const ChildRun& child, const platfor
   return outcome;
 }
 
+// Where a child's output is kept on a plain console: systemPath +
+// "korvaout.tmp", removed after each child.
+std::string outputFilePath(run::RunContext& ctx) {
+  return run::joinPath(ctx.configuration.systemPath.text(), "korvaout.tmp");
+}
+
+constexpr std::size_t kShownOutputLines = 40;
+
+// A failed child's output, after the line left open and a line naming the
+// program; at most kShownOutputLines lines, each cut to the screen's width.
+void showFailedOutput(run::RunContext& ctx, const ChildRun& child, const std::string& dosPath) {
+  platform::Console& console = ctx.console();
+  if (console.cursorColumn() > 1) console.newLine();
+  run::showLine(ctx, "Executing " + child.name);
+  auto file = run::TextFile::openForReading(ctx.files(), dosPath);
+  if (!file) return;
+  std::string line;
+  std::size_t shown = 0, more = 0;
+  while (file->readLine(line)) {
+    if (shown == kShownOutputLines) {
+      ++more;
+      continue;
+    }
+    run::showLine(ctx, line.substr(0, 79));
+    ++shown;
+  }
+  if (more > 0) run::showLine(ctx, "... " + std::to_string(more) + " more line(s)");
+}
+
 ExternalOutcome runChild(run::RunContext& ctx, const ChildRun& child, platform::ProcessRequest request) {
   ctx.lastErrorCode = 0;
-  ExternalOutcome outcome;
   platform::ProcessResult result;
+  // On a plain console the program's output is kept aside and shown only
+  // when the program failed: night after night, what succeeded is noise in
+  // the sysop's mail.
+  std::string outputDos;
+  if (!ctx.console().isTerminal()) {
+    outputDos = outputFilePath(ctx);
+    (void)ctx.files().remove(outputDos);
+    auto host = ctx.files().hostPath(outputDos);
+    if (host)
+      request.standardOutput = *host;
+    else
+      outputDos.clear();
+  }
   {
     Semaphore semaphore(ctx);
     ScreenAround screen(ctx, child.name);
     result = ctx.platform.processes.execute(request);
   }
-  return judge(ctx, child, result, request.timeoutSeconds);
+  ExternalOutcome outcome = judge(ctx, child, result, request.timeoutSeconds);
+  if (!outputDos.empty()) {
+    // An errorlevel the caller expects and does not report (unzip's
+    // "filename not matched" when ADDMSNG asks for a FILE_ID.DIZ the
+    // archive lacks) is no failure to show.
+    const bool failed =
+        !outcome.started || outcome.endedAbnormally || (outcome.errorLevel != 0 && !child.quietErrorlevel);
+    if (failed) showFailedOutput(ctx, child, outputDos);
+    (void)ctx.files().remove(outputDos);
+  }
+  return outcome;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "korva/external/alarm_list.h"
 #include "korva/messages/post_message.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
@@ -40,6 +41,9 @@ void raiseVirusAlarm(run::RunContext& ctx, std::string_view tag, std::string_vie
                   std::string(target),
               "Possible virus found");
   run::logLine(ctx, "!!! " + std::string(tag) + " " + std::string(target) + " CONTAINS A VIRUS");
+  // Kept on record, so that no task repacks or stamps the archive before
+  // the sysop has looked at it.
+  if (ctx.files().exists(target)) recordAlarm(ctx, target);
 }
 
 void raiseUnscannedAlarm(run::RunContext& ctx, std::string_view tag, std::string_view archive,

@@ -17,7 +17,8 @@ namespace korva::external {
 // virus was found in " + target, an empty line and "--- KORVA 2.10"; posts
 // it from "KORVA 2.10" to the sysop of CONFIG.RA with the subject
 // "Possible virus found" in the area of postArea's low byte; deletes the
-// text; logs "!!! " + tag + " " + target + " CONTAINS A VIRUS".  A refused
+// text; logs "!!! " + tag + " " + target + " CONTAINS A VIRUS"; puts the
+// target on the alarm list (KORVA.ALM) when it names a file.  A refused
 // post is logged by the message base and changes none of the rest.  A .VIR
 // file that cannot be written ends the run through the run-time error
 // report.

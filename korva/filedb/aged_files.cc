@@ -67,7 +67,10 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
       auto read = reader.nextRecord<FileHeaderRecord>();
       if (!read) break;
       FileHeaderRecord& record = *read;
-      const bool old = record.fileDate == 0 || run::ageInDays(ctx, record.fileDate) > limit;
+      // An upload keeps the date its file had elsewhere: the entry is as old
+      // as the later of that date and the day it came to this board.
+      const std::uint32_t since = record.ageStamp();
+      const bool old = since == 0 || run::ageInDays(ctx, since) > limit;
       if (!old || (onlyNotDownloaded && record.timesDownloaded != 0)) continue;
       const std::string name = record.name.text();
       if (isPlainFileName(name)) {
@@ -79,7 +82,7 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
           continue;
         }
         if (kill) {
-          toRemove.push_back(source);
+          if (ctx.files().exists(source)) toRemove.push_back(source);
         } else if (ctx.files().exists(source)) {
           if (ctx.files().exists(storage + name)) {
             run::logLine(ctx, "! (" + keyword + ") " + storage + name + " already exists, " + source +
@@ -104,11 +107,13 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
       record.attributes = setBit(record.attributes, 5);
       writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/xdays:seek");
       writing->writeAll(record.encode(), "filedb/xdays:write");
-      ++marked;
     }
     writing->flush().orThrow("filedb/xdays:flush");
     writing->close().orThrow("filedb/xdays:close");
-    for (const std::string& source : toRemove) (void)ctx.files().remove(source);
+    // Counted: the files this run took off the board, not the entries
+    // marked again whose files went in an earlier run.
+    for (const std::string& source : toRemove)
+      if (ctx.files().remove(source).ok()) ++marked;
   }
   run::logLine(ctx, "(" + keyword + ") " + std::to_string(marked) + " file(s) " +
                         (kill ? "killed" : "moved to storage directory"));

@@ -2,14 +2,19 @@
 // archive of the selected areas with the ZIP and ARJ programs of the
 // archiver table.  KORVA.CMT lists the archives done; an archive goes into
 // it only once its archiver ended with 0 and the archive is still there,
-// and then its record gets the archive's new size and CRC-32.
+// and then its record gets the archive's new size and CRC-32.  Archives
+// with a virus alarm on record are left as they are; records of archives
+// that are gone are dropped from KORVA.CMT at the end of the task.
 #include <array>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "common/configuration.h"
 #include "common/path_text.h"
+#include "common/text.h"
 #include "common/whole_file.h"
+#include "korva/external/alarm_list.h"
 #include "korva/external/archivers.h"
 #include "korva/external/runner.h"
 #include "korva/filedb/area_directory.h"
@@ -45,8 +50,27 @@ class CommentedList {
     for (;;) {
       const auto bytes = reader.next(CommentRecord::kEncodedSize);
       if (bytes.size() < CommentRecord::kEncodedSize) break;  // a torn last record is passed over
-      done_.insert(asciiUpper(CommentRecord::decode(bytes, 0).text()));
+      std::string upper = asciiUpper(CommentRecord::decode(bytes, 0).text());
+      if (done_.insert(upper).second) order_.push_back(std::move(upper));
+      ++read_;
     }
+  }
+
+  // Drops the records of archives that are gone, writing the list anew
+  // (whole) when any was dropped.
+  void pruneGone() {
+    std::vector<std::string> kept;
+    for (const std::string& path : order_)
+      if (!path.empty() && files_.exists(path)) kept.push_back(path);
+    if (kept.size() == read_ + added_) return;
+    std::vector<std::uint8_t> bytes(kept.size() * CommentRecord::kEncodedSize);
+    for (std::size_t i = 0; i < kept.size(); ++i)
+      CommentRecord(kept[i]).encode(bytes, i * CommentRecord::kEncodedSize);
+    writeFileWhole(files_, path_, bytes, ".$CM", "filedb/comment:prune");
+    done_ = std::unordered_set<std::string>(kept.begin(), kept.end());
+    order_ = std::move(kept);
+    read_ = order_.size();
+    added_ = 0;
   }
 
   [[nodiscard]] bool holds(const std::string& upperPath) const { return done_.count(upperPath) != 0; }
@@ -65,13 +89,17 @@ class CommentedList {
     file->flush().orThrow("filedb/comment:flush");
     file->close().orThrow("filedb/comment:close");
     if (made) syncDirectoryOf(files_, path_).orThrow("filedb/comment:sync");
-    done_.insert(upperPath);
+    if (done_.insert(upperPath).second) order_.push_back(upperPath);
+    ++added_;
   }
 
  private:
   platform::FileSystem& files_;
   std::string path_;
   std::unordered_set<std::string> done_;
+  std::vector<std::string> order_;  // the records in file order, each once
+  std::size_t read_ = 0;            // whole records read
+  std::size_t added_ = 0;           // records appended in this run
 };
 
 // The archive's new size and CRC-32 into header record i, when it still
@@ -109,6 +137,7 @@ void runComment(RunContext& ctx) {
   std::uint32_t zips = 0, arjs = 0;
   run::showStep(ctx, "Adding comments to ARJ and ZIP files");
   CommentedList commented(ctx.files(), systemPath + "KORVA.CMT");
+  const external::AlarmList alarms = external::AlarmList::load(ctx);
   auto hostComment = ctx.files().hostPath(commentText);
   const auto site = siteOf(ctx);
   const auto map = taskAreaMap(ctx, area_map::kComment);
@@ -130,7 +159,7 @@ void runComment(RunContext& ctx) {
       const auto entry = reader.nextRecord<FileIndexRecord>();
       if (!entry) break;
       const std::string name = entry->name.text();
-      const std::string extension = external::extensionOf(name);
+      const std::string extension = upperCase(external::extensionOf(name));
       const bool zip = extension == ".ZIP";
       if (!zip && extension != ".ARJ") continue;
       const auto path = platform::joinFileName(area->filePath.text(), name);
@@ -139,6 +168,10 @@ void runComment(RunContext& ctx) {
       if (commented.holds(upper)) continue;
       auto hostArchive = ctx.files().hostPath(*path);
       if (!hostArchive || !hostComment || !ctx.files().exists(*path)) continue;
+      if (alarms.contains(*path)) {
+        run::logLine(ctx, "! (COMMENT) " + *path + " not commented - a virus alarm is on record for it");
+        continue;
+      }
 
       run::logLine(ctx, "(COMMENT) Adding comment to " + *path);
       const auto& archiver = ctx.configuration.archivers[zip ? kZipEntry : kArjEntry];
@@ -161,6 +194,8 @@ void runComment(RunContext& ctx) {
       updateRecord(ctx, headerPath, i, name, *path);
     }
   }
+  // Archives deleted, moved or renamed since are no longer listed as done.
+  commented.pruneGone();
   run::logLine(ctx, "(COMMENT) Added comments to " + std::to_string(zips) + " ZIP file(s) and " +
                         std::to_string(arjs) + " ARJ file(s)");
 }

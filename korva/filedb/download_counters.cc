@@ -35,6 +35,7 @@
 #include "korva/radata/record_stream.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
+#include "korva/run/log_marks.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
 
@@ -341,7 +342,11 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
   auto fullCounts = readFullCounts(ctx);
   std::uint32_t& full = fullCounts[fileRequests ? 1 : 0];
   std::uint32_t alreadyRead = std::min<std::uint32_t>(full, 0xFFFF) == storedLines ? full : storedLines;
-  const bool newLog = storedFirst.text() != CountedString<255>(*recognition).text();
+  // The same recognition line may begin a new log (one archived and
+  // started again the same day): the log no longer holding what was read
+  // last time tells it too.
+  const run::LogCheck logCheck = run::checkLog(ctx, keyword, logPath);
+  const bool newLog = storedFirst.text() != CountedString<255>(*recognition).text() || logCheck.replaced;
   if (newLog) alreadyRead = 0;
 
   auto lines = readTransferLines(ctx, logPath, openMessage, fileRequests, alreadyRead);
@@ -362,6 +367,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
   full = lines->lastLine;
   storedLines = static_cast<std::uint16_t>(std::min<std::uint32_t>(lines->lastLine, 0xFFFF));
   writeFullCounts(ctx, fullCounts);
+  if (logCheck.now) run::rememberLog(ctx, keyword, *logCheck.now);
   run::logLine(ctx, "(" + keyword + ") " + std::to_string(count) +
                         (count == 1 ? " download counter updated" : " download counters updated"));
 }

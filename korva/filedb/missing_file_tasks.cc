@@ -73,6 +73,10 @@ std::optional<std::string> archiveDescription(RunContext& ctx, const std::string
 
 void runAddMissing(RunContext& ctx, bool importAll) {
   run::showStep(ctx, "Adding Orphaned Files To File Listings");
+  // Other programs unpack description files into the directory they run
+  // in; those lying in the start directory are none of this run's.
+  run::deleteMatching(ctx.files(), ctx.startDirectory, "FILE_ID.DIZ");
+  run::deleteMatching(ctx.files(), ctx.startDirectory, "DESC.SDI");
   const std::uint64_t free = ctx.platform.environment.freeMemory();
   if (free < kMemoryNeeded) {
     run::logLine(ctx, "(ADDMSNG) ! Insufficient memory - Only " + std::to_string(free) +

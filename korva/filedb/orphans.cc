@@ -35,7 +35,11 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
     auto read = reader.nextRecord<FileHeaderRecord>();
     if (!read) break;
     const FileHeaderRecord& seen = *read;
-    if (seen.name.empty() || testBit(seen.attributes, 0) || present->holds(seen.name.text())) continue;
+    // An offline entry's file is gone on purpose (XDAYS took it to storage
+    // or deleted it): the entry stays so that the listings show it.
+    if (seen.name.empty() || testBit(seen.attributes, 0) || testBit(seen.attributes, 5) ||
+        present->holds(seen.name.text()))
+      continue;
     if (!writing)
       writing = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/killorp:open");
     // The record as it is now (a node may have changed it meanwhile), marked.
@@ -43,6 +47,7 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
     writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/killorp:seek");
     writing->readExact(current, "filedb/killorp:read");
     FileHeaderRecord record = FileHeaderRecord::decode(current);
+    if (testBit(record.attributes, 5) || record.name.text() != seen.name.text()) continue;
     record.attributes = setBit(record.attributes, 0);
     writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/killorp:seek");
     writing->writeAll(record.encode(), "filedb/killorp:write");

@@ -8,6 +8,7 @@
 #include "common/path_text.h"
 #include "common/text.h"
 #include "common/whole_file.h"
+#include "korva/external/alarm_list.h"
 #include "korva/external/archivers.h"
 #include "korva/external/scan_list.h"
 #include "korva/filedb/area_directory.h"
@@ -39,9 +40,17 @@ bool readRecord(platform::File& file, std::uint64_t i, std::array<std::uint8_t, 
   return *got == N;
 }
 
+// What the scans found, as REARC weighs it: an archive with an alarm on
+// record is left alone; a new archive made from one scanned clean holds
+// what was scanned and is recorded as scanned under its new name.
+struct ScanRecords {
+  external::AlarmList alarms;
+  external::ScanList scanned;
+};
+
 void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned n,
                  const std::string& directory, const RearchiveSettings& settings, const NameList& noRearc,
-                 std::uint32_t& converted) {
+                 ScanRecords& scans, std::uint32_t& converted) {
   // Held from the first read to the last record rewritten: another copy's
   // rebuild would put other records at the places read.
   const auto hold = holdArea(site, n, "REARC", activityLog(ctx));
@@ -57,7 +66,7 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
   for (std::uint64_t i = 0; readRecord(*header, i, headerBytes, "filedb/rearc:read"); ++i) {
     const std::string name = FileHeaderRecord::decode(headerBytes).name.text();
     const std::string extension = external::extensionOf(name);
-    if (!external::isArchiveFileName(name) || extension == settings.extension) continue;
+    if (!external::isArchiveFileName(name) || upperCase(extension) == settings.extension) continue;
     if (noRearc.holds(name)) {
       run::logLine(ctx, "(REARC) Skipping " + name);
       continue;
@@ -71,6 +80,10 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
     };
     if (!ctx.files().exists(*old)) {
       skip("file not found");
+      continue;
+    }
+    if (scans.alarms.contains(*old)) {
+      skip("a virus alarm is on record for it");
       continue;
     }
     if (ctx.files().exists(target)) {
@@ -116,6 +129,7 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
     header->flush().orThrow("filedb/rearc:flush");
     index->flush().orThrow("filedb/rearc:flush");
     (void)ctx.files().remove(*old);
+    if (scans.scanned.contains(*old)) scans.scanned.record(ctx, target);
   }
   header->close().orThrow("filedb/rearc:close");
   index->close().orThrow("filedb/rearc:close");
@@ -131,6 +145,7 @@ void runRearchive(RunContext& ctx) {
   const NameList trash(ctx, systemPath + "TRASH.CTL");
   const RearchiveSettings settings{"." + upperCase(trimRight(ctx.configuration.rearchiveType.text())),
                                    &trash};
+  ScanRecords scans{external::AlarmList::load(ctx), external::ScanList::load(ctx)};
   const auto site = siteOf(ctx);
   const auto map = taskAreaMap(ctx, area_map::kRearc);
   for (unsigned n = 1; n <= ctx.areaCount; ++n) {
@@ -139,7 +154,7 @@ void runRearchive(RunContext& ctx) {
     if (!area) continue;
     if (!(area->areaAttributes & radata::FileAreaRecord::kOnCdRom)) {
       countArea(ctx, n);
-      convertArea(ctx, site, n, area->filePath.text(), settings, noRearc, converted);
+      convertArea(ctx, site, n, area->filePath.text(), settings, noRearc, scans, converted);
     }
     (void)ctx.files().changeDirectory(ctx.startDirectory);
   }

@@ -93,6 +93,7 @@ std::uint32_t FileHeaderRecord::descriptionOffsetOf(Encoded bytes) {
 std::uint32_t FileHeaderRecord::sizeOf(Encoded bytes) { return decodeU32(bytes, kSizeAt); }
 
 std::uint32_t FileHeaderRecord::fileDateOf(Encoded bytes) { return decodeU32(bytes, kFileDateAt); }
+std::uint32_t FileHeaderRecord::uploadDateOf(Encoded bytes) { return decodeU32(bytes, kUploadDateAt); }
 
 void FileHeaderRecord::setDescriptionOffset(std::span<std::uint8_t, kSize> bytes, std::uint32_t offset) {
   encodeU32(bytes, kDescriptionOffsetAt, offset);

@@ -51,6 +51,10 @@ struct FileHeaderRecord {
   std::array<std::uint8_t, kSize> raw{};
 
   [[nodiscard]] bool isHeaderLine() const { return name.empty(); }
+  // The stamp an entry's age is counted from: the later of its file's date
+  // and its upload date (an upload may carry a file date of years ago).
+  [[nodiscard]] std::uint32_t ageStamp() const { return laterStamp(fileDate, uploadDate); }
+  [[nodiscard]] static std::uint32_t laterStamp(std::uint32_t a, std::uint32_t b) { return a > b ? a : b; }
 
   // The fields an index record repeats or sums, read from an encoded
   // record without decoding the rest (for tasks that index whole areas).
@@ -72,6 +76,11 @@ struct FileHeaderRecord {
   [[nodiscard]] static std::uint32_t descriptionOffsetOf(Encoded bytes);
   [[nodiscard]] static std::uint32_t sizeOf(Encoded bytes);
   [[nodiscard]] static std::uint32_t fileDateOf(Encoded bytes);
+  [[nodiscard]] static std::uint32_t uploadDateOf(Encoded bytes);
+  // ageStamp() of an encoded record.
+  [[nodiscard]] static std::uint32_t ageStampOf(Encoded bytes) {
+    return laterStamp(fileDateOf(bytes), uploadDateOf(bytes));
+  }
   static void setDescriptionOffset(std::span<std::uint8_t, kSize> bytes, std::uint32_t offset);
 
   // Nothing when `bytes` is shorter than a record.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/configuration.h"
+#include "platform/dos_path.h"
 
 namespace korva::run {
 
@@ -13,8 +14,9 @@ std::string paddedParameters(std::string_view text) {
 }
 
 const ArchiverTableEntry* ArchiverTable::find(std::string_view extension) const {
+  const std::string wanted = platform::dosUpper(extension);
   for (const ArchiverTableEntry& entry : entries_)
-    if (entry.extension == extension) return &entry;
+    if (entry.extension == wanted) return &entry;
   return nullptr;
 }
 
@@ -43,8 +45,9 @@ ArchiverTable buildArchiverTable(ConfigurationRecord& configuration) {
 }
 
 bool isArchiveName(std::string_view extension) {
+  const std::string wanted = platform::dosUpper(extension);
   return std::any_of(kArchiverSlots.begin(), kArchiverSlots.end(),
-                     [&](const ArchiverSlot& slot) { return slot.extension == extension; });
+                     [&](const ArchiverSlot& slot) { return slot.extension == wanted; });
 }
 
 }  // namespace korva::run

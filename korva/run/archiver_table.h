@@ -29,8 +29,9 @@ class ArchiverTable {
  public:
   static constexpr std::size_t kEntries = 7;
 
-  // The entry whose extension equals `extension` exactly (".ZIP" matches,
-  // ".zip" does not), or nothing.
+  // The entry whose extension equals `extension` without regard to letter
+  // case (".ZIP" and ".zip" both match), or nothing: the host directory
+  // gives names as they are.
   [[nodiscard]] const ArchiverTableEntry* find(std::string_view extension) const;
   // The entry of an archive type setting ("ZIP" selects ".ZIP"), or nothing.
   [[nodiscard]] const ArchiverTableEntry* findType(std::string_view typeName) const;
@@ -62,7 +63,8 @@ inline constexpr std::array<ArchiverSlot, ArchiverTable::kEntries> kArchiverSlot
 // run's copy of virusScannerParameters into the form " " + trimmed + " ".
 [[nodiscard]] ArchiverTable buildArchiverTable(ConfigurationRecord& configuration);
 
-// True when the extension (with its dot) is one of the seven, in capitals.
+// True when the extension (with its dot) is one of the seven, without
+// regard to letter case (".ZIP", ".zip" and ".Zip" alike).
 [[nodiscard]] bool isArchiveName(std::string_view extension);
 
 // " " + text without trailing, then leading blanks + " ".

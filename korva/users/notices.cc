@@ -19,6 +19,7 @@
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/korva_dat_file.h"
+#include "korva/run/log_marks.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
 #include "korva/users/tasks.h"
@@ -120,12 +121,17 @@ void runNotice(RunContext& ctx, NoticeKind kind) {
   const bool hasFirstLine = log->readLine(firstLine, radata::kLogLineLength);
   CountedString<255>& stored = ctx.korvaDat.*notice.storedFirstLine;
   bool saveBeforePosting = false;
-  if (firstLine != stored.text()) {
+  // A log that begins with the stored first line may still be a new one
+  // (archived and started again the same day): it then no longer holds
+  // what this task read of it last time.
+  const run::LogCheck logCheck = run::checkLog(ctx, keyword, logPath);
+  if (firstLine != stored.text() || logCheck.replaced) {
     stored.assign(firstLine);
     writeFileWhole(ctx.files(), notifiedPath, std::string_view(), ".$NF", "users/notice:empty-notified");
     notified.clear();
     saveBeforePosting = true;
   }
+  if (logCheck.now) run::rememberLog(ctx, keyword, *logCheck.now);
   const ScreenPlace place = showNoticeStep(ctx, notice.heading);
 
   const std::string textPath = system + std::string(notice.textFile);

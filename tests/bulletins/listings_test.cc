@@ -93,6 +93,23 @@ TEST(Listings, TheNewListingReplacesTheOldOneAndLeavesNoTemporaryFile) {
   EXPECT_FALSE(std::filesystem::exists(run.hostPath(listingPath(run, "ALLFILES.$$$"))));
 }
 
+// An upload keeps the date its file had elsewhere: the newfiles listing
+// takes an entry as new by the later of its file date and its upload date,
+// and shows the file date.
+TEST(Listings, AnOldFileUploadedTodayIsNew) {
+  BoardRun run;
+  putListingBoard(run);
+  auto records = test::readRecords<radata::FileHeaderRecord>(run.board.fdbFile("HDR", 2));
+  ASSERT_EQ(records.at(1).name.text(), "HUGE2.ISO");
+  records.at(1).uploadDate = packStamp(DateTime{1997, 1, 5, 9});
+  test::writeRecords(run.board.fdbFile("HDR", 2), records);
+  ASSERT_EQ(run.run({"NEWFILE1"}), 0);
+  const auto lines = test::readLines(run.hostPath(listingPath(run, "NEWFILES.LST")));
+  EXPECT_TRUE(test::anyLineHas(lines, "HUGE2.ISO   400000000 01-01-1996 Second half of a disc image"));
+  EXPECT_TRUE(test::anyLineHas(lines, "HUGE1.ISO"));
+  EXPECT_FALSE(test::anyLineHas(lines, "SKIP.ZIP"));
+}
+
 struct WrapCase {
   std::string description;
   std::vector<std::string> pieces;

@@ -130,8 +130,35 @@ TEST(MessageUsage, FirstLinesAreComparedByTheirFirstEightyCharacters) {
   ASSERT_EQ(run.run({"MSGACT"}), 0);
   EXPECT_EQ(readUsage(run).logFirstLine.text(), longFirst.substr(0, 80));
   writeRaLog(run, logOf(longFirst + "B", 1));  // differs only beyond 80
+  // Without a mark of what was read (a run of an earlier version), the
+  // first line alone decides.
+  ASSERT_TRUE(std::filesystem::remove(run.hostPath("C:\\KORVA.LGM")));
   ASSERT_EQ(run.run({"MSGACT"}), 0);
   EXPECT_EQ(readUsage(run).areas[0].reads, 1);
+}
+
+// A log archived and started again the same day begins with the same first
+// line: that it no longer holds what was read last time makes it a new one,
+// whether it is now shorter or as long with other lines.
+TEST(MessageUsage, ANewLogWithTheSameFirstLineIsCountedFromItsStart) {
+  BoardRun run;
+  writeRaLog(run, logOf(kFirst, 3));
+  ASSERT_EQ(run.run({"MSGACT"}), 0);
+  EXPECT_EQ(readUsage(run).areas[0].reads, 3);
+  writeRaLog(run, logOf(kFirst, 2));  // shorter
+  ASSERT_EQ(run.run({"MSGACT"}), 0);
+  EXPECT_EQ(readUsage(run).areas[0].reads, 5);
+  // As long as before and longer, with another caller first.
+  std::vector<std::string> other = logOf(kFirst, 4);
+  other[1] = "> 05-Jan 09:00:00 RA1 Bob Baker on-line at 9600 baud";
+  writeRaLog(run, other);
+  ASSERT_EQ(run.run({"MSGACT"}), 0);
+  EXPECT_EQ(readUsage(run).areas[0].reads, 9);
+  // The same log grown: only what was added counts.
+  other.push_back("> 05-Jan 10:00:10 RA1 Reading messages in area #1");
+  writeRaLog(run, other);
+  ASSERT_EQ(run.run({"MSGACT"}), 0);
+  EXPECT_EQ(readUsage(run).areas[0].reads, 10);
 }
 
 TEST(MessageUsage, CountsStopAtTheLargestLong) {
@@ -238,29 +265,28 @@ TEST(MessageUsage, ARunThatDiesAnywhereLeavesTheOldFileOrTheNewOne) {
   int sawOld = 0;
   int sawNew = 0;
   const std::uint64_t operations = platform::sweepCrashPoints(
-      run.files(),
-      {.prepare = [&] { test::writeFileBytes(run.hostPath(usagePath(run)), oldBytes); },
-       .run =
-           [&](platform::FileSystem& files) {
-             (void)run.runWords({run.configPath(), "MSGACT"}, files);
-             if (dynamic_cast<platform::FaultInjectingFileSystem&>(files).crashed())
-               throw platform::SimulatedCrash(0, "korva ended after the crash");
-           },
-       .check =
-           [&](std::uint64_t) {
-             const auto now = test::readFileBytes(run.hostPath(usagePath(run)));
-             if (now == oldBytes) {
-               ++sawOld;
-             } else {
-               EXPECT_EQ(now, newBytes);
-               ++sawNew;
-             }
-             // Whatever was left, the next run ends with the counts of the
-             // whole log.
-             ASSERT_EQ(run.run({"MSGACT"}), 0);
-             EXPECT_EQ(test::readFileBytes(run.hostPath(usagePath(run))), newBytes);
-           },
-       .limit = 2000});
+      run.files(), {.prepare = [&] { test::writeFileBytes(run.hostPath(usagePath(run)), oldBytes); },
+                    .run =
+                        [&](platform::FileSystem& files) {
+                          (void)run.runWords({run.configPath(), "MSGACT"}, files);
+                          if (dynamic_cast<platform::FaultInjectingFileSystem&>(files).crashed())
+                            throw platform::SimulatedCrash(0, "korva ended after the crash");
+                        },
+                    .check =
+                        [&](std::uint64_t) {
+                          const auto now = test::readFileBytes(run.hostPath(usagePath(run)));
+                          if (now == oldBytes) {
+                            ++sawOld;
+                          } else {
+                            EXPECT_EQ(now, newBytes);
+                            ++sawNew;
+                          }
+                          // Whatever was left, the next run ends with the counts of the
+                          // whole log.
+                          ASSERT_EQ(run.run({"MSGACT"}), 0);
+                          EXPECT_EQ(test::readFileBytes(run.hostPath(usagePath(run))), newBytes);
+                        },
+                    .limit = 2000});
   EXPECT_GT(operations, 5u);
   EXPECT_GT(sawOld, 0);
   EXPECT_GT(sawNew, 0);

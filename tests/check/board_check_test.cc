@@ -337,6 +337,11 @@ const DamageCase kCases[] = {
     {"MessageStatisticsOfTheWrongSize",
      [](const Board& b) { writeFileText(b.host("C:\\RA\\KORVA\\KORVA.MSG"), "short"); },
      "KORVA.MSG holds 5 bytes, its layout 2102", false},
+    {"AlarmListEndsInAPartialRecord",
+     [](const Board& b) { writeFileText(b.host("C:\\RA\\KORVA\\KORVA.ALM"), std::string(300, 'x')); },
+     "KORVA.ALM ends in a partial record", false},
+    {"LogMarksEndInAPartialRecord", [](const Board& b) { writeFileText(b.host("C:\\KORVA.LGM"), "short"); },
+     "KORVA.LGM ends in a partial record", false},
 };
 
 // The counters are recomputed from the index rebuilt from the headers, not

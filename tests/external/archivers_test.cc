@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 
 #include "external/external_fixture.h"
@@ -23,11 +24,16 @@ using testing::readFile;
 using testing::writeFile;
 
 TEST(ArchiverTable, NamesTypesAndTheLogAndBackupRule) {
-  EXPECT_TRUE(isArchiveFileName("C:\\FILES\\GAME.ZIP"));
-  EXPECT_FALSE(isArchiveFileName("C:\\FILES\\game.zip"));
+  // The host directory gives names as they are: the extension decides in
+  // any letter case.
+  for (const char* name :
+       {"C:\\FILES\\GAME.ZIP", "C:\\FILES\\game.zip", "C:\\FILES\\Game.Arj", "C:\\FILES\\old.lzh"})
+    EXPECT_TRUE(isArchiveFileName(name)) << name;
   EXPECT_FALSE(isArchiveFileName("C:\\FILES.ZIP\\README"));
   EXPECT_FALSE(isArchiveFileName("C:\\FILES\\README.TXT"));
+  EXPECT_FALSE(isArchiveFileName("C:\\FILES\\zip"));
   EXPECT_EQ(extensionOf("C:\\A.B\\X.LZH"), ".LZH");
+  EXPECT_EQ(extensionOf("C:\\A.B\\x.lzh"), ".lzh");
 
   ExternalFixture f;
   f.ctx().configuration.logfileArchiveType.assign("ARJ");
@@ -35,17 +41,20 @@ TEST(ArchiverTable, NamesTypesAndTheLogAndBackupRule) {
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\LOGS.ZIP", "(ARCLOG)")->extension, ".ARJ");
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZIP", "(BACKUP)")->extension, ".LZH");
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZIP", "(REARC)")->extension, ".ZIP");
-  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.zip", "(REARC)"), nullptr);
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.zip", "(REARC)")->extension, ".ZIP");
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.Arj", "(REARC)")->extension, ".ARJ");
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.txt", "(REARC)"), nullptr);
 
-  // A small-letter extension matches no entry: nothing runs, nothing is logged.
+  // An extension of no archive type matches no entry: nothing runs,
+  // nothing is logged.
   writeFile(f.root() / "FILES" / "A.TXT", "a");
   f.ctx().lastErrorCode = 42;
-  AddResult added = addToArchive(f.ctx(), "C:\\FILES\\x.zip", "C:\\FILES\\A.TXT", "(REARC)");
+  AddResult added = addToArchive(f.ctx(), "C:\\FILES\\x.txt", "C:\\FILES\\A.TXT", "(REARC)");
   EXPECT_FALSE(added.ran);
   EXPECT_EQ(f.ctx().lastErrorCode, 42);
   EXPECT_FALSE(f.logHas("(REARC)"));
-  EXPECT_FALSE(fs::exists(f.root() / "FILES" / "x.zip"));
-  EXPECT_FALSE(extractFromArchive(f.ctx(), "C:\\FILES\\x.zip", "*.*", "(REARC)").has_value());
+  EXPECT_FALSE(fs::exists(f.root() / "FILES" / "x.txt"));
+  EXPECT_FALSE(extractFromArchive(f.ctx(), "C:\\FILES\\x.txt", "*.*", "(REARC)").has_value());
 }
 
 struct TypeCase {
@@ -89,6 +98,33 @@ TEST_P(RealArchivers, AddAllThenExtractAllAndOneMember) {
   // A changed source no longer matches what the archive holds.
   writeFile(f.root() / "WORK" / "IN" / "PROGRAM.EXE", std::string(2999, 'x'));
   EXPECT_FALSE(archiveHolds(f.ctx(), archive, "(REARC)", "C:\\WORK\\IN"));
+}
+
+// Adding to an archive that exists (a monthly archive, night after night)
+// leaves nothing beside it: the LZH archiver keeps its old archive as
+// <name>.bak, which goes once the new one is there.  A .BAK file that was
+// there before is the sysop's and stays.
+TEST_P(RealArchivers, AddingToAnExistingArchiveLeavesNoBackupBesideIt) {
+  ExternalFixture f;
+  const std::string ext = GetParam();
+  writeFile(f.root() / "FILES" / "ONE.TXT", "one");
+  writeFile(f.root() / "FILES" / "TWO.TXT", "two");
+  const std::string archive = "C:\\FILES\\MONTH" + ext;
+  ASSERT_TRUE(addToArchive(f.ctx(), archive, "C:\\FILES\\ONE.TXT", "(REARC)").succeeded());
+  ASSERT_TRUE(addToArchive(f.ctx(), archive, "C:\\FILES\\TWO.TXT", "(REARC)").succeeded());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(f.root() / "FILES"))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"MONTH" + ext, "ONE.TXT", "TWO.TXT"})) << ext;
+  auto all = extractFromArchive(f.ctx(), archive, "*.*", "(REARC)");
+  ASSERT_TRUE(all.has_value());
+  EXPECT_EQ(all->files().size(), 2u) << ext;
+
+  writeFile(f.root() / "FILES" / "OTHER.BAK", "the sysop's");
+  ASSERT_TRUE(addToArchive(f.ctx(), "C:\\FILES\\OTHER" + ext, "C:\\FILES\\ONE.TXT", "(REARC)").succeeded());
+  ASSERT_TRUE(addToArchive(f.ctx(), "C:\\FILES\\OTHER" + ext, "C:\\FILES\\TWO.TXT", "(REARC)").succeeded());
+  EXPECT_EQ(readFile(f.root() / "FILES" / "OTHER.BAK"), "the sysop's") << ext;
 }
 
 INSTANTIATE_TEST_SUITE_P(Debian, RealArchivers, ::testing::Values(".ZIP", ".ARJ", ".ARC", ".LZH"),

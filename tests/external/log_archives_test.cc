@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "external/archiving_board.h"
@@ -49,6 +50,34 @@ TEST(ArcLog, TwoRunsOnOneDayTakeTheNextDigitAndTheLogIsDeletedAfterItWasArchived
   for (const char* archive : {"C:\\FD\\FDLOGS\\FD010597.ZIP", "C:\\FD\\FDLOGS\\SQ010597.ZIP",
                               "C:\\FD\\FDLOGS\\TO010597.ZIP", "C:\\RA\\RALOGS\\N2010597.ZIP"})
     EXPECT_TRUE(fs::exists(b.host(archive))) << archive;
+}
+
+// A DOS program writing local time on a host on UTC gives the log a time
+// ahead of the clock: what the archive holds decides, not the times, so the
+// log goes once the archive holds it.
+TEST(ArcLog, ALogWhoseTimeIsAheadOfTheClockIsDeletedOnceArchived) {
+  ArchivingBoard b;
+  b.run.editConfiguration([](auto&, auto& r) { r.deleteLogfilesAfterArchive = kYes; });
+  fs::last_write_time(b.host(kRaLog), fs::file_time_type::clock::now() + std::chrono::hours(5));
+  ASSERT_EQ(b.korva({"ARCLOG"}), 0);
+  EXPECT_FALSE(fs::exists(b.host(kRaLog)));
+  EXPECT_TRUE(fs::exists(b.host(std::string(kRaLogs) + "RA010597.ZIP")));
+  for (const auto& line : b.log()) EXPECT_EQ(line.find("! (ARCLOG)"), std::string::npos) << line;
+}
+
+// An archiver that ends with 0 but did not take the log: the log is kept,
+// and the log says so since its deletion is set.
+TEST(ArcLog, ALogKeptAlthoughItsDeletionIsSetIsLogged) {
+  ArchivingBoard b;
+  b.run.editConfiguration([](auto&, auto& r) {
+    r.deleteLogfilesAfterArchive = kYes;
+    r.archivers[3].compressProgram.assign("touch");  // makes an empty "archive", ends with 0
+    r.archivers[3].compressParameters.assign("");
+  });
+  ASSERT_EQ(b.korva({"ARCLOG"}), 0);
+  EXPECT_TRUE(fs::exists(b.host(kRaLog)));
+  EXPECT_TRUE(b.logHas("! (ARCLOG) C:\\RA\\RA.LOG kept - C:\\RA\\RALOGS\\RA010597.ZIP does not hold it"));
+  EXPECT_TRUE(b.logHas("(ARCLOG) C:\\RA\\RA.LOG archived"));
 }
 
 TEST(ArcLog, WithAllTenNamesTakenTheLogIsKeptAndNoArchiveIsAddedTo) {

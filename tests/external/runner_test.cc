@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 
@@ -174,14 +175,34 @@ TEST(Runner, OnATerminalTheBoxIsDrawnAndTheScreenPutBack) {
   EXPECT_EQ(f.console().transcript()[static_cast<std::size_t>(box - lines.begin())].colours.front(), 0x1F);
 }
 
-TEST(Runner, WithoutATerminalTheBoxIsOnePlainLine) {
+// On a plain console (cron mail) the step line is printed once however
+// many programs the step runs; a program's output is left out when it
+// succeeded and shown, after a line naming it, when it failed.
+TEST(Runner, WithoutATerminalTheStepLineIsPrintedOnceAndOnlyFailuresShowTheirOutput) {
   ExternalFixture f;
   run::showStep(f.ctx(), "Scanning");
-  EXPECT_TRUE(runExternal(f.ctx(), "(REARC)", "C:\\A.ZIP", shellCommand("exit 0")).succeeded());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(
+        runExternal(f.ctx(), "(REARC)", "C:\\A.ZIP", shellCommand("echo all is well; exit 0")).succeeded());
+  run::showStep(f.ctx(), "Next step");
+  EXPECT_FALSE(runExternal(f.ctx(), "(REARC)", "C:\\B.ZIP", shellCommand("echo caution: broken >&2; exit 9"))
+                   .succeeded());
+  // An errorlevel that ADDMSNG expects (no description file in the
+  // archive) shows nothing.
+  EXPECT_FALSE(
+      runExternal(f.ctx(), "(ADDMSNG)", "C:\\C.ZIP", shellCommand("echo caution: not matched; exit 11"))
+          .succeeded());
+  run::showLine(f.ctx(), "");
   const auto lines = f.console().lines();
-  ASSERT_GE(lines.size(), 2u);
-  EXPECT_EQ(lines[lines.size() - 2], "\xFE Scanning");
-  EXPECT_EQ(lines.back(), "Executing SH");
+  for (const auto& line : lines) EXPECT_EQ(line.find("not matched"), std::string::npos) << line;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "\xFE Scanning"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "\xFE Next step"), 1);
+  for (const auto& line : lines) EXPECT_EQ(line.find("all is well"), std::string::npos) << line;
+  auto shown = std::find(lines.begin(), lines.end(), "caution: broken");
+  ASSERT_NE(shown, lines.end());
+  EXPECT_EQ(*(shown - 1), "Executing SH");
+  EXPECT_TRUE(f.logHas("! (REARC) SH returned errorlevel 9 on C:\\B.ZIP"));
+  EXPECT_FALSE(std::filesystem::exists(f.root() / "RA" / "korvaout.tmp"));
 }
 
 TEST(Runner, ControlFileLinesGoThroughTheCommandProcessor) {

@@ -22,7 +22,7 @@ void fillArea(ScanBoard& b) {
   writeFile(b.area(1) / "VIRUS.ZIP", zipOf({{"README.TXT", "hello\r\n"}, {"EICAR.COM", eicar()}}));
   writeFile(b.area(1) / "NESTED.ZIP",
             zipOf({{"INFO.TXT", "inside\r\n"}, {"INNER.ZIP", zipOf({{"EICAR.COM", eicar()}})}}));
-  writeFile(b.area(1) / "small.zip", zipOf({{"EICAR.COM", eicar()}}));  // not an archive name: not scanned
+  writeFile(b.area(1) / "small.zip", zipOf({{"EICAR.COM", eicar()}}));  // an archive in any letter case
   writeFile(b.area(1) / "PLAIN.TXT", eicar());                          // not an archive: not scanned
 }
 
@@ -34,24 +34,26 @@ TEST(ScanA, FindsTheTestFileAlsoNestedAndPassesCleanArchives) {
   EXPECT_EQ(b.logLinesWith("(SCANA)"),
             (std::vector<std::string>{"(SCANA) " + p + "CLEAN.ZIP does not contain a virus",
                                       "!!! (SCANA) " + p + "NESTED.ZIP CONTAINS A VIRUS",
+                                      "!!! (SCANA) " + p + "small.zip CONTAINS A VIRUS",
                                       "!!! (SCANA) " + p + "VIRUS.ZIP CONTAINS A VIRUS",
-                                      "(SCANA) 3 Files scanned for viruses"}));
-  // Two messages to the sysop.
+                                      "(SCANA) 4 Files scanned for viruses"}));
+  // Three messages to the sysop.
   const auto base = test::readHudsonBase(b.host(b.board().generated().messageBase));
-  ASSERT_EQ(base.messages.size(), 2u);
+  ASSERT_EQ(base.messages.size(), 3u);
   for (const auto& m : base.messages) {
     EXPECT_EQ(m.to, "Sam Sysop");
     EXPECT_EQ(m.from, "KORVA 2.10");
     EXPECT_EQ(m.subject, "Possible virus found");
   }
-  EXPECT_NE(test::plainText(base.messages[1])
+  EXPECT_NE(test::plainText(base.messages[2])
                 .find(", C:\\RA\\CLAMSCAN returned errorlevel 1, indicating a possible virus "
                       "was found in " +
                       p + "VIRUS.ZIP"),
             std::string::npos);
-  EXPECT_NE(test::plainText(base.messages[1]).find("--- KORVA 2.10"), std::string::npos);
+  EXPECT_NE(test::plainText(base.messages[2]).find("--- KORVA 2.10"), std::string::npos);
   // Finished scans only, in capitals.
-  EXPECT_EQ(b.scanList(), (std::vector<std::string>{p + "CLEAN.ZIP", p + "NESTED.ZIP", p + "VIRUS.ZIP"}));
+  EXPECT_EQ(b.scanList(),
+            (std::vector<std::string>{p + "CLEAN.ZIP", p + "NESTED.ZIP", p + "SMALL.ZIP", p + "VIRUS.ZIP"}));
   EXPECT_TRUE(b.workDirectoryEmpty());
   EXPECT_TRUE(std::filesystem::is_empty(b.host(b.board().generated().systemPath)) == false);
   for (const auto& e : std::filesystem::directory_iterator(b.host(b.board().generated().systemPath)))
@@ -104,8 +106,8 @@ TEST(ScanA, PrunesRecordsOfVanishedArchivesAndATornEnd) {
     out << std::string(100, 'x');
   }
   EXPECT_EQ(b.run({"SCANA"}), 0);
-  EXPECT_EQ(b.scanList(), (std::vector<std::string>{p + "CLEAN.ZIP", p + "NESTED.ZIP"}));
-  EXPECT_EQ(std::filesystem::file_size(b.host(b.board().generated().systemPath + "KORVA.SCN")), 2u * 256);
+  EXPECT_EQ(b.scanList(), (std::vector<std::string>{p + "CLEAN.ZIP", p + "NESTED.ZIP", p + "SMALL.ZIP"}));
+  EXPECT_EQ(std::filesystem::file_size(b.host(b.board().generated().systemPath + "KORVA.SCN")), 3u * 256);
   EXPECT_FALSE(std::filesystem::exists(b.host(b.board().generated().systemPath + "korscan.tmp")));
 }
 
@@ -137,6 +139,24 @@ TEST(ScanB, ScansLoggedUploadsOnceAndSkipsPathsThatNameNoFile) {
   // Shared with SCANA: the next SCANB and SCANA find everything done.
   EXPECT_EQ(b.run({"SCANB", "SCANA"}), 0);
   EXPECT_EQ(b.logLinesWith("(SCANB) 0 Files listed as an upload scanned for viruses").size(), 1u);
+}
+
+TEST(ScanB, AnUploadWithASmallLetterExtensionIsScanned) {
+  ScanBoard b;
+  const std::string p = b.areaDos(1);
+  writeFile(b.area(1) / "game.zip", zipOf({{"EICAR.COM", eicar()}}));
+  writeFile(b.area(1) / "tool.Zip", zipOf({{"README.TXT", "clean\r\n"}}));
+  {
+    std::ofstream log(b.host(b.board().generated().raLog), std::ios::binary | std::ios::app);
+    log << "+ 15-Jun 11:02:03 Sam User  Upload [Zmodem] " << p << "game.zip\r\n";
+    log << "+ 15-Jun 11:03:03 Sam User  Upload [Zmodem] " << p << "tool.Zip\r\n";
+  }
+  EXPECT_EQ(b.run({"SCANB"}), 1);
+  EXPECT_EQ(b.logLinesWith("(SCANB)"),
+            (std::vector<std::string>{"!!! (SCANB) " + p + "game.zip CONTAINS A VIRUS",
+                                      "(SCANB) " + p + "tool.Zip does not contain a virus",
+                                      "(SCANB) 2 Files listed as an upload scanned for viruses"}));
+  EXPECT_EQ(b.scanList(), (std::vector<std::string>{p + "GAME.ZIP", p + "TOOL.ZIP"}));
 }
 
 TEST(ScanB, AnUnreadableLogEndsTheTask) {

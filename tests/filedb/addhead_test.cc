@@ -327,6 +327,35 @@ TEST(AddHeadTask, EverySelectedAreaGetsTheBlockAndTheTaskLogsItsLine) {
   }
 }
 
+// The template the board generator writes is a box the expander reads
+// right: every line of the block is 75 columns wide, the borders stay in
+// their columns, and no macro is left unexpanded.
+TEST(AddHeadTask, TheGeneratedTemplateGivesABoxThatReadsRight) {
+  test::BoardRun run;
+  ASSERT_EQ(run.run({"ADDHEAD"}), 0);
+  const auto& area = run.board.generated().areas.at(0);
+  const auto headers = test::readRecords<radata::FileHeaderRecord>(run.board.fdbFile("HDR", 1));
+  const std::string text = test::readFileText(run.board.fdbFile("TXT", 1));
+  std::vector<std::string> block;
+  for (const auto& h : headers) {
+    if (!h.isHeaderLine()) break;
+    block.push_back(
+        text.substr(h.descriptionOffset, text.find('\0', h.descriptionOffset) - h.descriptionOffset));
+  }
+  ASSERT_EQ(block.size(), 6u);  // the box and the blank line below it
+  EXPECT_EQ(block[0], " \xC9" + std::string(72, '\xCD') + "\xBB");
+  EXPECT_EQ(block[4], " \xC8" + std::string(72, '\xCD') + "\xBC");
+  EXPECT_EQ(block[1], framedResult(run.board.plan().systemName + " - " + area.name));
+  for (std::size_t i = 1; i <= 3; ++i) {
+    EXPECT_EQ(block[i].size(), 75u) << block[i];
+    EXPECT_EQ(block[i][1], kBar[0]) << block[i];
+    EXPECT_EQ(block[i][74], kBar[0]) << block[i];
+    EXPECT_EQ(block[i].find('%'), std::string::npos) << block[i];
+  }
+  EXPECT_NE(block[3].find("on HARD DISK, as of "), std::string::npos) << block[3];
+  EXPECT_EQ(block[5], "");
+}
+
 class AddHeadWithoutTemplate : public ::testing::TestWithParam<bool> {};
 
 // Missing, or a link to a device that would never end: the same.

@@ -135,6 +135,29 @@ TEST_P(AddMissingRun, EveryUnlistedUploadIsListedWithItsDescription) {
 
 INSTANTIATE_TEST_SUITE_P(BothModes, AddMissingRun, ::testing::Bool());
 
+// Other programs leave description files in the directory they ran in:
+// those in the start directory are deleted before any is looked for, in
+// both modes, and nothing else there is touched.
+TEST(AddMissingRun, DescriptionFilesLeftInTheStartDirectoryAreDeletedFirst) {
+  for (const char* keyword : {"ADDMSNG", "IMPORTALL"}) {
+    SCOPED_TRACE(keyword);
+    test::Board board(uploadsSpec());
+    {
+      test::BoardRun run(board, board.plan().today);
+      run.editConfiguration(
+          [](ConfigurationHeader&, ConfigurationRecord& r) { r.importDescriptionFiles = kNo; });
+    }
+    for (const char* name : {"FILE_ID.DIZ", "DESC.SDI", "FILE_ID.TXT"})
+      test::writeFileText(board.hostRoot() / name, "left by another program\r\n");
+    runKorva(board, {keyword});
+    EXPECT_FALSE(fs::exists(board.hostRoot() / "FILE_ID.DIZ"));
+    EXPECT_FALSE(fs::exists(board.hostRoot() / "DESC.SDI"));
+    EXPECT_TRUE(fs::exists(board.hostRoot() / "FILE_ID.TXT"));
+    for (const auto& [name, entry] : listing(board, 1))
+      EXPECT_THAT(entry.description, Not(HasSubstr("left by another program"))) << name;
+  }
+}
+
 TEST(ImportAllRun, ListedArchivesGetTheirFileIdTextAndOthersKeepTheirs) {
   test::Board board(uploadsSpec());
   useLinuxArchivers(board);

@@ -33,6 +33,7 @@ struct Entry {
   std::uint16_t timesDownloaded = 0;
   std::uint32_t fileDate = 0;
   std::vector<std::string> keywords{};
+  std::uint32_t uploadDate = 0;  // 0: a date early in 1996, different per entry
 };
 
 // The three files of an area as bytes.
@@ -159,7 +160,8 @@ inline void writeAreaDatabase(const std::filesystem::path& root, const std::stri
     r.name.assign(entries[i].name);
     r.uploader.assign("Uploader " + std::to_string(i));
     r.size = static_cast<std::uint32_t>(1000 + i);
-    r.uploadDate = 0x20000000u + static_cast<std::uint32_t>(i);
+    r.uploadDate =
+        entries[i].uploadDate != 0 ? entries[i].uploadDate : 0x20000000u + static_cast<std::uint32_t>(i);
     r.fileDate = entries[i].fileDate;
     r.timesDownloaded = entries[i].timesDownloaded;
     r.attributes = entries[i].attributes;

@@ -82,12 +82,47 @@ TEST(AgedFiles, XdaysKillsExactlyTheOldFiles) {
   EXPECT_FALSE(offline(h[2]));
   EXPECT_FALSE(offline(h[3]));
   EXPECT_TRUE(offline(h[4]));  // marked, but no file deleted by its "name"
-  EXPECT_THAT(run.logLinesWith("(XDAYS)"), ElementsAre(HasSubstr("(XDAYS) 3 file(s) killed")));
+  // Counted: the one file deleted, not the header line nor the pattern.
+  EXPECT_THAT(run.logLinesWith("(XDAYS)"), ElementsAre(HasSubstr("(XDAYS) 1 file(s) killed")));
   EXPECT_THAT(run.console().lines(), ::testing::Contains(HasSubstr("Killing Files 30 Days Old")));
-  // A second run marks and counts again, deleting nothing more.
+  // A second run marks again and deletes nothing more: it counts nothing.
   ASSERT_EQ(run.run({"XDAYS"}), 0);
   EXPECT_THAT(run.logLinesWith("(XDAYS)"),
-              ElementsAre(HasSubstr("3 file(s) killed"), HasSubstr("3 file(s) killed")));
+              ElementsAre(HasSubstr("1 file(s) killed"), HasSubstr("0 file(s) killed")));
+  EXPECT_TRUE(offline(headers(board, 1)[1]));
+}
+
+// An upload keeps the date its file had elsewhere: its age runs from the
+// later of that date and its upload date, so a file dated 1995 that came
+// yesterday stays, in storage mode as in kill mode.
+TEST(AgedFiles, AnOldFileUploadedYesterdayIsNotAged) {
+  for (const bool move : {false, true}) {
+    SCOPED_TRACE(move ? "move" : "kill");
+    test::Board board(spec(1));
+    test::BoardRun run(board, board.plan().today);
+    run.editConfiguration([move](ConfigurationHeader&, ConfigurationRecord& r) {
+      r.killDays = 30;
+      r.killDaysNoDownload = 30;
+      r.moveInsteadOfKill = move ? kYes : kNo;
+    });
+    testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1,
+                               {{"FRESH.ZIP", "old file, new upload", 0, 0, daysAgo(400), {}, daysAgo(1)},
+                                {"STALE.ZIP", "old file, old upload", 0, 0, daysAgo(400), {}, daysAgo(60)},
+                                {"NEWER.ZIP", "new file, old upload", 0, 0, daysAgo(2), {}, daysAgo(60)}});
+    for (const char* f : {"FRESH.ZIP", "STALE.ZIP", "NEWER.ZIP"})
+      putFile(board, std::string("C:\\FILES\\AREA1\\") + f, f);
+    ASSERT_EQ(run.run({"XDAYS", "XDAYSDL"}), 0);
+    EXPECT_TRUE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\FRESH.ZIP")));
+    EXPECT_TRUE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\NEWER.ZIP")));
+    EXPECT_FALSE(std::filesystem::exists(board.host("C:\\FILES\\AREA1\\STALE.ZIP")));
+    const auto h = headers(board, 1);
+    EXPECT_FALSE(offline(h[0]));
+    EXPECT_TRUE(offline(h[1]));
+    EXPECT_FALSE(offline(h[2]));
+    EXPECT_THAT(run.logLinesWith("(XDAYS)"),
+                ElementsAre(HasSubstr(move ? "(XDAYS) 1 file(s) moved" : "(XDAYS) 1 file(s) killed")));
+    EXPECT_THAT(run.logLinesWith("(XDAYSDL)"), ElementsAre(HasSubstr("(XDAYSDL) 0 file(s)")));
+  }
 }
 
 TEST(AgedFiles, XdaysDlSparesDownloadedFiles) {
@@ -236,6 +271,42 @@ TEST(DownloadCounters, RaisesOncePerLineSaturatesAndResumes) {
                       "another first line\r\n" + dl + "C:\\FILES\\AREA1\\B.ZIP\r\n");
   ASSERT_EQ(run.run({"DLCOUNT"}), 0);
   EXPECT_EQ(headers(board, 1)[1].timesDownloaded, 2);
+}
+
+// A log archived and started again the same day begins with the same first
+// line (DLCOUNT) or recognition line (FREQCOUNT): that it no longer holds
+// what was read last time makes it new, read from its start, whether it is
+// shorter than the old one or as long.
+TEST(DownloadCounters, ANewLogWithTheSameRecognitionLineIsReadFromItsStart) {
+  test::Board board(spec(1));
+  test::BoardRun run(board, board.plan().today);
+  testing::writeAreaDatabase(board.hostRoot(), kFileBase, 1, {{"A.ZIP", ""}, {"B.ZIP", ""}});
+  const std::string dl = "+ 15-Jun 12:00:01  Download [Zmodem] C:\\FILES\\AREA1\\";
+  const std::string sent = "  Sent C:\\FILES\\AREA1\\";
+  auto logs = [&](const std::vector<std::string>& downloads) {
+    std::vector<std::string> lines;
+    std::string requests = "first line\r\nrecognition line\r\n  FREQ from 1:2/3\r\n";
+    for (const auto& d : downloads) {
+      lines.push_back(dl + d);
+      requests += sent + d + "; 100 bytes\r\n";
+    }
+    test::writeFileText(board.host("C:\\RA\\RA.LOG"), raLog(lines));
+    test::writeFileText(board.host("C:\\FD\\FD.LOG"), requests);
+  };
+  logs({"A.ZIP", "A.ZIP", "A.ZIP"});
+  ASSERT_EQ(run.run({"DLCOUNT", "FREQCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[0].timesDownloaded, 6);
+  logs({"B.ZIP"});  // shorter
+  ASSERT_EQ(run.run({"DLCOUNT", "FREQCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[1].timesDownloaded, 2);
+  logs({"A.ZIP", "B.ZIP", "B.ZIP", "B.ZIP"});  // longer, other lines
+  ASSERT_EQ(run.run({"DLCOUNT", "FREQCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[0].timesDownloaded, 8);
+  EXPECT_EQ(headers(board, 1)[1].timesDownloaded, 8);
+  logs({"A.ZIP", "B.ZIP", "B.ZIP", "B.ZIP", "A.ZIP"});  // the same log grown
+  ASSERT_EQ(run.run({"DLCOUNT", "FREQCOUNT"}), 0);
+  EXPECT_EQ(headers(board, 1)[0].timesDownloaded, 10);
+  EXPECT_EQ(headers(board, 1)[1].timesDownloaded, 8);
 }
 
 TEST(DownloadCounters, LogsLongerThan65535LinesAreCountedOnce) {

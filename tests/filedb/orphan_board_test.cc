@@ -31,20 +31,25 @@ TEST_P(KillOrphansRun, EveryVanishedFileIsMarkedAndAnUnlistableDirectoryPassedOv
   test::BoardRun run(board, board.plan().today);
   ASSERT_EQ(GetParam() ? run.run({"KILLORP"}) : run.run(), 0);
 
+  unsigned offlineGone = 0;
   for (unsigned n : {1u, 3u}) {
     const auto& generated = board.area(n).entries;
     const auto records = test::readRecords<FileHeaderRecord>(board.fdbFile("HDR", n));
     ASSERT_EQ(records.size(), generated.size());
     unsigned vanished = 0;
     for (std::size_t i = 0; i < records.size(); ++i) {
-      const bool gone = !generated[i].name.empty() && !generated[i].onDisk;
+      // An offline entry's file is gone on purpose: it is not marked.
+      const bool offline = (generated[i].attributes & FileHeaderRecord::kOffline) != 0;
+      const bool gone = !generated[i].name.empty() && !generated[i].onDisk && !offline;
       vanished += gone;
+      offlineGone += !generated[i].name.empty() && !generated[i].onDisk && offline;
       const bool wasMarked = (generated[i].attributes & FileHeaderRecord::kMarkedForDeletion) != 0;
       EXPECT_EQ((records[i].attributes & FileHeaderRecord::kMarkedForDeletion) != 0, gone || wasMarked)
           << "area " << n << " record " << i << " " << generated[i].name;
     }
     EXPECT_GT(vanished, 0u);
   }
+  EXPECT_GT(offlineGone, 0u);  // the board holds offline entries whose files are gone
   EXPECT_EQ(test::readRecords<FileHeaderRecord>(board.fdbFile("HDR", 2)), area2);
   EXPECT_THAT(run.logLinesWith("(KILLORP)"),
               ElementsAre(HasSubstr("! (KILLORP) Area #2: directory C:\\FILES\\AREA2\\ not found, skipping"),

@@ -96,8 +96,8 @@ TEST(TwoRuns, RebuildsOfOneAreaAtTheSameMomentLeaveItWhole) {
 
 // KILLORP marks records in place while ABC puts them in another order: the
 // marks of a KILLORP that ran beside a rebuild are never lost nor put on
-// other records.  No area file is on disk, so KILLORP marks every entry,
-// unless it found the area held.
+// other records.  No area file is on disk, so KILLORP marks every entry
+// that is not offline, unless it found the area held.
 TEST(TwoRuns, MarksInPlaceBesideARebuildAreNeverLost) {
   auto plan = oneBigArea();
   plan.markedPercent = 0;
@@ -124,7 +124,8 @@ TEST(TwoRuns, MarksInPlaceBesideARebuildAreNeverLost) {
     });
     std::size_t entries = 0, marked = 0;
     for (const auto& h : test::readRecords<FileHeaderRecord>(board.fdbFile("HDR", 1))) {
-      if (h.name.empty()) continue;
+      // Offline entries are left alone: their files are gone on purpose.
+      if (h.name.empty() || (h.attributes & FileHeaderRecord::kOffline)) continue;
       ++entries;
       if (h.attributes & 1) ++marked;
     }

@@ -27,7 +27,7 @@ namespace {
 // help texts that name these arrive with the programs' common exit codes
 // and options; delete an entry once its test note says it is there.
 const std::map<std::string, Names> kNotYetInHelp = {
-    {"korva", {"KORVA_CHILD_TIMEOUT", "exit 2", "exit 3", "exit 143"}},
+    {"korva", {}},
     {"korvacfg",
      {"help exits 0", "--export", "--import", "--get", "--set", "--help", "--version", "KORVA_DRIVE_x", "RA",
       "COMSPEC", "TERM", "exit 0", "exit 1", "exit 2", "exit 129", "exit 143"}},

@@ -30,13 +30,17 @@ TEST(ArchiverTable, SevenEntriesInExtensionOrderWithPaddedParameters) {
   EXPECT_EQ(t.find(".ZOO")->addParameters, " -add ");
   EXPECT_EQ(t.find(".PAK")->extractParameters, " E /WA ");
   EXPECT_EQ(t.find(".SQZ")->extractParameters, "  ");  // empty parameters: two blanks
-  EXPECT_EQ(t.find(".zip"), nullptr);
+  EXPECT_EQ(t.find(".zip"), zip);                      // names come in any letter case
+  EXPECT_EQ(t.find(".TXT"), nullptr);
   EXPECT_EQ(t.findType("LZH"), t.find(".LZH"));
   EXPECT_EQ(t.findType("LZH")->typeName, "LZH");
-  EXPECT_EQ(t.findType("zip"), nullptr);
+  EXPECT_EQ(t.findType("zip"), zip);
+  EXPECT_EQ(t.findType("TXT"), nullptr);
   EXPECT_EQ(c.virusScannerParameters.text(), " /a /d ");
   EXPECT_TRUE(run::isArchiveName(".SQZ"));
-  EXPECT_FALSE(run::isArchiveName(".zip"));
+  EXPECT_TRUE(run::isArchiveName(".zip"));
+  EXPECT_TRUE(run::isArchiveName(".Lzh"));
+  EXPECT_FALSE(run::isArchiveName(".TXT"));
   EXPECT_FALSE(run::isArchiveName("ZIP"));
 }
 

@@ -133,8 +133,13 @@ TEST(DispatchTable, ConfiguredOrderNamesFlaggedTasksInTheFixedOrder) {
   ASSERT_EQ(order.size(), 46u);
   EXPECT_EQ(order.front(), "BACKUP");
   EXPECT_EQ(order[7], "ABC");
-  EXPECT_EQ(order[17], "ALLFILE1");
-  EXPECT_EQ(order[22], "NEWFILE1");
+  // COMMENT right after REARC, before the file report and the listings: the
+  // sizes it updates are those the same run lists.
+  EXPECT_EQ(order[13], "REARC");
+  EXPECT_EQ(order[14], "COMMENT");
+  EXPECT_EQ(order[17], "FILERPT");
+  EXPECT_EQ(order[18], "ALLFILE1");
+  EXPECT_EQ(order[23], "NEWFILE1");
   EXPECT_EQ(order[32], "DLREPORT");
   EXPECT_EQ(order[33], "ULREPORT");
   EXPECT_EQ(order[43], "LOWFILE");

@@ -116,6 +116,25 @@ TEST(Notices, ASecondRunOnTheSameLogPostsNothingAndANewLogPostsAgain) {
   EXPECT_EQ(run.notified("korva.ul"), std::vector<std::string>{"Ann Able"});
 }
 
+// A log archived and started again the same day begins with the same first
+// line; that it no longer holds what was read last time makes it new, while
+// the same log grown is still the old one.
+TEST(Notices, ANewLogWithTheSameFirstLineIsANewLog) {
+  NoticeBoard run;
+  test::writeRaLog(run.board, {kFirst, online("Ann Able"), upload("A.ZIP"), online("Bob Baker"), kCarrier});
+  ASSERT_EQ(run.run({"UPLOAD", "CARRIER"}), 0);
+  test::writeRaLog(run.board, {kFirst, online("Ann Able"), upload("B.ZIP")});
+  ASSERT_EQ(run.run({"UPLOAD", "CARRIER"}), 0);
+  EXPECT_EQ(run.messagesTo()["Ann Able"], 2);
+  test::writeRaLog(run.board, {kFirst, online("Ann Able"), upload("B.ZIP"), online("Bob Baker"), kCarrier,
+                               online("Cy Cole")});
+  ASSERT_EQ(run.run({"UPLOAD", "CARRIER"}), 0);
+  EXPECT_EQ(run.messagesTo()["Ann Able"], 2);
+  EXPECT_EQ(run.messagesTo()["Bob Baker"], 2);
+  EXPECT_EQ(run.notified("korva.ul"), std::vector<std::string>{"Ann Able"});
+  EXPECT_EQ(run.notified("korva.lc"), std::vector<std::string>{"Bob Baker"});
+}
+
 TEST(Notices, TheFirstAndTheLastLineAreExaminedLikeEveryOther) {
   NoticeBoard run;
   // An "on-line" first line, and a trigger as the last line without a line end.
