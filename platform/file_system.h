@@ -215,7 +215,9 @@ class FileSystem {
   virtual DosResult<std::vector<std::string>> expandFiles(std::string_view pattern);
 
   // Forgets what it keeps of directories, as a process started anew would:
-  // for a test's crash model, which changes the disk behind it.
+  // after a change it could not follow (a file an outside program made
+  // beside the one it was asked for; a test's crash model, which changes the
+  // disk behind it).
   virtual void forgetCachedNames() {}
   // Runs `program`, a program this process starts that makes or replaces
   // the file `path` (an archiver writing an archive), and counts what it

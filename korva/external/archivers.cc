@@ -106,6 +106,19 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   if (entry == nullptr || !isConfigured(ctx, *entry, entry->addProgram, archive, tag)) return result;
   FileOperands operands = expandFileOperands(ctx, files);
   result.missing = operands.missing;
+  // An archive that is there is updated on a copy beside it, which takes
+  // its place only when the archiver succeeded and the copy is on the disk:
+  // an archiver that rewrites its archive in place and fails (a full disk)
+  // never takes the archive with it.
+  const bool existed = ctx.files().isRegularFile(archive);
+  std::string working(archive);
+  if (existed) {
+    const std::string_view name = platform::dosFileName(archive);
+    const std::size_t dot = name.rfind('.');
+    const std::string extension(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+    working = std::string(platform::dosDirectoryPart(archive)) + "KA" +
+              padLeft(std::to_string(run::drawNumber(ctx, 1000000)), '0', 6) + extension;
+  }
   auto archiveHost = hostOperand(ctx, archive);
   if (operands.words.empty() || !archiveHost) {
     ctx.lastErrorCode = kNoMoreFiles;
@@ -113,65 +126,100 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
     result.archiveExists = ctx.files().exists(archive);
     return result;
   }
+  if (existed) {
+    if (const std::uint16_t code = run::copyFile(ctx.files(), archive, working, false); code != 0) {
+      ctx.lastErrorCode = code;
+      run::logLine(ctx, "! " + std::string(tag) + " Error copying " + std::string(archive) +
+                            " to update it - Error code " + std::to_string(code));
+      result.archiveExists = true;
+      return result;
+    }
+    archiveHost = hostOperand(ctx, working);
+    if (!archiveHost) {
+      (void)ctx.files().remove(working);
+      result.archiveExists = true;
+      return result;
+    }
+  }
   ExternalCommand command;
   command.program = entry->addProgram;
   command.arguments = splitWords(entry->addParameters);
   command.arguments.push_back(*archiveHost);
   command.workingDirectory = operands.workingDirectory;
   // Some archivers (LZH) keep the archive they update as <name>.bak.
-  const std::string backup = backupNameOf(archive);
+  const std::string backup = backupNameOf(working);
   const bool backupBefore = !backup.empty() && ctx.files().exists(backup);
   result.ran = true;
   // The archive is this task's own change to its directory (often an area
   // the task goes on looking up names in).
-  ctx.files().runProgramWriting(archive, [&] {
-  const std::vector<std::string> fixed = command.arguments;
-  auto runWith = [&](const std::vector<std::string>& names) {
-    command.arguments = fixed;
-    command.arguments.insert(command.arguments.end(), names.begin(), names.end());
-    result.outcome = runExternal(ctx, tag, archive, command);
-  };
+  ctx.files().runProgramWriting(working, [&] {
+    const std::vector<std::string> fixed = command.arguments;
+    auto runWith = [&](const std::vector<std::string>& names) {
+      command.arguments = fixed;
+      command.arguments.insert(command.arguments.end(), names.begin(), names.end());
+      result.outcome = runExternal(ctx, tag, archive, command);
+    };
 
-  // The names go on the command line as long as they stay well inside the
-  // system's limit; beyond it the archiver gets a list it reads (zip) or a
-  // pattern it expands itself (arj, for a whole directory), and any other
-  // is called once per share of the names that fits.
-  const std::string base = programBase(entry->addProgram);
-  const bool lineEnds = std::any_of(operands.words.begin(), operands.words.end(),
-                                    [](const std::string& w) { return w.find('\n') != std::string::npos; });
-  if (argumentBytes(fixed) + argumentBytes(operands.words) <= kArgumentBudget) {
-    runWith(operands.words);
-  } else if (base == "zip" && !lineEnds) {
-    const std::string list = run::joinPath(ctx.configuration.systemPath.text(),
-                                           "korva" + std::to_string(run::drawNumber(ctx, 999)) + ".LST");
-    std::string text;
-    for (const std::string& w : operands.words) text += w + "\n";
-    writeFileWhole(ctx.files(), list,
-                   std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), ".$LS",
-                   "external/archivers:list");
-    command.standardInput = list;
-    runWith({"-@"});
-    command.standardInput.clear();
-    (void)ctx.files().remove(list);
-  } else if (base == "arj" && isWholeDirectory(files)) {
-    runWith({"*"});
-  } else {
-    std::vector<std::string> share;
-    std::size_t bytes = argumentBytes(fixed);
-    for (std::size_t i = 0; i <= operands.words.size(); ++i) {
-      const bool last = i == operands.words.size();
-      if (!share.empty() && (last || bytes + argumentBytes({operands.words[i]}) > kArgumentBudget)) {
-        runWith(share);
-        if (!result.outcome.succeeded()) break;
-        share.clear();
-        bytes = argumentBytes(fixed);
+    // The names go on the command line as long as they stay well inside the
+    // system's limit; beyond it the archiver gets a list it reads (zip) or a
+    // pattern it expands itself (arj, for a whole directory), and any other
+    // is called once per share of the names that fits.
+    const std::string base = programBase(entry->addProgram);
+    const bool lineEnds = std::any_of(operands.words.begin(), operands.words.end(),
+                                      [](const std::string& w) { return w.find('\n') != std::string::npos; });
+    if (argumentBytes(fixed) + argumentBytes(operands.words) <= kArgumentBudget) {
+      runWith(operands.words);
+    } else if (base == "zip" && !lineEnds) {
+      const std::string list = run::joinPath(ctx.configuration.systemPath.text(),
+                                             "korva" + std::to_string(run::drawNumber(ctx, 999)) + ".LST");
+      std::string text;
+      for (const std::string& w : operands.words) text += w + "\n";
+      writeFileWhole(ctx.files(), list,
+                     std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), ".$LS",
+                     "external/archivers:list");
+      command.standardInput = list;
+      runWith({"-@"});
+      command.standardInput.clear();
+      (void)ctx.files().remove(list);
+    } else if (base == "arj" && isWholeDirectory(files)) {
+      runWith({"*"});
+    } else {
+      std::vector<std::string> share;
+      std::size_t bytes = argumentBytes(fixed);
+      for (std::size_t i = 0; i <= operands.words.size(); ++i) {
+        const bool last = i == operands.words.size();
+        if (!share.empty() && (last || bytes + argumentBytes({operands.words[i]}) > kArgumentBudget)) {
+          runWith(share);
+          if (!result.outcome.succeeded()) break;
+          share.clear();
+          bytes = argumentBytes(fixed);
+        }
+        if (last) break;
+        share.push_back(operands.words[i]);
+        bytes += argumentBytes({operands.words[i]});
       }
-      if (last) break;
-      share.push_back(operands.words[i]);
-      bytes += argumentBytes({operands.words[i]});
+    }
+  });
+  if (existed) {
+    const bool made = result.outcome.succeeded() && ctx.files().exists(working);
+    platform::DosStatus placed = made ? makeDurable(ctx.files(), working) : platform::DosStatus(kNoMoreFiles);
+    if (made && placed) placed = ctx.files().rename(working, archive);
+    if (made && placed) placed = syncDirectoryOf(ctx.files(), archive);
+    if (made && !placed) {
+      ctx.lastErrorCode = placed.code();
+      run::logLine(ctx, "! " + std::string(tag) + " Error putting the updated " + std::string(archive) +
+                            " in place - Error code " + std::to_string(placed.code()));
+      result.outcome.errorLevel = placed.code();
+    }
+    if (ctx.files().exists(working)) (void)ctx.files().remove(working);
+    // A backup the archiver kept of the copy is ours alone.  It is a file
+    // the archiver made beside the one it was asked for, which the name
+    // cache has not seen.
+    if (const std::string kept = backupNameOf(working); !kept.empty()) {
+      ctx.files().forgetCachedNames();
+      if (ctx.files().exists(kept)) (void)ctx.files().remove(kept);
     }
   }
-  });
   result.archiveExists = ctx.files().exists(archive);
   // Once the new archive is there, a backup the archiver left beside it is
   // of no use (night after night it would double the space); one that was

@@ -51,7 +51,7 @@ class LivingBoard {
                   "#!/bin/sh\n"
                   "for f in \"$@\"; do\n"
                   "  case \"$f\" in -*) continue;; esac\n"
-                  "  if grep -q '" +
+                  "  if grep -rq '" +
                       virusMarker() +
                       "' \"$f\" 2>/dev/null; then exit 1; fi\n"
                       "done\n"
