@@ -80,6 +80,8 @@ TEST(DurabilityChecker, R1RenameOfAnUnflushedFile) {
   EXPECT_EQ(rules(check(made + "10 fdatasync(3) = 0\n10 close(3) = 0\n" + rename + kSyncKorva)), "");
   EXPECT_EQ(rules(check(made + "10 fsync(3) = 0\n10 write(3, \"\"..., 1) = 1\n" + rename + kSyncKorva)),
             "R1:RA/KORVA/KORVA.DAT");
+  // A temporary renamed and removed again is not judged.
+  EXPECT_EQ(rules(check(made + rename + "10 unlink(\"KORVA.DAT\") = 0\n" + kSyncKorva)), "");
   // Through a duplicate of the descriptor, and with the file opened O_SYNC.
   EXPECT_EQ(
       rules(check(made + "10 dup2(3, 7) = 7\n10 close(3) = 0\n10 fsync(7) = 0\n" + rename + kSyncKorva)), "");
@@ -308,6 +310,9 @@ TEST(KnownViolations, ParsesMatchesAndFindsWhatIsGone) {
   EXPECT_EQ(c.gone[0].rule, "R4");
   EXPECT_EQ(compareWithKnown({}, list, "xdays-move").gone.size(), 1u);
   EXPECT_EQ(listLine(found[1], "demo"), "R2  demo  RA/KORVA/korva.lc");
+  EXPECT_EQ(generalPath("RA/RALOGS/RA010427.ZIP"), "RA/RALOGS/RA*.ZIP");
+  EXPECT_EQ(generalPath("RA/KORVA/37449436/USERS.BBS"), "RA/KORVA/*/USERS.BBS");
+  EXPECT_EQ(generalPath("FILES/AREA12/F123.ZIP"), "FILES/AREA12/F123.ZIP");
 
   std::istringstream bad("R5 demo X\n");
   EXPECT_THROW((void)parseKnownViolations(bad), std::runtime_error);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <tuple>
 
 #include "durability/known_violations.h"
 
@@ -65,8 +66,18 @@ struct Trigger {
   std::string what;  // "removes X" / "renames Y over X" / "cuts X to nothing"
   int node = -1;     // the file removed or cut
   bool cut = false;
-  std::vector<int> unflushed;
-  std::vector<std::pair<std::string, int>> unsyncedCopies;  // path of a copy not yet synced, its node
+  struct Unflushed {
+    int node;
+    std::size_t writeLine;  // its last write so far
+    std::string writeProgram;
+  };
+  std::vector<Unflushed> unflushed;
+  struct Copy {
+    std::string path;  // of a copy whose name is not yet synced
+    int node;
+    std::size_t madeLine;
+  };
+  std::vector<Copy> unsyncedCopies;
 };
 
 std::string normalize(const std::string& path) {
@@ -151,6 +162,8 @@ class Checker {
   std::vector<Trigger> triggers_;
   std::vector<Violation> found_;
   std::map<int, std::string> finalPaths_;
+  // Renames of unflushed files: a violation when the file is kept.
+  std::vector<std::pair<int, Violation>> unflushedRenames_;
 
   int newNode(bool pre) {
     nodes_.push_back(Node{});
@@ -275,15 +288,15 @@ class Checker {
       const Node& n = nodes_[i];
       const int k = static_cast<int>(i);
       if (k != node && k != renamed && n.lastWrite != kNever && n.lastWrite > n.lastFlush)
-        t.unflushed.push_back(static_cast<int>(i));
+        t.unflushed.push_back({k, n.writeLine, n.writeProgram});
     }
-    if (nodes_[node].preExisting) {
+    if (nodes_[node].preExisting && renamed < 0) {
       for (const auto& [path, entry] : entries_) {
         const auto it = nodeAt_.find(path);
         if (it == nodeAt_.end() || it->second == node) continue;
         const auto synced = dirSynced_.find(parentOf(path));
         if (synced != dirSynced_.end() && synced->second > entry.at) continue;
-        if (origins(it->second).count(node)) t.unsyncedCopies.emplace_back(path, it->second);
+        if (origins(it->second).count(node)) t.unsyncedCopies.push_back({path, it->second, entry.line});
       }
     }
     triggers_.push_back(std::move(t));
@@ -369,9 +382,11 @@ class Checker {
     if (own(p)) {
       const Node& n = nodes_[node];
       if (n.lastWrite != kNever && n.lastWrite > n.lastFlush)
-        report("R1", c, p, to,
-               "renamed into place unflushed: last written at line " + std::to_string(n.writeLine) + " by " +
-                   n.writeProgram + ", no fsync/fdatasync after it");
+        unflushedRenames_.push_back({node, Violation{"R1", p.program, c.pid, rel(to),
+                                                     "renamed into place unflushed: last written at line " +
+                                                         std::to_string(n.writeLine) + " by " +
+                                                         n.writeProgram + ", no fsync/fdatasync after it",
+                                                     c.line, c.text}});
       if (over >= 0 && nodes_[over].preExisting && !exchange)
         trigger(c, p, over, "renames " + rel(from) + " over " + rel(to), false, node);
     }
@@ -581,25 +596,25 @@ class Checker {
 
   void finish() {
     for (const auto& [path, node] : nodeAt_) finalPaths_.emplace(node, path);
+    for (auto& [node, v] : unflushedRenames_)
+      if (finalPath(node)) found_.push_back(std::move(v));
     for (const auto& t : triggers_) {
       const Syscall& c = *t.call;
       if (t.cut && nodes_[t.node].lastWrite > t.at) continue;  // rewritten in place: that is R4's
-      for (int u : t.unflushed) {
-        const auto path = finalPath(u);
+      for (const auto& u : t.unflushed) {
+        const auto path = finalPath(u.node);
         if (!path || exempt(*path)) continue;
-        const Node& n = nodes_[u];
         found_.push_back(Violation{"R2", t.program, c.pid, rel(*path),
-                                   "unflushed (last written at line " + std::to_string(n.writeLine) + " by " +
-                                       n.writeProgram + ") when " + t.program + " " + t.what,
+                                   "unflushed (last written at line " + std::to_string(u.writeLine) + " by " +
+                                       u.writeProgram + ") when " + t.program + " " + t.what,
                                    c.line, c.text});
       }
-      for (const auto& [copy, node] : t.unsyncedCopies) {
-        if (!finalPath(node)) continue;
-        const auto entry = entries_.find(copy);
-        const std::string madeLine = entry == entries_.end() ? "?" : std::to_string(entry->second.line);
-        found_.push_back(Violation{"R3", t.program, c.pid, rel(parentOf(copy)),
-                                   "not synced after " + rel(copy) + " was made in it (line " + madeLine +
-                                       ") before " + t.program + " " + t.what + ", which it was copied from",
+      for (const auto& copy : t.unsyncedCopies) {
+        if (!finalPath(copy.node)) continue;
+        found_.push_back(Violation{"R3", t.program, c.pid, rel(parentOf(copy.path)),
+                                   "not synced after " + rel(copy.path) + " was made in it (line " +
+                                       std::to_string(copy.madeLine) + ") before " + t.program + " " +
+                                       t.what + ", which it was copied from",
                                    c.line, c.text});
       }
     }
@@ -623,9 +638,10 @@ class Checker {
     std::stable_sort(found_.begin(), found_.end(),
                      [](const Violation& x, const Violation& y) { return x.line < y.line; });
     std::vector<Violation> out;
-    std::map<std::pair<std::string, std::string>, std::size_t> seen;
+    std::map<std::tuple<std::string, std::string, bool>, std::size_t> seen;
     for (auto& v : found_) {
-      const auto key = std::make_pair(v.rule, v.path);
+      // R3 at the end and R3 before a removal are told apart.
+      const auto key = std::make_tuple(v.rule, v.path, v.detail.starts_with("never"));
       const auto it = seen.find(key);
       if (it != seen.end()) {
         out[it->second].occurrences++;

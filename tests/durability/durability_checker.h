@@ -64,7 +64,8 @@ struct RunSetting {
 };
 
 // One violation per rule and path (the first in the trace; `occurrences`
-// counts them all), in the order of the trace.
+// counts them all; R3 at the end and R3 before a removal apart), in the
+// order of the trace.
 [[nodiscard]] std::vector<Violation> checkTrace(const std::vector<Syscall>& calls, const RunSetting& setting);
 
 // "R2 korva[123] RA/KORVA/KORVA.DAT: <detail>\n    line 45: <call>"

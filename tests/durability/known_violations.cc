@@ -86,8 +86,27 @@ Comparison compareWithKnown(const std::vector<Violation>& found, const std::vect
   return out;
 }
 
+std::string generalPath(std::string_view path) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < path.size()) {
+    std::size_t j = i;
+    while (j < path.size() && std::isdigit(static_cast<unsigned char>(path[j]))) ++j;
+    if (j - i >= 4) {
+      out += '*';
+      i = j;
+    } else if (j > i) {
+      out.append(path.substr(i, j - i));
+      i = j;
+    } else {
+      out += path[i++];
+    }
+  }
+  return out;
+}
+
 std::string listLine(const Violation& v, std::string_view scenario) {
-  return v.rule + "  " + std::string(scenario) + "  " + v.path;
+  return v.rule + "  " + std::string(scenario) + "  " + generalPath(v.path);
 }
 
 }  // namespace korva::durability

@@ -45,7 +45,11 @@ struct Comparison {
 [[nodiscard]] Comparison compareWithKnown(const std::vector<Violation>& found,
                                           const std::vector<KnownViolation>& list, std::string_view scenario);
 
-// The line that would list the violation: "R2  demo  RA/KORVA/korva.ul".
+// The path with every run of four or more digits (dates, random numbers in
+// the names of archives and work files) as *.
+[[nodiscard]] std::string generalPath(std::string_view path);
+// The line that would list the violation: "R2  demo  RA/KORVA/korva.ul",
+// its path made general.
 [[nodiscard]] std::string listLine(const Violation& v, std::string_view scenario);
 
 }  // namespace korva::durability
