@@ -164,6 +164,41 @@ TEST(DurabilityChecker, R2CountsWhatTheArchiversWroteAndRenamesOverOldFiles) {
       std::string(kSyncKorva);
   EXPECT_EQ(rules(check(archive + syncArea + over, {"FILES/A1/OLD.ARJ", "RA/KORVA/MENU.MNU"})),
             "R2:FILES/A1/OLD.ZIP");
+  // So is a rename over a file the run made itself (a state file saved twice).
+  EXPECT_EQ(rules(check(archive + syncArea +
+                        "10 openat(AT_FDCWD, \"MENU.MNU\", O_WRONLY|O_CREAT|O_EXCL, 0666) = 8\n" +
+                        "10 fsync(8) = 0\n" + over)),
+            "R2:FILES/A1/OLD.ZIP");
+}
+
+TEST(DurabilityChecker, R2AFileRemovedLaterCountsWhileItHoldsTheOnlyCopy) {
+  // The log goes into a daily archive, the log is removed, the daily archive
+  // goes into the monthly one (flushed) and is removed in turn.
+  const auto found = check(std::string(kStart) +
+                               "10 vfork() = 30\n"
+                               "30 execve(\"/usr/bin/zip\", [...], 0x1 /* 3 vars */) = 0\n"
+                               "30 openat(AT_FDCWD, \"/b/RA/RA.LOG\", O_RDONLY) = 3\n"
+                               "30 read(3, \"\"..., 4096) = 900\n"
+                               "30 openat(AT_FDCWD, \"/b/RA/DAILY.ZIP\", O_RDWR|O_CREAT|O_EXCL, 0600) = 4\n"
+                               "30 write(4, \"\"..., 300) = 300\n"
+                               "10 unlink(\"/b/RA/RA.LOG\") = 0\n"
+                               "10 vfork() = 31\n"
+                               "31 execve(\"/usr/bin/zip\", [...], 0x1 /* 3 vars */) = 0\n"
+                               "31 openat(AT_FDCWD, \"/b/RA/DAILY.ZIP\", O_RDONLY) = 3\n"
+                               "31 read(3, \"\"..., 4096) = 300\n"
+                               "31 openat(AT_FDCWD, \"/b/RA/MONTHLY.ZIP\", O_RDWR|O_CREAT|O_EXCL, 0600) = 4\n"
+                               "31 write(4, \"\"..., 300) = 300\n"
+                               "10 openat(AT_FDCWD, \"/b/RA/MONTHLY.ZIP\", O_RDONLY) = 5\n"
+                               "10 fsync(5) = 0\n"
+                               "10 openat(AT_FDCWD, \"/b/RA\", O_RDONLY|O_DIRECTORY) = 6\n"
+                               "10 fsync(6) = 0\n"
+                               "10 unlink(\"/b/RA/DAILY.ZIP\") = 0\n"
+                               "10 fsync(6) = 0\n",
+                           {"RA/RA.LOG"});
+  EXPECT_EQ(rules(found), "R2:RA/DAILY.ZIP R3:RA");
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_NE(found[0].detail.find("removed later"), std::string::npos) << found[0].detail;
+  EXPECT_NE(found[1].detail.find("copied from"), std::string::npos) << found[1].detail;
 }
 
 TEST(DurabilityChecker, R3DirectoriesOfMadeFilesAreSynced) {

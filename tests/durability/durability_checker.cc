@@ -70,6 +70,8 @@ struct Trigger {
     int node;
     std::size_t writeLine;  // its last write so far
     std::string writeProgram;
+    // Holds bytes of the file removed: counts even when removed later.
+    std::optional<std::string> copyPath;
   };
   std::vector<Unflushed> unflushed;
   struct Copy {
@@ -287,8 +289,15 @@ class Checker {
     for (std::size_t i = 0; i < nodes_.size(); ++i) {
       const Node& n = nodes_[i];
       const int k = static_cast<int>(i);
-      if (k != node && k != renamed && n.lastWrite != kNever && n.lastWrite > n.lastFlush)
-        t.unflushed.push_back({k, n.writeLine, n.writeProgram});
+      if (k != node && k != renamed && n.lastWrite != kNever && n.lastWrite > n.lastFlush) {
+        std::optional<std::string> copyPath;
+        if (renamed < 0 && nodes_[node].preExisting && origins(k).count(node)) {
+          for (const auto& [path, at] : nodeAt_)
+            if (at == k) copyPath = path;
+          if (!copyPath) copyPath = root_ + "/(a file without a name)";
+        }
+        t.unflushed.push_back({k, n.writeLine, n.writeProgram, copyPath});
+      }
     }
     if (nodes_[node].preExisting && renamed < 0) {
       for (const auto& [path, entry] : entries_) {
@@ -387,7 +396,7 @@ class Checker {
                                                          std::to_string(n.writeLine) + " by " +
                                                          n.writeProgram + ", no fsync/fdatasync after it",
                                                      c.line, c.text}});
-      if (over >= 0 && nodes_[over].preExisting && !exchange)
+      if (over >= 0 && !exchange)
         trigger(c, p, over, "renames " + rel(from) + " over " + rel(to), false, node);
     }
     const Entry e = entryHere(c, p);
@@ -602,15 +611,18 @@ class Checker {
       const Syscall& c = *t.call;
       if (t.cut && nodes_[t.node].lastWrite > t.at) continue;  // rewritten in place: that is R4's
       for (const auto& u : t.unflushed) {
-        const auto path = finalPath(u.node);
+        auto path = finalPath(u.node);
+        const bool kept = path.has_value();
+        if (!kept) path = u.copyPath;
         if (!path || exempt(*path)) continue;
         found_.push_back(Violation{"R2", t.program, c.pid, rel(*path),
                                    "unflushed (last written at line " + std::to_string(u.writeLine) + " by " +
-                                       u.writeProgram + ") when " + t.program + " " + t.what,
+                                       u.writeProgram + ") when " + t.program + " " + t.what +
+                                       (u.copyPath ? std::string(", whose bytes it holds") : std::string()) +
+                                       (kept ? std::string() : std::string(" (removed later)")),
                                    c.line, c.text});
       }
       for (const auto& copy : t.unsyncedCopies) {
-        if (!finalPath(copy.node)) continue;
         found_.push_back(Violation{"R3", t.program, c.pid, rel(parentOf(copy.path)),
                                    "not synced after " + rel(copy.path) + " was made in it (line " +
                                        std::to_string(copy.madeLine) + ") before " + t.program + " " +

@@ -6,10 +6,13 @@
 //   R1  a file renamed into place (by one of our own programs) was flushed
 //       (fsync or fdatasync on a descriptor of it) after its last write;
 //   R2  before the run removes a file that was there before it, cuts one to
-//       nothing for good, or (our programs) renames a file over one, every
+//       nothing for good, or (our programs) renames a file over another
+//       (one that was there, or one the run made and now replaces), every
 //       file the run wrote and keeps is flushed after its last write: its
-//       own files and what the archivers wrote.  Files it removes again and
-//       the exempt files (the activity log) do not count;
+//       own files and what the archivers wrote.  Files it removes again
+//       (unless they hold bytes of the file removed, as a daily archive
+//       does until a monthly one took it) and the exempt files (the
+//       activity log) do not count;
 //   R3  a directory into which the run made, linked or renamed a file it
 //       keeps is synced (fsync on a descriptor opened on the directory)
 //       after that, before the run ends; and before the run removes (or

@@ -6,13 +6,15 @@
 // that its run no longer shows.
 //
 // With KORVA_DURABILITY_FOUND=FILE every run appends the list lines of all
-// it found to FILE (to write the list anew).
+// it found to FILE (to write the list anew); with KORVA_DURABILITY_KEEP set
+// the traces are kept (the test says where).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,6 +52,7 @@ struct Step {
   std::vector<std::string> args;
   int exitCode = 0;
   std::string logHas;  // a piece of the activity log that shows the run did its work
+  std::function<void(const test::Board&)> before;  // may be empty
 };
 
 struct Scenario {
@@ -64,10 +67,21 @@ void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
 
 const std::string kConfig = "C:\\RA\\KORVA\\KORVA.CFG";
 
-Step korva(std::string name, std::vector<std::string> keywords, std::string logHas) {
+Step korva(std::string name, std::vector<std::string> keywords, std::string logHas,
+           std::function<void(const test::Board&)> before = {}) {
   std::vector<std::string> args{kConfig};
   args.insert(args.end(), keywords.begin(), keywords.end());
-  return Step{std::move(name), KORVA_BINARY_DIR "/korva", std::move(args), 0, std::move(logHas)};
+  return Step{std::move(name),   KORVA_BINARY_DIR "/korva", std::move(args), 0,
+              std::move(logHas), std::move(before)};
+}
+
+// RemoteAccess started a new RA.LOG: the same sessions under another first
+// line, so the notices go out again.
+void newRemoteAccessLog(const test::Board& board) {
+  const fs::path log = board.host(board.generated().raLog);
+  const std::string text = test::readFileText(log);
+  test::writeFileText(
+      log, "----------  Sun 16 Jun 1996, RemoteAccess 2.00 (a new log)" + text.substr(text.find('\r')));
 }
 
 fixture::BoardPlan basePlan(std::vector<std::string> tasks = {}) {
@@ -187,14 +201,15 @@ std::vector<Scenario> scenarios() {
                   {korva("switch", {"SWITCH"}, "SWITCH")}});
   list.push_back(
       {"Comment", [] { return basePlan({"COMMENT"}); }, {}, {}, {korva("comment", {"COMMENT"}, "COMMENT")}});
-  list.push_back({"Notices",
-                  [] {
-                    return basePlan({"UPLOAD", "CARRIER", "NEWUSER"});
-                  },
-                  {},
-                  {},
-                  {korva("notices", {"UPLOAD", "CARRIER", "NEWUSER"}, "UPLOAD"),
-                   korva("notices-again", {"UPLOAD", "CARRIER", "NEWUSER"}, "UPLOAD")}});
+  list.push_back(
+      {"Notices",
+       [] {
+         return basePlan({"UPLOAD", "CARRIER", "NEWUSER"});
+       },
+       {},
+       {},
+       {korva("notices", {"UPLOAD", "CARRIER", "NEWUSER"}, "UPLOAD"),
+        korva("notices-again", {"UPLOAD", "CARRIER", "NEWUSER"}, "Message posted", newRemoteAccessLog)}});
   list.push_back({"Counters",
                   [] {
                     return basePlan({"DLCOUNT", "FREQCOUNT"});
@@ -252,7 +267,7 @@ std::vector<Scenario> scenarios() {
                     fs::resize_file(idx, fs::file_size(idx) - 32);
                     test::writeFileText(board.fdbFile("HDR", 2).parent_path() / "FDB2.TMP", "half a rebuild");
                   },
-                  {Step{"korvachk-repair", KORVA_BINARY_DIR "/korvachk", {kConfig, "--repair"}, 1, ""}}});
+                  {Step{"korvachk-repair", KORVA_BINARY_DIR "/korvachk", {kConfig, "--repair"}, 1, "", {}}}});
   list.push_back(
       {"Upgrade",
        [] { return basePlan(); },
@@ -261,8 +276,8 @@ std::vector<Scenario> scenarios() {
          test::writeFileBytes(board.host("C:\\RA\\KORVA\\korva.sys"),
                               upgrade::testing::OldConfiguration().bytes());
        },
-       {Step{"korvaupg", KORVA_BINARY_DIR "/korvaupg", {"C:\\RA\\KORVA\\korva.sys"}, 0, ""},
-        Step{"korvaupg-again", KORVA_BINARY_DIR "/korvaupg", {"C:\\RA\\KORVA\\korva.sys"}, 0, ""}}});
+       {Step{"korvaupg", KORVA_BINARY_DIR "/korvaupg", {"C:\\RA\\KORVA\\korva.sys"}, 0, "", {}},
+        Step{"korvaupg-again", KORVA_BINARY_DIR "/korvaupg", {"C:\\RA\\KORVA\\korva.sys"}, 0, "", {}}}});
   return list;
 }
 
@@ -293,9 +308,14 @@ TEST_P(Durability, EveryRunKeepsTheRules) {
   const fs::path root = fs::canonical(board.hostRoot());
   const fs::path start = board.host("C:\\RA\\KORVA\\");
   test::TempDir traces("korva-trace");
+  if (std::getenv("KORVA_DURABILITY_KEEP")) {
+    traces.keep();
+    std::cout << "traces kept in " << traces.path() << "\n";
+  }
 
   for (const Step& step : scenario.steps) {
     SCOPED_TRACE(step.name);
+    if (step.before) step.before(board);
     RunSetting setting;
     setting.root = root;
     setting.startDirectory = fs::canonical(start);
