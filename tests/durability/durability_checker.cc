@@ -290,11 +290,11 @@ class Checker {
       const Node& n = nodes_[i];
       const int k = static_cast<int>(i);
       if (k != node && k != renamed && n.lastWrite != kNever && n.lastWrite > n.lastFlush) {
+        // A copy already removed again holds nothing that could be lost.
         std::optional<std::string> copyPath;
         if (renamed < 0 && nodes_[node].preExisting && origins(k).count(node)) {
           for (const auto& [path, at] : nodeAt_)
             if (at == k) copyPath = path;
-          if (!copyPath) copyPath = root_ + "/(a file without a name)";
         }
         t.unflushed.push_back({k, n.writeLine, n.writeProgram, copyPath});
       }

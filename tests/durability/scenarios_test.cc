@@ -10,6 +10,7 @@
 // the traces are kept (the test says where).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -335,7 +336,19 @@ TEST_P(Durability, EveryRunKeepsTheRules) {
     const auto before = fs::exists(board.host(board.generated().korvaLog))
                             ? test::readFileText(board.host(board.generated().korvaLog)).size()
                             : 0;
-    const auto result = test::runProgram(kStrace, args, board.env(), start);
+    // LeakSanitizer cannot work under a tracer; the sanitizer build's other
+    // checks stay on.
+    auto env = board.env();
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+    if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env["UBSAN_OPTIONS"] = ubsan;
+    const auto began = std::chrono::steady_clock::now();
+    const auto result = test::runProgram(kStrace, args, env, start);
+    std::cout << step.name << ": traced run took "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                       began)
+                     .count()
+              << " ms\n";
     ASSERT_EQ(result.exitCode, step.exitCode) << result.stdoutText << result.stderrText;
     if (!step.logHas.empty()) {
       const std::string log = test::readFileText(board.host(board.generated().korvaLog)).substr(before);
