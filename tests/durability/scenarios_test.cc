@@ -7,7 +7,8 @@
 //
 // With KORVA_DURABILITY_FOUND=FILE every run appends the list lines of all
 // it found to FILE (to write the list anew); with KORVA_DURABILITY_KEEP set
-// the traces are kept (the test says where).
+// the traces are kept (the test says where) and all that is found, listed
+// or not, is printed.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -371,6 +372,8 @@ TEST_P(Durability, EveryRunKeepsTheRules) {
       std::ofstream list(out, std::ios::app);
       for (const auto& v : found) list << listLine(v, step.name) << "\n";
     }
+    if (std::getenv("KORVA_DURABILITY_KEEP"))
+      for (const auto& v : found) std::cout << step.name << ": " << describe(v) << "\n";
     const Comparison c = compareWithKnown(found, known, step.name);
     std::ostringstream unexpected;
     for (const auto& v : c.unexpected)
