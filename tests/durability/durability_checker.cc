@@ -126,9 +126,10 @@ class Checker {
     for (const auto& c : calls) {
       if (!c.ok) continue;
       if (c.name == "clone" || c.name == "clone3" || c.name == "fork" || c.name == "vfork") {
-        const std::string flags = c.args.empty() ? std::string() : c.text;
-        parentOf_[static_cast<int>(c.result)] = {c.pid, hasFlag(flags, "CLONE_FILES"),
-                                                 hasFlag(flags, "CLONE_FS")};
+        // A child shows in the trace as soon as it runs, often before the
+        // line on which its parent's clone returns.
+        parentOf_[static_cast<int>(c.result)] = {c.pid, hasFlag(c.text, "CLONE_FILES"),
+                                                 hasFlag(c.text, "CLONE_FS")};
       }
     }
   }
