@@ -11,15 +11,39 @@ std::string temporaryNameFor(std::string_view path, std::string_view temporaryEx
   return temporary;
 }
 
-void syncDirectoryOf(platform::FileSystem& fs, std::string_view path) {
+std::string directoryOf(platform::FileSystem& fs, std::string_view path) {
   const std::size_t separator = path.find_last_of("\\/:");
-  if (separator == std::string_view::npos) {
-    (void)fs.syncDirectory(fs.currentDirectory());
-    return;
-  }
+  if (separator == std::string_view::npos) return fs.currentDirectory();
   // A root keeps its separator ("C:\", "/"); "D:" is the current directory of D.
   const bool root = separator == 0 || path[separator] == ':' || (separator == 2 && path[1] == ':');
-  (void)fs.syncDirectory(path.substr(0, root ? separator + 1 : separator));
+  return std::string(path.substr(0, root ? separator + 1 : separator));
+}
+
+platform::DosStatus syncDirectoryOf(platform::FileSystem& fs, std::string_view path) {
+  return fs.syncDirectory(directoryOf(fs, path));
+}
+
+platform::DosStatus makeDurable(platform::FileSystem& fs, std::string_view path) {
+  auto file = fs.open(path, {platform::Access::kRead, platform::Share::kDenyNone});
+  if (!file) return file.code();
+  if (auto flushed = (*file)->flush(); !flushed) return flushed;
+  if (auto closed = (*file)->close(); !closed) return closed;
+  return syncDirectoryOf(fs, path);
+}
+
+platform::DosResult<std::vector<std::uint8_t>> readFileWhole(platform::FileSystem& fs,
+                                                             std::string_view path) {
+  auto file = fs.open(path, {platform::Access::kRead, platform::Share::kDenyNone});
+  if (!file) return platform::DosStatus(file.code());
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> block(1 << 16);
+  for (;;) {
+    auto got = (*file)->read(block);
+    if (!got) return platform::DosStatus(got.code());
+    if (*got == 0) break;
+    bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*got));
+  }
+  return bytes;
 }
 
 void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::span<const std::uint8_t> bytes,
@@ -37,7 +61,7 @@ void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::span<c
     (void)fs.remove(temporary);
     throw;
   }
-  syncDirectoryOf(fs, path);
+  syncDirectoryOf(fs, path).orThrow(tag);
 }
 
 }  // namespace korva

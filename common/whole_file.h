@@ -1,13 +1,19 @@
-// Writing a file as a whole so that it is never seen half-written: the bytes
-// go to a temporary file beside it, are synced, and the temporary is renamed
-// over the file; the rename is made durable by syncing the directory.  On a
-// failure the temporary is removed and the old file stays as it was.
+// Files written whole and made durable.
+//
+// A file is never seen half-written and a power loss leaves it wholly old or
+// wholly new: the bytes go to a temporary file beside it, are flushed, and
+// the temporary is renamed over the file; the rename is made durable by
+// syncing the directory.  On a failure the temporary is removed and the old
+// file stays as it was.  A directory sync that fails on a file system that
+// can sync directories is the failure of the step that needed it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -22,9 +28,28 @@ namespace korva {
 // the code of the failed step; `tag` names the place for the error report.
 void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::span<const std::uint8_t> bytes,
                     std::string_view temporaryExtension, std::string_view tag);
+inline void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::string_view text,
+                           std::string_view temporaryExtension, std::string_view tag) {
+  writeFileWhole(
+      fs, path,
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+      temporaryExtension, tag);
+}
 
-// Syncs the directory that holds `path` (the current one for a bare name);
-// a file system that cannot sync directories is not an error.
-void syncDirectoryOf(platform::FileSystem& fs, std::string_view path);
+// The whole content of a file; a missing file is 2, a failed read its code.
+[[nodiscard]] platform::DosResult<std::vector<std::uint8_t>> readFileWhole(platform::FileSystem& fs,
+                                                                           std::string_view path);
+
+// The directory that holds `path` (the current one for a bare name).
+[[nodiscard]] std::string directoryOf(platform::FileSystem& fs, std::string_view path);
+
+// Syncs the directory that holds `path`, so that a name made, renamed or
+// removed there stays after a power loss.
+[[nodiscard]] platform::DosStatus syncDirectoryOf(platform::FileSystem& fs, std::string_view path);
+
+// Forces a file that an outside program wrote (an archive) to the disk, and
+// its name with it: opens it, flushes it and syncs its directory.  Before the
+// system removes what the file now holds in its place.
+[[nodiscard]] platform::DosStatus makeDurable(platform::FileSystem& fs, std::string_view path);
 
 }  // namespace korva

@@ -1,7 +1,7 @@
 // What every dialog of the editor shows and which record field each of its
-// controls edits: titles, bounds, labels, capacities, checks and the bits of
-// the check-box words.  The dialogs are built from these tables, and the
-// edit buffers are filled from and stored into the record through them.
+// controls edits: titles, bounds, capacities, checks and the bits of the
+// check-box words; the labels and the fields come from the table of fields.  The dialogs are built from these
+// tables, and the edit buffers are filled from and stored into the record through them.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/configuration.h"
+#include "korvacfg/config_fields.h"
 #include "korvacfg/input_checks.h"
 #include "tui/geometry.h"
 
@@ -36,11 +37,11 @@ struct InputDialogTable {
   std::vector<InputRow> rows;
 };
 
-// One check box and the record byte it sets.
+// One check box and the record byte it sets: a flag byte (1 for yes) or a
+// Y/N byte.  The text is the field's label.
 struct OptionItem {
   std::string text;
-  enum class Kind { kFlag, kYesNo } kind = Kind::kFlag;
-  std::uint8_t ConfigurationRecord::*field = nullptr;
+  const ConfigField* field = nullptr;
 };
 
 struct OptionDialogTable {

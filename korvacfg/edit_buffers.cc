@@ -25,8 +25,8 @@ std::uint16_t loadWord(const OptionDialogTable& table, const ConfigurationRecord
   std::uint16_t word = 0;
   for (std::size_t j = 0; j < table.items.size(); ++j) {
     const OptionItem& item = table.items[j];
-    const std::uint8_t byte = record.*item.field;
-    const bool set = item.kind == OptionItem::Kind::kFlag ? byte != 0 : isYes(byte);
+    const std::uint8_t byte = fieldByte(record, *item.field);
+    const bool set = item.field->kind == FieldKind::kFlag ? byte != 0 : isYes(byte);
     if (set) word = static_cast<std::uint16_t>(word | (1U << j));
   }
   return word;
@@ -36,7 +36,7 @@ void storeWord(const OptionDialogTable& table, std::uint16_t word, Configuration
   for (std::size_t j = 0; j < table.items.size(); ++j) {
     const OptionItem& item = table.items[j];
     const bool set = (word >> j) & 1U;
-    record.*item.field = item.kind == OptionItem::Kind::kFlag ? (set ? 1 : 0) : yesNo(set);
+    setFieldByte(record, *item.field, item.field->kind == FieldKind::kFlag ? (set ? 1 : 0) : yesNo(set));
   }
 }
 

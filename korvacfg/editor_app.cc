@@ -3,6 +3,7 @@
 #include <array>
 
 #include "common/path_text.h"
+#include "common/whole_file.h"
 #include "korvacfg/editor_commands.h"
 #include "tui/controls.h"
 
@@ -269,9 +270,7 @@ void EditorApp::save() {
   // The rename replaces the old file in one step: there is no moment
   // without a configuration file.
   fs.rename(files_.workingCopyName, files_.typedName).orThrow("korvacfg/save:rename");
-  std::string directory = directoryPart(files_.typedName);
-  if (directory.empty()) directory = fs.currentDirectory();
-  (void)fs.syncDirectory(directory);
+  syncDirectoryOf(fs, files_.typedName).orThrow("korvacfg/save:sync");
   files_.record = record;
   files_.header = header;
 }

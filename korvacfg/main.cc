@@ -1,7 +1,9 @@
 // korvacfg: the full-screen editor of the configuration file.
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "korvacfg/config_text_command.h"
 #include "korvacfg/editor_app.h"
 #include "korvacfg/start_up.h"
 #include "platform/dos_error.h"
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
   auto hostPlatform = korva::platform::makeHostPlatform(korva::platform::StopHandling::kInteractive);
   korva::platform::Platform& host = hostPlatform->platform();
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (auto code = korva::editor::runConfigTextCommand(host, args, {std::cin, std::cout, std::cerr}))
+    return *code;
   try {
     const int code = runEditor(host, args);
     return host.stop.stopRequested() ? host.stop.stopExitCode() : code;

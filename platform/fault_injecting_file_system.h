@@ -2,10 +2,9 @@
 // and can make one of them fail, or make the "process" die at one of them.
 //
 // Counted (mutating) operations: create, createNew, open with write access,
-// File::write (a File::copyFrom into a file counts as one write), truncate, flush and close of a file opened for writing,
-// rename, remove, makeDirectory, removeDirectory, syncDirectory and
-// setFileStamp.  Operations are numbered from 1 in the order they are asked
-// for, over all files and the file system together.
+// File::write (a File::copyFrom into a file counts as one write), truncate, flush and close of a file opened
+// for writing, rename, remove, makeDirectory, removeDirectory, syncDirectory and setFileStamp.  Operations
+// are numbered from 1 in the order they are asked for, over all files and the file system together.
 //
 // failAt(n, code): operation n (of one kind, or of any) is not done and
 // returns code instead; with `persistent`, every later one fails too (a disk
@@ -19,8 +18,16 @@
 // first half of its bytes on the disk (CrashedWrite::kFirstHalfWritten), as
 // a kill in the middle of a large write does.  sweepCrashPoints runs a piece of work
 // crashing at 1, 2, 3, ... until it completes.
+//
+// What the crash takes is a CrashLoss (platform/crash_model.h): a killed
+// process keeps everything it wrote; a power loss loses what was not flushed
+// and undoes new names, renames and removals whose directory was not synced,
+// as the crash model follows them from the moment crashAt is given one.
+// Outside programs write past this file system: watchOutsideProgram before
+// one runs and noteOutsideProgram after it let the model see what it wrote.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -29,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/crash_model.h"
 #include "platform/file_system_wrapper.h"
 
 namespace korva::platform {
@@ -72,8 +80,14 @@ class FaultInjectingFileSystem final : public FileSystemWrapper {
   // with `code`.  Several faults may be set.
   void failAt(std::uint64_t n, std::uint16_t code, std::optional<Operation> kind = std::nullopt,
               bool persistent = false);
-  // Dies at the nth operation of any kind (0: never).
-  void crashAt(std::uint64_t n, CrashedWrite write = CrashedWrite::kNothingWritten);
+  // Dies at the nth operation of any kind (0: never), losing what `loss`
+  // says.  Give it before the first operation.
+  void crashAt(std::uint64_t n, CrashedWrite write = CrashedWrite::kNothingWritten,
+               CrashLoss loss = kProcessDeath);
+  // Around an outside program that may write in these directories (DOS or
+  // host paths): what it changes there counts as unflushed and unsynced.
+  void watchOutsideProgram(const std::vector<std::string>& directories);
+  void noteOutsideProgram();
   void clearFaults();
 
   [[nodiscard]] std::uint64_t operationCount() const;
@@ -97,27 +111,55 @@ class FaultInjectingFileSystem final : public FileSystemWrapper {
   DosStatus setFileStamp(std::string_view path, std::uint32_t stamp) override;
   DosResult<std::uint64_t> freeSpace(std::string_view path) override;
   DosResult<std::string> hostPath(std::string_view path) override;
+  bool isRegularFile(std::string_view path) override;
+  DosResult<std::string> makePrivateDirectory(std::string_view parent) override;
+  DosResult<std::size_t> removeUnsafeEntries(std::string_view directory) override;
+  DosStatus removeTree(std::string_view directory) override;
+  DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override;
 
   // Shared by the file system and the files it opened.
   struct State;
 
  private:
+  DosResult<std::unique_ptr<File>> createFile(std::string_view path, OpenMode mode, bool onlyNew);
+  // The host path the crash model follows (none without a model).
+  std::string modelHost(std::string_view path);
+
   std::shared_ptr<State> state_;
 };
 
+// Where a sweep crashed: the operation (0 for the complete run) and what the
+// crash lost.  Converts to the operation, for checks that need no more.
+struct CrashPoint {
+  std::uint64_t operation = 0;
+  CrashLoss loss{};
+  operator std::uint64_t() const { return operation; }  // NOLINT(google-explicit-constructor)
+  [[nodiscard]] std::string describe() const;
+};
+
+// The losses a sweep tries at every crash point: a killed process and the
+// power losses.
+inline constexpr std::array<CrashLoss, 4> kEveryLoss{
+    {kProcessDeath, kPowerLosses[0], kPowerLosses[1], kPowerLosses[2]}};
+
 // Runs `run` against a FaultInjectingFileSystem over `inner` that crashes at
 // operation 1, then (after `prepare` has set the disk up again) at 2, 3, ...
-// until a run completes without reaching its crash point.  After every
-// crash, `check(n)` inspects the disk; after the complete run, `check(0)`.
+// until a run completes without reaching its crash point; at every point once
+// for each of `losses`.  After every crash, `check(point)` inspects the disk;
+// after the complete run, `check` of operation 0.
 // Returns the number of counted operations of the complete run.  `prepare`
 // runs before every attempt, the first included.  Stops with a thrown
 // std::runtime_error after `limit` crash points.
 struct CrashSweep {
   std::function<void()> prepare{};
   std::function<void(FileSystem&)> run{};
-  std::function<void(std::uint64_t crashPoint)> check{};
+  std::function<void(const CrashPoint& point)> check{};
   std::uint64_t limit = 100000;
   CrashedWrite crashedWrite = CrashedWrite::kNothingWritten;
+  std::vector<CrashLoss> losses{kEveryLoss.begin(), kEveryLoss.end()};
+  // Told the file system of every attempt before it runs (to hand it to an
+  // outside-program runner that reports to it).
+  std::function<void(FaultInjectingFileSystem&)> attach{};
 };
 std::uint64_t sweepCrashPoints(FileSystem& inner, const CrashSweep& sweep);
 // The same on a fresh disk for every attempt: `freshDisk` sets one up (before

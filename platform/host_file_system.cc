@@ -421,7 +421,10 @@ DosStatus HostFileSystem::syncDirectory(std::string_view path) {
   int rc = ::fsync(fd);
   int err = errno;
   ::close(fd);
-  if (rc != 0 && err != EINVAL) return dosCodeFromErrno(err);  // EINVAL: fs without directory sync
+  // A file system that cannot sync a directory (EINVAL, ENOTSUP) has no more
+  // to give: that is success.  Any other failure is the failure of the step
+  // that needed the sync (docs/platform.md, "Durability").
+  if (rc != 0 && err != EINVAL && err != ENOTSUP && err != EOPNOTSUPP) return dosCodeFromErrno(err);
   return {};
 }
 

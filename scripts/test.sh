@@ -12,6 +12,7 @@ bash scripts/build.sh
 KORVA_FUZZ_SECONDS=${KORVA_FUZZ_SECONDS:-10} bash scripts/fuzz.sh
 build=${KORVA_BUILD_DIR:-build}
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+bash scripts/package-check.sh "$build"
 
 sanitize=${KORVA_SANITIZE_DIR:-build-sanitize}
 flags="-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "common/text.h"
+#include "common/whole_file.h"
+#include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 
@@ -100,25 +102,60 @@ PairLine tableRow(std::string_view f1, std::size_t w1, std::string_view f2, std:
   return out;
 }
 
-BulletinPair::BulletinPair(run::TextFile plain, run::TextFile colour)
-    : plain_(std::move(plain)), colour_(std::move(colour)) {}
+namespace {
+constexpr std::string_view kPlainTemporary = ".$AS";
+constexpr std::string_view kColourTemporary = ".$AN";
+}  // namespace
+
+BulletinPair::BulletinPair(platform::FileSystem& files, run::TextFile plain, run::TextFile colour,
+                           std::string base)
+    : files_(&files), plain_(std::move(plain)), colour_(std::move(colour)), base_(std::move(base)) {}
+
+BulletinPair::BulletinPair(BulletinPair&& other) noexcept
+    : files_(other.files_),
+      plain_(std::move(other.plain_)),
+      colour_(std::move(other.colour_)),
+      base_(std::move(other.base_)),
+      pending_(other.pending_) {
+  other.pending_ = false;
+}
+
+BulletinPair::~BulletinPair() {
+  if (!pending_) return;
+  (void)files_->remove(plain_.path());
+  (void)files_->remove(colour_.path());
+}
 
 std::optional<BulletinPair> BulletinPair::create(RunContext& ctx, std::string_view keyword,
                                                  std::string_view basePath, Order order) {
   const std::string base(basePath);
   const std::string lead = "! (" + std::string(keyword) + ") Error creating " + base;
-  auto createPlain = [&] { return run::createTextLogged(ctx, base + ".asc", lead + ".ASC"); };
-  auto createColour = [&] { return run::createTextLogged(ctx, base + ".ans", lead + ".ANS"); };
+  auto start = [&](std::string_view extension, std::string_view temporary,
+                   const std::string& message) -> std::optional<run::TextFile> {
+    // Nothing can take the place of a directory: refused as creating the
+    // file there is.
+    if (auto entry = ctx.files().stat(base + std::string(extension));
+        entry && (entry->attributes & platform::attr::kDirectory)) {
+      ctx.lastErrorCode = platform::dos::kAccessDenied;
+      run::logLine(ctx, message + " - Error code " + std::to_string(platform::dos::kAccessDenied));
+      return std::nullopt;
+    }
+    return run::createTextLogged(ctx, base + std::string(temporary), message);
+  };
+  auto createPlain = [&] { return start(".asc", kPlainTemporary, lead + ".ASC"); };
+  auto createColour = [&] { return start(".ans", kColourTemporary, lead + ".ANS"); };
 
   std::optional<run::TextFile> first = order == Order::kPlainFirst ? createPlain() : createColour();
   if (!first) return std::nullopt;
   std::optional<run::TextFile> second = order == Order::kPlainFirst ? createColour() : createPlain();
   if (!second) {
     first->close();
+    (void)ctx.files().remove(first->path());
     return std::nullopt;
   }
-  if (order == Order::kPlainFirst) return BulletinPair(std::move(*first), std::move(*second));
-  return BulletinPair(std::move(*second), std::move(*first));
+  if (order == Order::kPlainFirst)
+    return BulletinPair(ctx.files(), std::move(*first), std::move(*second), base);
+  return BulletinPair(ctx.files(), std::move(*second), std::move(*first), base);
 }
 
 void BulletinPair::write(const PairLine& line) {
@@ -133,8 +170,14 @@ void BulletinPair::write(std::span<const PairLine> lines) {
 void BulletinPair::writeColourOnly(std::string_view text) { colour_.writeLine(text); }
 
 void BulletinPair::close() {
+  plain_.flush();
+  colour_.flush();
   plain_.close();
   colour_.close();
+  files_->rename(plain_.path(), base_ + ".asc").orThrow("bulletins/writer:rename");
+  files_->rename(colour_.path(), base_ + ".ans").orThrow("bulletins/writer:rename");
+  pending_ = false;
+  syncDirectoryOf(*files_, base_ + ".asc").orThrow("bulletins/writer:sync");
 }
 
 void writeHeaderBlock(BulletinPair& pair, const HeaderBlock& header) {

@@ -115,11 +115,13 @@ class BulletinPair {
  public:
   enum class Order { kColourFirst, kPlainFirst };
 
-  // Creates path + ".asc" and path + ".ans" (emptying existing files) in
-  // the given order, through createTextLogged: a failure is logged as
-  // "! (" + keyword + ") Error creating " + path + ".ASC" (or ".ANS") +
-  // " - Error code " + code.  When the second file fails, the first (still
-  // empty) is closed.  Nothing is returned on failure.
+  // Starts path + ".asc" and path + ".ans" in the given order, each as a
+  // new file beside it (".$AS", ".$AN") that close() puts in its place, so
+  // that callers never see a cut bulletin and a power loss leaves the old
+  // one or the new.  Created through createTextLogged: a failure is logged
+  // as "! (" + keyword + ") Error creating " + path + ".ASC" (or ".ANS") +
+  // " - Error code " + code.  When the second file fails, the first is
+  // removed again.  Nothing is returned on failure.
   [[nodiscard]] static std::optional<BulletinPair> create(RunContext& ctx, std::string_view keyword,
                                                           std::string_view basePath, Order order);
 
@@ -129,13 +131,23 @@ class BulletinPair {
   // A line (and CR LF) for the colour file alone.
   void writeColourOnly(std::string_view text);
 
-  // Closes both files; a failure ends the run.
+  // Flushes both files and renames them into place; a failure ends the run.
   void close();
 
+  BulletinPair(BulletinPair&& other) noexcept;
+  BulletinPair& operator=(BulletinPair&&) = delete;
+  BulletinPair(const BulletinPair&) = delete;
+  BulletinPair& operator=(const BulletinPair&) = delete;
+  // A pair never closed leaves the old bulletin: its new files are removed.
+  ~BulletinPair();
+
  private:
-  BulletinPair(run::TextFile plain, run::TextFile colour);
+  BulletinPair(platform::FileSystem& files, run::TextFile plain, run::TextFile colour, std::string base);
+  platform::FileSystem* files_;
   run::TextFile plain_;
   run::TextFile colour_;
+  std::string base_;
+  bool pending_ = true;  // its new files are not yet in place
 };
 
 // The lines of a header block.

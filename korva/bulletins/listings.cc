@@ -198,7 +198,7 @@ void runListing(RunContext& ctx, ListingKind kind, unsigned x) {
     (void)fs.remove(temporary);
     throw;
   }
-  syncDirectoryOf(fs, s.path);
+  syncDirectoryOf(fs, s.path).orThrow("bulletins/listing:sync");
   run::logLine(ctx, "(" + s.keyword + ") Listing created: " + s.path);
 
   external::archiveThenDelete(ctx, replaceExtension(s.path, "." + s.archiveType), s.path,

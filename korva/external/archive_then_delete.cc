@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/whole_file.h"
 #include "korva/external/archivers.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
@@ -12,6 +13,9 @@ bool addedToArchive(run::RunContext& ctx, std::string_view archive, std::string_
                     std::string_view tag, std::uint32_t newestSource) {
   const AddResult result = addToArchive(ctx, archive, files, tag);
   if (!result.succeeded()) return false;
+  // The archiver leaves its archive unflushed: it is forced to the disk
+  // before anything it took may be deleted.
+  if (!makeDurable(ctx.files(), archive)) return false;
   auto written = ctx.files().stat(archive);
   return written.ok() && written->stamp >= newestSource;
 }

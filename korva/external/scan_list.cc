@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "common/whole_file.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "platform/dos_error.h"
@@ -55,14 +56,19 @@ void ScanList::record(run::RunContext& ctx, std::string_view path) {
   if (paths_.count(upper) != 0) return;
   const std::string listPath = scanListPath(ctx);
   auto opened = ctx.files().open(listPath);
-  if (!opened && opened.code() == platform::dos::kFileNotFound) opened = ctx.files().create(listPath);
+  const bool made = !opened && opened.code() == platform::dos::kFileNotFound;
+  if (made) opened = ctx.files().create(listPath);
   auto file = std::move(opened).orThrow("scan list:open");
   const std::uint64_t size = file->size().orThrow("scan list:size");
   file->seek(size / kScanRecordSize * kScanRecordSize).orThrow("scan list:seek");
   std::array<std::uint8_t, kScanRecordSize> bytes{};
   ScanRecord(upper).encode(bytes, 0);
   file->writeAll(bytes, "scan list:write");
+  // On the disk before the run goes on: an archive on the list is never
+  // scanned again.
+  file->flush().orThrow("scan list:flush");
   file->close().orThrow("scan list:close");
+  if (made) syncDirectoryOf(ctx.files(), listPath).orThrow("scan list:sync");
   paths_.insert(std::move(upper));
 }
 
@@ -110,7 +116,7 @@ void pruneScanList(run::RunContext& ctx, DirectoryListings& listings) {
   file->flush().orThrow("scan list:flush");
   file->close().orThrow("scan list:close");
   ctx.files().rename(temporary, scanListPath(ctx)).orThrow("scan list:rename");
-  (void)ctx.files().syncDirectory(ctx.configuration.systemPath.text());
+  syncDirectoryOf(ctx.files(), scanListPath(ctx)).orThrow("scan list:sync");
 }
 
 }  // namespace korva::external

@@ -6,6 +6,7 @@
 // directory.  An area that another copy of the program holds is skipped.
 #include <array>
 #include <string>
+#include <vector>
 
 #include "common/configuration.h"
 #include "common/text.h"
@@ -58,6 +59,9 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
     auto writing = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/xdays:open");
     radata::BlockReader reader(*reading, 1 << 20, "filedb/xdays:read");
     const std::string directory = area->filePath.text();
+    // Killed files go after their records' marks are on the disk: a power
+    // loss never leaves a listed entry whose file is gone unmarked.
+    std::vector<std::string> toKill;
     for (std::uint64_t i = 0;; ++i) {
       auto read = reader.nextRecord<FileHeaderRecord>();
       if (!read) break;
@@ -74,7 +78,7 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
           continue;
         }
         if (kill) {
-          (void)ctx.files().remove(source);
+          toKill.push_back(source);
         } else if (ctx.files().exists(source)) {
           if (ctx.files().exists(storage + name)) {
             run::logLine(ctx, "! (" + keyword + ") " + storage + name + " already exists, " + source +
@@ -100,7 +104,9 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
       writing->writeAll(record.encode(), "filedb/xdays:write");
       ++marked;
     }
+    writing->flush().orThrow("filedb/xdays:flush");
     writing->close().orThrow("filedb/xdays:close");
+    for (const std::string& source : toKill) (void)ctx.files().remove(source);
   }
   run::logLine(ctx, "(" + keyword + ") " + std::to_string(marked) + " file(s) " +
                         (kill ? "killed" : "moved to storage directory"));

@@ -9,6 +9,7 @@
 
 #include "common/configuration.h"
 #include "common/path_text.h"
+#include "common/whole_file.h"
 #include "korva/external/archivers.h"
 #include "korva/external/runner.h"
 #include "korva/filedb/area_directory.h"
@@ -53,13 +54,17 @@ class CommentedList {
   // Appends the path as one whole record behind the last whole one.
   void add(const std::string& upperPath) {
     auto opened = files_.open(path_, radata::kSharedReadWrite);
+    const bool made = !opened;
     auto file = opened ? std::move(opened.value())
                        : files_.create(path_, radata::kSharedReadWrite).orThrow("filedb/comment:create");
     const std::uint64_t size = radata::fileSize(*file, "filedb/comment:size");
     file->seek(size - size % CommentRecord::kEncodedSize).orThrow("filedb/comment:seek");
     const CommentRecord record(upperPath);
     file->writeAll(record.raw(), "filedb/comment:write");
+    // On the disk before the next archive: a comment is added once.
+    file->flush().orThrow("filedb/comment:flush");
     file->close().orThrow("filedb/comment:close");
+    if (made) syncDirectoryOf(files_, path_).orThrow("filedb/comment:sync");
     done_.insert(upperPath);
   }
 

@@ -23,6 +23,7 @@
 
 #include "common/configuration.h"
 #include "common/text.h"
+#include "common/whole_file.h"
 #include "encoding/bytes.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/name_table.h"
@@ -65,10 +66,7 @@ void writeFullCounts(RunContext& ctx, const std::array<std::uint32_t, 2>& counts
   std::array<std::uint8_t, 8> bytes{};
   encodeU32(bytes, 0, counts[0]);
   encodeU32(bytes, 4, counts[1]);
-  auto file =
-      ctx.files().create(countFilePath(ctx), radata::kSharedReadWrite).orThrow("filedb/dlcount:create");
-  file->writeAll(bytes, "filedb/dlcount:write");
-  file->close().orThrow("filedb/dlcount:close");
+  writeFileWhole(ctx.files(), countFilePath(ctx), bytes, ".$CN", "filedb/dlcount:write");
 }
 
 // The log's recognition line (DLCOUNT: line 1; FREQCOUNT: line 2); nothing

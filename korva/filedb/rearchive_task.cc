@@ -7,6 +7,7 @@
 #include "common/configuration.h"
 #include "common/path_text.h"
 #include "common/text.h"
+#include "common/whole_file.h"
 #include "korva/external/archivers.h"
 #include "korva/external/scan_list.h"
 #include "korva/filedb/area_directory.h"
@@ -79,6 +80,13 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
     run::logLine(ctx, "(REARC) Rearchiving " + *old);
     if (auto failed = rearchive(ctx, settings, *old, target, 0, converted)) {
       skip(*failed);
+      continue;
+    }
+    // The new archive is on the disk before its record names it and the old
+    // one is deleted.
+    if (auto durable = makeDurable(ctx.files(), target); !durable) {
+      (void)ctx.files().remove(target);
+      skip("error " + std::to_string(durable.code()) + " writing " + newName);
       continue;
     }
     // The records as they are now, with the new name, size and CRC-32.

@@ -231,6 +231,10 @@ void AreaRebuild::commit() {
     out->file->close().orThrow("radata/rebuild:close");
     journal.flags |= flagOf(kind);
   }
+  // The new files' names are on the disk before the journal can be: a
+  // journal found without its new files would put a mix of generations in
+  // place.
+  syncDirectories(files_, fileBasePath_, journal.flags);
   // The new header file carries the area's hold into place, so that no
   // other copy finds the live name unheld before the switch is over.
   hold_.alsoHold(header_->path);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "common/whole_file.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 
@@ -70,16 +71,16 @@ std::uint16_t copyFile(platform::FileSystem& fs, std::string_view source, std::s
     return code;
   };
 
-  std::array<std::uint8_t, 512> block{};
+  // The copy runs inside the kernel where it can, in large blocks.
   for (;;) {
-    auto n = (*in)->read(block);
+    auto n = out->copyFrom(**in, std::uint64_t{1} << 30);
     if (!n) return fail(n.code());
-    if (*n > 0) {
-      if (auto w = out->write(std::span<const std::uint8_t>(block.data(), *n)); !w) return fail(w.code());
-    }
-    if (*n < block.size()) break;
+    if (*n == 0) break;
   }
   (void)(*in)->close();
+  // Flushed before the rename, and the name synced before the source goes:
+  // after a power loss one of the two copies is whole.
+  if (auto f = out->flush(); !f) return fail(f.code());
   if (auto c = out->close(); !c) {
     (void)fs.remove(temporary);
     return c.code();
@@ -88,6 +89,7 @@ std::uint16_t copyFile(platform::FileSystem& fs, std::string_view source, std::s
     (void)fs.remove(temporary);
     return r.code();
   }
+  if (auto synced = syncDirectoryOf(fs, target); !synced) return synced.code();
   if (deleteSource) {
     if (auto r = fs.remove(source); !r) return r.code();
   }

@@ -35,9 +35,11 @@ using korva::withoutBackslash;
 // (the pattern alone when d is empty); failures are ignored.
 void deleteMatching(platform::FileSystem& fs, std::string_view d, std::string_view pattern);
 
-// Copies source to target in 512-byte blocks, deleting source afterwards when
-// deleteSource is set.  The copy is written under a temporary name beside the
-// target and renamed into place, so the target is never left half-written;
+// Copies source to target (inside the kernel where it can), deleting source
+// afterwards when deleteSource is set.  The copy is written under a temporary
+// name beside the target, flushed and renamed into place, and the target's
+// directory synced before the source is deleted, so the target is never left
+// half-written and a power loss leaves one whole copy;
 // after any failure the partial copy is removed and the source kept.  A
 // source that cannot be opened leaves the target untouched.  Returns 0 or the
 // DOS error code of the first step that failed.

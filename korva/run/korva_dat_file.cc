@@ -40,8 +40,7 @@ platform::DosStatus writeRecord(RunContext& ctx, const std::string& path) {
     (void)ctx.files().remove(temporary);
     return status;
   }
-  (void)ctx.files().syncDirectory(withBackslash(ctx.startDirectory));
-  return {};
+  return ctx.files().syncDirectory(withBackslash(ctx.startDirectory));
 }
 
 }  // namespace

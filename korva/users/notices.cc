@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "common/configuration.h"
+#include "common/whole_file.h"
 #include "korva/messages/post_message.h"
 #include "korva/radata/ra_log_reader.h"
 #include "korva/run/activity_log.h"
@@ -83,7 +84,7 @@ std::unordered_set<std::string> readNotified(RunContext& ctx, const std::string&
   if (!file) {
     if (file.code() != platform::dos::kFileNotFound)
       platform::throwDosError(file.code(), "users/notice:open-notified", "opening " + path);
-    run::TextFile::create(ctx.files(), path).orThrow("users/notice:create-notified").close();
+    writeFileWhole(ctx.files(), path, std::string_view(), ".$NF", "users/notice:create-notified");
     return names;
   }
   std::string line;
@@ -96,6 +97,7 @@ std::unordered_set<std::string> readNotified(RunContext& ctx, const std::string&
 void recordNotified(RunContext& ctx, const std::string& path, std::string_view name) {
   auto file = run::TextFile::openForAppending(ctx.files(), path).orThrow("users/notice:append-notified");
   file.writeLine(name);
+  file.flush();
   file.close();
 }
 
@@ -119,7 +121,7 @@ void runNotice(RunContext& ctx, NoticeKind kind) {
   bool saveBeforePosting = false;
   if (firstLine != stored.text()) {
     stored.assign(firstLine);
-    run::TextFile::create(ctx.files(), notifiedPath).orThrow("users/notice:empty-notified").close();
+    writeFileWhole(ctx.files(), notifiedPath, std::string_view(), ".$NF", "users/notice:empty-notified");
     notified.clear();
     saveBeforePosting = true;
   }

@@ -131,8 +131,8 @@ TEST(FileReport, PlainFileComesFirstWhenCreatingThePair) {
     EXPECT_TRUE(
         anyLineHas(log, "! (FILERPT) Error creating C:\\RA\\KORVA\\BULLETIN\\FILOVR.ANS - Error code "));
     EXPECT_FALSE(anyLineHas(log, "(FILERPT) Report of file areas generated"));
-    EXPECT_EQ(
-        std::filesystem::file_size(run.hostPath(run.board.generated().bulletinDirectory + "FILOVR.asc")), 0u);
+    EXPECT_FALSE(run.hostExists(run.board.generated().bulletinDirectory + "FILOVR.asc"));
+    EXPECT_FALSE(run.hostExists(run.board.generated().bulletinDirectory + "FILOVR.$AS"));
   }
 }
 

@@ -214,7 +214,7 @@ TEST(UserBulletins, ADiskFullWhileWritingEndsTheRunWithoutClaimingTheBulletin) {
     platform::FaultInjectingFileSystem counting(probe.files());
     ASSERT_EQ(probe.runWords({probe.configPath(), "TOPUL"}, counting), 0);
     for (const auto& line : counting.journal()) {
-      if (line.find(" write ") != std::string::npos && line.find("TOPUL.asc") != std::string::npos) {
+      if (line.find(" write ") != std::string::npos && line.find("TOPUL.$AS") != std::string::npos) {
         at = std::stoull(line.substr(0, line.find(' ')));
         break;
       }
@@ -240,16 +240,19 @@ TEST(UserBulletins, ColourFileThatCannotBeCreatedEndsTheTaskBeforeThePlainFile) 
   EXPECT_FALSE(run.hostExists(run.board.generated().bulletinDirectory + "TOPUL.asc"));
 }
 
-TEST(UserBulletins, PlainFileThatCannotBeCreatedLeavesTheColourFileEmpty) {
+// The colour file, written first, is not put in place when the plain one
+// fails: the bulletin a caller sees stays whole.
+TEST(UserBulletins, PlainFileThatCannotBeCreatedLeavesTheOldColourFile) {
   BoardRun run;
   std::filesystem::create_directories(run.hostPath(run.board.generated().bulletinDirectory + "TOPUL.asc"));
+  test::writeFileText(run.hostPath(run.board.generated().bulletinDirectory + "TOPUL.ans"), "old bulletin");
   ASSERT_EQ(run.run({"TOPUL"}), 0);
   const auto log = run.korvaLogLines();
   EXPECT_TRUE(anyLineHas(log, "! (TOPUL) Error creating C:\\RA\\KORVA\\BULLETIN\\TOPUL.ASC - Error code "));
   EXPECT_FALSE(anyLineHas(log, "bulletin created"));
   const auto colour = run.hostPath(run.board.generated().bulletinDirectory + "TOPUL.ans");
-  ASSERT_TRUE(std::filesystem::exists(colour));
-  EXPECT_EQ(std::filesystem::file_size(colour), 0u);
+  EXPECT_EQ(test::readFileText(colour), "old bulletin");
+  EXPECT_FALSE(run.hostExists(run.board.generated().bulletinDirectory + "TOPUL.$AN"));
 }
 
 TEST(UserBulletins, AMissingBulletinDirectoryFallsBackToTheSystemDirectory) {

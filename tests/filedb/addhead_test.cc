@@ -229,7 +229,7 @@ TEST_F(AddHeadTest, ACrashAnywhereLeavesTheAreaWhollyOldOrWhollyNew) {
                        AddHeadResult::kRebuilt);
            },
        .check =
-           [&](std::uint64_t crashAt) {
+           [&](const platform::CrashPoint& crashAt) {
              if (crashAt == 0) {
                EXPECT_EQ(board->snapshot(1), newFiles);
                return;
@@ -239,7 +239,7 @@ TEST_F(AddHeadTest, ACrashAnywhereLeavesTheAreaWhollyOldOrWhollyNew) {
                                                       [](std::string_view) {});
              const auto after = board->snapshot(1);
              EXPECT_TRUE(after == oldFiles || after == newFiles)
-                 << "mixed generations after a crash at " << crashAt;
+                 << "mixed generations after " << crashAt.describe();
            },
        .crashedWrite = platform::CrashedWrite::kFirstHalfWritten});
   EXPECT_GT(crashes, 5);

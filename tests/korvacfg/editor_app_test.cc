@@ -350,8 +350,8 @@ TEST(EditorFrame, SaveSyncsTheDirectoryThatHoldsTheFile) {
     const char* typed;
     const char* directory;
   };
-  for (const Case& c : {Case{"C:\\RA\\KORVA\\KORVA.CFG", "C:\\RA\\KORVA\\"},
-                        Case{"C:/RA/KORVA/KORVA.CFG", "C:/RA/KORVA/"}, Case{"KORVA.CFG", "C:\\RA\\KORVA"}}) {
+  for (const Case& c : {Case{"C:\\RA\\KORVA\\KORVA.CFG", "C:\\RA\\KORVA"},
+                        Case{"C:/RA/KORVA/KORVA.CFG", "C:/RA/KORVA"}, Case{"KORVA.CFG", "C:\\RA\\KORVA"}}) {
     EditorHarness h;
     (void)h.fs.changeDirectory("C:\\RA\\KORVA");
     RecordingSync recording(h.fs);

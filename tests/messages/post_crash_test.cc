@@ -91,7 +91,7 @@ void sweepPost(bool damaged) {
                EXPECT_EQ(next.number, base.highMessage);
              }});
     EXPECT_GT(operations, 10u);
-    EXPECT_EQ(crashes, operations);
+    EXPECT_EQ(crashes, operations * platform::kEveryLoss.size());  // every point, once per loss
   }
 }
 

@@ -168,28 +168,148 @@ TEST_F(FaultInjectionTest, CrashSweepOfAReplaceAlwaysLeavesOldOrNewContent) {
                       EXPECT_FALSE(tmp.exists("LIVE.$$$"));
                     }
                   }});
-  // create, 10 writes, flush, close, rename.
+  // create, 10 writes, flush, close, rename; every point once for each loss.
   EXPECT_EQ(operations, 14u);
-  ASSERT_EQ(crashPoints.size(), 15u);
+  ASSERT_EQ(crashPoints.size(), 14u * kEveryLoss.size() + 1);
   EXPECT_EQ(crashPoints.front(), 1u);
   EXPECT_EQ(crashPoints.back(), 0u);
 }
 
 TEST_F(FaultInjectionTest, CrashSweepFindsAnUnsafeReplace) {
   // Removing the live file before the rename leaves a moment with no file:
-  // the sweep must see it.
+  // the sweep must see it, once for a killed process (a crash at the rename)
+  // and, after a power loss, also at the end, since the rename was never
+  // synced while the removal may stand.
   int missing = 0;
-  (void)sweepCrashPoints(*host, {.prepare = [&] { tmp.writeFile("LIVE.DAT", "old"); },
-                                 .run =
-                                     [&](FileSystem& fs) {
-                                       auto f = std::move(fs.create("C:\\LIVE.$$$")).orThrow("t");
-                                       f->writeAll(bytes("new"), "t");
-                                       f->close().orThrow("t");
-                                       fs.remove("C:\\LIVE.DAT").orThrow("t");
-                                       fs.rename("C:\\LIVE.$$$", "C:\\LIVE.DAT").orThrow("t");
-                                     },
-                                 .check = [&](std::uint64_t) { missing += tmp.exists("LIVE.DAT") ? 0 : 1; }});
+  int missingAfterPowerLoss = 0;
+  (void)sweepCrashPoints(
+      *host, {.prepare = [&] { tmp.writeFile("LIVE.DAT", "old"); },
+              .run =
+                  [&](FileSystem& fs) {
+                    auto f = std::move(fs.create("C:\\LIVE.$$$")).orThrow("t");
+                    f->writeAll(bytes("new"), "t");
+                    f->close().orThrow("t");
+                    fs.remove("C:\\LIVE.DAT").orThrow("t");
+                    fs.rename("C:\\LIVE.$$$", "C:\\LIVE.DAT").orThrow("t");
+                  },
+              .check =
+                  [&](const CrashPoint& point) {
+                    if (tmp.exists("LIVE.DAT")) return;
+                    ++(point.loss.names == kProcessDeath.names && point.loss.data == kProcessDeath.data
+                           ? missing
+                           : missingAfterPowerLoss);
+                  }});
   EXPECT_EQ(missing, 1);
+  EXPECT_GE(missingAfterPowerLoss, 2);
+}
+
+// What a power loss takes: the crash model against a real directory.  Each
+// case writes, and perhaps flushes and syncs, then crashes at its last
+// operation with one loss and reads what is left.
+struct PowerLossCase {
+  const char* name;
+  bool flush;
+  bool syncDirectory;
+  CrashLoss loss;
+  const char* expected;  // LIVE.DAT after the crash ("-" for no file)
+};
+
+TEST_F(FaultInjectionTest, APowerLossKeepsOnlyWhatWasFlushedAndSynced) {
+  const PowerLossCase cases[] = {
+      {"killed: everything stands", false, false, kProcessDeath, "new"},
+      {"unflushed, names undone: the old file", false, false, kPowerLosses[0], "old"},
+      {"unflushed, names kept: the renamed file empty", false, false, kPowerLosses[1], ""},
+      {"flushed, not synced, names undone: the old file", true, false, kPowerLosses[0], "old"},
+      {"flushed, not synced, names kept: the new file", true, false, kPowerLosses[1], "new"},
+      {"flushed and synced: the new file", true, true, kPowerLosses[0], "new"},
+      {"flushed and synced, torn: the new file", true, true, kPowerLosses[2], "new"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tmp.writeFile("LIVE.DAT", "old");
+    FaultInjectingFileSystem fs(*host);
+    fs.crashAt(5 + (c.flush ? 1 : 0) + (c.syncDirectory ? 1 : 0), CrashedWrite::kNothingWritten, c.loss);
+    EXPECT_THROW(
+        {
+          auto f = std::move(fs.create("C:\\LIVE.$$$")).orThrow("t");
+          f->writeAll(bytes("new"), "t");
+          if (c.flush) f->flush().orThrow("t");
+          f->close().orThrow("t");
+          fs.rename("C:\\LIVE.$$$", "C:\\LIVE.DAT").orThrow("t");
+          if (c.syncDirectory) fs.syncDirectory("C:\\").orThrow("t");
+          (void)fs.setFileStamp("C:\\LIVE.DAT", 0);  // the crash point
+          (void)fs.setFileStamp("C:\\LIVE.DAT", 0);
+        },
+        SimulatedCrash);
+    EXPECT_EQ(tmp.exists("LIVE.DAT") ? tmp.readFile("LIVE.DAT") : "-", c.expected);
+    EXPECT_FALSE(tmp.exists("LIVE.$$$"));
+  }
+}
+
+// A file moved by copy and removal of the original: unless the copy is
+// flushed and its directory synced before the removal, a power loss can
+// leave neither.
+TEST_F(FaultInjectionTest, AMoveWithoutFlushAndSyncCanLoseTheFileInAPowerLoss) {
+  for (const bool durable : {false, true}) {
+    SCOPED_TRACE(durable ? "flushed and synced" : "neither flushed nor synced");
+    std::filesystem::remove_all(tmp.host("STORE"));
+    std::filesystem::create_directories(tmp.host("STORE"));
+    tmp.writeFile("UPLOAD.ZIP", "archive bytes");
+    std::vector<std::string> leftAfterLoss;
+    for (const CrashLoss& loss : kPowerLosses) {
+      tmp.writeFile("UPLOAD.ZIP", "archive bytes");
+      std::filesystem::remove(tmp.host("STORE/UPLOAD.ZIP"));
+      FaultInjectingFileSystem fs(*host);
+      fs.crashAt(durable ? 7 : 5, CrashedWrite::kNothingWritten, loss);
+      EXPECT_THROW(
+          {
+            auto copy = std::move(fs.create("C:\\STORE\\UPLOAD.ZIP")).orThrow("t");
+            copy->writeAll(bytes("archive bytes"), "t");
+            if (durable) copy->flush().orThrow("t");
+            copy->close().orThrow("t");
+            if (durable) fs.syncDirectory("C:\\STORE").orThrow("t");
+            fs.remove("C:\\UPLOAD.ZIP").orThrow("t");
+            (void)fs.setFileStamp("C:\\STORE\\UPLOAD.ZIP", 0);  // the crash point
+          },
+          SimulatedCrash);
+      const bool kept =
+          (tmp.exists("UPLOAD.ZIP") && tmp.readFile("UPLOAD.ZIP") == "archive bytes") ||
+          (tmp.exists("STORE/UPLOAD.ZIP") && tmp.readFile("STORE/UPLOAD.ZIP") == "archive bytes");
+      if (!kept) leftAfterLoss.push_back(describeLoss(loss));
+    }
+    if (durable)
+      EXPECT_TRUE(leftAfterLoss.empty()) << leftAfterLoss.front();
+    else
+      EXPECT_FALSE(leftAfterLoss.empty());
+  }
+}
+
+// What an outside program writes is unflushed until the system opens the
+// file and flushes it; what it removes comes back unless the directory was
+// synced.
+TEST_F(FaultInjectionTest, AnOutsideProgramsWritesAreLostUnlessFlushed) {
+  for (const bool flushed : {false, true}) {
+    SCOPED_TRACE(flushed ? "flushed afterwards" : "not flushed");
+    tmp.writeFile("LOG.TXT", "the log");
+    std::filesystem::remove(tmp.host("LOGS.ZIP"));
+    FaultInjectingFileSystem fs(*host);
+    fs.crashAt(flushed ? 3 : 1, CrashedWrite::kNothingWritten, kPowerLosses[1]);
+    fs.watchOutsideProgram({"C:\\"});
+    tmp.writeFile("LOGS.ZIP", "the log, packed");  // the "archiver"
+    fs.noteOutsideProgram();
+    EXPECT_THROW(
+        {
+          if (flushed) {
+            auto archive = std::move(fs.open("C:\\LOGS.ZIP", {Access::kRead, Share::kDenyNone})).orThrow("t");
+            archive->flush().orThrow("t");
+            fs.syncDirectory("C:\\").orThrow("t");
+          }
+          (void)fs.remove("C:\\LOG.TXT");
+        },
+        SimulatedCrash);
+    ASSERT_TRUE(tmp.exists("LOGS.ZIP"));  // the name stood (names kept)
+    EXPECT_EQ(tmp.readFile("LOGS.ZIP"), flushed ? "the log, packed" : "");
+  }
 }
 
 TEST_F(FaultInjectionTest, SweepRefusesWorkThatSwallowsTheCrash) {

@@ -1,5 +1,5 @@
 // cmake --install into a temporary prefix: the programs run from there and
-// man -l shows the man pages of korva, korvacfg, korvaupg and korvachk.
+// man -l shows the gzipped man pages of korva, korvacfg, korvaupg and korvachk.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,8 +33,8 @@ TEST(Install, PutsTheProgramsManPagesAndDocumentationUnderThePrefix) {
     const char* mentions;
   };
   for (const Page& page :
-       {Page{"korva.1", "KORVA(1)", "KORVA_DRIVE_C"}, Page{"korvacfg.1", "KORVACFG(1)", "Alt-Z"},
-        Page{"korvaupg.1", "KORVAUPG(1)", ".NEW"}, Page{"korvachk.1", "KORVACHK(1)", "--repair"}}) {
+       {Page{"korva.1.gz", "KORVA(1)", "KORVA_DRIVE_C"}, Page{"korvacfg.1.gz", "KORVACFG(1)", "Alt-Z"},
+        Page{"korvaupg.1.gz", "KORVAUPG(1)", ".NEW"}, Page{"korvachk.1.gz", "KORVACHK(1)", "--repair"}}) {
     const fs::path path = prefix.path() / "share" / "man" / "man1" / page.file;
     ASSERT_TRUE(fs::exists(path)) << path;
     const auto shown =

@@ -150,7 +150,7 @@ TEST_F(OnDisk, ShortWriteLeavesNoPartialTargetAndKeepsTheSource) {
   writeFileText(dir / "RA" / "SRC.BIN", std::string(5000, 's'));
   writeFileText(dir / "RA" / "DST.BIN", "old target");
   platform::FaultInjectingFileSystem full(fs());
-  full.failAt(3, platform::dos::kDiskWrite, platform::Operation::kWrite, true);  // the disk fills up
+  full.failAt(1, platform::dos::kDiskWrite, platform::Operation::kWrite, true);  // the disk is full
   EXPECT_EQ(copyFile(full, "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", true), platform::dos::kDiskWrite);
   EXPECT_EQ(readFileText(dir / "RA" / "DST.BIN"), "old target");
   EXPECT_EQ(readFileText(dir / "RA" / "SRC.BIN"), std::string(5000, 's'));
