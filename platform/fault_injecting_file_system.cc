@@ -35,6 +35,7 @@ struct FaultInjectingFileSystem::State {
   // durable.
   std::unique_ptr<CrashModel> model;
   CrashLoss loss{};
+  FileSystem* disk = nullptr;  // told to forget its names after the model changed the disk
 
   // Counts one mutating operation.  Returns a code to fail with, or 0 to go
   // ahead; throws at the crash point, after `torn` (the part of the
@@ -48,6 +49,7 @@ struct FaultInjectingFileSystem::State {
       if (model) {
         model->crash(loss);
         model.reset();
+        if (disk) disk->forgetCachedNames();
       } else if (torn) {
         torn();
       }
@@ -169,7 +171,9 @@ DosResult<std::unique_ptr<File>> wrapFile(DosResult<std::unique_ptr<File>> opene
 }  // namespace
 
 FaultInjectingFileSystem::FaultInjectingFileSystem(FileSystem& inner)
-    : FileSystemWrapper(inner), state_(std::make_shared<State>()) {}
+    : FileSystemWrapper(inner), state_(std::make_shared<State>()) {
+  state_->disk = &inner;
+}
 
 void FaultInjectingFileSystem::failAt(std::uint64_t n, std::uint16_t code, std::optional<Operation> kind,
                                       bool persistent) {

@@ -204,6 +204,10 @@ class FileSystem {
   // Nothing found is 18 (2/3 for a missing directory).
   virtual DosResult<std::vector<std::string>> expandFiles(std::string_view pattern);
 
+  // Forgets what it keeps of directories, as a process started anew would:
+  // for a test's crash model, which changes the disk behind it.
+  virtual void forgetCachedNames() {}
+
   // The host path for a DOS path (for command lines of outside programs).
   virtual DosResult<std::string> hostPath(std::string_view path) = 0;
   // The DOS name of a host path ("/srv/bbs/c/RA" -> "C:\RA").

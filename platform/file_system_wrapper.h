@@ -50,6 +50,7 @@ class FileSystemWrapper : public FileSystem {
     return inner_.expandFiles(pattern);
   }
   DosResult<std::string> hostPath(std::string_view path) override { return inner_.hostPath(path); }
+  void forgetCachedNames() override { inner_.forgetCachedNames(); }
   DosResult<std::string> dosPathOf(std::string_view hostPath) override { return inner_.dosPathOf(hostPath); }
 
  protected:

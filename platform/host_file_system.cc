@@ -202,6 +202,11 @@ void HostFileSystem::noteRemoved(const std::string& host) {
 
 void HostFileSystem::forgetDirectories() { directories_.clear(); }
 
+void HostFileSystem::forgetCachedNames() {
+  directories_.clear();
+  names_ = NameCache();
+}
+
 int HostFileSystem::openDescriptor(const std::string& host, OpenMode mode, int createFlags, int& access) {
   bool wantRead = mode.access != Access::kWrite;
   bool wantWrite = mode.access != Access::kRead;

@@ -54,6 +54,7 @@ class HostFileSystem final : public FileSystem {
   DosStatus removeTree(std::string_view directory) override;
   DosResult<std::vector<std::string>> expandFiles(std::string_view pattern) override;
   DosResult<std::string> hostPath(std::string_view path) override;
+  void forgetCachedNames() override;
   DosResult<std::string> dosPathOf(std::string_view hostPath) override;
 
   [[nodiscard]] const DriveMap& drives() const { return drives_; }

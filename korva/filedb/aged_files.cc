@@ -59,9 +59,10 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
     auto writing = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/xdays:open");
     radata::BlockReader reader(*reading, 1 << 20, "filedb/xdays:read");
     const std::string directory = area->filePath.text();
-    // Killed files go after their records' marks are on the disk: a power
-    // loss never leaves a listed entry whose file is gone unmarked.
-    std::vector<std::string> toKill;
+    // Killed files, and the originals of moved ones, go after their
+    // records' marks are on the disk: a power loss never leaves a listed
+    // entry whose file is gone unmarked.
+    std::vector<std::string> toRemove;
     for (std::uint64_t i = 0;; ++i) {
       auto read = reader.nextRecord<FileHeaderRecord>();
       if (!read) break;
@@ -78,19 +79,20 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
           continue;
         }
         if (kill) {
-          toKill.push_back(source);
+          toRemove.push_back(source);
         } else if (ctx.files().exists(source)) {
           if (ctx.files().exists(storage + name)) {
             run::logLine(ctx, "! (" + keyword + ") " + storage + name + " already exists, " + source +
                                   " left in place");
             continue;
           }
-          const std::uint16_t code = run::copyFile(ctx.files(), source, storage + name, true);
+          const std::uint16_t code = run::copyFile(ctx.files(), source, storage + name, false);
           if (code != 0) {
             run::logLine(ctx, "! (" + keyword + ") " + source + " could not be moved to " + storage +
                                   " - Error code " + std::to_string(code));
             continue;
           }
+          toRemove.push_back(source);
         }
       }
       // The record as it is now (a node may have changed it while the file
@@ -106,7 +108,7 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
     }
     writing->flush().orThrow("filedb/xdays:flush");
     writing->close().orThrow("filedb/xdays:close");
-    for (const std::string& source : toKill) (void)ctx.files().remove(source);
+    for (const std::string& source : toRemove) (void)ctx.files().remove(source);
   }
   run::logLine(ctx, "(" + keyword + ") " + std::to_string(marked) + " file(s) " +
                         (kill ? "killed" : "moved to storage directory"));

@@ -375,3 +375,24 @@ TEST_F(FaultInjectionTest, CopyBetweenFilesStartsAtThePositionsAndCanFailOrCrash
 
 }  // namespace
 }  // namespace korva::platform
+
+namespace korva::platform {
+namespace {
+
+// Following the files for a power loss changes nothing of what the calls do.
+TEST_F(FaultInjectionTest, TheCrashModelLeavesEveryCallAsItWas) {
+  std::filesystem::create_directories(tmp.host("SUB"));
+  FaultInjectingFileSystem fs(*host);
+  fs.crashAt(1000, CrashedWrite::kNothingWritten, kPowerLosses[0]);
+  auto made = fs.createNew("C:\\SUB\\NEW.TMP");
+  ASSERT_TRUE(made) << made.code();
+  (*made)->writeAll(bytes("x"), "t");
+  ASSERT_TRUE((*made)->close());
+  EXPECT_EQ(fs.createNew("C:\\SUB\\NEW.TMP").code(), dos::kFileExists);
+  ASSERT_TRUE(fs.rename("C:\\SUB\\NEW.TMP", "C:\\SUB\\DONE.DAT"));
+  auto again = fs.createNew("C:\\SUB\\NEW.TMP");
+  EXPECT_TRUE(again) << again.code();
+}
+
+}  // namespace
+}  // namespace korva::platform
