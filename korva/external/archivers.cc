@@ -99,6 +99,60 @@ bool isWholeDirectory(std::string_view files) {
 
 }  // namespace
 
+namespace {
+
+std::string copyNameBeside(run::RunContext& ctx, std::string_view archive) {
+  const std::string_view name = platform::dosFileName(archive);
+  const std::size_t dot = name.rfind('.');
+  const std::string extension(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
+  return std::string(platform::dosDirectoryPart(archive)) + "KA" +
+         padLeft(std::to_string(run::drawNumber(ctx, 1000000)), '0', 6) + extension;
+}
+
+// Puts the changed copy in the archive's place: flushed, renamed, its
+// directory synced.  Removes what is left of the copy either way.
+platform::DosStatus placeCopy(run::RunContext& ctx, const std::string& copy, std::string_view archive,
+                              bool changed) {
+  platform::DosStatus placed = changed && ctx.files().exists(copy)
+                                   ? makeDurable(ctx.files(), copy)
+                                   : platform::DosStatus(platform::dos::kFileNotFound);
+  if (changed && placed) placed = ctx.files().rename(copy, archive);
+  if (changed && placed) placed = syncDirectoryOf(ctx.files(), archive);
+  if (ctx.files().exists(copy)) (void)ctx.files().remove(copy);
+  // A backup the archiver kept of the copy is ours alone.  It is a file the
+  // archiver made beside the one it was asked for, which the name cache has
+  // not seen.
+  if (const std::string kept = backupNameOf(copy); !kept.empty()) {
+    ctx.files().forgetCachedNames();
+    if (ctx.files().exists(kept)) (void)ctx.files().remove(kept);
+  }
+  return placed;
+}
+
+}  // namespace
+
+std::uint16_t changeOnCopy(
+    run::RunContext& ctx, std::string_view archive, std::string_view tag,
+    const std::function<bool(const std::string& copy, const std::string& copyHost)>& change) {
+  const std::string copy = copyNameBeside(ctx, archive);
+  if (const std::uint16_t code = run::copyFile(ctx.files(), archive, copy, false); code != 0) {
+    run::logLine(ctx, "! " + std::string(tag) + " Error copying " + std::string(archive) +
+                          " to change it - Error code " + std::to_string(code));
+    return code;
+  }
+  auto host = ctx.files().hostPath(copy);
+  bool changed = false;
+  if (host) ctx.files().runProgramWriting(copy, [&] { changed = change(copy, *host); });
+  const platform::DosStatus placed = placeCopy(ctx, copy, archive, changed);
+  if (!changed) return 1;
+  if (!placed) {
+    run::logLine(ctx, "! " + std::string(tag) + " Error putting the changed " + std::string(archive) +
+                          " in place - Error code " + std::to_string(placed.code()));
+    return placed.code();
+  }
+  return 0;
+}
+
 AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
                        std::string_view tag) {
   AddResult result;
@@ -112,13 +166,7 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   // never takes the archive with it.
   const bool existed = ctx.files().isRegularFile(archive);
   std::string working(archive);
-  if (existed) {
-    const std::string_view name = platform::dosFileName(archive);
-    const std::size_t dot = name.rfind('.');
-    const std::string extension(dot == std::string_view::npos ? std::string_view() : name.substr(dot));
-    working = std::string(platform::dosDirectoryPart(archive)) + "KA" +
-              padLeft(std::to_string(run::drawNumber(ctx, 1000000)), '0', 6) + extension;
-  }
+  if (existed) working = copyNameBeside(ctx, archive);
   auto archiveHost = hostOperand(ctx, archive);
   if (operands.words.empty() || !archiveHost) {
     ctx.lastErrorCode = kNoMoreFiles;
@@ -201,23 +249,12 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
     }
   });
   if (existed) {
-    const bool made = result.outcome.succeeded() && ctx.files().exists(working);
-    platform::DosStatus placed = made ? makeDurable(ctx.files(), working) : platform::DosStatus(kNoMoreFiles);
-    if (made && placed) placed = ctx.files().rename(working, archive);
-    if (made && placed) placed = syncDirectoryOf(ctx.files(), archive);
-    if (made && !placed) {
+    const bool made = result.outcome.succeeded();
+    if (const platform::DosStatus placed = placeCopy(ctx, working, archive, made); made && !placed) {
       ctx.lastErrorCode = placed.code();
       run::logLine(ctx, "! " + std::string(tag) + " Error putting the updated " + std::string(archive) +
                             " in place - Error code " + std::to_string(placed.code()));
       result.outcome.errorLevel = placed.code();
-    }
-    if (ctx.files().exists(working)) (void)ctx.files().remove(working);
-    // A backup the archiver kept of the copy is ours alone.  It is a file
-    // the archiver made beside the one it was asked for, which the name
-    // cache has not seen.
-    if (const std::string kept = backupNameOf(working); !kept.empty()) {
-      ctx.files().forgetCachedNames();
-      if (ctx.files().exists(kept)) (void)ctx.files().remove(kept);
     }
   }
   result.archiveExists = ctx.files().exists(archive);

@@ -25,6 +25,7 @@
 // (ExtractedArchive::files, AddResult::archiveExists).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +62,17 @@ using run::isArchiveName;
 // no entry matches.
 [[nodiscard]] const run::ArchiverTableEntry* archiverFor(run::RunContext& ctx, std::string_view archive,
                                                          std::string_view tag);
+
+// Changes an archive that is there through an outside program, on a copy
+// beside it ("KA" + six digits + the archive's extension): `change` gets the
+// copy's DOS and host path and says whether the program succeeded.  The copy
+// takes the archive's place only then, flushed and with its directory
+// synced; otherwise it is removed and the archive stays as it was.  Returns
+// 0, the DOS error code of a step that failed (logged with `tag`), or 1 when
+// `change` failed.
+[[nodiscard]] std::uint16_t changeOnCopy(
+    run::RunContext& ctx, std::string_view archive, std::string_view tag,
+    const std::function<bool(const std::string& copy, const std::string& copyHost)>& change);
 
 struct AddResult {
   bool ran = false;                  // false: no entry matched, or no file to add

@@ -8,6 +8,7 @@
 
 #include "common/configuration.h"
 #include "common/text.h"
+#include "common/whole_file.h"
 #include "korva/external/archive_then_delete.h"
 #include "korva/external/archivers.h"
 #include "korva/external/tasks.h"
@@ -139,7 +140,8 @@ void backupUserFiles(RunContext& ctx) {
   if (!ctx.files().makeDirectory(work)) run::logLine(ctx, "! Unable to create work directory: " + work);
   for (const char* name : {"USERS.BBS", "USERSXI.BBS", "USERSIDX.BBS"})
     (void)run::copyFile(ctx.files(), messageBase + name, joinPath(work, name), false);
-  (void)addToArchive(ctx, daily, joinPath(work, "users*.bbs"), "(BACKUP)");
+  if (addToArchive(ctx, daily, joinPath(work, "users*.bbs"), "(BACKUP)").succeeded())
+    (void)makeDurable(ctx.files(), daily);
   run::deleteMatching(ctx.files(), work, "*.*");
   ctx.files().changeDirectory(ctx.startDirectory).orThrow("external/backup:back-to-start");
   if (!ctx.files().removeDirectory(work)) run::logLine(ctx, "! Unable to remove work directory - " + work);

@@ -120,6 +120,7 @@ void updateRecord(RunContext& ctx, const std::string& headerPath, std::uint64_t 
   record.crc32 = crc;
   header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/comment:seek");
   header->writeAll(record.encode(), "filedb/comment:write");
+  header->flush().orThrow("filedb/comment:flush");
   header->close().orThrow("filedb/comment:close");
 }
 
@@ -175,16 +176,24 @@ void runComment(RunContext& ctx) {
 
       run::logLine(ctx, "(COMMENT) Adding comment to " + *path);
       const auto& archiver = ctx.configuration.archivers[zip ? kZipEntry : kArjEntry];
-      external::ExternalCommand command;
-      command.program = archiver.compressProgram.text();
-      if (zip) {
-        command.arguments = {"-k", *hostArchive, "-z"};
-        command.standardInput = commentText;
-      } else {
-        command.arguments = {"c", "-s1", *hostArchive, "-z" + *hostComment, *hostArchive};
-      }
-      const auto outcome = external::runExternal(ctx, "(COMMENT)", upper, command);
-      if (!outcome.succeeded() || !ctx.files().exists(*path)) {
+      // Commented on a copy that takes the archive's place when whole: the
+      // archiver's own rewrite would remove the archive before its new one
+      // is on the disk.
+      external::ExternalOutcome outcome;
+      const std::uint16_t changed = external::changeOnCopy(
+          ctx, *path, "(COMMENT)", [&](const std::string&, const std::string& copyHost) {
+            external::ExternalCommand command;
+            command.program = archiver.compressProgram.text();
+            if (zip) {
+              command.arguments = {"-k", copyHost, "-z"};
+              command.standardInput = commentText;
+            } else {
+              command.arguments = {"c", "-s1", copyHost, "-z" + *hostComment, copyHost};
+            }
+            outcome = external::runExternal(ctx, "(COMMENT)", upper, command);
+            return outcome.succeeded();
+          });
+      if (changed != 0 || !ctx.files().exists(*path)) {
         run::logLine(ctx, "! (COMMENT) Comment not added to " + *path + " - errorlevel " +
                               std::to_string(outcome.errorLevel));
         continue;

@@ -320,6 +320,8 @@ std::uint32_t raiseAreaCounters(RunContext& ctx, const radata::FileDatabaseSite&
   }
   // The same number would be shown once per raise; once per area shows it.
   if (count != 0) countArea(ctx, n);
+  // The counts are on the disk before KORVA.CNT says they were made.
+  header->flush().orThrow("filedb/dlcount:flush");
   header->close().orThrow("filedb/dlcount:close");
   return count;
 }

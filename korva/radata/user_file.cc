@@ -71,6 +71,10 @@ void UserFile::writeRange(std::uint64_t n, const UserRecord& record, std::size_t
   file_->writeAll(std::span(bytes).subspan(offset, length), "radata/users_bbs:write");
 }
 
+void UserFile::flush() {
+  if (file_) file_->flush().orThrow("radata/users_bbs:flush");
+}
+
 void UserFile::close() {
   reader_.reset();
   if (file_) file_->close().orThrow("radata/users_bbs:close");

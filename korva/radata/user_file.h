@@ -47,6 +47,8 @@ class UserFile {
   // offset + length <= 1016 (std::out_of_range otherwise).
   void writeRange(std::uint64_t n, const UserRecord& record, std::size_t offset, std::size_t length);
 
+  // Forces what was written to the disk; a failure is fatal.
+  void flush();
   // Closes the file; a failure is fatal.
   void close();
 

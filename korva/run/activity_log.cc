@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/text.h"
+#include "common/whole_file.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
@@ -49,6 +50,8 @@ TextFile openKorvaLog(RunContext& ctx, platform::FileSystem& fs) {
       if (!file) platform::throwDosError(appendCode, kTag, "opening " + path);
     }
     if (!file) platform::throwDosError(file.code(), kTag, "creating " + path);
+    // A new log's name is on the disk with the lines it is given.
+    syncDirectoryOf(fs, path).orThrow(kTag);
   }
   takeAppendTurn(**file, path);
   const std::uint64_t size = std::move((*file)->size()).orThrow(kTag);

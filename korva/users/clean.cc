@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <string>
 
+#include "korva/radata/user_file.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
-#include "korva/users/tasks.h"
-#include "korva/radata/user_file.h"
 #include "korva/users/location_case.h"
+#include "korva/users/tasks.h"
 
 namespace korva::users {
 void runClean(RunContext& ctx) {
@@ -34,6 +34,8 @@ void runClean(RunContext& ctx) {
     if (cleaned.cleanedMark != record.cleanedMark)
       users.writeRange(i, cleaned, radata::UserRecord::kCleanedMarkAt, 1);
   }
+  // On the disk before the run goes on to replace other files.
+  users.flush();
   users.close();
   run::logLine(ctx, "(CLEAN) User records cleaned");
 }
