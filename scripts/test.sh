@@ -24,7 +24,7 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$sanitize" -DCMAKE_BUILD_TYPE=Debug \
   -DKORVA_BUILD_BENCH=OFF -DKORVA_BUILD_FUZZ=ON -DKORVA_PCH=ON "${launcher[@]}" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DKORVA_TEST_COMPILE_OPTIONS=-O0 \
   -DCMAKE_EXE_LINKER_FLAGS="$link" >/dev/null
 cmake --build "$sanitize" -j"$(nproc)"
 KORVA_FUZZ_DIR=$sanitize KORVA_FUZZ_SECONDS=${KORVA_FUZZ_SECONDS:-10} bash scripts/fuzz.sh
