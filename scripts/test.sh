@@ -22,6 +22,10 @@ link="-fsanitize=address,undefined"
 command -v ld.lld >/dev/null && link+=" -fuse-ld=lld"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# A sanitizer build made earlier with another compiler starts afresh.
+if [ -f "$sanitize/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$' "$sanitize/CMakeCache.txt"; then
+  rm -rf "$sanitize"
+fi
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$sanitize" -DCMAKE_BUILD_TYPE=Debug \
   -DKORVA_BUILD_BENCH=OFF -DKORVA_BUILD_FUZZ=ON -DKORVA_PCH=ON "${launcher[@]}" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DKORVA_TEST_COMPILE_OPTIONS=-O0 \
