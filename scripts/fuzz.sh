@@ -9,9 +9,13 @@ root=$(pwd)
 build=${KORVA_FUZZ_DIR:-$root/build-fuzz}
 seconds=${KORVA_FUZZ_SECONDS:-15}
 
-CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVA_BUILD_FUZZ=ON -DKORVA_BUILD_TESTS=OFF -DKORVA_BUILD_BENCH=OFF >/dev/null
+# A directory already configured with the fuzz targets (the sanitizer build
+# of scripts/test.sh) is built as it is.
+if ! grep -qs '^KORVA_BUILD_FUZZ:BOOL=ON$' "$build/CMakeCache.txt"; then
+  CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKORVA_BUILD_FUZZ=ON -DKORVA_BUILD_TESTS=OFF -DKORVA_BUILD_BENCH=OFF >/dev/null
+fi
 cmake --build "$build" --target fuzz_targets -j"$(nproc)"
 
 status=0

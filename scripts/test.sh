@@ -1,26 +1,45 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, runs the fuzz targets briefly, then runs
-# the whole test suite twice: in the plain build, and in a build of its own
-# with the address and undefined-behaviour sanitizers (no recovery: the first
-# finding fails its test).
+# Installs what is missing, builds, then runs the whole test suite twice: in
+# the plain build (scripts/build.sh, warnings as errors), and in a build of
+# its own made with clang and the address and undefined-behaviour sanitizers
+# (no recovery: the first finding fails its test).  The sanitizer build also
+# holds the fuzz targets, which run briefly before its suite.
 #   KORVA_BUILD_DIR     plain build directory (default build)
 #   KORVA_SANITIZE_DIR  sanitizer build directory (default build-sanitize)
+#   KORVA_FUZZ_SECONDS  time per fuzz target (default 10)
+# Measured on 2 cores (taskset), fresh clone, no ccache, on a shared machine
+# whose load swung the times by up to 3x.  Before: plain build (-g) 1674 s,
+# a separate clang build of the fuzz targets 500 s, fuzz 54 s, plain tests
+# 211 s, GCC sanitizer build (-g) still at 55% after 1192 s.  Now (CI=true,
+# whole script 1953 s under the heaviest load): plain build (-g0, lld)
+# 594-1235 s, plain tests 42 s, clang sanitizer build with the fuzz targets
+# 293-413 s, fuzz 46 s, sanitizer tests 192-337 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-KORVA_FUZZ_SECONDS=${KORVA_FUZZ_SECONDS:-10} bash scripts/fuzz.sh
 build=${KORVA_BUILD_DIR:-build}
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 bash scripts/package-check.sh "$build"
 
+# Line tables are all a sanitizer report needs; full debug information
+# would double the time the compiler spends on each test source.
 sanitize=${KORVA_SANITIZE_DIR:-build-sanitize}
 flags="-O1 -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+link="-fsanitize=address,undefined"
+command -v ld.lld >/dev/null && link+=" -fuse-ld=lld"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$sanitize" -DCMAKE_BUILD_TYPE=Debug -DKORVA_BUILD_BENCH=OFF "${launcher[@]}" \
-  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+# A sanitizer build made earlier with another compiler starts afresh.
+if [ -f "$sanitize/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:.*clang++-14$' "$sanitize/CMakeCache.txt"; then
+  rm -rf "$sanitize"
+fi
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$sanitize" -DCMAKE_BUILD_TYPE=Debug \
+  -DKORVA_BUILD_BENCH=OFF -DKORVA_BUILD_FUZZ=ON -DKORVA_PCH=ON "${launcher[@]}" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -DKORVA_TEST_COMPILE_OPTIONS=-O0 \
+  -DCMAKE_EXE_LINKER_FLAGS="$link" >/dev/null
 cmake --build "$sanitize" -j"$(nproc)"
+KORVA_FUZZ_DIR=$sanitize KORVA_FUZZ_SECONDS=${KORVA_FUZZ_SECONDS:-10} bash scripts/fuzz.sh
 ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_stack_use_after_return=0} \
 UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1} \
   ctest --test-dir "$sanitize" --output-on-failure -j"$(nproc)"

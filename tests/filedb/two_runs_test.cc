@@ -72,7 +72,8 @@ TEST(TwoRuns, RebuildsOfOneAreaAtTheSameMomentLeaveItWhole) {
   const std::vector<std::pair<std::string, std::string>> pairs{
       {"ABC", "PACK"}, {"ABC", "ABC"}, {"PACK", "PACK"}, {"PACK", "ABC"}};
   for (int round = 0; round < 20; ++round) {
-    const auto& [first, second] = pairs[round % pairs.size()];
+    const std::string& first = pairs[round % pairs.size()].first;
+    const std::string& second = pairs[round % pairs.size()].second;
     SCOPED_TRACE("round " + std::to_string(round) + ": " + first + " and " + second);
     auto one = std::async(std::launch::async, [&] { return board.korva({first}); });
     auto two = std::async(std::launch::async, [&] { return board.korva({second}); });
