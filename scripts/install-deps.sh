@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that building and testing need, when missing.
 set -euo pipefail
 packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
-          zip unzip arj lhasa jlha-utils arc clamav tmux valgrind strace clang-14 libclang-rt-14-dev man-db
+          zip unzip arj lhasa jlha-utils arc clamav tmux valgrind strace clang-14 libclang-rt-14-dev lld man-db
           dpkg-dev lintian systemd)
 missing=()
 for p in "${packages[@]}"; do
