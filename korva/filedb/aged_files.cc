@@ -10,6 +10,7 @@
 
 #include "common/configuration.h"
 #include "common/text.h"
+#include "common/whole_file.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/task_support.h"
 #include "korva/filedb/tasks.h"
@@ -89,7 +90,7 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
                                   " left in place");
             continue;
           }
-          const std::uint16_t code = run::copyFile(ctx.files(), source, storage + name, false);
+          const std::uint16_t code = run::copyFileUnsynced(ctx.files(), source, storage + name);
           if (code != 0) {
             run::logLine(ctx, "! (" + keyword + ") " + source + " could not be moved to " + storage +
                                   " - Error code " + std::to_string(code));
@@ -108,6 +109,8 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
       writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/xdays:seek");
       writing->writeAll(record.encode(), "filedb/xdays:write");
     }
+    // The copies' names, once for the area, before any original goes.
+    if (!kill && !toRemove.empty()) syncDirectoryOf(ctx.files(), storage + "X").orThrow("filedb/xdays:sync");
     writing->flush().orThrow("filedb/xdays:flush");
     writing->close().orThrow("filedb/xdays:close");
     // Counted: the files this run took off the board, not the entries

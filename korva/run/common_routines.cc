@@ -38,8 +38,10 @@ void deleteMatching(platform::FileSystem& fs, std::string_view d, std::string_vi
   }
 }
 
-std::uint16_t copyFile(platform::FileSystem& fs, std::string_view source, std::string_view target,
-                       bool deleteSource) {
+namespace {
+
+std::uint16_t copyInto(platform::FileSystem& fs, std::string_view source, std::string_view target,
+                       bool deleteSource, bool syncTarget) {
   auto in = fs.open(source, {platform::Access::kRead, platform::Share::kDenyNone});
   if (!in) return in.code();
 
@@ -89,11 +91,24 @@ std::uint16_t copyFile(platform::FileSystem& fs, std::string_view source, std::s
     (void)fs.remove(temporary);
     return r.code();
   }
-  if (auto synced = syncDirectoryOf(fs, target); !synced) return synced.code();
+  if (syncTarget) {
+    if (auto synced = syncDirectoryOf(fs, target); !synced) return synced.code();
+  }
   if (deleteSource) {
     if (auto r = fs.remove(source); !r) return r.code();
   }
   return 0;
+}
+
+}  // namespace
+
+std::uint16_t copyFile(platform::FileSystem& fs, std::string_view source, std::string_view target,
+                       bool deleteSource) {
+  return copyInto(fs, source, target, deleteSource, true);
+}
+
+std::uint16_t copyFileUnsynced(platform::FileSystem& fs, std::string_view source, std::string_view target) {
+  return copyInto(fs, source, target, false, false);
 }
 
 namespace {

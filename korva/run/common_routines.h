@@ -45,6 +45,11 @@ void deleteMatching(platform::FileSystem& fs, std::string_view d, std::string_vi
 // DOS error code of the first step that failed.
 [[nodiscard]] std::uint16_t copyFile(platform::FileSystem& fs, std::string_view source,
                                      std::string_view target, bool deleteSource);
+// The same without the sync of the target's directory, for a caller that
+// copies many files into one directory and syncs it once before it removes
+// any source (deleteSource is then false).
+[[nodiscard]] std::uint16_t copyFileUnsynced(platform::FileSystem& fs, std::string_view source,
+                                             std::string_view target);
 
 // A name of up to 8 digits for work files: two numbers below 64000 drawn
 // after seeding from the clock, joined and cut to 8 characters.
