@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "korva/program/run.h"
+#include "platform/fault_injecting_file_system.h"
 #include "support/board_run.h"
 #include "support/file_bytes.h"
 
@@ -49,9 +50,10 @@ struct SwitchBoard {
     test::writeFileText(run.hostPath(run.board.generated().systemPath + "MENSCR.CTL"), text);
   }
   std::string contentOf(const std::string& dos) { return test::readFileText(run.hostPath(dos)); }
-  int runSwitch() {
-    platform::Platform p{run.files(),       run.console(),   run.clock(), random,
-                         run.environment(), run.processes(), run.stop()};
+  int runSwitch() { return runSwitch(run.files()); }
+  int runSwitch(platform::FileSystem& files) {
+    platform::Platform p{files,           run.console(), run.clock(), random, run.environment(),
+                         run.processes(), run.stop()};
     return program::runKorva(p, test::boardRunTasks(), {run.configPath(), "SWITCH"});
   }
   BoardRun run;
@@ -149,6 +151,50 @@ TEST(Switch, TheGroupsOfAGeneratedBoardAreSwitched) {
   EXPECT_TRUE(fromACandidate) << welcome;
   EXPECT_NE(test::readFileText(run.hostPath("C:\\RA\\MENUS\\MAIN.MNU")), "main menu\r\n");
   EXPECT_TRUE(test::anyLineHas(run.korvaLogLines(), "(SWITCH) Random Textfiles/Menus Picked And Copied"));
+}
+
+// A run that dies anywhere, by a kill or a power loss, leaves each target the
+// old screen or the new one, whole, and the control file whole.
+TEST(Switch, ADyingRunLeavesEveryTargetOldOrNewAndWhole) {
+  SwitchBoard b(SwitchBoard::Picks{});
+  const std::string welcome = std::string(kText) + "WELCOME.ANS";
+  const std::string control = group(welcome, 1, 3) + "-\r\n";
+  const std::string oldScreen = "the welcome screen of yesterday, " + std::string(4000, 'w');
+  for (int n = 1; n <= 3; ++n)
+    test::writeFileText(b.run.hostPath(screen(n)), "screen " + std::to_string(n) + std::string(4000, 's'));
+  int crashes = 0;
+  (void)platform::sweepCrashPoints(
+      b.run.files(), {.prepare =
+                          [&] {
+                            b.control(control);
+                            test::writeFileText(b.run.hostPath(welcome), oldScreen);
+                            b.random.script = {{3, {1}}};
+                          },
+                      .run =
+                          [&](platform::FileSystem& files) {
+                            (void)b.runSwitch(files);
+                            if (dynamic_cast<platform::FaultInjectingFileSystem&>(files).crashed())
+                              throw platform::SimulatedCrash(0, "korva ended after the crash");
+                          },
+                      .check =
+                          [&](const platform::CrashPoint& point) {
+                            SCOPED_TRACE(point.describe());
+                            if (point != 0) ++crashes;
+                            const std::string now = b.contentOf(welcome);
+                            const std::string picked = "screen 2" + std::string(4000, 's');
+                            if (point == 0) {
+                              EXPECT_EQ(now, picked);
+                            } else {
+                              EXPECT_TRUE(now == oldScreen || now == picked)
+                                  << now.substr(0, 40) << " (" << now.size() << ")";
+                            }
+                            EXPECT_EQ(b.contentOf(screen(2)), picked);
+                            const std::string ctl =
+                                b.contentOf(b.run.board.generated().systemPath + "MENSCR.CTL");
+                            EXPECT_TRUE(ctl == control) << ctl.size();
+                          },
+                      .limit = 2000});
+  EXPECT_GT(crashes, 5);
 }
 
 }  // namespace
