@@ -8,12 +8,12 @@
 #   KORVA_SANITIZE_DIR  sanitizer build directory (default build-sanitize)
 #   KORVA_FUZZ_SECONDS  time per fuzz target (default 10)
 # Measured on 2 cores (taskset), fresh clone, no ccache, on a shared machine
-# whose load swung the times by up to 3x.  Before: plain build (-g) 1674 s,
-# a separate clang build of the fuzz targets 500 s, fuzz 54 s, plain tests
-# 211 s, GCC sanitizer build (-g) still at 55% after 1192 s.  Now (CI=true,
-# whole script 1953 s under the heaviest load): plain build (-g0, lld)
-# 594-1235 s, plain tests 42 s, clang sanitizer build with the fuzz targets
-# 293-413 s, fuzz 46 s, sanitizer tests 192-337 s.
+# whose load swung the times by up to 3x.  Before: plain build (-g)
+# 601-1674 s, a separate clang build of the fuzz targets 500 s, fuzz 54 s,
+# plain tests 211 s, GCC sanitizer build (-g) still at 55% after 1192 s.
+# Now (CI=true): the whole script 1017 s with 962 tests: plain build, plain
+# tests (56 s) and the package check about 9 min, the clang sanitizer build
+# with the fuzz targets and the fuzz runs about 5 min, sanitizer tests 198 s.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
