@@ -4,6 +4,7 @@
 // test shows exactly the entries it is about.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "encoding/stamp.h"
 #include "korva/radata/file_area_record.h"
 #include "korva/radata/file_database.h"
 #include "korva/radata/file_header_record.h"
@@ -24,6 +26,15 @@
 #include "support/temp_dir.h"
 
 namespace korva::filedb::testing {
+
+// The stamp of 8 o'clock, `days` before the boards' today (15 June 1996).
+inline std::uint32_t daysAgo(int days) {
+  using namespace std::chrono;
+  const year_month_day day{sys_days{year{1996} / June / 15} - std::chrono::days{days}};
+  return packStamp(DateTime{static_cast<int>(day.year()),
+                            static_cast<int>(static_cast<unsigned>(day.month())),
+                            static_cast<int>(static_cast<unsigned>(day.day())), 8, 0, 0});
+}
 
 // One entry as a test writes it: empty name for a header line.
 struct Entry {

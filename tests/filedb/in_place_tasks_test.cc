@@ -33,18 +33,7 @@ fixture::BoardPlan spec(unsigned areas) {
   return s;
 }
 
-std::uint32_t daysAgo(int days) {
-  // The boards' today is 15 June 1996.
-  using namespace std::chrono;
-  const year_month_day day{sys_days{year{1996} / June / 15} - std::chrono::days{days}};
-  DateTime t{static_cast<int>(day.year()),
-             static_cast<int>(static_cast<unsigned>(day.month())),
-             static_cast<int>(static_cast<unsigned>(day.day())),
-             8,
-             0,
-             0};
-  return packStamp(t);
-}
+using testing::daysAgo;
 
 std::vector<FileHeaderRecord> headers(const test::Board& b, unsigned n) {
   return test::readRecords<FileHeaderRecord>(b.fdbFile("HDR", n));

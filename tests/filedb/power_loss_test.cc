@@ -20,14 +20,7 @@ using radata::FileHeaderRecord;
 constexpr const char* kFileBase = "C:\\RA\\FDB\\";
 constexpr const char* kArea = "C:\\FILES\\AREA1\\";
 
-std::uint32_t daysAgo(int days) {
-  // The boards' today is 15 June 1996.
-  using namespace std::chrono;
-  const year_month_day day{sys_days{year{1996} / June / 15} - std::chrono::days{days}};
-  return packStamp(DateTime{static_cast<int>(day.year()),
-                            static_cast<int>(static_cast<unsigned>(day.month())),
-                            static_cast<int>(static_cast<unsigned>(day.day())), 8, 0, 0});
-}
+using testing::daysAgo;
 
 struct AgedCase {
   const char* keyword;
