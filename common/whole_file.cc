@@ -48,11 +48,26 @@ platform::DosResult<std::vector<std::uint8_t>> readFileWhole(platform::FileSyste
 
 void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::span<const std::uint8_t> bytes,
                     std::string_view temporaryExtension, std::string_view tag) {
-  const std::string temporary = temporaryNameFor(path, temporaryExtension);
+  constexpr platform::OpenMode kMode{platform::Access::kReadWrite, platform::Share::kDenyNone};
+  // The temporary is a new file of this writer's own: another copy replacing
+  // the same file at the same moment writes under the next free variant of
+  // the name (its last character a digit).  With every variant taken (left
+  // by dead runs), the first is taken over.
+  std::string temporary = temporaryNameFor(path, temporaryExtension);
+  auto made = fs.createNew(temporary, kMode);
+  for (char digit = '0'; !made && made.code() == platform::dos::kFileExists && digit <= '9'; ++digit) {
+    std::string variant = temporaryNameFor(path, temporaryExtension);
+    variant.back() = digit;
+    if (upperCase(variant) == upperCase(path)) continue;
+    made = fs.createNew(variant, kMode);
+    if (made) temporary = std::move(variant);
+  }
+  if (!made && made.code() == platform::dos::kFileExists) {
+    temporary = temporaryNameFor(path, temporaryExtension);
+    made = fs.create(temporary, kMode);
+  }
   try {
-    auto file =
-        fs.create(temporary, platform::OpenMode{platform::Access::kReadWrite, platform::Share::kDenyNone})
-            .orThrow(tag);
+    auto file = std::move(made).orThrow(tag);
     file->writeAll(bytes, tag);
     file->flush().orThrow(tag);
     file->close().orThrow(tag);

@@ -281,8 +281,7 @@ void writeValidAreaList(RunContext& ctx) {
   std::unique_ptr<platform::File> listFile;
   for (int attempt = 0; attempt < 100 && !listFile; ++attempt) {
     const std::string candidate = withBackslash(systemPath) + randomFileName(ctx) + ".FIL";
-    // A list no live copy holds is a dead run's and its name is taken.
-    auto made = createTemporary(fs, candidate);
+    auto made = fs.createNew(candidate);
     if (made) {
       listFile = std::move(*made);
       ctx.validAreaListPath = candidate;

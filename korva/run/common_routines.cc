@@ -38,19 +38,6 @@ void deleteMatching(platform::FileSystem& fs, std::string_view d, std::string_vi
   }
 }
 
-platform::DosResult<std::unique_ptr<platform::File>> createTemporary(platform::FileSystem& fs,
-                                                                     std::string_view path) {
-  constexpr platform::OpenMode kMode{platform::Access::kReadWrite, platform::Share::kDenyNone};
-  auto created = fs.createNew(path, kMode);
-  if (created || created.code() != platform::dos::kFileExists) return created;
-  // The compatibility-mode open fails while any other process has it open.
-  auto probe = fs.open(path, {platform::Access::kRead, platform::Share::kCompatibility});
-  if (!probe) return created;
-  (void)(*probe)->close();
-  if (!fs.remove(path)) return created;
-  return fs.createNew(path, kMode);
-}
-
 namespace {
 
 std::uint16_t copyInto(platform::FileSystem& fs, std::string_view source, std::string_view target,
@@ -71,7 +58,7 @@ std::uint16_t copyInto(platform::FileSystem& fs, std::string_view source, std::s
   for (char c : upperCase(fileNamePart(target))) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
   for (int attempt = 0; attempt < 100 && !out; ++attempt) {
     temporary = directory + "KC" + std::to_string(100000 + (hash + attempt) % 900000) + ".TMP";
-    auto created = createTemporary(fs, temporary);
+    auto created = fs.createNew(temporary, {platform::Access::kReadWrite, platform::Share::kDenyNone});
     if (created) {
       out = std::move(*created);
     } else if (created.code() != platform::dos::kFileExists) {

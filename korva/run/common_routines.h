@@ -45,14 +45,6 @@ void deleteMatching(platform::FileSystem& fs, std::string_view d, std::string_vi
 // DOS error code of the first step that failed.
 [[nodiscard]] std::uint16_t copyFile(platform::FileSystem& fs, std::string_view source,
                                      std::string_view target, bool deleteSource);
-
-// Creates a temporary file of the system under `path` (read/write,
-// deny-none).  A file of that name that no live process holds open is the
-// temporary of a run that died: it is removed and the name taken, so that
-// leftovers never use up the names a temporary may have.  80 while another
-// process holds the name.
-[[nodiscard]] platform::DosResult<std::unique_ptr<platform::File>> createTemporary(platform::FileSystem& fs,
-                                                                                   std::string_view path);
 // The same without the sync of the target's directory, for a caller that
 // copies many files into one directory and syncs it once before it removes
 // any source (deleteSource is then false).

@@ -24,7 +24,7 @@ platform::DosStatus writeRecord(RunContext& ctx, const std::string& path) {
   for (int attempt = 0; attempt < 100 && !file; ++attempt) {
     temporary = withBackslash(ctx.startDirectory) + "KDAT" +
                 padLeft(std::to_string(drawNumber(ctx, 10000)), '0', 4) + ".$$$";
-    auto created = createTemporary(ctx.files(), temporary);
+    auto created = ctx.files().createNew(temporary);
     if (created) {
       file = std::move(*created);
     } else if (created.code() != platform::dos::kFileExists) {

@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "common/configuration.h"
+#include "common/text.h"
 #include "common/whole_file.h"
 #include "korva/messages/post_message.h"
 #include "korva/radata/ra_log_reader.h"
@@ -77,6 +78,14 @@ void showAt(RunContext& ctx, const ScreenPlace& place, std::uint8_t colour, std:
   run::endCriticalSection();
 }
 
+// The temporary beside a users-notified file: ".$UL", ".$LC", ".$NU", one
+// of its own for each, as two runs may empty two of them at once.
+std::string temporaryExtensionOf(std::string_view path) {
+  const std::size_t dot = path.rfind('.');
+  const std::string extension = dot == std::string_view::npos ? "" : upperCase(path.substr(dot + 1));
+  return ".$" + extension.substr(0, 2);
+}
+
 // The names of the users-notified file, which is created empty when it is
 // missing.  A read failure ends the run.
 std::unordered_set<std::string> readNotified(RunContext& ctx, const std::string& path) {
@@ -85,7 +94,8 @@ std::unordered_set<std::string> readNotified(RunContext& ctx, const std::string&
   if (!file) {
     if (file.code() != platform::dos::kFileNotFound)
       platform::throwDosError(file.code(), "users/notice:open-notified", "opening " + path);
-    writeFileWhole(ctx.files(), path, std::string_view(), ".$NF", "users/notice:create-notified");
+    writeFileWhole(ctx.files(), path, std::string_view(), temporaryExtensionOf(path),
+                   "users/notice:create-notified");
     return names;
   }
   std::string line;
@@ -127,7 +137,8 @@ void runNotice(RunContext& ctx, NoticeKind kind) {
   const run::LogCheck logCheck = run::checkLog(ctx, keyword, logPath);
   if (firstLine != stored.text() || logCheck.replaced) {
     stored.assign(firstLine);
-    writeFileWhole(ctx.files(), notifiedPath, std::string_view(), ".$NF", "users/notice:empty-notified");
+    writeFileWhole(ctx.files(), notifiedPath, std::string_view(), temporaryExtensionOf(notifiedPath),
+                   "users/notice:empty-notified");
     notified.clear();
     saveBeforePosting = true;
   }

@@ -164,36 +164,48 @@ TEST(Switch, ADyingRunLeavesEveryTargetOldOrNewAndWhole) {
     test::writeFileText(b.run.hostPath(screen(n)), "screen " + std::to_string(n) + std::string(4000, 's'));
   int crashes = 0;
   (void)platform::sweepCrashPoints(
-      b.run.files(), {.prepare =
-                          [&] {
-                            b.control(control);
-                            test::writeFileText(b.run.hostPath(welcome), oldScreen);
-                            b.random.script = {{3, {1}}};
-                          },
-                      .run =
-                          [&](platform::FileSystem& files) {
-                            (void)b.runSwitch(files);
-                            if (dynamic_cast<platform::FaultInjectingFileSystem&>(files).crashed())
-                              throw platform::SimulatedCrash(0, "korva ended after the crash");
-                          },
-                      .check =
-                          [&](const platform::CrashPoint& point) {
-                            SCOPED_TRACE(point.describe());
-                            if (point != 0) ++crashes;
-                            const std::string now = b.contentOf(welcome);
-                            const std::string picked = "screen 2" + std::string(4000, 's');
-                            if (point == 0) {
-                              EXPECT_EQ(now, picked);
-                            } else {
-                              EXPECT_TRUE(now == oldScreen || now == picked)
-                                  << now.substr(0, 40) << " (" << now.size() << ")";
-                            }
-                            EXPECT_EQ(b.contentOf(screen(2)), picked);
-                            const std::string ctl =
-                                b.contentOf(b.run.board.generated().systemPath + "MENSCR.CTL");
-                            EXPECT_TRUE(ctl == control) << ctl.size();
-                          },
-                      .limit = 2000});
+      b.run.files(),
+      {.prepare =
+           [&] {
+             // A killed run leaves its temporaries (with the
+             // scripted draws always under the same names):
+             // each attempt starts without them.
+             for (const auto& dir :
+                  {b.run.hostPath(kText), b.run.hostPath(b.run.board.generated().systemPath),
+                   b.run.board.hostRoot()})
+               for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+                 const std::string name = entry.path().filename().string();
+                 const bool temporary = name.rfind("KC", 0) == 0 || name.rfind("KDAT", 0) == 0 ||
+                                        entry.path().extension() == ".FIL";
+                 if (temporary && entry.is_regular_file()) std::filesystem::remove(entry.path());
+               }
+             b.control(control);
+             test::writeFileText(b.run.hostPath(welcome), oldScreen);
+             b.random.script = {{3, {1}}};
+           },
+       .run =
+           [&](platform::FileSystem& files) {
+             (void)b.runSwitch(files);
+             if (dynamic_cast<platform::FaultInjectingFileSystem&>(files).crashed())
+               throw platform::SimulatedCrash(0, "korva ended after the crash");
+           },
+       .check =
+           [&](const platform::CrashPoint& point) {
+             SCOPED_TRACE(point.describe());
+             if (point != 0) ++crashes;
+             const std::string now = b.contentOf(welcome);
+             const std::string picked = "screen 2" + std::string(4000, 's');
+             if (point == 0) {
+               EXPECT_EQ(now, picked);
+             } else {
+               EXPECT_TRUE(now == oldScreen || now == picked)
+                   << now.substr(0, 40) << " (" << now.size() << ")";
+             }
+             EXPECT_EQ(b.contentOf(screen(2)), picked);
+             const std::string ctl = b.contentOf(b.run.board.generated().systemPath + "MENSCR.CTL");
+             EXPECT_TRUE(ctl == control) << ctl.size();
+           },
+       .limit = 2000});
   EXPECT_GT(crashes, 5);
 }
 

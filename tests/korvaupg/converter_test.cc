@@ -227,6 +227,12 @@ class TerminatedWhileWriting final : public platform::FileSystemWrapper {
     if (!file) return file;
     return std::unique_ptr<platform::File>(std::make_unique<Stalling>(std::move(*file)));
   }
+  platform::DosResult<std::unique_ptr<platform::File>> createNew(std::string_view path,
+                                                                 platform::OpenMode mode) override {
+    auto file = inner().createNew(path, mode);
+    if (!file) return file;
+    return std::unique_ptr<platform::File>(std::make_unique<Stalling>(std::move(*file)));
+  }
 
  private:
   class Stalling final : public platform::FileWrapper {

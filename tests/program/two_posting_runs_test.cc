@@ -35,7 +35,10 @@ TEST(TwoPostingRuns, NoMessageIsLostAndTheIndexStaysAligned) {
     auto two = std::async(std::launch::async, [&] { return board.korva({"CARRIER"}); });
     for (auto* run : {&one, &two}) {
       const ProgramResult r = run->get();
-      ASSERT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
+      std::string report;
+      for (const auto& e : std::filesystem::recursive_directory_iterator(board.hostRoot()))
+        if (e.path().filename() == "KORVA.ERR") report += readFileText(e.path());
+      ASSERT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText << report;
     }
   }
   const auto after = readHudsonBase(base);
