@@ -18,7 +18,7 @@
 #include "bench/in_process_korva.h"
 #include "bench/paired_timing.h"
 #include "common/configuration.h"
-#include "korva/external/runner.h"
+#include "korva/outside/runner.h"
 #include "korva/program/run.h"
 #include "korva/run/run_context.h"
 #include "platform/fixed_system.h"

@@ -4,9 +4,9 @@
 # the layers below (the korva_library folders and target_link_libraries
 # lines of CMakeLists.txt are the graph).  An include that runs back up, or
 # sideways into a layer the folder does not link, is printed with its file
-# and line, and the check fails.  The run frame (korva/program) must not
-# link a task subsystem at all.  tests/, bench/ and fuzz/ may include
-# anything.
+# and line, and the check fails.  No task subsystem may link another, and
+# the run frame (korva/program) must not link a task subsystem at all.
+# tests/, bench/ and fuzz/ may include anything.
 #
 #   bash scripts/check-layers.sh [source-dir]
 set -euo pipefail
@@ -45,14 +45,27 @@ reachable() {
   echo "${!seen[@]}"
 }
 
-# The run frame (korva/program) dispatches the task set it is handed and
-# links no task subsystem: a change to one subsystem relinks only what links
-# that subsystem.
+# The task subsystems are siblings: what several of them use (the runner and
+# archivers of korva/outside, the bulletin writer of korva/writer) lies in the
+# layers below them, and none links another.
+subsystems="korva_external korva_bulletins korva_filedb korva_users"
 status=0
+for sub in $subsystems; do
+  for lib in $(reachable "$sub"); do
+    if [[ $lib != "$sub" && " $subsystems " == *" $lib "* ]]; then
+      echo "layer check: ${dirOf[$sub]} links ${dirOf[$lib]}, another task subsystem"
+      status=1
+    fi
+  done
+done
+
+# The run frame (korva/program) dispatches the task set it is handed and
+# links no task subsystem nor what the subsystems share: a change to one
+# subsystem relinks only what links that subsystem.
 for lib in $(reachable korva_program); do
   case $lib in
-    korva_messages | korva_external | korva_bulletins | korva_filedb | korva_users)
-      echo "layer check: korva/program links ${dirOf[$lib]}, a task subsystem"
+    korva_messages | korva_outside | korva_writer | korva_external | korva_bulletins | korva_filedb | korva_users)
+      echo "layer check: korva/program links ${dirOf[$lib]}, a task subsystem or a layer of theirs"
       status=1
       ;;
   esac

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "common/configuration.h"
-#include "korva/bulletins/bulletin_writer.h"
 #include "korva/bulletins/tasks.h"
 #include "korva/radata/ra_log_reader.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
+#include "korva/writer/bulletin_writer.h"
 
 namespace korva::bulletins {
 namespace {

@@ -4,11 +4,11 @@
 
 #include "korva/bulletins/area_scan.h"
 #include "korva/bulletins/bulletin_screen.h"
-#include "korva/bulletins/bulletin_writer.h"
 #include "korva/bulletins/ranking_table.h"
 #include "korva/bulletins/tasks.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
+#include "korva/writer/bulletin_writer.h"
 
 namespace korva::bulletins {
 

@@ -7,11 +7,11 @@
 
 #include "common/configuration.h"
 #include "korva/bulletins/area_scan.h"
-#include "korva/bulletins/bulletin_writer.h"
 #include "korva/bulletins/tasks.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
+#include "korva/writer/bulletin_writer.h"
 
 namespace korva::bulletins {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "common/text.h"
 #include "encoding/stamp.h"
-#include "korva/bulletins/bulletin_writer.h"
+#include "korva/writer/bulletin_writer.h"
 
 namespace korva::bulletins {
 namespace {

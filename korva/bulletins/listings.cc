@@ -15,7 +15,7 @@
 #include "korva/bulletins/area_scan.h"
 #include "korva/bulletins/listing_layout.h"
 #include "korva/bulletins/tasks.h"
-#include "korva/external/archive_then_delete.h"
+#include "korva/outside/archive_then_delete.h"
 #include "korva/radata/description_window.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"

@@ -15,7 +15,6 @@
 #include "common/configuration.h"
 #include "common/whole_file.h"
 #include "korva/bulletins/bulletin_screen.h"
-#include "korva/bulletins/bulletin_writer.h"
 #include "korva/bulletins/message_usage_file.h"
 #include "korva/bulletins/tasks.h"
 #include "korva/radata/message_area_record.h"
@@ -24,6 +23,7 @@
 #include "korva/run/common_routines.h"
 #include "korva/run/log_marks.h"
 #include "korva/run/run_context.h"
+#include "korva/writer/bulletin_writer.h"
 #include "platform/dos_error.h"
 
 namespace korva::bulletins {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "encoding/counted_string.h"
-#include "korva/bulletins/bulletin_writer.h"
+#include "korva/writer/bulletin_writer.h"
 
 namespace korva::bulletins {
 

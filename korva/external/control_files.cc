@@ -2,8 +2,8 @@
 
 #include "common/configuration.h"
 #include "common/text.h"
-#include "korva/external/runner.h"
 #include "korva/external/tasks.h"
+#include "korva/outside/runner.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "korva/external/scan_list.h"
+#include "korva/outside/scan_list.h"
 
 namespace korva::run {
 struct RunContext;

@@ -5,18 +5,18 @@
 
 #include "common/configuration.h"
 #include "common/text.h"
-#include "korva/bulletins/bulletin_writer.h"
-#include "korva/bulletins/macro_expander.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/task_support.h"
+#include "korva/filedb/tasks.h"
+#include "korva/radata/area_rebuild.h"
+#include "korva/radata/record_stream.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
-#include "korva/filedb/tasks.h"
 #include "korva/run/text_file.h"
-#include "korva/radata/area_rebuild.h"
-#include "korva/radata/record_stream.h"
+#include "korva/writer/bulletin_writer.h"
+#include "korva/writer/macro_expander.h"
 
 namespace korva::filedb {
 namespace {

@@ -1,8 +1,8 @@
 #include "korva/filedb/rearchive.h"
 
 #include "common/text.h"
-#include "korva/external/archivers.h"
 #include "korva/filedb/area_directory.h"
+#include "korva/outside/archivers.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 #include "korva/run/text_file.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "external/scan_board.h"
-#include "korva/external/archivers.h"
+#include "korva/outside/archivers.h"
 #include "support/hudson_reader.h"
 #include "support/temp_dir.h"
 

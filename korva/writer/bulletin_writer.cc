@@ -1,4 +1,4 @@
-#include "korva/bulletins/bulletin_writer.h"
+#include "korva/writer/bulletin_writer.h"
 
 #include <array>
 #include <utility>

@@ -2,7 +2,7 @@
 // lines, programs that cannot start, signals and the time limit, standard
 // input, working directory, korva.sem, the box and the screen afterwards,
 // and the control-file path through the command processor.
-#include "korva/external/runner.h"
+#include "korva/outside/runner.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,12 +1,12 @@
-#include "korva/external/runner.h"
+#include "korva/outside/runner.h"
 
 #include <array>
 #include <charconv>
 #include <vector>
 
 #include "common/text.h"
-#include "korva/external/command_words.h"
-#include "korva/external/virus_alarm.h"
+#include "korva/outside/command_words.h"
+#include "korva/outside/virus_alarm.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/child_timeout.h"
 #include "korva/run/common_routines.h"

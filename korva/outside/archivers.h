@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "korva/external/runner.h"
+#include "korva/outside/runner.h"
 #include "korva/run/archiver_table.h"
 #include "platform/file_system.h"
 

@@ -1,10 +1,10 @@
-#include "korva/bulletins/macro_expander.h"
+#include "korva/writer/macro_expander.h"
 
 #include <array>
 #include <optional>
 
 #include "common/text.h"
-#include "korva/bulletins/bulletin_writer.h"
+#include "korva/writer/bulletin_writer.h"
 
 namespace korva::bulletins {
 namespace {

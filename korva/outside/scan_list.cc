@@ -1,4 +1,4 @@
-#include "korva/external/scan_list.h"
+#include "korva/outside/scan_list.h"
 
 #include <charconv>
 #include <vector>

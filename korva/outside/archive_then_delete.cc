@@ -1,9 +1,9 @@
-#include "korva/external/archive_then_delete.h"
+#include "korva/outside/archive_then_delete.h"
 
 #include <string>
 
 #include "common/whole_file.h"
-#include "korva/external/archivers.h"
+#include "korva/outside/archivers.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "platform/dos_path.h"

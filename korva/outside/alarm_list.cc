@@ -1,4 +1,4 @@
-#include "korva/external/alarm_list.h"
+#include "korva/outside/alarm_list.h"
 
 #include <vector>
 

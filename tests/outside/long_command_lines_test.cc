@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "external/external_fixture.h"
-#include "korva/external/archivers.h"
+#include "korva/outside/archivers.h"
 
 namespace korva::external {
 namespace {

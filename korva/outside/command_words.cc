@@ -1,4 +1,4 @@
-#include "korva/external/command_words.h"
+#include "korva/outside/command_words.h"
 
 #include "common/text.h"
 #include "korva/run/run_context.h"

@@ -1,9 +1,9 @@
-#include "korva/external/virus_alarm.h"
+#include "korva/outside/virus_alarm.h"
 
 #include <string>
 
-#include "korva/external/alarm_list.h"
 #include "korva/messages/post_message.h"
+#include "korva/outside/alarm_list.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"

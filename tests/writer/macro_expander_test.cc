@@ -1,6 +1,6 @@
 // The macros of the listing-header template and the framed-line layout of
 // a line in which one was replaced.
-#include "korva/bulletins/macro_expander.h"
+#include "korva/writer/macro_expander.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // extracting for each type that has a Linux program, the checks callers
 // make (files looked for, not exit codes alone), and hostile archives whose
 // members try to leave the private directory.
-#include "korva/external/archivers.h"
+#include "korva/outside/archivers.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

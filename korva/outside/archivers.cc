@@ -1,4 +1,4 @@
-#include "korva/external/archivers.h"
+#include "korva/outside/archivers.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 
 #include "common/text.h"
 #include "common/whole_file.h"
-#include "korva/external/command_words.h"
+#include "korva/outside/command_words.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"

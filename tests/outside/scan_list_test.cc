@@ -2,7 +2,7 @@
 // time (a torn end is overwritten, never read as a path), and pruned
 // through korscan.tmp and a rename, so that a run that dies at any file
 // operation leaves the old list or the new one.
-#include "korva/external/scan_list.h"
+#include "korva/outside/scan_list.h"
 
 #include <gtest/gtest.h>
 

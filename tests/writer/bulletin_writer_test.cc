@@ -1,6 +1,6 @@
 // The pieces every bulletin is made of: colour sequences, centring, the box
 // borders of both geometries, heading rows and table rows.
-#include "korva/bulletins/bulletin_writer.h"
+#include "korva/writer/bulletin_writer.h"
 
 #include <gtest/gtest.h>
 
