@@ -177,15 +177,15 @@ BaseHold::BaseHold(Key /*unused*/, run::RunContext& ctx, std::string key)
 
 BaseHold::~BaseHold() { release(); }
 
-std::unique_ptr<BaseHold> BaseHold::take(run::RunContext& ctx, std::string_view key) {
+std::unique_ptr<BaseHold> BaseHold::take(run::RunContext& ctx, std::string_view key, bool quiet) {
   auto hold = std::make_unique<BaseHold>(Key{}, ctx, std::string(key));
   auto opened = ctx.files().open(hold->directory_ + "MSGINFO.BBS");
   if (!opened) {
-    run::logLine(ctx, "! (" + hold->key_ + ") Error opening " + hold->directory_ + "MSGINFO.BBS");
+    if (!quiet) run::logLine(ctx, "! (" + hold->key_ + ") Error opening " + hold->directory_ + "MSGINFO.BBS");
     return nullptr;
   }
   hold->info_ = std::move(*opened);
-  if (!hold->lock()) return nullptr;
+  if (!hold->lock(quiet)) return nullptr;
   return hold;
 }
 
@@ -194,7 +194,7 @@ std::unique_ptr<BaseHold> BaseHold::take(run::RunContext& ctx, std::string_view 
 // and no reader of the base is kept out by it.  A lock that another
 // writer holds is tried again for a few seconds.  The semaphore file is
 // the shared base's alone.
-bool BaseHold::lock() {
+bool BaseHold::lock(bool quiet) {
   const std::string lead = "! (" + key_ + ") ";
   if (ctx_.configRa.messageBaseShared != 0) {
     auto made = ctx_.files().create(directory_ + kSemaphoreName).orThrow("post:semaphore");
@@ -207,7 +207,7 @@ bool BaseHold::lock() {
     code = run::lockRegion(*info_, kLockOffset, kLockLength);
   }
   locked_ = code == 0;
-  if (locked_) return true;
+  if (locked_ || quiet) return locked_;
   if (code == kInvalidFunction)
     run::logLine(ctx_, lead + "Error: Invalid use of MSDOS function - Weird DOS");
   else if (code == platform::dos::kInvalidHandle)

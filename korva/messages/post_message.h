@@ -70,8 +70,9 @@ class BaseHold {
   // Made by take() alone.
   BaseHold(Key /*unused*/, run::RunContext& ctx, std::string key);
   // Nothing when MSGINFO.BBS does not open or the lock is not had (logged
-  // with `key`, as a post logs them).
-  [[nodiscard]] static std::unique_ptr<BaseHold> take(run::RunContext& ctx, std::string_view key);
+  // with `key`, as a post logs them, unless `quiet`).
+  [[nodiscard]] static std::unique_ptr<BaseHold> take(run::RunContext& ctx, std::string_view key,
+                                                      bool quiet = false);
 
   BaseHold(const BaseHold&) = delete;
   BaseHold& operator=(const BaseHold&) = delete;
@@ -99,7 +100,7 @@ class BaseHold {
   struct Parts;
 
  private:
-  [[nodiscard]] bool lock();
+  [[nodiscard]] bool lock(bool quiet);
 
   run::RunContext& ctx_;
   std::string key_;
