@@ -81,10 +81,10 @@ void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::span<c
 
 namespace {
 
-// How long an update waits for another updater's lock: 100 tries, 100 ms
+// How long an update waits for another updater's lock: 1000 tries, 10 ms
 // apart.  An update holds it for a read and a replace.
-constexpr int kUpdateAttempts = 100;
-constexpr int kUpdatePauseMs = 100;
+constexpr int kUpdateAttempts = 1000;
+constexpr int kUpdatePauseMs = 10;
 
 }  // namespace
 

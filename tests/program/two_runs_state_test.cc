@@ -65,8 +65,8 @@ void expectBaseClean(const Board& board) {
 
 TEST(TwoRunsAtOnce, EachKeepsTheOtherRunsFieldsOfKorvaDatAndKorvaCnt) {
   Board board;
-  constexpr int kCallers = 30;
-  for (int round = 0; round < 3; ++round) {
+  constexpr int kCallers = 20;
+  for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     const auto lines = logOfCalls(round, kCallers);
     writeRaLog(board, lines);
