@@ -114,7 +114,6 @@ void recountFromIndex(File& index, std::uint64_t messages, MessageInfoRecord& co
   }
 }
 
-
 // The size step's findings, kept for the write step.
 struct Plan {
   std::uint64_t messages = 0;   // whole records that all three index files hold
@@ -124,7 +123,9 @@ struct Plan {
 };
 
 std::unique_ptr<File> openForReading(run::RunContext& ctx, const std::string& path) {
-  return ctx.files().open(path, {platform::Access::kRead, platform::Share::kDenyNone}).orThrow("post:open-find");
+  return ctx.files()
+      .open(path, {platform::Access::kRead, platform::Share::kDenyNone})
+      .orThrow("post:open-find");
 }
 
 template <class Record>
@@ -145,8 +146,9 @@ struct BaseHold::Parts {
   Plan plan;
 };
 
-std::optional<PreparedPost> preparePost(run::RunContext& ctx, std::string_view textFilePath, std::string_view to,
-                                        std::string_view from, std::string_view subject, int area) {
+std::optional<PreparedPost> preparePost(run::RunContext& ctx, std::string_view textFilePath,
+                                        std::string_view to, std::string_view from, std::string_view subject,
+                                        int area) {
   PreparedPost post;
   post.key = logKey(textFilePath);
   const std::string lead = "! (" + post.key + ") ";

@@ -59,9 +59,9 @@ void KorvaDatRecord::encode(std::span<std::uint8_t> out) const {
 KorvaDatRecord mergeKorvaDat(const KorvaDatRecord& onDisk, const KorvaDatRecord& known,
                              const KorvaDatRecord& mine) {
   // Each task's fields, as byte ranges of the record.
-  static constexpr std::array<std::size_t, 6> kFieldsOfTask = {kDownloadLogLines,       kRequestLogLines,
-                                                               kUploadNoticeFirstLine,  kCarrierNoticeFirstLine,
-                                                               kNewUserNoticeFirstLine, KorvaDatRecord::kSize};
+  static constexpr std::array<std::size_t, 6> kFieldsOfTask = {
+      kDownloadLogLines,       kRequestLogLines,        kUploadNoticeFirstLine,
+      kCarrierNoticeFirstLine, kNewUserNoticeFirstLine, KorvaDatRecord::kSize};
   auto merged = onDisk.encode();
   const auto before = known.encode();
   const auto after = mine.encode();

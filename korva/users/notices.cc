@@ -15,8 +15,8 @@
 // holds now; a new log's first line is saved at once, after its
 // users-notified file is emptied, so that neither another run nor the next
 // one empties it again and repeats every message.
-#include <string>
 #include <memory>
+#include <string>
 #include <unordered_set>
 
 #include "common/configuration.h"

@@ -78,7 +78,8 @@ void NotifiedList::append(std::string_view name) {
 }
 
 void NotifiedList::dropCutShort(std::string_view name) {
-  if (unended_.empty() || unended_.size() >= name.size() || name.substr(0, unended_.size()) != unended_) return;
+  if (unended_.empty() || unended_.size() >= name.size() || name.substr(0, unended_.size()) != unended_)
+    return;
   auto read = readFileWhole(ctx_.files(), path_);
   if (!read) platform::throwDosError(read.code(), "users/notice:open-notified", "reading " + path_);
   read->resize(static_cast<std::size_t>(bytesRead_));

@@ -23,7 +23,8 @@ std::optional<PendingNotice> readPendingNotice(run::RunContext& ctx, const std::
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const std::size_t firstEnd = text.find("\r\n");
-  const std::size_t secondEnd = firstEnd == std::string_view::npos ? firstEnd : text.find("\r\n", firstEnd + 2);
+  const std::size_t secondEnd =
+      firstEnd == std::string_view::npos ? firstEnd : text.find("\r\n", firstEnd + 2);
   PendingNotice notice;
   bool whole = secondEnd != std::string_view::npos && secondEnd + 2 == text.size();
   if (whole) {
