@@ -81,10 +81,11 @@ void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::span<c
 
 namespace {
 
-// How long an update waits for another updater's lock: 1000 tries, 10 ms
-// apart.  An update holds it for a read and a replace.
-constexpr int kUpdateAttempts = 1000;
-constexpr int kUpdatePauseMs = 10;
+// How long an update waits for another updater's lock: 100 tries (each of
+// them the platform's own few retries), 100 ms apart.  An update holds it
+// for a read and a replace.
+constexpr int kUpdateAttempts = 100;
+constexpr int kUpdatePauseMs = 100;
 
 }  // namespace
 
@@ -92,24 +93,33 @@ platform::DosStatus updateFileWhole(platform::FileSystem& fs, platform::Clock& c
                                     const FileUpdate& update, std::string_view temporaryExtension,
                                     std::string_view tag) {
   constexpr platform::OpenMode kMode{platform::Access::kReadWrite, platform::Share::kDenyNone};
-  for (int attempt = 0; attempt < kUpdateAttempts; ++attempt) {
-    auto opened = fs.open(path, kMode);
-    if (!opened && opened.code() == platform::dos::kFileNotFound) {
-      // Another updater may make it at the same moment: either file serves.
-      auto made = fs.createNew(path, kMode);
-      if (!made && made.code() != platform::dos::kFileExists) std::move(made).orThrow(tag);
-      continue;
+  std::unique_ptr<platform::File> file;
+  for (int attempt = 0; attempt < kUpdateAttempts;) {
+    if (!file) {
+      auto opened = fs.open(path, kMode);
+      if (!opened && opened.code() == platform::dos::kFileNotFound) {
+        // Another updater may make it at the same moment: either file serves.
+        auto made = fs.createNew(path, kMode);
+        if (!made && made.code() != platform::dos::kFileExists) std::move(made).orThrow(tag);
+        ++attempt;
+        continue;
+      }
+      file = std::move(opened).orThrow(tag);
     }
-    auto file = std::move(opened).orThrow(tag);
     if (auto locked = file->lockRegion(kUpdateTurnOffset, 1); !locked) {
       if (locked.code() != platform::dos::kLockViolation) locked.orThrow(tag);
-      (void)file->close();
       clock.pause(kUpdatePauseMs);
+      ++attempt;
       continue;
     }
     // An updater that replaced the file while this one waited for its lock
     // left this one holding a file without a name: the live one is taken.
-    if (std::move(file->isUnlinked()).orThrow(tag)) continue;
+    if (std::move(file->isUnlinked()).orThrow(tag)) {
+      (void)file->close();
+      file.reset();
+      ++attempt;
+      continue;
+    }
     std::vector<std::uint8_t> present;
     std::vector<std::uint8_t> block(1 << 16);
     for (;;) {
@@ -122,6 +132,7 @@ platform::DosStatus updateFileWhole(platform::FileSystem& fs, platform::Clock& c
     file->close().orThrow(tag);
     return {};
   }
+  if (file) (void)file->close();
   return platform::DosStatus(platform::dos::kLockViolation);
 }
 
