@@ -16,6 +16,7 @@
 // users-notified file is emptied, so that neither another run nor the next
 // one empties it again and repeats every message.
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -124,18 +125,22 @@ void runNotice(RunContext& ctx, NoticeKind kind) {
   std::string firstLine;
   const bool hasFirstLine = log->readLine(firstLine, radata::kLogLineLength);
   {
+    // A log that begins with the stored first line may still be a new one
+    // (archived and started again the same day): it then no longer holds
+    // what this task read of it last time.  The log is read for that
+    // before the lock is taken; under it, again only when another run
+    // remembered the log meanwhile.
+    const std::optional<run::LogMark> markBefore = run::storedLogMark(ctx, keyword);
+    run::LogCheck logCheck = run::checkLog(ctx, keyword, logPath);
     // Decided under the base's lock when it can be had, so that two runs
     // of the task never both take the log for a new one.  Without it (the
     // base missing or held), the run goes by what it sees; its posts will
     // take the lock or fail.
     std::unique_ptr<messages::BaseHold> hold = messages::BaseHold::take(ctx, key, true);
+    if (run::storedLogMark(ctx, keyword) != markBefore) logCheck = run::checkLog(ctx, keyword, logPath);
     notified.refresh();
     run::refreshKorvaDat(ctx);
     CountedString<255>& stored = ctx.korvaDat.*notice.storedFirstLine;
-    // A log that begins with the stored first line may still be a new one
-    // (archived and started again the same day): it then no longer holds
-    // what this task read of it last time.
-    const run::LogCheck logCheck = run::checkLog(ctx, keyword, logPath);
     if (firstLine != stored.text() || logCheck.replaced) {
       notified.empty();
       // A notice pending from the old log is of no account on the new one.
