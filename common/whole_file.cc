@@ -79,4 +79,61 @@ void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::span<c
   syncDirectoryOf(fs, path).orThrow(tag);
 }
 
+namespace {
+
+// How long an update waits for another updater's lock: 100 tries (each of
+// them the platform's own few retries), 100 ms apart.  An update holds it
+// for a read and a replace.
+constexpr int kUpdateAttempts = 100;
+constexpr int kUpdatePauseMs = 100;
+
+}  // namespace
+
+platform::DosStatus updateFileWhole(platform::FileSystem& fs, platform::Clock& clock, std::string_view path,
+                                    const FileUpdate& update, std::string_view temporaryExtension,
+                                    std::string_view tag) {
+  constexpr platform::OpenMode kMode{platform::Access::kReadWrite, platform::Share::kDenyNone};
+  std::unique_ptr<platform::File> file;
+  for (int attempt = 0; attempt < kUpdateAttempts;) {
+    if (!file) {
+      auto opened = fs.open(path, kMode);
+      if (!opened && opened.code() == platform::dos::kFileNotFound) {
+        // Another updater may make it at the same moment: either file serves.
+        auto made = fs.createNew(path, kMode);
+        if (!made && made.code() != platform::dos::kFileExists) std::move(made).orThrow(tag);
+        ++attempt;
+        continue;
+      }
+      file = std::move(opened).orThrow(tag);
+    }
+    if (auto locked = file->lockRegion(kUpdateTurnOffset, 1); !locked) {
+      if (locked.code() != platform::dos::kLockViolation) locked.orThrow(tag);
+      clock.pause(kUpdatePauseMs);
+      ++attempt;
+      continue;
+    }
+    // An updater that replaced the file while this one waited for its lock
+    // left this one holding a file without a name: the live one is taken.
+    if (std::move(file->isUnlinked()).orThrow(tag)) {
+      (void)file->close();
+      file.reset();
+      ++attempt;
+      continue;
+    }
+    std::vector<std::uint8_t> present;
+    std::vector<std::uint8_t> block(1 << 16);
+    for (;;) {
+      const std::size_t got = file->read(block).orThrow(tag);
+      if (got == 0) break;
+      present.insert(present.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(got));
+    }
+    writeFileWhole(fs, path, update(present), temporaryExtension, tag);
+    (void)file->unlockRegion(kUpdateTurnOffset, 1);
+    file->close().orThrow(tag);
+    return {};
+  }
+  if (file) (void)file->close();
+  return platform::DosStatus(platform::dos::kLockViolation);
+}
+
 }  // namespace korva

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/system.h"
 
 namespace korva {
 
@@ -35,6 +37,27 @@ inline void writeFileWhole(platform::FileSystem& fs, std::string_view path, std:
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
       temporaryExtension, tag);
 }
+
+// The byte of a file replaced through updateFileWhole that its updaters lock
+// (far beyond any data, below the activity log's append-turn byte and the
+// sharing sentinel).
+inline constexpr std::uint64_t kUpdateTurnOffset = 0x1800000000000000ull;
+
+// What an update makes of a file's present content (empty for a file that
+// is missing or was just made).
+using FileUpdate = std::function<std::vector<std::uint8_t>(std::span<const std::uint8_t> present)>;
+
+// Replaces `path` whole (as writeFileWhole) with what `update` makes of the
+// content it has, read under a region lock on the file that every updater
+// takes: two programs updating one file at the same moment each see the
+// other's change, and neither loses it.  A file that is missing is made
+// empty first, so that there is a file to lock.  A lock that another
+// updater holds is waited for (`clock`'s pauses, about ten seconds); one not
+// had in that time is 33, and the file stays as it was.  Other failures throw
+// DosError (`tag`).
+[[nodiscard]] platform::DosStatus updateFileWhole(platform::FileSystem& fs, platform::Clock& clock,
+                                                  std::string_view path, const FileUpdate& update,
+                                                  std::string_view temporaryExtension, std::string_view tag);
 
 // The whole content of a file; a missing file is 2, a failed read its code.
 [[nodiscard]] platform::DosResult<std::vector<std::uint8_t>> readFileWhole(platform::FileSystem& fs,

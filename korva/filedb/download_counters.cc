@@ -63,11 +63,22 @@ std::array<std::uint32_t, 2> readFullCounts(RunContext& ctx) {
   return counts;
 }
 
-void writeFullCounts(RunContext& ctx, const std::array<std::uint32_t, 2>& counts) {
-  std::array<std::uint8_t, 8> bytes{};
-  encodeU32(bytes, 0, counts[0]);
-  encodeU32(bytes, 4, counts[1]);
-  writeFileWhole(ctx.files(), countFilePath(ctx), bytes, ".$CN", "filedb/dlcount:write");
+// Stores this task's count (slot 0 DLCOUNT, 1 FREQCOUNT) and keeps the
+// other as KORVA.CNT holds it now: another copy running the other task at
+// the same moment keeps its count.  A lock not had in time is logged and the
+// count not stored (the 16-bit count of KORVA.DAT then rules).
+void writeFullCount(RunContext& ctx, const std::string& keyword, std::size_t slot, std::uint32_t count) {
+  const std::string path = countFilePath(ctx);
+  const auto stored = updateFileWhole(
+      ctx.files(), ctx.platform.clock, path,
+      [&](std::span<const std::uint8_t> present) {
+        std::vector<std::uint8_t> bytes(8, 0);
+        if (present.size() >= bytes.size()) std::copy_n(present.begin(), bytes.size(), bytes.begin());
+        encodeU32(bytes, 4 * slot, count);
+        return bytes;
+      },
+      ".$CN", "filedb/dlcount:write");
+  if (!stored) run::logLine(ctx, "! (" + keyword + ") Error occured while updating " + path);
 }
 
 // The log's recognition line (DLCOUNT: line 1; FREQCOUNT: line 2); nothing
@@ -341,8 +352,7 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
   if (!recognition) return;
   auto& storedLines = fileRequests ? ctx.korvaDat.requestLogLines : ctx.korvaDat.downloadLogLines;
   auto& storedFirst = fileRequests ? ctx.korvaDat.requestLogFirstLine : ctx.korvaDat.downloadLogFirstLine;
-  auto fullCounts = readFullCounts(ctx);
-  std::uint32_t& full = fullCounts[fileRequests ? 1 : 0];
+  const std::uint32_t full = readFullCounts(ctx)[fileRequests ? 1 : 0];
   std::uint32_t alreadyRead = std::min<std::uint32_t>(full, 0xFFFF) == storedLines ? full : storedLines;
   // The same recognition line may begin a new log (one archived and
   // started again the same day): the log no longer holding what was read
@@ -366,9 +376,8 @@ void runDownloadCount(RunContext& ctx, bool fileRequests) {
   const std::uint32_t count = raiseFoundCounters(ctx, site, keyword, map, areaPath, lines->pending, places);
 
   if (newLog) storedFirst.assign(*recognition);
-  full = lines->lastLine;
   storedLines = static_cast<std::uint16_t>(std::min<std::uint32_t>(lines->lastLine, 0xFFFF));
-  writeFullCounts(ctx, fullCounts);
+  writeFullCount(ctx, keyword, fileRequests ? 1 : 0, lines->lastLine);
   if (logCheck.now) run::rememberLog(ctx, keyword, *logCheck.now);
   run::logLine(ctx, "(" + keyword + ") " + std::to_string(count) +
                         (count == 1 ? " download counter updated" : " download counters updated"));

@@ -89,49 +89,6 @@ void writeRecordAt(File& file, std::uint64_t index, const Record& record, std::s
   file.writeAll(record.encode(), tag);
 }
 
-// The files, the semaphore and the lock of one posting.  Whatever way the
-// posting ends, the lock is released and the semaphore removed; the files
-// close with the object.
-class BaseSession {
- public:
-  BaseSession(run::RunContext& ctx, std::string directory) : ctx_(ctx), directory_(std::move(directory)) {}
-  BaseSession(const BaseSession&) = delete;
-  BaseSession& operator=(const BaseSession&) = delete;
-  ~BaseSession() { release(); }
-
-  [[nodiscard]] std::string path(std::string_view name) const { return directory_ + std::string(name); }
-
-  void createSemaphore() {
-    auto made = ctx_.files().create(path(kSemaphoreName)).orThrow("post:semaphore");
-    semaphore_ = true;
-    made->close().orThrow("post:semaphore");
-  }
-
-  // MSGINFO.BBS, which carries the lock; it closes after the lock is
-  // released.
-  std::unique_ptr<File> info;
-
-  [[nodiscard]] std::uint16_t lock() {
-    const std::uint16_t code = run::lockRegion(*info, kLockOffset, kLockLength);
-    locked_ = code == 0;
-    return code;
-  }
-
-  // Releases the lock, then removes the semaphore.
-  void release() {
-    if (locked_) run::unlockRegion(*info, kLockOffset, kLockLength);
-    locked_ = false;
-    if (semaphore_) (void)ctx_.files().remove(path(kSemaphoreName));
-    semaphore_ = false;
-  }
-
- private:
-  run::RunContext& ctx_;
-  std::string directory_;
-  bool semaphore_ = false;
-  bool locked_ = false;
-};
-
 struct IndexFile {
   const char* name;
   std::size_t recordSize;
@@ -157,172 +114,287 @@ void recountFromIndex(File& index, std::uint64_t messages, MessageInfoRecord& co
   }
 }
 
+// The size step's findings, kept for the write step.
+struct Plan {
+  std::uint64_t messages = 0;   // whole records that all three index files hold
+  std::uint64_t firstText = 0;  // MSGTXT.BBS's records before the message's text
+  MessageInfoRecord counters;
+  std::uint16_t number = 0;
+};
+
+std::unique_ptr<File> openForReading(run::RunContext& ctx, const std::string& path) {
+  return ctx.files()
+      .open(path, {platform::Access::kRead, platform::Share::kDenyNone})
+      .orThrow("post:open-find");
+}
+
+template <class Record>
+std::optional<Record> readRecordAt(File& file, std::uint64_t index) {
+  std::array<std::uint8_t, Record::kSize> bytes{};
+  file.seek(index * Record::kSize).orThrow("post:seek-find");
+  if (file.read(bytes).orThrow("post:read-find") != bytes.size()) return std::nullopt;
+  return Record::decode(bytes);
+}
+
 }  // namespace
 
-bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::string_view to,
-                 std::string_view from, std::string_view subject, int area) {
-  const std::string key = logKey(textFilePath);
-  const std::string lead = "! (" + key + ") ";
+struct BaseHold::Parts {
+  IndexFile toIndex;
+  IndexFile headers;
+  std::unique_ptr<File> texts;
+  IndexFile index;
+  Plan plan;
+};
+
+std::optional<PreparedPost> preparePost(run::RunContext& ctx, std::string_view textFilePath,
+                                        std::string_view to, std::string_view from, std::string_view subject,
+                                        int area) {
+  PreparedPost post;
+  post.key = logKey(textFilePath);
+  const std::string lead = "! (" + post.key + ") ";
   const std::string textPath(textFilePath);
   if (to.empty()) {
     run::logLine(ctx, lead + "No addressee for " + textPath + ", nothing posted");
-    return false;
+    return std::nullopt;
   }
   if (area < 1 || area > static_cast<int>(radata::kHudsonAreas)) {
     run::logLine(ctx, lead + "Invalid message area " + std::to_string(area) + ", nothing posted");
-    return false;
+    return std::nullopt;
   }
   if (!ctx.files().exists(textPath)) {
     run::logLine(ctx, lead + "Could not find " + textPath);
-    return false;
+    return std::nullopt;
   }
-  const std::vector<std::uint8_t> content = readWholeFile(ctx.files(), textPath);
-  const std::vector<MessageTextRecord> text = messageTextRecords(messageTextStream(content));
-  const std::uint8_t type = areaType(ctx, area);
+  post.text = messageTextRecords(messageTextStream(readWholeFile(ctx.files(), textPath)));
+  post.areaType = areaType(ctx, area);
+  post.to = std::string(to);
+  post.from = std::string(from);
+  post.subject = std::string(subject);
+  post.area = area;
+  return post;
+}
 
-  const std::string directory = ctx.configRa.messageBasePath.text();
-  BaseSession session(ctx, directory);
-  auto opened = ctx.files().open(session.path("MSGINFO.BBS"));
+BaseHold::BaseHold(Key /*unused*/, run::RunContext& ctx, std::string key)
+    : ctx_(ctx), key_(std::move(key)), directory_(ctx.configRa.messageBasePath.text()) {}
+
+BaseHold::~BaseHold() { release(); }
+
+std::unique_ptr<BaseHold> BaseHold::take(run::RunContext& ctx, std::string_view key, bool quiet) {
+  auto hold = std::make_unique<BaseHold>(Key{}, ctx, std::string(key));
+  auto opened = ctx.files().open(hold->directory_ + "MSGINFO.BBS");
   if (!opened) {
-    run::logLine(ctx, lead + "Error opening " + directory + "MSGINFO.BBS");
-    return false;
+    if (!quiet) run::logLine(ctx, "! (" + hold->key_ + ") Error opening " + hold->directory_ + "MSGINFO.BBS");
+    return nullptr;
   }
-  session.info = std::move(*opened);
-  File& info = *session.info;
+  hold->info_ = std::move(*opened);
+  if (!hold->lock(quiet)) return nullptr;
+  return hold;
+}
 
-  // The region lock is taken for every post, shared base or not: another
-  // copy of this program or another writer may post at the same moment,
-  // and no reader of the base is kept out by it.  A lock that another
-  // writer holds is tried again for a few seconds.  The semaphore file is
-  // the shared base's alone.
-  if (ctx.configRa.messageBaseShared != 0) session.createSemaphore();
-  {
-    std::uint16_t code = session.lock();
-    for (int attempt = 1; code == platform::dos::kLockViolation && attempt < kLockAttempts; ++attempt) {
-      ctx.platform.clock.pause(kLockPauseMs);
-      code = session.lock();
-    }
-    if (code != 0) {
-      if (code == kInvalidFunction)
-        run::logLine(ctx, lead + "Error: Invalid use of MSDOS function - Weird DOS");
-      else if (code == platform::dos::kInvalidHandle)
-        run::logLine(ctx, lead + "Error: Invalid file handle - " + directory + "MSGINFO.BBS");
-      else if (code == platform::dos::kLockViolation)
-        run::logLine(ctx, lead + "Message base in use by another program.  Denied access");
-      else
-        run::logLine(ctx, lead + "Error: Could not lock " + directory + "MSGINFO.BBS - Error code " +
-                              std::to_string(code));
-      return false;
-    }
+// The region lock is taken for every post, shared base or not: another
+// copy of this program or another writer may post at the same moment,
+// and no reader of the base is kept out by it.  A lock that another
+// writer holds is tried again for a few seconds.  The semaphore file is
+// the shared base's alone.
+bool BaseHold::lock(bool quiet) {
+  const std::string lead = "! (" + key_ + ") ";
+  if (ctx_.configRa.messageBaseShared != 0) {
+    auto made = ctx_.files().create(directory_ + kSemaphoreName).orThrow("post:semaphore");
+    semaphore_ = true;
+    made->close().orThrow("post:semaphore");
   }
+  std::uint16_t code = run::lockRegion(*info_, kLockOffset, kLockLength);
+  for (int attempt = 1; code == platform::dos::kLockViolation && attempt < kLockAttempts; ++attempt) {
+    ctx_.platform.clock.pause(kLockPauseMs);
+    code = run::lockRegion(*info_, kLockOffset, kLockLength);
+  }
+  locked_ = code == 0;
+  if (locked_ || quiet) return locked_;
+  if (code == kInvalidFunction)
+    run::logLine(ctx_, lead + "Error: Invalid use of MSDOS function - Weird DOS");
+  else if (code == platform::dos::kInvalidHandle)
+    run::logLine(ctx_, lead + "Error: Invalid file handle - " + directory_ + "MSGINFO.BBS");
+  else if (code == platform::dos::kLockViolation)
+    run::logLine(ctx_, lead + "Message base in use by another program.  Denied access");
+  else
+    run::logLine(ctx_, lead + "Error: Could not lock " + directory_ + "MSGINFO.BBS - Error code " +
+                           std::to_string(code));
+  return false;
+}
 
+void BaseHold::release() {
+  if (locked_) run::unlockRegion(*info_, kLockOffset, kLockLength);
+  locked_ = false;
+  if (semaphore_) (void)ctx_.files().remove(directory_ + kSemaphoreName);
+  semaphore_ = false;
+}
+
+std::optional<std::uint16_t> BaseHold::size(const PreparedPost& post) {
+  const std::string lead = "! (" + key_ + ") ";
   auto openPart = [&](const char* name) -> std::unique_ptr<File> {
-    auto o = ctx.files().open(session.path(name));
+    auto o = ctx_.files().open(directory_ + name);
     if (!o) {
-      run::logLine(ctx, lead + "Error opening " + directory + name);
+      run::logLine(ctx_, lead + "Error opening " + directory_ + name);
       return nullptr;
     }
     return std::move(*o);
   };
   // Opened in this order, so that the first that fails is the one named.
-  IndexFile toIndex{"MSGTOIDX.BBS", MessageToIndexRecord::kSize, openPart("MSGTOIDX.BBS")};
-  if (!toIndex.file) return false;
-  IndexFile headers{"MSGHDR.BBS", MessageHeaderRecord::kSize, openPart("MSGHDR.BBS")};
-  if (!headers.file) return false;
-  std::unique_ptr<File> texts = openPart("MSGTXT.BBS");
-  if (!texts) return false;
-  IndexFile index{"MSGIDX.BBS", MessageIndexRecord::kSize, openPart("MSGIDX.BBS")};
-  if (!index.file) return false;
+  auto parts = std::make_unique<Parts>();
+  parts->toIndex = {"MSGTOIDX.BBS", MessageToIndexRecord::kSize, openPart("MSGTOIDX.BBS")};
+  if (!parts->toIndex.file) return std::nullopt;
+  parts->headers = {"MSGHDR.BBS", MessageHeaderRecord::kSize, openPart("MSGHDR.BBS")};
+  if (!parts->headers.file) return std::nullopt;
+  parts->texts = openPart("MSGTXT.BBS");
+  if (!parts->texts) return std::nullopt;
+  parts->index = {"MSGIDX.BBS", MessageIndexRecord::kSize, openPart("MSGIDX.BBS")};
+  if (!parts->index.file) return std::nullopt;
 
   // Record n of the three index-type files describes message n; a posting
   // that died part way (here or in another program) may have left one of
   // them longer, or a part of a record.  The smallest whole count holds.
-  std::uint64_t messages = UINT64_MAX;
-  for (IndexFile* f : {&toIndex, &headers, &index}) {
+  Plan& plan = parts->plan;
+  IndexFile* const indexFiles[] = {&parts->toIndex, &parts->headers, &parts->index};
+  plan.messages = UINT64_MAX;
+  for (IndexFile* f : indexFiles) {
     f->size = f->file->size().orThrow("post:size");
-    messages = std::min(messages, f->size / f->recordSize);
+    plan.messages = std::min(plan.messages, f->size / f->recordSize);
   }
-  const std::uint64_t firstText = texts->size().orThrow("post:size") / MessageTextRecord::kSize;
+  plan.firstText = parts->texts->size().orThrow("post:size") / MessageTextRecord::kSize;
 
   std::array<std::uint8_t, MessageInfoRecord::kSize> infoBytes{};
-  info.seek(0).orThrow("post:seek-info");
-  info.readExact(infoBytes, "post:read-info");
-  MessageInfoRecord counters = MessageInfoRecord::decode(infoBytes);
+  info_->seek(0).orThrow("post:seek-info");
+  info_->readExact(infoBytes, "post:read-info");
+  plan.counters = MessageInfoRecord::decode(infoBytes);
 
-  if (headers.size / MessageHeaderRecord::kSize > kMostHeaderRecords || firstText >= kTextRecordLimit ||
-      firstText + text.size() > kTextRecordLimit || counters.highMessage >= kHighestMessageNumber) {
-    run::logLine(ctx, lead + "Hudson Message Base full!");
-    return false;
+  if (parts->headers.size / MessageHeaderRecord::kSize > kMostHeaderRecords ||
+      plan.firstText >= kTextRecordLimit || plan.firstText + post.text.size() > kTextRecordLimit ||
+      plan.counters.highMessage >= kHighestMessageNumber) {
+    run::logLine(ctx_, lead + "Hudson Message Base full!");
+    return std::nullopt;
   }
 
   bool cut = false;
-  for (IndexFile* f : {&toIndex, &headers, &index}) {
-    const std::uint64_t whole = messages * f->recordSize;
+  for (IndexFile* f : indexFiles) {
+    const std::uint64_t whole = plan.messages * f->recordSize;
     if (f->size == whole) continue;
     f->file->truncate(whole).orThrow("post:cut");
     cut = true;
   }
   if (cut)
-    run::logLine(ctx, lead + "Message base index files of unequal length cut back to " +
-                          std::to_string(messages) + " messages");
+    run::logLine(ctx_, lead + "Message base index files of unequal length cut back to " +
+                           std::to_string(plan.messages) + " messages");
   // A post that died after the counters were raised (here or in another
   // program) left them above what the index holds: after a cut, or when
   // they count more messages than there are, they are recomputed from the
   // index as the checker's repair does.
-  if (cut || counters.totalMessages > messages) {
-    const MessageInfoRecord stored = counters;
-    recountFromIndex(*index.file, messages, counters);
-    if (!(counters == stored))
-      run::logLine(ctx, lead + "MSGINFO.BBS counters brought into agreement with the index: " +
-                            std::to_string(stored.totalMessages) + " messages counted, " +
-                            std::to_string(messages) + " in the index");
+  if (cut || plan.counters.totalMessages > plan.messages) {
+    const MessageInfoRecord stored = plan.counters;
+    recountFromIndex(*parts->index.file, plan.messages, plan.counters);
+    if (!(plan.counters == stored))
+      run::logLine(ctx_, lead + "MSGINFO.BBS counters brought into agreement with the index: " +
+                             std::to_string(stored.totalMessages) + " messages counted, " +
+                             std::to_string(plan.messages) + " in the index");
   }
+  plan.number = static_cast<std::uint16_t>(plan.counters.highMessage + 1);
+  parts_ = std::move(parts);
+  return parts_->plan.number;
+}
 
-  const std::uint16_t number = static_cast<std::uint16_t>(counters.highMessage + 1);
-  counters.highMessage = number;
+void BaseHold::write(const PreparedPost& post) {
+  Parts& parts = *parts_;
+  Plan& plan = parts.plan;
+  MessageInfoRecord& counters = plan.counters;
+  counters.highMessage = plan.number;
   ++counters.totalMessages;
-  ++counters.areaMessages[static_cast<std::size_t>(area - 1)];
-  counters.encode(infoBytes);
-  info.seek(0).orThrow("post:seek-info");
-  info.writeAll(infoBytes, "post:write-info");
+  ++counters.areaMessages[static_cast<std::size_t>(post.area - 1)];
+  info_->seek(0).orThrow("post:seek-info");
+  info_->writeAll(counters.encode(), "post:write-info");
 
   MessageToIndexRecord addressee;
-  addressee.to.assign(to);
-  writeRecordAt(*toIndex.file, messages, addressee, "post:write-toidx");
+  addressee.to.assign(post.to);
+  writeRecordAt(*parts.toIndex.file, plan.messages, addressee, "post:write-toidx");
 
-  std::vector<std::uint8_t> textBytes(text.size() * MessageTextRecord::kSize);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    text[i].encode(std::span(textBytes).subspan(i * MessageTextRecord::kSize, MessageTextRecord::kSize));
-  texts->seek(firstText * MessageTextRecord::kSize).orThrow("post:seek-text");
-  texts->writeAll(textBytes, "post:write-text");
+  std::vector<std::uint8_t> textBytes(post.text.size() * MessageTextRecord::kSize);
+  for (std::size_t i = 0; i < post.text.size(); ++i)
+    post.text[i].encode(std::span(textBytes).subspan(i * MessageTextRecord::kSize, MessageTextRecord::kSize));
+  parts.texts->seek(plan.firstText * MessageTextRecord::kSize).orThrow("post:seek-text");
+  parts.texts->writeAll(textBytes, "post:write-text");
 
-  const DateTime now = ctx.platform.clock.now();
+  const DateTime now = ctx_.platform.clock.now();
   MessageHeaderRecord header;
-  header.number = number;
-  header.firstTextRecord = static_cast<std::uint16_t>(firstText);
-  header.textRecords = static_cast<std::uint16_t>(text.size());
-  header.attribute =
-      type == 2 ? MessageHeaderRecord::kPostedAttributeAreaType2 : MessageHeaderRecord::kPostedAttribute;
-  header.area = static_cast<std::uint8_t>(area);
+  header.number = plan.number;
+  header.firstTextRecord = static_cast<std::uint16_t>(plan.firstText);
+  header.textRecords = static_cast<std::uint16_t>(post.text.size());
+  header.attribute = post.areaType == 2 ? MessageHeaderRecord::kPostedAttributeAreaType2
+                                        : MessageHeaderRecord::kPostedAttribute;
+  header.area = static_cast<std::uint8_t>(post.area);
   header.time.assign(twoDigits(static_cast<unsigned>(now.hour)) + ":" +
                      twoDigits(static_cast<unsigned>(now.minute)));
   header.date.assign(run::dateText(now));
-  header.to.assign(to);
-  header.from.assign(from);
-  header.subject.assign(subject);
-  writeRecordAt(*headers.file, messages, header, "post:write-header");
+  header.to.assign(post.to);
+  header.from.assign(post.from);
+  header.subject.assign(post.subject);
+  writeRecordAt(*parts.headers.file, plan.messages, header, "post:write-header");
 
   MessageIndexRecord entry;
-  entry.number = number;
-  entry.area = static_cast<std::uint8_t>(area);
-  writeRecordAt(*index.file, messages, entry, "post:write-index");
+  entry.number = plan.number;
+  entry.area = static_cast<std::uint8_t>(post.area);
+  writeRecordAt(*parts.index.file, plan.messages, entry, "post:write-index");
 
   // Everything is on disk before another program may take the lock.
-  for (File* f : {&info, toIndex.file.get(), texts.get(), headers.file.get(), index.file.get()})
+  for (File* f : {info_.get(), parts.toIndex.file.get(), parts.texts.get(), parts.headers.file.get(),
+                  parts.index.file.get()})
     f->flush().orThrow("post:flush");
-  session.release();
-  for (File* f : {toIndex.file.get(), headers.file.get(), texts.get(), index.file.get(), &info})
-    f->close().orThrow("post:close");
+}
+
+bool BaseHold::holdsMessage(std::uint16_t number, std::string_view to) {
+  MessageToIndexRecord wanted;
+  wanted.to.assign(to);
+  auto index = openForReading(ctx_, directory_ + "MSGIDX.BBS");
+  auto toIndex = openForReading(ctx_, directory_ + "MSGTOIDX.BBS");
+  auto headers = openForReading(ctx_, directory_ + "MSGHDR.BBS");
+  auto texts = openForReading(ctx_, directory_ + "MSGTXT.BBS");
+  const std::uint64_t messages =
+      std::min({index->size().orThrow("post:size") / MessageIndexRecord::kSize,
+                toIndex->size().orThrow("post:size") / MessageToIndexRecord::kSize,
+                headers->size().orThrow("post:size") / MessageHeaderRecord::kSize});
+  const std::uint64_t textRecords = texts->size().orThrow("post:size") / MessageTextRecord::kSize;
+  std::vector<std::uint8_t> numbers(static_cast<std::size_t>(messages) * MessageIndexRecord::kSize);
+  index->readExact(numbers, "post:read-find");
+  // The message sought is as a rule the last; the index is searched from
+  // its end.
+  for (std::uint64_t p = messages; p-- > 0;) {
+    const auto entry = MessageIndexRecord::decode(std::span<const std::uint8_t>(numbers).subspan(
+        static_cast<std::size_t>(p) * MessageIndexRecord::kSize));
+    if (!entry || entry->number != number) continue;
+    const auto header = readRecordAt<MessageHeaderRecord>(*headers, p);
+    const auto addressee = readRecordAt<MessageToIndexRecord>(*toIndex, p);
+    return header && addressee && header->number == number && header->to.text() == wanted.to.text() &&
+           addressee->to.text() == wanted.to.text() &&
+           std::uint64_t{header->firstTextRecord} + header->textRecords <= textRecords;
+  }
+  return false;
+}
+
+void BaseHold::finish() {
+  release();
+  if (parts_)
+    for (File* f : {parts_->toIndex.file.get(), parts_->headers.file.get(), parts_->texts.get(),
+                    parts_->index.file.get()})
+      f->close().orThrow("post:close");
+  parts_.reset();
+  info_->close().orThrow("post:close");
+}
+
+bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::string_view to,
+                 std::string_view from, std::string_view subject, int area) {
+  const std::optional<PreparedPost> post = preparePost(ctx, textFilePath, to, from, subject, area);
+  if (!post) return false;
+  const std::unique_ptr<BaseHold> hold = BaseHold::take(ctx, post->key);
+  if (!hold || !hold->size(*post)) return false;
+  hold->write(*post);
+  hold->finish();
   return true;
 }
 

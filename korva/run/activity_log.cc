@@ -266,7 +266,9 @@ void deleteTemporaryFiles(RunContext& ctx) {
   deleteUnheld(ctx, systemPath, "korva*.bat");
   deleteUnheld(ctx, workDirectory, "top*.$$$");
   deleteUnheld(ctx, systemPath, "*.fil");
-  // Temporary copies of KORVA.DAT that a run which died while saving left.
+  // Temporary copies of KORVA.DAT that a run which died while saving left
+  // (KDAT*.$$$ from earlier versions).
+  deleteUnheld(ctx, ctx.startDirectory, "KORVA.$$?");
   deleteUnheld(ctx, ctx.startDirectory, "KDAT*.$$$");
 }
 

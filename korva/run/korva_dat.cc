@@ -1,5 +1,6 @@
 #include "korva/run/korva_dat.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "encoding/bytes.h"
@@ -53,6 +54,24 @@ void KorvaDatRecord::encode(std::span<std::uint8_t> out) const {
   uploadNoticeFirstLine.encode(out, kUploadNoticeFirstLine);
   carrierNoticeFirstLine.encode(out, kCarrierNoticeFirstLine);
   newUserNoticeFirstLine.encode(out, kNewUserNoticeFirstLine);
+}
+
+KorvaDatRecord mergeKorvaDat(const KorvaDatRecord& onDisk, const KorvaDatRecord& known,
+                             const KorvaDatRecord& mine) {
+  // Each task's fields, as byte ranges of the record.
+  static constexpr std::array<std::size_t, 6> kFieldsOfTask = {
+      kDownloadLogLines,       kRequestLogLines,        kUploadNoticeFirstLine,
+      kCarrierNoticeFirstLine, kNewUserNoticeFirstLine, KorvaDatRecord::kSize};
+  auto merged = onDisk.encode();
+  const auto before = known.encode();
+  const auto after = mine.encode();
+  for (std::size_t t = 0; t + 1 < kFieldsOfTask.size(); ++t) {
+    const auto from = static_cast<std::ptrdiff_t>(kFieldsOfTask[t]);
+    const auto to = static_cast<std::ptrdiff_t>(kFieldsOfTask[t + 1]);
+    if (!std::equal(after.begin() + from, after.begin() + to, before.begin() + from))
+      std::copy(after.begin() + from, after.begin() + to, merged.begin() + from);
+  }
+  return KorvaDatRecord::decode(merged);
 }
 
 std::array<std::uint8_t, KorvaDatRecord::kSize> KorvaDatRecord::encode() const {

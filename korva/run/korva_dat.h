@@ -35,4 +35,13 @@ struct KorvaDatRecord {
   }
 };
 
+// The fields of a record belong to the tasks that keep them: DLCOUNT's
+// count and line, FREQCOUNT's count and line, and the stored first line of
+// each notice.  `onDisk` with the fields that a run changed (those where
+// `mine` differs from `known`, the record as the run last read or wrote
+// it) taken from `mine`, each task's fields together: what a run writes
+// back when another run may have written the file since.
+[[nodiscard]] KorvaDatRecord mergeKorvaDat(const KorvaDatRecord& onDisk, const KorvaDatRecord& known,
+                                           const KorvaDatRecord& mine);
+
 }  // namespace korva::run

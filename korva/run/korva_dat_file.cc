@@ -1,46 +1,27 @@
 #include "korva/run/korva_dat_file.h"
 
 #include <array>
+#include <vector>
 
 #include "common/text.h"
+#include "common/whole_file.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
+#include "platform/dos_error.h"
 
 namespace korva::run {
 
 namespace {
 
-// Writes the record under a temporary name of its own beside KORVA.DAT and
-// renames it into place.  The name is new for every save, so two copies
-// started from one directory that end together never write into each
-// other's temporary file (one of them would then rename a half-written or
-// emptied record into place).
-platform::DosStatus writeRecord(RunContext& ctx, const std::string& path) {
-  const auto bytes = ctx.korvaDat.encode();
-  std::string temporary;
-  std::unique_ptr<platform::File> file;
-  for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-    temporary = withBackslash(ctx.startDirectory) + "KDAT" +
-                padLeft(std::to_string(drawNumber(ctx, 10000)), '0', 4) + ".$$$";
-    auto created = ctx.files().createNew(temporary);
-    if (created) {
-      file = std::move(*created);
-    } else if (created.code() != platform::dos::kFileExists) {
-      return platform::DosStatus(created.code());
-    }
-  }
-  if (!file) return platform::DosStatus(platform::dos::kFileExists);
-  platform::DosStatus status = file->write(bytes);
-  if (status) status = file->flush();
-  if (platform::DosStatus closed = file->close(); status && !closed) status = closed;
-  if (status) status = ctx.files().rename(temporary, path);
-  if (!status) {
-    (void)ctx.files().remove(temporary);
-    return status;
-  }
-  return ctx.files().syncDirectory(withBackslash(ctx.startDirectory));
+// The temporary beside KORVA.DAT while it is replaced: KORVA.$$$ (or, when
+// another copy's is there, KORVA.$$0 to KORVA.$$9).
+constexpr std::string_view kTemporaryExtension = ".$$$";
+
+std::vector<std::uint8_t> bytesOf(const KorvaDatRecord& record) {
+  const auto bytes = record.encode();
+  return {bytes.begin(), bytes.end()};
 }
 
 }  // namespace
@@ -65,16 +46,49 @@ void loadKorvaDat(RunContext& ctx) {
     logLine(ctx, "Initializing " + path);
     showHeading(ctx, " Creating " + path + " ");
     ctx.korvaDat = KorvaDatRecord{};
-    writeRecord(ctx, path).orThrow("frame/korva_dat:create");
+    writeFileWhole(ctx.files(), path, bytesOf(ctx.korvaDat), kTemporaryExtension, "frame/korva_dat:create");
     showDone(ctx);
     setColour(ctx, colour::kGrey);
   }
+  ctx.korvaDatKnown = ctx.korvaDat;
   ctx.korvaDatLoaded = true;
+}
+
+void refreshKorvaDat(RunContext& ctx) {
+  auto bytes = readFileWhole(ctx.files(), korvaDatPath(ctx));
+  if (!bytes) return;
+  const std::optional<KorvaDatRecord> onDisk = KorvaDatRecord::decode(*bytes);
+  if (!onDisk) return;
+  const KorvaDatRecord mine = ctx.korvaDat;
+  ctx.korvaDat = mergeKorvaDat(*onDisk, ctx.korvaDatKnown, mine);
+  // A field this run changed stays changed; the others are as on the disk.
+  ctx.korvaDatKnown = mergeKorvaDat(*onDisk, mine, ctx.korvaDatKnown);
 }
 
 void saveKorvaDat(RunContext& ctx) {
   const std::string path = korvaDatPath(ctx);
-  if (!writeRecord(ctx, path)) logLine(ctx, "! Error occured while updating " + path);
+  KorvaDatRecord merged;
+  platform::DosStatus saved;
+  try {
+    saved = updateFileWhole(
+        ctx.files(), ctx.platform.clock, path,
+        [&](std::span<const std::uint8_t> present) {
+          // A file shorter than a record (missing, or being made by
+          // another copy) holds nothing of another run.
+          const KorvaDatRecord onDisk = KorvaDatRecord::decode(present).value_or(KorvaDatRecord{});
+          merged = mergeKorvaDat(onDisk, ctx.korvaDatKnown, ctx.korvaDat);
+          return bytesOf(merged);
+        },
+        kTemporaryExtension, "frame/korva_dat:save");
+  } catch (const platform::DosError& e) {
+    saved = platform::DosStatus(e.code() != 0 ? e.code() : platform::dos::kDiskWrite);
+  }
+  if (!saved) {
+    logLine(ctx, "! Error occured while updating " + path);
+    return;
+  }
+  ctx.korvaDat = merged;
+  ctx.korvaDatKnown = merged;
 }
 
 }  // namespace korva::run

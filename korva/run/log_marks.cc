@@ -1,6 +1,8 @@
 #include "korva/run/log_marks.h"
 
+#include <algorithm>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -22,18 +24,23 @@ constexpr std::uint32_t kCrcStart = 0xFFFFFFFFu;
 
 std::string marksPath(RunContext& ctx) { return joinPath(ctx.startDirectory, "KORVA.LGM"); }
 
-std::map<std::string, LogMark> readMarks(RunContext& ctx) {
+std::map<std::string, LogMark> marksIn(std::span<const std::uint8_t> bytes) {
   std::map<std::string, LogMark> marks;
-  auto file = ctx.files().open(marksPath(ctx), {platform::Access::kRead, platform::Share::kDenyNone});
-  if (!file) return marks;
-  std::vector<std::uint8_t> bytes(kRecordSize * 64);
-  auto got = (*file)->read(bytes);
-  if (!got) platform::throwDosError(got.code(), "log marks:read", "log marks: read failed");
-  for (std::size_t at = 0; at + kRecordSize <= *got; at += kRecordSize) {
+  for (std::size_t at = 0; at + kRecordSize <= bytes.size(); at += kRecordSize) {
     const std::string reader = CountedString<12>::decode(bytes, at).text();
     if (!reader.empty()) marks[reader] = {decodeU32(bytes, at + kSizeAt), decodeU32(bytes, at + kCrcAt)};
   }
   return marks;
+}
+
+std::map<std::string, LogMark> readMarks(RunContext& ctx) {
+  auto file = ctx.files().open(marksPath(ctx), {platform::Access::kRead, platform::Share::kDenyNone});
+  if (!file) return {};
+  std::vector<std::uint8_t> bytes(kRecordSize * 64);
+  auto got = (*file)->read(bytes);
+  if (!got) platform::throwDosError(got.code(), "log marks:read", "log marks: read failed");
+  bytes.resize(*got);
+  return marksIn(bytes);
 }
 
 }  // namespace
@@ -77,17 +84,25 @@ LogCheck checkLog(RunContext& ctx, std::string_view reader, std::string_view log
 }
 
 void rememberLog(RunContext& ctx, std::string_view reader, const LogMark& mark) {
-  auto marks = readMarks(ctx);
-  marks[std::string(reader)] = mark;
-  std::vector<std::uint8_t> bytes(marks.size() * kRecordSize);
-  std::size_t at = 0;
-  for (const auto& [name, m] : marks) {
-    CountedString<12>(name).encode(bytes, at);
-    encodeU32(bytes, at + kSizeAt, m.size);
-    encodeU32(bytes, at + kCrcAt, m.crc);
-    at += kRecordSize;
-  }
-  writeFileWhole(ctx.files(), marksPath(ctx), bytes, ".$LG", "log marks:write");
+  // Read again under the lock of the update, so that another copy
+  // remembering its mark at the same moment keeps it.
+  const auto stored = updateFileWhole(
+      ctx.files(), ctx.platform.clock, marksPath(ctx),
+      [&](std::span<const std::uint8_t> present) {
+        auto marks = marksIn(present.first(std::min(present.size(), kRecordSize * 64)));
+        marks[std::string(reader)] = mark;
+        std::vector<std::uint8_t> bytes(marks.size() * kRecordSize);
+        std::size_t at = 0;
+        for (const auto& [name, m] : marks) {
+          CountedString<12>(name).encode(bytes, at);
+          encodeU32(bytes, at + kSizeAt, m.size);
+          encodeU32(bytes, at + kCrcAt, m.crc);
+          at += kRecordSize;
+        }
+        return bytes;
+      },
+      ".$LG", "log marks:write");
+  stored.orThrow("log marks:lock");
 }
 
 }  // namespace korva::run

@@ -85,6 +85,10 @@ struct RunContext {
   }
 
   KorvaDatRecord korvaDat;
+  // KORVA.DAT as this run last read or wrote it: the fields where korvaDat
+  // differs from it are the ones this run's tasks changed, and only those
+  // are written back over what another run may have saved meanwhile.
+  KorvaDatRecord korvaDatKnown;
   bool korvaDatLoaded = false;
 
   run::ArchiverTable archivers;

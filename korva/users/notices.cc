@@ -3,12 +3,20 @@
 // log; each caller gets at most one per log.
 //
 // The callers already sent this task's message since the log last changed
-// are listed in the task's users-notified file, which is read once into a
-// set; a name goes into both after its message is posted.  A trigger line
-// before any "on-line" line has no caller and posts nothing.  When the log is
-// a new one, its first line replaces the stored one in KORVA.DAT, and
-// KORVA.DAT is saved before the first post, so a run that dies later does
-// not empty the users-notified file again and repeat every message.
+// are listed in the task's users-notified file.  Other runs of the task may
+// go at the same time, so the file is read again, the message posted and
+// the name appended all under the message base's lock: each caller gets one
+// notice however many runs overlap.  Before a post the notice is put on the
+// disk as pending (pending_notice.h); a run that died between the post and
+// the append is finished by the next one, which finds the message in the
+// base and records the caller instead of posting again.  A trigger line
+// before any "on-line" line has no caller and posts nothing.  Whether the
+// log is a new one is decided under the same lock against what KORVA.DAT
+// holds now; a new log's first line is saved at once, after its
+// users-notified file is emptied, so that neither another run nor the next
+// one empties it again and repeats every message.
+#include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -23,6 +31,8 @@
 #include "korva/run/log_marks.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
+#include "korva/users/notified_list.h"
+#include "korva/users/pending_notice.h"
 #include "korva/users/tasks.h"
 
 namespace korva::users {
@@ -36,6 +46,7 @@ struct Notice {
   std::string_view textFile;
   std::string_view subject;
   std::string_view notifiedFile;
+  std::string_view pendingFile;
   std::string_view heading;
   std::string_view nobody;
   std::string_view doneOne;  // after "Message posted to " + count
@@ -45,14 +56,14 @@ struct Notice {
 
 const Notice& noticeOf(NoticeKind kind) {
   static const Notice kNotices[] = {
-      {"UPLOAD", radata::kUploadPattern, "UPLOADS.TXT", "Uploads", "korva.ul",
+      {"UPLOAD", radata::kUploadPattern, "UPLOADS.TXT", "Uploads", "korva.ul", "korva.ulp",
        " Posting messages to users who have uploaded", " No users uploaded files                         ",
        " user who uploaded", " users who uploaded", &run::KorvaDatRecord::uploadNoticeFirstLine},
-      {"CARRIER", radata::kLostCarrierPattern, "CARRIER.TXT", "Dropping Carrier", "korva.lc",
+      {"CARRIER", radata::kLostCarrierPattern, "CARRIER.TXT", "Dropping Carrier", "korva.lc", "korva.lcp",
        " Posting messages to users who have dropped carrier",
        "  No users have dropped carrier                   ", " user who dropped carrier",
        " users who dropped carrier", &run::KorvaDatRecord::carrierNoticeFirstLine},
-      {"NEWUSER", radata::kNewUserPattern, "NEWUSER.TXT", "New User", "korva.nu",
+      {"NEWUSER", radata::kNewUserPattern, "NEWUSER.TXT", "New User", "korva.nu", "korva.nup",
        " Posting messages to new users", "  No new users                                    ", " new user",
        " new users", &run::KorvaDatRecord::newUserNoticeFirstLine},
   };
@@ -78,38 +89,21 @@ void showAt(RunContext& ctx, const ScreenPlace& place, std::uint8_t colour, std:
   run::endCriticalSection();
 }
 
-// The temporary beside a users-notified file: ".$UL", ".$LC", ".$NU", one
-// of its own for each, as two runs may empty two of them at once.
-std::string temporaryExtensionOf(std::string_view path) {
-  const std::size_t dot = path.rfind('.');
-  const std::string extension = dot == std::string_view::npos ? "" : upperCase(path.substr(dot + 1));
-  return ".$" + extension.substr(0, 2);
-}
+// The text file's name without directory and extension: the key of the
+// post's log lines.
+std::string postKey(std::string_view textFile) { return std::string(textFile.substr(0, textFile.find('.'))); }
 
-// The names of the users-notified file, which is created empty when it is
-// missing.  A read failure ends the run.
-std::unordered_set<std::string> readNotified(RunContext& ctx, const std::string& path) {
-  std::unordered_set<std::string> names;
-  auto file = run::TextFile::openForReading(ctx.files(), path);
-  if (!file) {
-    if (file.code() != platform::dos::kFileNotFound)
-      platform::throwDosError(file.code(), "users/notice:open-notified", "opening " + path);
-    writeFileWhole(ctx.files(), path, std::string_view(), temporaryExtensionOf(path),
-                   "users/notice:create-notified");
-    return names;
+// A notice that a dead run left pending: recorded when the base holds its
+// message, dropped either way.  Under the base's lock.
+void finishPending(RunContext& ctx, messages::BaseHold& hold, NotifiedList& notified,
+                   const std::string& pendingPath) {
+  const std::optional<PendingNotice> pending = readPendingNotice(ctx, pendingPath);
+  if (!pending) return;
+  if (hold.holdsMessage(pending->number, pending->name)) {
+    notified.dropCutShort(pending->name);
+    if (!notified.contains(pending->name)) notified.append(pending->name);
   }
-  std::string line;
-  while (file->readLine(line)) names.insert(line);
-  file->close();
-  return names;
-}
-
-// Appends one name; the line is on disk before the next message is posted.
-void recordNotified(RunContext& ctx, const std::string& path, std::string_view name) {
-  auto file = run::TextFile::openForAppending(ctx.files(), path).orThrow("users/notice:append-notified");
-  file.writeLine(name);
-  file.flush();
-  file.close();
+  clearPendingNotice(ctx, pendingPath);
 }
 
 }  // namespace
@@ -123,26 +117,42 @@ void runNotice(RunContext& ctx, NoticeKind kind) {
   log->readAsLog();
 
   const std::string system = run::withBackslash(ctx.configuration.systemPath.text());
-  const std::string notifiedPath = system + std::string(notice.notifiedFile);
-  std::unordered_set<std::string> notified = readNotified(ctx, notifiedPath);
+  const std::string pendingPath = system + std::string(notice.pendingFile);
+  const std::string key = postKey(notice.textFile);
+  NotifiedList notified(ctx, system + std::string(notice.notifiedFile));
 
   // The first line is read here and examined below like every other line.
   std::string firstLine;
   const bool hasFirstLine = log->readLine(firstLine, radata::kLogLineLength);
-  CountedString<255>& stored = ctx.korvaDat.*notice.storedFirstLine;
-  bool saveBeforePosting = false;
-  // A log that begins with the stored first line may still be a new one
-  // (archived and started again the same day): it then no longer holds
-  // what this task read of it last time.
-  const run::LogCheck logCheck = run::checkLog(ctx, keyword, logPath);
-  if (firstLine != stored.text() || logCheck.replaced) {
-    stored.assign(firstLine);
-    writeFileWhole(ctx.files(), notifiedPath, std::string_view(), temporaryExtensionOf(notifiedPath),
-                   "users/notice:empty-notified");
-    notified.clear();
-    saveBeforePosting = true;
+  {
+    // A log that begins with the stored first line may still be a new one
+    // (archived and started again the same day): it then no longer holds
+    // what this task read of it last time.  The log is read for that
+    // before the lock is taken; under it, again only when another run
+    // remembered the log meanwhile.
+    const std::optional<run::LogMark> markBefore = run::storedLogMark(ctx, keyword);
+    run::LogCheck logCheck = run::checkLog(ctx, keyword, logPath);
+    // Decided under the base's lock when it can be had, so that two runs
+    // of the task never both take the log for a new one.  Without it (the
+    // base missing or held), the run goes by what it sees; its posts will
+    // take the lock or fail.
+    std::unique_ptr<messages::BaseHold> hold = messages::BaseHold::take(ctx, key, true);
+    if (run::storedLogMark(ctx, keyword) != markBefore) logCheck = run::checkLog(ctx, keyword, logPath);
+    notified.refresh();
+    run::refreshKorvaDat(ctx);
+    CountedString<255>& stored = ctx.korvaDat.*notice.storedFirstLine;
+    if (firstLine != stored.text() || logCheck.replaced) {
+      notified.empty();
+      // A notice pending from the old log is of no account on the new one.
+      clearPendingNotice(ctx, pendingPath);
+      stored.assign(firstLine);
+      run::saveKorvaDat(ctx);
+    } else if (hold) {
+      finishPending(ctx, *hold, notified, pendingPath);
+    }
+    if (logCheck.now) run::rememberLog(ctx, keyword, *logCheck.now);
+    if (hold) hold->finish();
   }
-  if (logCheck.now) run::rememberLog(ctx, keyword, *logCheck.now);
   const ScreenPlace place = showNoticeStep(ctx, notice.heading);
 
   const std::string textPath = system + std::string(notice.textFile);
@@ -150,6 +160,29 @@ void runNotice(RunContext& ctx, NoticeKind kind) {
   radata::CurrentUser user;
   std::unordered_set<std::string> refused;
   int posted = 0;
+  // Posts to `name` and records it, under the base's lock; false when the
+  // post was refused (logged) or another run notified the caller first.
+  auto post = [&](const std::string& name) {
+    const auto prepared =
+        messages::preparePost(ctx, textPath, name, sysop, notice.subject, ctx.configuration.postArea);
+    if (!prepared) return false;
+    const std::unique_ptr<messages::BaseHold> hold = messages::BaseHold::take(ctx, prepared->key);
+    if (!hold) return false;
+    notified.refresh();
+    finishPending(ctx, *hold, notified, pendingPath);
+    if (notified.contains(name)) {
+      run::logLine(ctx, "(" + keyword + ") \"" + name + "\" was sent the message by another run meanwhile");
+      return false;
+    }
+    const std::optional<std::uint16_t> number = hold->size(*prepared);
+    if (!number) return false;
+    writePendingNotice(ctx, pendingPath, {*number, name});
+    hold->write(*prepared);
+    notified.append(name);
+    clearPendingNotice(ctx, pendingPath);
+    hold->finish();
+    return true;
+  };
   auto examine = [&](const std::string& line) {
     user.take(line);
     if (!radata::lineHas(line, notice.trigger)) return;
@@ -165,15 +198,7 @@ void runNotice(RunContext& ctx, NoticeKind kind) {
     }
     showAt(ctx, place, run::colour::kWhite, "  " + name + std::string(43, ' '));
     run::logLine(ctx, "(" + keyword + ") Posting message to \"" + name + "\"");
-    if (saveBeforePosting) {
-      run::saveKorvaDat(ctx);
-      saveBeforePosting = false;
-    }
-    if (!messages::postMessage(ctx, textPath, name, sysop, notice.subject, ctx.configuration.postArea))
-      return;
-    ++posted;
-    recordNotified(ctx, notifiedPath, name);
-    notified.insert(name);
+    if (post(name)) ++posted;
   };
   std::string line;
   if (hasFirstLine) {

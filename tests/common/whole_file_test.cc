@@ -49,5 +49,84 @@ TEST_F(WholeFile, AFailureAtAnyStepKeepsTheOldFileAndRemovesTheTemporary) {
   }
 }
 
+// A clock whose pauses are counted and cost nothing.
+class CountingClock : public platform::Clock {
+ public:
+  DateTime now() override { return DateTime{1997, 1, 5, 14, 3, 9, 0, 0}; }
+  void pause(int /*milliseconds*/) override { ++pauses; }
+  int pauses = 0;
+};
+
+// Appends a byte to what the file holds.
+FileUpdate appending(std::uint8_t byte) {
+  return [byte](std::span<const std::uint8_t> present) {
+    std::vector<std::uint8_t> bytes(present.begin(), present.end());
+    bytes.push_back(byte);
+    return bytes;
+  };
+}
+
+TEST_F(WholeFile, AnUpdateChangesWhatTheFileHoldsNowAndAMissingFileIsMade) {
+  CountingClock clock;
+  ASSERT_TRUE(updateFileWhole(drive.fs(), clock, "C:\\KORVA.CFG", appending(5), ".$NC", "test"));
+  EXPECT_EQ(drive.readBytes("KORVA.CFG"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+  ASSERT_TRUE(updateFileWhole(drive.fs(), clock, "C:\\NEW.DAT", appending(7), ".$ND", "test"));
+  EXPECT_EQ(drive.readBytes("NEW.DAT"), std::vector<std::uint8_t>{7});
+  EXPECT_EQ(entries(), 2u);
+  EXPECT_EQ(clock.pauses, 0);
+}
+
+// Another updater holds the file's lock: the update waits for it, and gives
+// up with 33 and the file unchanged when it is not let go.
+TEST_F(WholeFile, AnUpdateWaitsForAnotherUpdatersLock) {
+  auto other = std::move(drive.fs().open("C:\\KORVA.CFG")).orThrow("test");
+  ASSERT_TRUE(other->lockRegion(kUpdateTurnOffset, 1));
+  CountingClock clock;
+  const auto refused = updateFileWhole(drive.fs(), clock, "C:\\KORVA.CFG", appending(5), ".$NC", "test");
+  EXPECT_EQ(refused.code(), platform::dos::kLockViolation);
+  EXPECT_GT(clock.pauses, 10);
+  EXPECT_EQ(drive.readBytes("KORVA.CFG"), before);
+  EXPECT_EQ(entries(), 1u);
+
+  // Let go after a few pauses: the update is made then.
+  class ReleasingClock : public CountingClock {
+   public:
+    explicit ReleasingClock(platform::File& held) : held_(held) {}
+    void pause(int ms) override {
+      CountingClock::pause(ms);
+      if (pauses == 3) (void)held_.unlockRegion(kUpdateTurnOffset, 1);
+    }
+
+   private:
+    platform::File& held_;
+  } releasing(*other);
+  ASSERT_TRUE(updateFileWhole(drive.fs(), releasing, "C:\\KORVA.CFG", appending(5), ".$NC", "test"));
+  EXPECT_EQ(releasing.pauses, 3);
+  EXPECT_EQ(drive.readBytes("KORVA.CFG"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+}
+
+// The holder replaced the file while this update waited: the update reads
+// and changes the new file, not the one it first opened.
+TEST_F(WholeFile, AnUpdateThatWaitedReadsTheFileThatReplacedTheOneItWaitedOn) {
+  auto other = std::move(drive.fs().open("C:\\KORVA.CFG")).orThrow("test");
+  ASSERT_TRUE(other->lockRegion(kUpdateTurnOffset, 1));
+  class ReplacingClock : public CountingClock {
+   public:
+    ReplacingClock(platform::FileSystem& fs, platform::File& held) : fs_(fs), held_(held) {}
+    void pause(int ms) override {
+      CountingClock::pause(ms);
+      if (pauses != 1) return;
+      writeFileWhole(fs_, "C:\\KORVA.CFG", std::vector<std::uint8_t>{6, 6}, ".$NC", "test");
+      (void)held_.unlockRegion(kUpdateTurnOffset, 1);
+    }
+
+   private:
+    platform::FileSystem& fs_;
+    platform::File& held_;
+  } clock(drive.fs(), *other);
+  ASSERT_TRUE(updateFileWhole(drive.fs(), clock, "C:\\KORVA.CFG", appending(5), ".$NC", "test"));
+  EXPECT_EQ(drive.readBytes("KORVA.CFG"), (std::vector<std::uint8_t>{6, 6, 5}));
+}
+
 }  // namespace
 }  // namespace korva

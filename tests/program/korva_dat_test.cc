@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "common/whole_file.h"
 #include "korva/run/korva_dat_file.h"
 #include "korva/run/run_context.h"
 #include "platform/fault_injecting_file_system.h"
@@ -179,6 +180,120 @@ TEST(KorvaDatFile, TwoCopiesSavingTogetherEachPutAWholeRecordInPlace) {
                 .requestLogLines,
             1111);
   EXPECT_EQ(temporaryFiles(r), std::vector<std::string>{});
+}
+
+// Each task's fields come from the run that changed them, the task's
+// fields together; a field no run changed stays as the disk has it.
+TEST(KorvaDatMerge, EachTasksFieldsComeFromTheRunThatChangedThem) {
+  KorvaDatRecord known;  // as the run read it
+  known.downloadLogLines = 10;
+  known.downloadLogFirstLine.assign("dl log");
+  known.requestLogLines = 20;
+  known.requestLogFirstLine.assign("freq log");
+  known.uploadNoticeFirstLine.assign("ra log");
+  known.carrierNoticeFirstLine.assign("ra log");
+  known.newUserNoticeFirstLine.assign("ra log");
+
+  KorvaDatRecord disk = known;  // another run saved meanwhile
+  disk.downloadLogFirstLine.assign("dl log, other run");
+  disk.requestLogLines = 25;
+  disk.newUserNoticeFirstLine.assign("new ra log");
+
+  KorvaDatRecord mine = known;  // this run's tasks
+  mine.downloadLogLines = 15;   // only the count changed: DLCOUNT's line goes with it
+  mine.uploadNoticeFirstLine.assign("new ra log");
+
+  const KorvaDatRecord merged = run::mergeKorvaDat(disk, known, mine);
+  EXPECT_EQ(merged.downloadLogLines, 15);
+  EXPECT_EQ(merged.downloadLogFirstLine.text(), "dl log");
+  EXPECT_EQ(merged.requestLogLines, 25);
+  EXPECT_EQ(merged.requestLogFirstLine.text(), "freq log");
+  EXPECT_EQ(merged.uploadNoticeFirstLine.text(), "new ra log");
+  EXPECT_EQ(merged.carrierNoticeFirstLine.text(), "ra log");
+  EXPECT_EQ(merged.newUserNoticeFirstLine.text(), "new ra log");
+  // Nothing changed: the disk's record as it is.
+  EXPECT_EQ(run::mergeKorvaDat(disk, known, known), disk);
+  // Everything changed: this run's record.
+  KorvaDatRecord all;
+  all.carrierNoticeFirstLine.assign("c");
+  all.newUserNoticeFirstLine.assign("n");
+  all.requestLogFirstLine.assign("f");
+  EXPECT_EQ(run::mergeKorvaDat(disk, known, all), all);
+}
+
+// A run context on the board's start directory C:\, logging to logtemp.1.
+std::unique_ptr<RunContext> startedRun(platform::Platform& p, const BoardRun& r) {
+  auto ctx = std::make_unique<RunContext>(p);
+  ctx->startDirectory = "C:\\";
+  ctx->activityLog.temporaryLogPath = "C:\\logtemp.1";
+  ctx->activityLog.open = true;
+  writeFileText(r.board.hostRoot() / "logtemp.1", "");
+  run::loadKorvaDat(*ctx);
+  return ctx;
+}
+
+KorvaDatRecord korvaDatOnDisk(const BoardRun& r) {
+  return KorvaDatRecord::decode(readFileBytes(r.board.hostRoot() / "KORVA.DAT")).value();
+}
+
+// Two copies that loaded the same KORVA.DAT each save what their tasks
+// changed; a save later in a run writes only what changed since the run's
+// last save, so a field another copy saved meanwhile stays.
+TEST(KorvaDatFile, RunsSavingOneAfterTheOtherKeepEachOthersFields) {
+  BoardRun r;
+  ASSERT_EQ(r.run({"NOTHING"}), 0);
+  auto p = r.platform();
+  auto upload = startedRun(p, r);
+  auto newUser = startedRun(p, r);
+  upload->korvaDat.uploadNoticeFirstLine.assign("log of Sunday");
+  newUser->korvaDat.newUserNoticeFirstLine.assign("log of Sunday");
+  newUser->korvaDat.downloadLogLines = 5;
+  run::saveKorvaDat(*upload);
+  run::saveKorvaDat(*newUser);
+  KorvaDatRecord disk = korvaDatOnDisk(r);
+  EXPECT_EQ(disk.uploadNoticeFirstLine.text(), "log of Sunday");
+  EXPECT_EQ(disk.newUserNoticeFirstLine.text(), "log of Sunday");
+  EXPECT_EQ(disk.downloadLogLines, 5);
+  // The saved record is the run's record now.
+  EXPECT_EQ(newUser->korvaDat, disk);
+
+  // A third copy takes a new log; the first saves again at its end, with
+  // nothing changed since its save: the new log's line stays.
+  auto third = startedRun(p, r);
+  third->korvaDat.uploadNoticeFirstLine.assign("log of Monday");
+  run::saveKorvaDat(*third);
+  run::saveKorvaDat(*upload);
+  disk = korvaDatOnDisk(r);
+  EXPECT_EQ(disk.uploadNoticeFirstLine.text(), "log of Monday");
+  EXPECT_EQ(disk.downloadLogLines, 5);
+
+  // A refresh takes in what others saved, and keeps what the run changed.
+  newUser->korvaDat.carrierNoticeFirstLine.assign("changed, not saved");
+  run::refreshKorvaDat(*newUser);
+  EXPECT_EQ(newUser->korvaDat.uploadNoticeFirstLine.text(), "log of Monday");
+  EXPECT_EQ(newUser->korvaDat.carrierNoticeFirstLine.text(), "changed, not saved");
+  run::saveKorvaDat(*newUser);
+  EXPECT_EQ(korvaDatOnDisk(r).carrierNoticeFirstLine.text(), "changed, not saved");
+  EXPECT_EQ(korvaDatOnDisk(r).uploadNoticeFirstLine.text(), "log of Monday");
+  EXPECT_FALSE(anyLineHas(textLines(readFileText(r.board.hostRoot() / "logtemp.1")), "Error occured"));
+  EXPECT_EQ(temporaryFiles(r), std::vector<std::string>{});
+}
+
+// Another copy holds KORVA.DAT's update lock and does not let it go: the
+// save is logged as failed and the file stays as it was.
+TEST(KorvaDatFile, ASaveThatCannotHaveTheLockIsLoggedAndKeepsTheFile) {
+  BoardRun r;
+  ASSERT_EQ(r.run({"NOTHING"}), 0);
+  const auto before = readFileBytes(r.board.hostRoot() / "KORVA.DAT");
+  auto p = r.platform();
+  auto ctx = startedRun(p, r);
+  auto held = std::move(r.files().open("C:\\KORVA.DAT")).orThrow("test");
+  ASSERT_TRUE(held->lockRegion(kUpdateTurnOffset, 1));
+  ctx->korvaDat.requestLogLines = 99;
+  run::saveKorvaDat(*ctx);
+  EXPECT_TRUE(anyLineHas(textLines(readFileText(r.board.hostRoot() / "logtemp.1")),
+                         "! Error occured while updating C:\\KORVA.DAT"));
+  EXPECT_EQ(readFileBytes(r.board.hostRoot() / "KORVA.DAT"), before);
 }
 
 }  // namespace

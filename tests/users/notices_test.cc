@@ -13,6 +13,7 @@
 #include "support/file_bytes.h"
 #include "support/hudson_reader.h"
 #include "support/ra_log.h"
+#include "users/without_sync.h"
 
 namespace korva::users {
 namespace {
@@ -231,11 +232,11 @@ TEST(Notices, TheRunFlagRunsTheTaskInConfiguredMode) {
 }
 
 // A run that dies at any operation of the task, followed by a complete run
-// on the same log, leaves every caller notified, and at most the caller
-// whose notice was on its way when the run died notified twice: the new
-// first line is in KORVA.DAT before the first post, so the next run does
-// not empty the users-notified file again.
-TEST(Notices, ARunThatDiesAnywhereRepeatsAtMostTheNoticeOnItsWay) {
+// on the same log, leaves every caller notified once: the new first line is
+// in KORVA.DAT before the first post, so the next run does not empty the
+// users-notified file again, and the notice on its way when the run died is
+// found in the base and recorded rather than posted again.
+TEST(Notices, ARunThatDiesAnywhereRepeatsNoNotice) {
   NoticeBoard run;
   const std::vector<std::string> callers = {"Ann Able", "Bob Baker"};
   std::vector<std::string> lines = {kFirst};
@@ -259,7 +260,8 @@ TEST(Notices, ARunThatDiesAnywhereRepeatsAtMostTheNoticeOnItsWay) {
   // the message base or korva.lc (start-up and the end of the run are
   // swept elsewhere).
   prepare();
-  platform::FaultInjectingFileSystem probe(run.files());
+  test::WithoutSync host(run.files());
+  platform::FaultInjectingFileSystem probe(host);
   (void)run.runWords({run.configPath(), "CARRIER"}, probe);
   std::uint64_t first = 0;
   std::uint64_t last = 0;
@@ -275,7 +277,7 @@ TEST(Notices, ARunThatDiesAnywhereRepeatsAtMostTheNoticeOnItsWay) {
   for (std::uint64_t crashAt = first; crashAt <= last + 1; ++crashAt) {
     SCOPED_TRACE("crash at operation " + std::to_string(crashAt));
     prepare();
-    platform::FaultInjectingFileSystem files(run.files());
+    platform::FaultInjectingFileSystem files(host);
     files.crashAt(crashAt);
     (void)run.runWords({run.configPath(), "CARRIER"}, files);
     ASSERT_TRUE(files.crashed());
@@ -286,7 +288,7 @@ TEST(Notices, ARunThatDiesAnywhereRepeatsAtMostTheNoticeOnItsWay) {
       EXPECT_GE(to.count(c) ? to.at(c) : 0, 1) << c;
       if (to.count(c) && to.at(c) > 1) ++twice;
     }
-    EXPECT_LE(twice, 1);
+    EXPECT_EQ(twice, 0);
     EXPECT_EQ(to.size(), callers.size());
   }
 }
