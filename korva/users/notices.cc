@@ -13,6 +13,7 @@
 #include <unordered_set>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "common/text.h"
 #include "common/whole_file.h"
 #include "korva/messages/post_message.h"
@@ -45,14 +46,14 @@ struct Notice {
 
 const Notice& noticeOf(NoticeKind kind) {
   static const Notice kNotices[] = {
-      {"UPLOAD", radata::kUploadPattern, "UPLOADS.TXT", "Uploads", "korva.ul",
+      {keyword::kUpload, radata::kUploadPattern, "UPLOADS.TXT", "Uploads", "korva.ul",
        " Posting messages to users who have uploaded", " No users uploaded files                         ",
        " user who uploaded", " users who uploaded", &run::KorvaDatRecord::uploadNoticeFirstLine},
-      {"CARRIER", radata::kLostCarrierPattern, "CARRIER.TXT", "Dropping Carrier", "korva.lc",
+      {keyword::kCarrier, radata::kLostCarrierPattern, "CARRIER.TXT", "Dropping Carrier", "korva.lc",
        " Posting messages to users who have dropped carrier",
        "  No users have dropped carrier                   ", " user who dropped carrier",
        " users who dropped carrier", &run::KorvaDatRecord::carrierNoticeFirstLine},
-      {"NEWUSER", radata::kNewUserPattern, "NEWUSER.TXT", "New User", "korva.nu",
+      {keyword::kNewUser, radata::kNewUserPattern, "NEWUSER.TXT", "New User", "korva.nu",
        " Posting messages to new users", "  No new users                                    ", " new user",
        " new users", &run::KorvaDatRecord::newUserNoticeFirstLine},
   };
