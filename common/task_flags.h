@@ -1,6 +1,7 @@
 // The run flags of the configuration record, one per task keyword that has
-// one.  The task table of korva, clearTaskFlags, the board generator and the
-// editor find a task's flag here and nowhere else.
+// one, as the keyword catalogue (common/keyword_catalogue.h) gives them.  The
+// task table of korva, clearTaskFlags, the board generator and the editor
+// find a task's flag here.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "common/keyword_catalogue.h"
 #include "common/text.h"
 
 namespace korva::editor {
@@ -41,14 +42,6 @@ constexpr std::array<std::string_view, 4> kArchiverColumns = {"compressProgram",
 constexpr std::array<std::string_view, 4> kArchiverDialogs = {
     "Compression Programs", "Decompression Programs", "Compression Parameters", "Decompression Parameters"};
 constexpr std::array<std::size_t, 4> kArchiverColumnOffsets = {0, 41, 615, 656};
-
-// The task of each area map, and the page of the editor's menu that selects
-// its areas.
-constexpr std::array<std::string_view, kAreaMapCount> kMapTasks = {
-    "ALLFILE1", "ALLFILE2",  "ALLFILE3", "ALLFILE4", "ALLFILE5", "NEWFILE1", "NEWFILE2",
-    "NEWFILE3", "NEWFILE4",  "NEWFILE5", "SCANA",    "REARC",    "FILERPT",  "COMMENT",
-    "XDAYS",    "XDAYSDL",   "TOPFILE",  "LOWFILE",  "ADDHEAD",  "ABC",      "PACK",
-    "DLCOUNT",  "FREQCOUNT", "KILLORP",  "ADDMSNG",  "BAK"};
 
 std::string indexed(std::string_view base, std::size_t i, std::string_view member = {}) {
   std::string name = std::string(base) + "[" + std::to_string(i) + "]";
@@ -210,17 +203,21 @@ std::vector<ConfigField> buildFields() {
   add("reservedBlock", 5225, K::kReserved, 1999, "reserved, carried unchanged");
 
   for (std::size_t k = 0; k < kAreaMapCount; ++k) {
-    const std::string task(kMapTasks[k]);
-    // Page 2 holds COMMENT, SCANA and the listings; BAK has no page.
+    // The keyword catalogue gives each map its task and the page of the
+    // editor's menu that selects its areas (BAK's has none).
+    const KeywordEntry& owner = *keywordOfAreaMap(k);
+    const std::string task(owner.keyword);
     std::string place;
-    if (k <= area_map::kScanA || k == area_map::kComment) {
-      place = "Page 2 - Areas To Include";
-    } else if (k != area_map::kBak) {
-      place = "Page 1 - Areas To Include";
+    if (owner.editor.page != 0) place = "Page " + std::to_string(owner.editor.page) + " - Areas To Include";
+    std::string sharers;
+    for (const KeywordEntry& entry : kKeywordCatalogue) {
+      if (entry.areaMap != static_cast<int>(k)) continue;
+      if (!sharers.empty()) sharers += " and ";
+      sharers += entry.keyword;
     }
     std::string label = task + " Area Selection";
-    if (k == area_map::kAddMsng) label = "ADDMSNG Area Selection (ADDMSNG and IMPORTALL)";
-    if (k == area_map::kBak) label = "areas of BAK (no editor page)";
+    if (sharers != task) label += " (" + sharers + ")";
+    if (owner.editor.page == 0) label = "areas of " + task + " (no editor page)";
     add(indexed("areaMaps", k), k, K::kAreaMap, 0, std::move(label), place);
   }
   return f;

@@ -11,23 +11,30 @@ using R = ConfigurationRecord;
 // An input line that edits the text field of that name.
 InputRow textRow(std::string_view name, int maxLength, CheckKind check, int inputRight = 0) {
   const ConfigField& field = configField(name);
-  InputRow row{field.label, maxLength, check, inputRight, {}, {}};
-  row.load = [&field](const R& r) { return fieldText(r, field); };
-  row.store = [&field](R& r, const std::string& text) { setFieldText(r, field, text); };
-  return row;
+  return {.label = field.label,
+          .maxLength = maxLength,
+          .check = check,
+          .inputRight = inputRight,
+          .load = [&field](const R& r) { return fieldText(r, field); },
+          .store = [&field](R& r, const std::string& text) { setFieldText(r, field, text); }};
 }
 
 // An input line that edits the word field of that name as decimal text.
 InputRow wordRow(std::string_view name, int maxLength, CheckKind check, int inputRight = 0) {
   const ConfigField& field = configField(name);
-  InputRow row{field.label, maxLength, check, inputRight, {}, {}};
-  row.load = [&field](const R& r) { return std::to_string(fieldWord(r, field)); };
-  row.store = [&field](R& r, const std::string& text) {
-    // Only digits reach here (accepted texts passed their check, others are
-    // the loaded value); anything else leaves the field alone.
-    if (isNumberInRange(text, 0, 65535)) setFieldWord(r, field, static_cast<std::uint16_t>(std::stoul(text)));
-  };
-  return row;
+  return {.label = field.label,
+          .maxLength = maxLength,
+          .check = check,
+          .inputRight = inputRight,
+          .load = [&field](const R& r) { return std::to_string(fieldWord(r, field)); },
+          .store =
+              [&field](R& r, const std::string& text) {
+                // Only digits reach here (accepted texts passed their check,
+                // others are the loaded value); anything else leaves the field
+                // alone.
+                if (isNumberInRange(text, 0, 65535))
+                  setFieldWord(r, field, static_cast<std::uint16_t>(std::stoul(text)));
+              }};
 }
 
 // Bounds of the two buttons of the path, bulletin and listing dialogs.
@@ -42,12 +49,12 @@ OptionItem item(std::string_view name) {
 
 std::vector<OptionDialogTable> buildOptionTables() {
   std::vector<OptionDialogTable> t;
-  t.push_back({"File Area Options",
-               {13, 1, 66, 22},
-               {2, 2, 50, 17},
-               {10, 18, 20, 20},
-               {30, 18, 40, 20},
-               {
+  t.push_back({.title = "File Area Options",
+               .bounds = {13, 1, 66, 22},
+               .boxes = {2, 2, 50, 17},
+               .accept = {10, 18, 20, 20},
+               .discard = {30, 18, 40, 20},
+               .items = {
                    item("runAbc"),
                    item("runPack"),
                    item("runDlCount"),
@@ -64,12 +71,12 @@ std::vector<OptionDialogTable> buildOptionTables() {
                    item("runXdaysDl"),
                    item("moveInsteadOfKill"),
                }});
-  t.push_back({"Bulletin Options",
-               {13, 1, 66, 21},
-               {2, 2, 50, 16},
-               {10, 17, 20, 19},
-               {34, 17, 44, 19},
-               {
+  t.push_back({.title = "Bulletin Options",
+               .bounds = {13, 1, 66, 21},
+               .boxes = {2, 2, 50, 16},
+               .accept = {10, 17, 20, 19},
+               .discard = {34, 17, 44, 19},
+               .items = {
                    item("runDlReport"),
                    item("runUlReport"),
                    item("runMsgAct"),
@@ -85,12 +92,12 @@ std::vector<OptionDialogTable> buildOptionTables() {
                    item("runTopFile"),
                    item("runLowFile"),
                }});
-  t.push_back({"Message/Maintenance Options",
-               {12, 4, 65, 16},
-               {2, 2, 50, 8},
-               {10, 9, 20, 11},
-               {30, 9, 40, 11},
-               {
+  t.push_back({.title = "Message/Maintenance Options",
+               .bounds = {12, 4, 65, 16},
+               .boxes = {2, 2, 50, 8},
+               .accept = {10, 9, 20, 11},
+               .discard = {30, 9, 40, 11},
+               .items = {
                    item("runUploadNotice"),
                    item("runCarrierNotice"),
                    item("runNewUserNotice"),
@@ -98,12 +105,12 @@ std::vector<OptionDialogTable> buildOptionTables() {
                    item("runWeekly"),
                    item("runMonthly"),
                }});
-  t.push_back({"Other Options",
-               {13, 2, 65, 21},
-               {2, 2, 50, 15},
-               {10, 16, 20, 18},
-               {30, 16, 40, 18},
-               {
+  t.push_back({.title = "Other Options",
+               .bounds = {13, 2, 65, 21},
+               .boxes = {2, 2, 50, 15},
+               .accept = {10, 16, 20, 18},
+               .discard = {30, 16, 40, 18},
+               .items = {
                    item("runClean"),
                    item("runScanA"),
                    item("runScanB"),
@@ -124,14 +131,11 @@ std::vector<OptionDialogTable> buildOptionTables() {
 std::vector<InputDialogTable> buildInputTables() {
   using C = CheckKind;
   std::vector<InputDialogTable> t;
-  t.push_back({"System Paths",
-               {10, 0, 67, 23},
-               22,
-               22,
-               54,
-               acceptAt(20),
-               discardAt(20),
-               {
+  t.push_back({.title = "System Paths",
+               .bounds = {10, 0, 67, 23},
+               .accept = acceptAt(20),
+               .discard = discardAt(20),
+               .rows = {
                    textRow("systemPath", 85, C::kExistingDirectory),
                    textRow("korvaLogFile", 85, C::kFileName),
                    textRow("raLogFile", 85, C::kFileName),
@@ -142,14 +146,11 @@ std::vector<InputDialogTable> buildInputTables() {
                    textRow("tempDirectory", 85, C::kExistingDirectory),
                    textRow("workDirectory", 85, C::kExistingDirectory),
                }});
-  t.push_back({"Bulletin Paths - 1",
-               {10, 1, 67, 18},
-               22,
-               22,
-               54,
-               acceptAt(14),
-               discardAt(14),
-               {
+  t.push_back({.title = "Bulletin Paths - 1",
+               .bounds = {10, 1, 67, 18},
+               .accept = acceptAt(14),
+               .discard = discardAt(14),
+               .rows = {
                    textRow("messageUsageBulletin", 85, C::kBulletinName),
                    textRow("fileAreaBulletin", 85, C::kBulletinName),
                    textRow("dailyUploadsBulletin", 85, C::kBulletinName),
@@ -157,14 +158,11 @@ std::vector<InputDialogTable> buildInputTables() {
                    textRow("mostPopularFilesBulletin", 85, C::kBulletinName),
                    textRow("leastPopularFilesBulletin", 85, C::kBulletinName),
                }});
-  t.push_back({"Bulletin Paths - 2",
-               {10, 1, 67, 22},
-               22,
-               22,
-               54,
-               acceptAt(18),
-               discardAt(18),
-               {
+  t.push_back({.title = "Bulletin Paths - 2",
+               .bounds = {10, 1, 67, 22},
+               .accept = acceptAt(18),
+               .discard = discardAt(18),
+               .rows = {
                    textRow("lowUploadersBulletin", 85, C::kBulletinName),
                    textRow("lowDownloadersBulletin", 85, C::kBulletinName),
                    textRow("lowPostersBulletin", 85, C::kBulletinName),
@@ -175,20 +173,20 @@ std::vector<InputDialogTable> buildInputTables() {
                    textRow("topPostersBulletin", 85, C::kBulletinName),
                }});
   {
-    InputDialogTable allfiles{"Allfile Listings", {10, 5, 67, 20}, 22, 22, 54,
-                              acceptAt(12),       discardAt(12),   {}};
+    InputDialogTable allfiles{.title = "Allfile Listings",
+                              .bounds = {10, 5, 67, 20},
+                              .accept = acceptAt(12),
+                              .discard = discardAt(12),
+                              .rows = {}};
     for (std::size_t i = 1; i <= kListingCount; ++i)
       allfiles.rows.push_back(textRow("allfilesListings[" + std::to_string(i) + "]", 85, C::kFileName));
     t.push_back(std::move(allfiles));
   }
-  t.push_back({"Other Information",
-               {10, 1, 67, 22},
-               22,
-               22,
-               54,
-               acceptAt(18),
-               discardAt(18),
-               {
+  t.push_back({.title = "Other Information",
+               .bounds = {10, 1, 67, 22},
+               .accept = acceptAt(18),
+               .discard = discardAt(18),
+               .rows = {
                    wordRow("killDays", 5, C::kNumber64000),
                    wordRow("killDaysNoDownload", 5, C::kNumber64000),
                    textRow("missingDescription", 40, C::kNotEmpty),
@@ -198,14 +196,14 @@ std::vector<InputDialogTable> buildInputTables() {
                    wordRow("topLeastUsers", 5, C::kNumber64000),
                    wordRow("topLeastFiles", 5, C::kNumber64000),
                }});
-  t.push_back({"Archive Types",
-               {23, 3, 57, 18},
-               25,
-               25,
-               30,
-               {5, 12, 15, 14},
-               {20, 12, 30, 14},
-               {
+  t.push_back({.title = "Archive Types",
+               .bounds = {23, 3, 57, 18},
+               .labelRight = 25,
+               .inputLeft = 25,
+               .inputRight = 30,
+               .accept = {5, 12, 15, 14},
+               .discard = {20, 12, 30, 14},
+               .rows = {
                    textRow("allfilesArchiveType", 3, C::kArchiveType),
                    textRow("newfilesArchiveType", 3, C::kArchiveType),
                    textRow("logfileArchiveType", 3, C::kArchiveType),
@@ -219,14 +217,11 @@ std::vector<InputDialogTable> buildNewfileTables() {
   std::vector<InputDialogTable> t;
   for (std::size_t i = 1; i <= kListingCount; ++i) {
     const std::string listing = "newfilesListings[" + std::to_string(i) + "]";
-    t.push_back({"Newfile Information",
-                 {10, 5, 67, 14},
-                 22,
-                 22,
-                 54,
-                 acceptAt(6),
-                 discardAt(6),
-                 {
+    t.push_back({.title = "Newfile Information",
+                 .bounds = {10, 5, 67, 14},
+                 .accept = acceptAt(6),
+                 .discard = discardAt(6),
+                 .rows = {
                      textRow(listing + ".path", 85, CheckKind::kFileName),
                      wordRow(listing + ".ageDays", 5, CheckKind::kNumber64000, 30),
                  }});
@@ -238,14 +233,11 @@ std::vector<InputDialogTable> buildLogfileTables() {
   std::vector<InputDialogTable> t;
   for (std::size_t i = 1; i <= kLogfileCount; ++i) {
     const std::string slot = "logfiles[" + std::to_string(i) + "]";
-    t.push_back({"Logfile Information",
-                 {10, 5, 67, 16},
-                 22,
-                 22,
-                 54,
-                 acceptAt(8),
-                 discardAt(8),
-                 {
+    t.push_back({.title = "Logfile Information",
+                 .bounds = {10, 5, 67, 16},
+                 .accept = acceptAt(8),
+                 .discard = discardAt(8),
+                 .rows = {
                      textRow(slot + ".path", 85, CheckKind::kFileName),
                      textRow(slot + ".prefix", 2, CheckKind::kNone, 26),
                      textRow(slot + ".directory", 85, CheckKind::kExistingDirectory),
@@ -265,8 +257,13 @@ std::vector<InputDialogTable> buildArchiverTables() {
                                                           "compressParameters", "decompressParameters"};
   std::vector<InputDialogTable> t;
   for (std::size_t column = 0; column < 4; ++column) {
-    InputDialogTable table{kTitles[column],  {13, 3, 70, 22},  12, 12, 54,
-                           {13, 16, 23, 18}, {36, 16, 46, 18}, {}};
+    InputDialogTable table{.title = kTitles[column],
+                           .bounds = {13, 3, 70, 22},
+                           .labelRight = 12,
+                           .inputLeft = 12,
+                           .accept = {13, 16, 23, 18},
+                           .discard = {36, 16, 46, 18},
+                           .rows = {}};
     for (std::string_view type : kRowTypes) {
       // Programs and parameters keep their letter case: the host tells zip
       // from ZIP and -o from -O.

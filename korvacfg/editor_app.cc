@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "common/keyword_catalogue.h"
 #include "common/path_text.h"
 #include "common/whole_file.h"
 #include "korvacfg/editor_commands.h"
@@ -13,57 +14,25 @@ namespace {
 
 using tui::MenuItem;
 
-struct AreaTask {
-  const char* item;
-  const char* hint;
-  const char* task;
-  std::size_t map;
-};
+// The editor's two area pages, as the keyword catalogue places their items.
+constexpr auto kPage1 = editorPageItems<1, editorItemCount(1)>();
+constexpr auto kPage2 = editorPageItems<2, editorItemCount(2)>();
 
-constexpr std::array<AreaTask, 13> kPage1 = {{
-    {"~A~ ADDHEAD", "Add headers to file listings", "ADDHEAD", area_map::kAddHead},
-    {"~B~ ABC", "Alphabetize file listings", "ABC", area_map::kAbc},
-    {"~C~ PACK", "Pack the file database", "PACK", area_map::kPack},
-    {"~D~ DLCOUNT", "Update counters for downloads", "DLCOUNT", area_map::kDlCount},
-    {"~E~ FREQCOUNT", "Update counters for f'reqs", "FREQCOUNT", area_map::kFreqCount},
-    {"~F~ REARC", "Re-archive files", "REARC", area_map::kRearc},
-    {"~G~ KILLORP", "Remove orphaned descriptions", "KILLORP", area_map::kKillOrp},
-    {"~H~ ADDMSNG", "Add orphaned files", "ADDMSNG", area_map::kAddMsng},
-    {"~I~ XDAYS", "Kill/Move files after X days", "XDAYS", area_map::kXdays},
-    {"~J~ XDAYSDL", "Kill/Move files after X days and no d/l", "XDAYSDL", area_map::kXdaysDl},
-    {"~K~ FILERPT", "Create file area overview", "FILERPT", area_map::kFileReport},
-    {"~L~ TOPFILE", "Most popular files", "TOPFILE", area_map::kTopFile},
-    {"~M~ LOWFILE", "Least popular files", "LOWFILE", area_map::kLowFile},
-}};
-
-constexpr std::array<AreaTask, 12> kPage2 = {{
-    {"~A~ COMMENT", "Add comments to ARJ/ZIP files", "COMMENT", area_map::kComment},
-    {"~B~ SCANA", "Scan for viruses - Method A", "SCANA", area_map::kScanA},
-    {"~C~ ALLFILE1", "First allfiles listing", "ALLFILE1", area_map::kAllfile1},
-    {"~D~ ALLFILE2", "Second allfiles listing", "ALLFILE2", area_map::kAllfile1 + 1},
-    {"~E~ ALLFILE3", "Third allfiles listing", "ALLFILE3", area_map::kAllfile1 + 2},
-    {"~F~ ALLFILE4", "Fourth allfiles listing", "ALLFILE4", area_map::kAllfile1 + 3},
-    {"~G~ ALLFILE5", "Fifth allfiles listing", "ALLFILE5", area_map::kAllfile1 + 4},
-    {"~H~ NEWFILE1", "First newfiles listing", "NEWFILE1", area_map::kNewfile1},
-    {"~I~ NEWFILE2", "Second newfiles listing", "NEWFILE2", area_map::kNewfile1 + 1},
-    {"~J~ NEWFILE3", "Third newfiles listing", "NEWFILE3", area_map::kNewfile1 + 2},
-    {"~K~ NEWFILE4", "Fourth newfiles listing", "NEWFILE4", area_map::kNewfile1 + 3},
-    {"~L~ NEWFILE5", "Fifth newfiles listing", "NEWFILE5", area_map::kNewfile1 + 4},
-}};
-
-std::vector<MenuItem> areaPage(std::span<const AreaTask> tasks) {
+std::vector<MenuItem> areaPage(std::span<const KeywordEntry* const> tasks) {
   std::vector<MenuItem> items;
-  for (const AreaTask& t : tasks)
-    items.push_back({t.item, command::kAreaSelection + static_cast<int>(t.map), t.hint, {}});
+  for (const KeywordEntry* t : tasks) {
+    // The hot key is the item's letter: A for the first.
+    std::string item = "~";
+    item += static_cast<char>('A' + t->editor.position - 1);
+    item += "~ " + std::string(t->keyword);
+    items.push_back({std::move(item), command::kAreaSelection + t->areaMap, std::string(t->editor.hint), {}});
+  }
   return items;
 }
 
-const char* taskOfMap(std::size_t k) {
-  for (const AreaTask& t : kPage1)
-    if (t.map == k) return t.task;
-  for (const AreaTask& t : kPage2)
-    if (t.map == k) return t.task;
-  return "";
+std::string taskOfMap(std::size_t k) {
+  const KeywordEntry* entry = keywordOfAreaMap(k);
+  return entry ? std::string(entry->keyword) : std::string();
 }
 
 int option(OptionDialog d) { return command::kOptionDialog + static_cast<int>(d); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "korva/bulletins/tasks.h"
 #include "korva/radata/ra_log_reader.h"
 #include "korva/run/activity_log.h"
@@ -29,8 +30,9 @@ struct DailyReport {
 
 DailyReport reportOf(RunContext& ctx, TransferDirection direction) {
   if (direction == TransferDirection::kDownloads)
-    return {"DLREPORT", "Downloads", radata::kDownloadPattern, &ctx.configuration.dailyDownloadsBulletin};
-  return {"ULREPORT", "Uploads", radata::kUploadPattern, &ctx.configuration.dailyUploadsBulletin};
+    return {keyword::kDlReport, "Downloads", radata::kDownloadPattern,
+            &ctx.configuration.dailyDownloadsBulletin};
+  return {keyword::kUlReport, "Uploads", radata::kUploadPattern, &ctx.configuration.dailyUploadsBulletin};
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "korva/bulletins/area_scan.h"
 #include "korva/bulletins/tasks.h"
 #include "korva/run/activity_log.h"
@@ -29,7 +30,7 @@ PairLine reportRow(std::string_view name, std::uint64_t files, std::uint64_t byt
 
 void runFileReport(RunContext& ctx) {
   const std::string path = ctx.configuration.fileAreaBulletin.text();
-  auto pair = BulletinPair::create(ctx, "FILERPT", path, BulletinPair::Order::kPlainFirst);
+  auto pair = BulletinPair::create(ctx, keyword::kFileRpt, path, BulletinPair::Order::kPlainFirst);
   if (!pair) return;
   writeHeaderBlock(*pair, runHeaderBlock(ctx, "Overview of file areas", true));
   pair->write(borderLine(kReportBox, Border::kTop));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "common/whole_file.h"
 #include "korva/bulletins/bulletin_screen.h"
 #include "korva/bulletins/message_usage_file.h"
@@ -168,7 +169,7 @@ void runMessageUsage(RunContext& ctx) {
   // The same first line may begin a new log (one archived and started
   // again the same day): the log no longer holding what was read last
   // time tells it too.
-  const run::LogCheck logCheck = run::checkLog(ctx, "MSGACT", logPath);
+  const run::LogCheck logCheck = run::checkLog(ctx, keyword::kMsgAct, logPath);
   MessageUsageFile usage = loadUsage(ctx, firstLine, logCheck.replaced);
 
   showAtMark(ctx, mark, "  Reading RemoteAccess Logfile");
@@ -176,10 +177,10 @@ void runMessageUsage(RunContext& ctx) {
   log->close();
   const std::string usagePath = usageFilePath(ctx);
   writeFileWhole(ctx.files(), usagePath, usage.encode(), ".$MS", "bulletins/msgact:write");
-  if (logCheck.now) run::rememberLog(ctx, "MSGACT", *logCheck.now);
+  if (logCheck.now) run::rememberLog(ctx, keyword::kMsgAct, *logCheck.now);
   showAtMark(ctx, mark, "  Writing Bulletins               ");
 
-  auto pair = BulletinPair::create(ctx, "MSGACT", ctx.configuration.messageUsageBulletin.text(),
+  auto pair = BulletinPair::create(ctx, keyword::kMsgAct, ctx.configuration.messageUsageBulletin.text(),
                                    BulletinPair::Order::kPlainFirst);
   if (!pair) return;
   writeReport(ctx, *pair, usage);

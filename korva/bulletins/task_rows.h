@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "korva/bulletins/tasks.h"
 #include "korva/run/task_row.h"
 
@@ -28,34 +29,35 @@ void userBulletin(RunContext& ctx, std::string_view keyword) {
 }  // namespace task_rows
 
 inline constexpr std::array<run::TaskRow, 24> kTaskRows{{
-    {"FILERPT", [](RunContext& ctx, std::string_view) { runFileReport(ctx); }},
-    {"MSGACT", [](RunContext& ctx, std::string_view) { runMessageUsage(ctx); }},
-    {"ALLFILE1", task_rows::listing<ListingKind::kAll, 1>},
-    {"ALLFILE2", task_rows::listing<ListingKind::kAll, 2>},
-    {"ALLFILE3", task_rows::listing<ListingKind::kAll, 3>},
-    {"ALLFILE4", task_rows::listing<ListingKind::kAll, 4>},
-    {"ALLFILE5", task_rows::listing<ListingKind::kAll, 5>},
-    {"NEWFILE1", task_rows::listing<ListingKind::kNew, 1>},
-    {"NEWFILE2", task_rows::listing<ListingKind::kNew, 2>},
-    {"NEWFILE3", task_rows::listing<ListingKind::kNew, 3>},
-    {"NEWFILE4", task_rows::listing<ListingKind::kNew, 4>},
-    {"NEWFILE5", task_rows::listing<ListingKind::kNew, 5>},
-    {"DLREPORT",
+    {keyword::kFileRpt, [](RunContext& ctx, std::string_view) { runFileReport(ctx); }},
+    {keyword::kMsgAct, [](RunContext& ctx, std::string_view) { runMessageUsage(ctx); }},
+    {keyword::kAllfile1, task_rows::listing<ListingKind::kAll, 1>},
+    {keyword::kAllfile2, task_rows::listing<ListingKind::kAll, 2>},
+    {keyword::kAllfile3, task_rows::listing<ListingKind::kAll, 3>},
+    {keyword::kAllfile4, task_rows::listing<ListingKind::kAll, 4>},
+    {keyword::kAllfile5, task_rows::listing<ListingKind::kAll, 5>},
+    {keyword::kNewfile1, task_rows::listing<ListingKind::kNew, 1>},
+    {keyword::kNewfile2, task_rows::listing<ListingKind::kNew, 2>},
+    {keyword::kNewfile3, task_rows::listing<ListingKind::kNew, 3>},
+    {keyword::kNewfile4, task_rows::listing<ListingKind::kNew, 4>},
+    {keyword::kNewfile5, task_rows::listing<ListingKind::kNew, 5>},
+    {keyword::kDlReport,
      [](RunContext& ctx, std::string_view) { runDailyReport(ctx, TransferDirection::kDownloads); }},
-    {"ULREPORT", [](RunContext& ctx, std::string_view) { runDailyReport(ctx, TransferDirection::kUploads); }},
-    {"TOPUL", task_rows::userBulletin<RankOrder::kTop, UserRankField::kUploads>},
-    {"TOPDL", task_rows::userBulletin<RankOrder::kTop, UserRankField::kDownloads>},
-    {"TOPPOST", task_rows::userBulletin<RankOrder::kTop, UserRankField::kMessagesPosted>},
-    {"TOPCALL", task_rows::userBulletin<RankOrder::kTop, UserRankField::kCalls>},
-    {"LOWUL", task_rows::userBulletin<RankOrder::kLow, UserRankField::kUploads>},
-    {"LOWDL", task_rows::userBulletin<RankOrder::kLow, UserRankField::kDownloads>},
-    {"LOWPOST", task_rows::userBulletin<RankOrder::kLow, UserRankField::kMessagesPosted>},
-    {"LOWCALL", task_rows::userBulletin<RankOrder::kLow, UserRankField::kCalls>},
-    {"TOPFILE",
+    {keyword::kUlReport,
+     [](RunContext& ctx, std::string_view) { runDailyReport(ctx, TransferDirection::kUploads); }},
+    {keyword::kTopUl, task_rows::userBulletin<RankOrder::kTop, UserRankField::kUploads>},
+    {keyword::kTopDl, task_rows::userBulletin<RankOrder::kTop, UserRankField::kDownloads>},
+    {keyword::kTopPost, task_rows::userBulletin<RankOrder::kTop, UserRankField::kMessagesPosted>},
+    {keyword::kTopCall, task_rows::userBulletin<RankOrder::kTop, UserRankField::kCalls>},
+    {keyword::kLowUl, task_rows::userBulletin<RankOrder::kLow, UserRankField::kUploads>},
+    {keyword::kLowDl, task_rows::userBulletin<RankOrder::kLow, UserRankField::kDownloads>},
+    {keyword::kLowPost, task_rows::userBulletin<RankOrder::kLow, UserRankField::kMessagesPosted>},
+    {keyword::kLowCall, task_rows::userBulletin<RankOrder::kLow, UserRankField::kCalls>},
+    {keyword::kTopFile,
      [](RunContext& ctx, std::string_view) {
        runFileBulletin(ctx, RankOrder::kTop, area_map::kTopFile, "Top Files", "TOPFILES");
      }},
-    {"LOWFILE",
+    {keyword::kLowFile,
      [](RunContext& ctx, std::string_view) {
        runFileBulletin(ctx, RankOrder::kLow, area_map::kLowFile, "Low Files", "LOWFILES");
      }},

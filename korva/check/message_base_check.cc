@@ -117,18 +117,23 @@ void rebuildIndex(platform::FileSystem& files, const std::string& directory, Bas
   report.repaired("MSGIDX.BBS rebuilt from MSGHDR.BBS (" + std::to_string(changed) + " records)");
 }
 
-}  // namespace
-
-void checkMessageBase(platform::FileSystem& files, const std::string& directory, bool repair,
-                      CheckReport& report) {
+// The five files of a Hudson base, as read.
+struct MessageBase {
   BaseFile info{"MSGINFO.BBS", MessageInfoRecord::kSize, {}};
   BaseFile index{"MSGIDX.BBS", MessageIndexRecord::kSize, {}};
   BaseFile toIndex{"MSGTOIDX.BBS", MessageToIndexRecord::kSize, {}};
   BaseFile headers{"MSGHDR.BBS", MessageHeaderRecord::kSize, {}};
   BaseFile text{"MSGTXT.BBS", MessageTextRecord::kSize, {}};
-  std::array<BaseFile*, 5> all{&info, &index, &toIndex, &headers, &text};
+
+  [[nodiscard]] std::array<BaseFile*, 5> all() { return {&info, &index, &toIndex, &headers, &text}; }
+};
+
+// Reads every file of the base that exists; false when none does (the board
+// keeps no Hudson base).
+bool readBase(platform::FileSystem& files, const std::string& directory, MessageBase& base,
+              CheckReport& report) {
   bool any = false;
-  for (BaseFile* f : all) {
+  for (BaseFile* f : base.all()) {
     if (!files.exists(directory + f->name)) continue;
     auto bytes = readWhole(files, directory + f->name);
     if (!bytes) {
@@ -139,29 +144,26 @@ void checkMessageBase(platform::FileSystem& files, const std::string& directory,
     f->present = true;
     any = true;
   }
-  if (!any) return;  // the board keeps no Hudson base
-  for (BaseFile* f : all) {
+  return any;
+}
+
+void reportMissingAndPartialFiles(const std::string& directory, MessageBase& base, CheckReport& report) {
+  for (BaseFile* f : base.all()) {
     if (!f->present)
       report.finding("Message base: " + directory + f->name + " is missing");
     else if (f->bytes.size() % f->recordSize)
       report.finding("Message base: " + f->name + " ends in a partial record (" +
                      std::to_string(f->bytes.size()) + " bytes)");
   }
-  const auto storedCounters = info.present ? MessageInfoRecord::decode(info.bytes) : std::nullopt;
-  if (!storedCounters) {
-    if (info.present) report.finding("Message base: MSGINFO.BBS is shorter than its record");
-    return;
-  }
+}
 
-  std::optional<BaseLock> lock;
-  if (repair) {
-    lock = BaseLock::take(files, directory + info.name);
-    if (!lock) report.finding("Message base: in use by another program, not repaired");
-  }
-
-  // The index first, so that the counters are recomputed from a sound one.
-  if (lock) rebuildIndex(files, directory, index, toIndex, headers, report);
-
+// The three index-type files hold the same number of whole records; with the
+// lock they are cut back to the count they share.  Returns that count.
+std::size_t checkRecordCounts(platform::FileSystem& files, const std::string& directory, MessageBase& base,
+                              bool repairing, CheckReport& report) {
+  BaseFile& index = base.index;
+  BaseFile& toIndex = base.toIndex;
+  BaseFile& headers = base.headers;
   const std::size_t common = std::min({index.records(), toIndex.records(), headers.records()});
   if (index.records() != common || toIndex.records() != common || headers.records() != common ||
       index.bytes.size() % index.recordSize || toIndex.bytes.size() % toIndex.recordSize ||
@@ -170,24 +172,35 @@ void checkMessageBase(platform::FileSystem& files, const std::string& directory,
       report.finding("Message base: MSGIDX.BBS holds " + std::to_string(index.records()) +
                      " records, MSGTOIDX.BBS " + std::to_string(toIndex.records()) + ", MSGHDR.BBS " +
                      std::to_string(headers.records()));
-    if (lock) cutBack(files, directory, {&index, &toIndex, &headers}, common, report);
+    if (repairing) cutBack(files, directory, {&index, &toIndex, &headers}, common, report);
   }
+  return common;
+}
 
-  const std::size_t textRecords = text.records();
+// What the walk over the index finds for the counters.
+struct IndexTally {
   std::map<unsigned, std::uint16_t> perArea;
   std::uint16_t highest = 0;
+};
+
+// Walks the first `common` records of the index-type files: numbers rise,
+// the three files describe the same message, each text lies inside
+// MSGTXT.BBS.  The first three findings of each kind are reported one by one.
+IndexTally walkIndex(const MessageBase& base, std::size_t common, CheckReport& report) {
+  const std::size_t textRecords = base.text.records();
+  IndexTally tally;
   std::optional<std::uint16_t> previous;
   std::size_t disorder = 0, mismatched = 0, outside = 0;
   for (std::size_t i = 0; i < common; ++i) {
-    const auto idx = recordAt<MessageIndexRecord>(index, i);
-    const auto to = recordAt<MessageToIndexRecord>(toIndex, i);
-    const auto hdr = recordAt<MessageHeaderRecord>(headers, i);
+    const auto idx = recordAt<MessageIndexRecord>(base.index, i);
+    const auto to = recordAt<MessageToIndexRecord>(base.toIndex, i);
+    const auto hdr = recordAt<MessageHeaderRecord>(base.headers, i);
     if (previous && idx.number <= *previous && ++disorder <= 3)
       report.finding("Message base: message number " + std::to_string(idx.number) + " at index record " +
                      std::to_string(i + 1) + " does not rise above " + std::to_string(*previous));
     previous = idx.number;
-    highest = std::max(highest, idx.number);
-    if (idx.area >= 1 && idx.area <= kHudsonAreas) ++perArea[idx.area];
+    tally.highest = std::max(tally.highest, idx.number);
+    if (idx.area >= 1 && idx.area <= kHudsonAreas) ++tally.perArea[idx.area];
     if ((hdr.number != idx.number || hdr.area != idx.area || hdr.to.text() != to.to.text()) &&
         ++mismatched <= 3)
       report.finding("Message base: record " + std::to_string(i + 1) +
@@ -202,15 +215,20 @@ void checkMessageBase(platform::FileSystem& files, const std::string& directory,
                              std::pair{mismatched, "records that describe different messages"},
                              std::pair{outside, "texts past the end of MSGTXT.BBS"}})
     if (count > 3) report.finding("Message base: " + std::to_string(count - 3) + " more " + what);
+  return tally;
+}
 
-  const MessageInfoRecord& counters = *storedCounters;
+// MSGINFO.BBS's counters as the index gives them, each difference from the
+// stored ones reported.
+MessageInfoRecord checkCounters(const MessageInfoRecord& counters, IndexTally& tally, std::size_t common,
+                                CheckReport& report) {
   MessageInfoRecord expected = counters;
   expected.totalMessages = static_cast<std::uint16_t>(common);
-  expected.highMessage = std::max(counters.highMessage, highest);
-  for (unsigned b = 1; b <= kHudsonAreas; ++b) expected.areaMessages[b - 1] = perArea[b];
-  if (counters.highMessage < highest)
+  expected.highMessage = std::max(counters.highMessage, tally.highest);
+  for (unsigned b = 1; b <= kHudsonAreas; ++b) expected.areaMessages[b - 1] = tally.perArea[b];
+  if (counters.highMessage < tally.highest)
     report.finding("Message base: MSGINFO.BBS's high number " + std::to_string(counters.highMessage) +
-                   " lies below the highest message " + std::to_string(highest));
+                   " lies below the highest message " + std::to_string(tally.highest));
   if (counters.totalMessages != expected.totalMessages)
     report.finding("Message base: MSGINFO.BBS counts " + std::to_string(counters.totalMessages) +
                    " messages, the index holds " + std::to_string(common));
@@ -222,13 +240,43 @@ void checkMessageBase(platform::FileSystem& files, const std::string& directory,
                      std::to_string(expected.areaMessages[b - 1]));
   if (areasOff > 3)
     report.finding("Message base: " + std::to_string(areasOff - 3) + " more areas counted wrong");
-  if (lock && !(expected == counters)) {
-    const auto bytes = expected.encode();
-    lock->file().seek(0).orThrow("check:hudson-info-seek");
-    lock->file().writeAll(bytes, "check:hudson-info-write");
-    lock->file().flush().orThrow("check:hudson-info-flush");
-    report.repaired("MSGINFO.BBS counters recomputed from the index");
+  return expected;
+}
+
+// Writes the recomputed counters over MSGINFO.BBS's record, under the lock.
+void rewriteCounters(BaseLock& lock, const MessageInfoRecord& expected, CheckReport& report) {
+  const auto bytes = expected.encode();
+  lock.file().seek(0).orThrow("check:hudson-info-seek");
+  lock.file().writeAll(bytes, "check:hudson-info-write");
+  lock.file().flush().orThrow("check:hudson-info-flush");
+  report.repaired("MSGINFO.BBS counters recomputed from the index");
+}
+
+}  // namespace
+
+void checkMessageBase(platform::FileSystem& files, const std::string& directory, bool repair,
+                      CheckReport& report) {
+  MessageBase base;
+  if (!readBase(files, directory, base, report)) return;
+  reportMissingAndPartialFiles(directory, base, report);
+  const auto storedCounters = base.info.present ? MessageInfoRecord::decode(base.info.bytes) : std::nullopt;
+  if (!storedCounters) {
+    if (base.info.present) report.finding("Message base: MSGINFO.BBS is shorter than its record");
+    return;
   }
+
+  std::optional<BaseLock> lock;
+  if (repair) {
+    lock = BaseLock::take(files, directory + base.info.name);
+    if (!lock) report.finding("Message base: in use by another program, not repaired");
+  }
+
+  // The index first, so that the counters are recomputed from a sound one.
+  if (lock) rebuildIndex(files, directory, base.index, base.toIndex, base.headers, report);
+  const std::size_t common = checkRecordCounts(files, directory, base, lock.has_value(), report);
+  IndexTally tally = walkIndex(base, common, report);
+  const MessageInfoRecord expected = checkCounters(*storedCounters, tally, common, report);
+  if (lock && !(expected == *storedCounters)) rewriteCounters(*lock, expected, report);
 }
 
 }  // namespace korva::check

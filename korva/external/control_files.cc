@@ -1,6 +1,7 @@
 #include "korva/external/control_files.h"
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "common/text.h"
 #include "korva/external/tasks.h"
 #include "korva/outside/runner.h"
@@ -60,12 +61,12 @@ void runControlFile(RunContext& ctx, std::string_view path) {
 }
 
 void runMaintenanceKeyword(RunContext& ctx, std::string_view keyword) {
-  const std::string_view heading = keyword == "DAILY"    ? " Performing daily maintenance..."
-                                   : keyword == "WEEKLY" ? " Performing weekly maintenance..."
-                                                         : " Performing monthly maintenance...";
-  const std::string_view file = keyword == "DAILY"    ? "daily.ctl"
-                                : keyword == "WEEKLY" ? "weekly.ctl"
-                                                      : "monthly.ctl";
+  const std::string_view heading = keyword == keyword::kDaily    ? " Performing daily maintenance..."
+                                   : keyword == keyword::kWeekly ? " Performing weekly maintenance..."
+                                                                 : " Performing monthly maintenance...";
+  const std::string_view file = keyword == keyword::kDaily    ? "daily.ctl"
+                                : keyword == keyword::kWeekly ? "weekly.ctl"
+                                                              : "monthly.ctl";
   run::showStepLine(ctx, heading);
   runControlFile(ctx, withBackslash(ctx.configuration.systemPath.text()) + std::string(file));
 }

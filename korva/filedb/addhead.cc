@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "common/text.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/task_support.h"
@@ -63,7 +64,7 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
   const std::string headerPath = site.liveName(FdbFile::kHeader, n);
   const std::string textPath = site.liveName(FdbFile::kText, n);
 
-  auto hold = holdArea(site, n, "ADDHEAD", log);
+  auto hold = holdArea(site, n, keyword::kAddHead, log);
   if (!hold) return AddHeadResult::kInUse;
   auto header = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/addhead:open-header");
   if (!window.load(textPath, 0)) {
@@ -121,7 +122,7 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
     if (!r.isHeaderLine()) fileEntrySeen = true;
     return !(r.isHeaderLine() && !fileEntrySeen);
   };
-  if (!copyRecordsWithDescriptions(*header, window, rebuild, "ADDHEAD", n, textPath, keep, log)) {
+  if (!copyRecordsWithDescriptions(*header, window, rebuild, keyword::kAddHead, n, textPath, keep, log)) {
     // The description file became in use half-way: the area is given up
     // whole (the rebuild removes its temporary files).
     log(inUse);
@@ -133,7 +134,7 @@ AddHeadResult addHeadersToArea(const radata::FileDatabaseSite& site, unsigned n,
 }
 
 void runAddHeaders(RunContext& ctx) {
-  if (!enoughMemoryForWindow(ctx, "ADDHEAD")) return;
+  if (!enoughMemoryForWindow(ctx, keyword::kAddHead)) return;
   radata::DescriptionWindow window(ctx.files());
   run::showStep(ctx, "Adding Headers To File Listings");
   const auto site = siteOf(ctx);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "common/text.h"
 #include "common/whole_file.h"
 #include "korva/filedb/area_rebuilds.h"
@@ -35,7 +36,7 @@ bool isPlainFileName(std::string_view name) {
 }  // namespace
 
 void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
-  const std::string keyword = onlyNotDownloaded ? "XDAYSDL" : "XDAYS";
+  const std::string keyword(onlyNotDownloaded ? keyword::kXdaysDl : keyword::kXdays);
   const auto& config = ctx.configuration;
   const int limit = onlyNotDownloaded ? config.killDaysNoDownload : config.killDays;
   const bool kill = config.moveInsteadOfKill == kNo;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "common/path_text.h"
 #include "common/text.h"
 #include "common/whole_file.h"
@@ -149,7 +150,7 @@ void runComment(RunContext& ctx) {
     countArea(ctx, n);
     // Held from the first read to the last record updated: another copy's
     // rebuild would put other records at the places read.
-    const auto hold = holdArea(site, n, "COMMENT", activityLog(ctx));
+    const auto hold = holdArea(site, n, keyword::kComment, activityLog(ctx));
     if (!hold) continue;
     const std::string headerPath = site.liveName(radata::FdbFile::kHeader, n);
     auto index = ctx.files()

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/keyword_catalogue.h"
 #include "korva/filedb/listing_order.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_index_record.h"
@@ -99,10 +100,10 @@ std::optional<radata::AreaHold> holdArea(const radata::FileDatabaseSite& site, u
 }
 
 AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, const LogSink& log) {
-  auto hold = holdArea(site, area, "ABC", log);
+  auto hold = holdArea(site, area, keyword::kAbc, log);
   if (!hold) return AreaResult::kInUse;
   std::uint64_t size = 0;
-  auto header = openHeaderFile(site, area, "ABC", log, size);
+  auto header = openHeaderFile(site, area, keyword::kAbc, log, size);
   if (!header) return AreaResult::kDamaged;
 
   // Already in order, with the index ABC writes: the rebuild would write
@@ -297,7 +298,7 @@ std::string entryName(FileHeaderRecord::Encoded record) {
 AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFilter filter,
                     radata::DescriptionWindow& window, const LogSink& log) {
   using Status = radata::DescriptionWindow::Status;
-  const std::string keyword = filter == PackFilter::kDropMarked ? "PACK" : "KILLHEAD";
+  const std::string keyword(filter == PackFilter::kDropMarked ? keyword::kPack : keyword::kKillHead);
   const std::string inUse = "(" + keyword + ") Area #" + std::to_string(area) + " is in use, skipping";
   const std::string textPath = site.liveName(FdbFile::kText, area);
   auto hold = holdArea(site, area, keyword, log);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "korva/filedb/area_backups.h"
 #include "korva/filedb/task_support.h"
 #include "korva/filedb/tasks.h"
@@ -99,7 +100,7 @@ bool backupIsWhole(const radata::FileDatabaseSite& site, unsigned n) {
 void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const LogSink& log) {
   auto& files = site.files;
   // Held, so that two copies never write the same work files.
-  const auto hold = holdArea(site, n, "BAK", log);
+  const auto hold = holdArea(site, n, keyword::kBak, log);
   if (!hold) return;
   std::array<std::string, 3> work;
   for (std::size_t k = 0; k < 3; ++k) work[k] = site.fileName(kKinds[k], n, kBackupWork);
@@ -162,7 +163,7 @@ void restoreAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Lo
     log("! (RESTORE) Area #" + std::to_string(n) + ": backup files incomplete, live files kept");
     return;
   }
-  auto hold = holdArea(site, n, "RESTORE", log);
+  auto hold = holdArea(site, n, keyword::kRestore, log);
   if (!hold) return;
   if (!backupIsWhole(site, n)) {
     log("! (RESTORE) Area #" + std::to_string(n) + ": backup is damaged, not restored");

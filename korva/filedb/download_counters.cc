@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "common/text.h"
 #include "common/whole_file.h"
 #include "encoding/bytes.h"
@@ -340,7 +341,7 @@ std::uint32_t raiseAreaCounters(RunContext& ctx, const radata::FileDatabaseSite&
 }  // namespace
 
 void runDownloadCount(RunContext& ctx, bool fileRequests) {
-  const std::string keyword = fileRequests ? "FREQCOUNT" : "DLCOUNT";
+  const std::string keyword(fileRequests ? keyword::kFreqCount : keyword::kDlCount);
   run::showStep(ctx, fileRequests ? "Updating Download Counters For File Requests"
                                   : "Updating Download Counters For Downloaded Files");
   const std::string logPath =

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "common/keyword_catalogue.h"
 #include "common/text.h"
 #include "korva/filedb/area_directory.h"
 #include "korva/radata/file_header_record.h"
@@ -24,7 +25,7 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
   }
   // Held while its records are marked: another copy's rebuild would put
   // other records at these places.
-  const auto hold = holdArea(site, area, "KILLORP", log);
+  const auto hold = holdArea(site, area, keyword::kKillOrp, log);
   if (!hold) return std::nullopt;
   const std::string headerPath = site.liveName(radata::FdbFile::kHeader, area);
   auto reading = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/killorp:open");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "common/path_text.h"
 #include "common/text.h"
 #include "common/whole_file.h"
@@ -53,7 +54,7 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
                  ScanRecords& scans, std::uint32_t& converted) {
   // Held from the first read to the last record rewritten: another copy's
   // rebuild would put other records at the places read.
-  const auto hold = holdArea(site, n, "REARC", activityLog(ctx));
+  const auto hold = holdArea(site, n, keyword::kRearc, activityLog(ctx));
   if (!hold) return;
   auto header = ctx.files()
                     .open(site.liveName(radata::FdbFile::kHeader, n), radata::kSharedReadWrite)

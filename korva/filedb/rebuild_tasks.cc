@@ -1,19 +1,20 @@
 // ABC, PACK and KILLHEAD over the areas of a run.
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/task_support.h"
+#include "korva/filedb/tasks.h"
+#include "korva/radata/description_window.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
-#include "korva/filedb/tasks.h"
-#include "korva/radata/description_window.h"
 
 namespace korva::filedb {
 namespace {
 
 void packAreas(RunContext& ctx, PackFilter filter) {
   const bool pack = filter == PackFilter::kDropMarked;
-  const std::string keyword = pack ? "PACK" : "KILLHEAD";
+  const std::string keyword(pack ? keyword::kPack : keyword::kKillHead);
   if (!enoughMemoryForWindow(ctx, keyword)) return;
   radata::DescriptionWindow window(ctx.files());
   run::showStep(ctx, pack ? "Packing file database" : "Removing headers from file listings");

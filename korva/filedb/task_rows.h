@@ -4,28 +4,29 @@
 #include <array>
 #include <string_view>
 
+#include "common/keyword_catalogue.h"
 #include "korva/filedb/tasks.h"
 #include "korva/run/task_row.h"
 
 namespace korva::filedb {
 
 inline constexpr std::array<run::TaskRow, 16> kTaskRows{{
-    {"RESTORE", [](RunContext& ctx, std::string_view) { runRestore(ctx); }},
-    {"KILLORP", [](RunContext& ctx, std::string_view) { runKillOrphans(ctx); }},
-    {"ADDMSNG", [](RunContext& ctx, std::string_view) { runAddMissing(ctx, false); }},
-    {"IMPORTALL", [](RunContext& ctx, std::string_view) { runAddMissing(ctx, true); }},
-    {"XDAYS", [](RunContext& ctx, std::string_view) { runKillAged(ctx, false); }},
-    {"XDAYSDL", [](RunContext& ctx, std::string_view) { runKillAged(ctx, true); }},
-    {"COMMENT", [](RunContext& ctx, std::string_view) { runComment(ctx); }},
-    {"BAK", [](RunContext& ctx, std::string_view) { runBak(ctx); }},
-    {"KILLOLD", [](RunContext& ctx, std::string_view) { runKillOld(ctx); }},
-    {"ADDHEAD", [](RunContext& ctx, std::string_view) { runAddHeaders(ctx); }},
-    {"ABC", [](RunContext& ctx, std::string_view) { runAbc(ctx); }},
-    {"DLCOUNT", [](RunContext& ctx, std::string_view) { runDownloadCount(ctx, false); }},
-    {"FREQCOUNT", [](RunContext& ctx, std::string_view) { runDownloadCount(ctx, true); }},
-    {"REARC", [](RunContext& ctx, std::string_view) { runRearchive(ctx); }},
-    {"PACK", [](RunContext& ctx, std::string_view) { runPack(ctx); }},
-    {"KILLHEAD", [](RunContext& ctx, std::string_view) { runKillHeaders(ctx); }},
+    {keyword::kRestore, [](RunContext& ctx, std::string_view) { runRestore(ctx); }},
+    {keyword::kKillOrp, [](RunContext& ctx, std::string_view) { runKillOrphans(ctx); }},
+    {keyword::kAddMsng, [](RunContext& ctx, std::string_view) { runAddMissing(ctx, false); }},
+    {keyword::kImportAll, [](RunContext& ctx, std::string_view) { runAddMissing(ctx, true); }},
+    {keyword::kXdays, [](RunContext& ctx, std::string_view) { runKillAged(ctx, false); }},
+    {keyword::kXdaysDl, [](RunContext& ctx, std::string_view) { runKillAged(ctx, true); }},
+    {keyword::kComment, [](RunContext& ctx, std::string_view) { runComment(ctx); }},
+    {keyword::kBak, [](RunContext& ctx, std::string_view) { runBak(ctx); }},
+    {keyword::kKillOld, [](RunContext& ctx, std::string_view) { runKillOld(ctx); }},
+    {keyword::kAddHead, [](RunContext& ctx, std::string_view) { runAddHeaders(ctx); }},
+    {keyword::kAbc, [](RunContext& ctx, std::string_view) { runAbc(ctx); }},
+    {keyword::kDlCount, [](RunContext& ctx, std::string_view) { runDownloadCount(ctx, false); }},
+    {keyword::kFreqCount, [](RunContext& ctx, std::string_view) { runDownloadCount(ctx, true); }},
+    {keyword::kRearc, [](RunContext& ctx, std::string_view) { runRearchive(ctx); }},
+    {keyword::kPack, [](RunContext& ctx, std::string_view) { runPack(ctx); }},
+    {keyword::kKillHead, [](RunContext& ctx, std::string_view) { runKillHeaders(ctx); }},
 }};
 
 }  // namespace korva::filedb

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/keyword_catalogue.h"
 #include "korva/run/task_row.h"
 
 namespace korva {
@@ -32,9 +33,9 @@ struct TaskEntry {
   int configuredPlace;
 };
 
-// The place of the scheduled maintenance among the configured places: after
-// LOWFILE, before ARCLOG and PACK.
-inline constexpr int kScheduledMaintenancePlace = 45;
+// The place of the scheduled maintenance among the configured places (after
+// LOWFILE, before ARCLOG and PACK): the one the keyword catalogue leaves free.
+using korva::kScheduledMaintenancePlace;
 
 // What a run dispatches: the rows in the order help shows them, the rows of
 // configured mode by their places, and the steps of the subsystems that the

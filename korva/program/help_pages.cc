@@ -1,7 +1,11 @@
 #include "korva/program/help_pages.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
+#include <string>
 
+#include "common/keyword_catalogue.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
 
@@ -12,61 +16,60 @@ using namespace korva::run;
 
 namespace {
 
-constexpr std::array<std::string_view, 20> kPageOne{
+constexpr std::size_t kPageLines = 20;
+
+// Page one begins with the usage; every other line is a keyword's.
+constexpr std::array<std::string_view, 3> kUsageLines{
     "KORVA  <config file> ... To use options enabled in configuration file",
     "KORVA <config file> <parameters> ... To use selected options",
     "",
-    "CLEAN     : Clean up the location field of each user record",
-    "ADDHEAD   : Add headers to file listings",
-    "ABC       : Alphabetize file listings",
-    "DLCOUNT   : Update download counters for downloaded files",
-    "FREQCOUNT : Update download counters for file requests",
-    "ALLFILEx  : Create Allfiles listing(s) - x is the number of the listing",
-    "NEWFILEx  : Create Newfiles listing(s) - x is the number of the listing",
-    "SCANx     : Scan files for viruses - x is the method: A or B - see docs",
-    "REARC     : Re-archive files",
-    "MSGACT    : Generate report of message base usage",
-    "FILERPT   : Generate report of file areas",
-    "DAILY     : Perform daily maintenance - DAILY.CTL",
-    "WEEKLY    : Perform weekly maintenance - WEEKLY.CTL",
-    "MONTHLY   : Perform monthly maintenance - MONTHLY.CTL",
-    "ARCLOG    : Archive logfile(s)",
-    "BAK       : Create .BAK files of file database",
-    "RESTORE   : Restore file database from .BAK files - parameter only",
 };
 
-constexpr std::array<std::string_view, 20> kPageTwo{
-    "PACK          : Pack the file database",
-    "SWITCH        : Switch defined menus/textfiles - MENSCR.CTL",
-    "BACKUP        : Back up user files (USERS*.BBS)",
-    "COMMENT       : Add comments to ARJ and ZIP files",
-    "KILLORP       : Mark orphaned file entries for deletion",
-    "ADDMSNG       : Add orphaned files to file listings",
-    "XDAYS         : Kill files X days old",
-    "XDAYSDL       : Kill files X days old if not downloaded",
-    "KILLOLD       : Kill Old Files When New TICs Arrive",
-    "UPLOAD        : Post message to users who have uploaded",
-    "CARRIER       : Post message to users who drop carrier",
-    "NEWUSER       : Post message to new wsers",
-    "ULREPORT      : Generate report of daily uploads",
-    "DLREPORT      : Generate report of daily downloads",
-    "TOP(LOW)FILE  : Create top/low files bulletin",
-    "TOP(LOW)UL    : Create top/low uploaders bulletin",
-    "TOP(LOW)DL    : Create top/low downloaders bulletin",
-    "TOP(LOW)POST  : Create top/low message posters bulletin",
-    "TOP(LOW)CALL  : Create top/low callers bulletin",
-    "KILLHEAD      : Remove headers from file listings - parameter only",
+// The column of the colon after the keywords, on each page.
+constexpr std::array<std::size_t, 2> kLabelWidths{10, 14};
+
+class HelpPage {
+ public:
+  explicit HelpPage(int page) {
+    if (page == 1)
+      for (std::size_t i = 0; i < kUsageLines.size(); ++i) text_[i] = kUsageLines[i];
+    for (const KeywordEntry& entry : kKeywordCatalogue) {
+      if (entry.help.page != page) continue;
+      std::string line(entry.help.label.empty() ? entry.keyword : entry.help.label);
+      line.resize(std::max(line.size(), kLabelWidths[static_cast<std::size_t>(page - 1)]), ' ');
+      text_[static_cast<std::size_t>(entry.help.line - 1)] = line + ": " + std::string(entry.help.text);
+    }
+    for (std::size_t i = 0; i < kPageLines; ++i) lines_[i] = text_[i];
+  }
+  HelpPage(const HelpPage&) = delete;
+  HelpPage& operator=(const HelpPage&) = delete;
+
+  [[nodiscard]] std::span<const std::string_view> lines() const { return lines_; }
+
+ private:
+  std::array<std::string, kPageLines> text_{};
+  std::array<std::string_view, kPageLines> lines_{};
 };
+
+static_assert(kUsageLines.size() + helpLineCount(1) == kPageLines);
+static_assert(helpLineCount(2) == kPageLines);
 
 }  // namespace
 
-std::span<const std::string_view> helpPageOne() { return kPageOne; }
-std::span<const std::string_view> helpPageTwo() { return kPageTwo; }
+std::span<const std::string_view> helpPageOne() {
+  static const HelpPage page(1);
+  return page.lines();
+}
+
+std::span<const std::string_view> helpPageTwo() {
+  static const HelpPage page(2);
+  return page.lines();
+}
 
 void showHelpPages(RunContext& ctx) {
   beginCriticalSection();
   showBanner(ctx, false);
-  for (std::string_view line : kPageOne) showLine(ctx, line);
+  for (std::string_view line : helpPageOne()) showLine(ctx, line);
   setColour(ctx, colour::kWhite);
   endCriticalSection();
   showText(ctx, "Press any key for more... ");
@@ -77,7 +80,7 @@ void showHelpPages(RunContext& ctx) {
   }
   beginCriticalSection();
   showBanner(ctx, false);
-  for (std::string_view line : kPageTwo) showLine(ctx, line);
+  for (std::string_view line : helpPageTwo()) showLine(ctx, line);
   setColour(ctx, colour::kGrey);
   endCriticalSection();
 }

@@ -16,7 +16,6 @@ namespace korva::tasks {
 
 namespace {
 
-using program::kScheduledMaintenancePlace;
 using program::TaskPlace;
 
 // The subsystems' rows, each to be placed once.
@@ -40,22 +39,8 @@ constexpr bool everyRowPlacedOnce() {
 }
 static_assert(everyRowPlacedOnce(), "every subsystem's row has exactly one place in the table");
 
-// The configured places run from 1 without a gap, the maintenance's own
-// place left out.
-constexpr std::size_t kConfiguredCount = 46;
-
-constexpr bool placesAreComplete() {
-  std::array<int, kConfiguredCount + 2> seen{};
-  for (const TaskPlace& place : kTaskPlaces) {
-    if (place.configuredPlace == 0) continue;
-    if (place.configuredPlace < 0 || place.configuredPlace > static_cast<int>(kConfiguredCount) + 1 ||
-        place.configuredPlace == kScheduledMaintenancePlace)
-      return false;
-    if (seen[static_cast<std::size_t>(place.configuredPlace)]++) return false;
-  }
-  return true;
-}
-static_assert(placesAreComplete(), "every configured place is taken by exactly one task");
+// The configured places are checked where the catalogue gives them.
+constexpr std::size_t kConfiguredCount = configuredKeywordCount();
 
 constexpr TaskEntry entryFor(const TaskPlace& place) {
   for (std::span<const run::TaskRow> rows : kSubsystemRows)

@@ -1,6 +1,6 @@
 // The one table of korva's tasks: every subsystem's rows (their task_rows.h)
-// in the order and at the places in configured mode that
-// configured_places.h gives.  Keyword mode, configured mode, the help pages
+// in the order and at the places in configured mode that the keyword
+// catalogue gives (configured_places.h).  Keyword mode, configured mode, the help pages
 // and the tests all read this table.
 #pragma once
 

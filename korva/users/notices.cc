@@ -21,6 +21,7 @@
 #include <unordered_set>
 
 #include "common/configuration.h"
+#include "common/keyword_catalogue.h"
 #include "common/text.h"
 #include "common/whole_file.h"
 #include "korva/messages/post_message.h"
@@ -56,14 +57,14 @@ struct Notice {
 
 const Notice& noticeOf(NoticeKind kind) {
   static const Notice kNotices[] = {
-      {"UPLOAD", radata::kUploadPattern, "UPLOADS.TXT", "Uploads", "korva.ul", "korva.ulp",
+      {keyword::kUpload, radata::kUploadPattern, "UPLOADS.TXT", "Uploads", "korva.ul", "korva.ulp",
        " Posting messages to users who have uploaded", " No users uploaded files                         ",
        " user who uploaded", " users who uploaded", &run::KorvaDatRecord::uploadNoticeFirstLine},
-      {"CARRIER", radata::kLostCarrierPattern, "CARRIER.TXT", "Dropping Carrier", "korva.lc", "korva.lcp",
+      {keyword::kCarrier, radata::kLostCarrierPattern, "CARRIER.TXT", "Dropping Carrier", "korva.lc", "korva.lcp",
        " Posting messages to users who have dropped carrier",
        "  No users have dropped carrier                   ", " user who dropped carrier",
        " users who dropped carrier", &run::KorvaDatRecord::carrierNoticeFirstLine},
-      {"NEWUSER", radata::kNewUserPattern, "NEWUSER.TXT", "New User", "korva.nu", "korva.nup",
+      {keyword::kNewUser, radata::kNewUserPattern, "NEWUSER.TXT", "New User", "korva.nu", "korva.nup",
        " Posting messages to new users", "  No new users                                    ", " new user",
        " new users", &run::KorvaDatRecord::newUserNoticeFirstLine},
   };

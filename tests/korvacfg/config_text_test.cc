@@ -73,6 +73,33 @@ TEST(ConfigText, TheFieldsCoverEveryByteOfTheRecordOnceInOffsetOrder) {
   EXPECT_EQ(maps, kAreaMapCount);
 }
 
+// Each area map is named for its task and placed on the editor page that
+// selects its areas; ADDMSNG's map serves IMPORTALL too, BAK's has no page.
+TEST(ConfigText, EveryAreaMapIsNamedForItsTaskAndPlacedOnItsPage) {
+  const std::string page1 = "Page 1 - Areas To Include";
+  const std::string page2 = "Page 2 - Areas To Include";
+  const std::vector<std::string> tasks = {
+      "ALLFILE1", "ALLFILE2",  "ALLFILE3", "ALLFILE4", "ALLFILE5", "NEWFILE1", "NEWFILE2",
+      "NEWFILE3", "NEWFILE4",  "NEWFILE5", "SCANA",    "REARC",    "FILERPT",  "COMMENT",
+      "XDAYS",    "XDAYSDL",   "TOPFILE",  "LOWFILE",  "ADDHEAD",  "ABC",      "PACK",
+      "DLCOUNT",  "FREQCOUNT", "KILLORP",  "ADDMSNG",  "BAK"};
+  ASSERT_EQ(tasks.size(), kAreaMapCount);
+  for (std::size_t k = 0; k < kAreaMapCount; ++k) {
+    const editor::ConfigField* field = editor::findConfigField("areaMaps[" + std::to_string(k) + "]");
+    ASSERT_NE(field, nullptr) << k;
+    EXPECT_EQ(field->kind, editor::FieldKind::kAreaMap) << k;
+    std::string label = tasks[k] + " Area Selection";
+    std::string place = k <= area_map::kScanA || k == area_map::kComment ? page2 : page1;
+    if (k == area_map::kAddMsng) label = "ADDMSNG Area Selection (ADDMSNG and IMPORTALL)";
+    if (k == area_map::kBak) {
+      label = "areas of BAK (no editor page)";
+      place.clear();
+    }
+    EXPECT_EQ(field->label, label) << k;
+    EXPECT_EQ(field->place, place) << k;
+  }
+}
+
 TEST(ConfigText, EditorDefaultsRoundTripByteForByte) {
   Board board;
   {

@@ -40,14 +40,54 @@ TEST(HelpPages, QuestionMarkShowsBothPagesAndEndsWithZero) {
 }
 
 TEST(HelpPages, PagesHoldTheirTwentyLinesAsWritten) {
-  ASSERT_EQ(program::helpPageOne().size(), 20u);
-  ASSERT_EQ(program::helpPageTwo().size(), 20u);
-  EXPECT_EQ(program::helpPageOne()[0],
-            "KORVA  <config file> ... To use options enabled in configuration file");
-  EXPECT_EQ(program::helpPageOne()[2], "");
-  EXPECT_EQ(program::helpPageOne()[19], "RESTORE   : Restore file database from .BAK files - parameter only");
-  EXPECT_EQ(program::helpPageTwo()[11], "NEWUSER       : Post message to new wsers");
-  EXPECT_EQ(program::helpPageTwo()[19], "KILLHEAD      : Remove headers from file listings - parameter only");
+  const std::vector<std::string_view> one{
+      "KORVA  <config file> ... To use options enabled in configuration file",
+      "KORVA <config file> <parameters> ... To use selected options",
+      "",
+      "CLEAN     : Clean up the location field of each user record",
+      "ADDHEAD   : Add headers to file listings",
+      "ABC       : Alphabetize file listings",
+      "DLCOUNT   : Update download counters for downloaded files",
+      "FREQCOUNT : Update download counters for file requests",
+      "ALLFILEx  : Create Allfiles listing(s) - x is the number of the listing",
+      "NEWFILEx  : Create Newfiles listing(s) - x is the number of the listing",
+      "SCANx     : Scan files for viruses - x is the method: A or B - see docs",
+      "REARC     : Re-archive files",
+      "MSGACT    : Generate report of message base usage",
+      "FILERPT   : Generate report of file areas",
+      "DAILY     : Perform daily maintenance - DAILY.CTL",
+      "WEEKLY    : Perform weekly maintenance - WEEKLY.CTL",
+      "MONTHLY   : Perform monthly maintenance - MONTHLY.CTL",
+      "ARCLOG    : Archive logfile(s)",
+      "BAK       : Create .BAK files of file database",
+      "RESTORE   : Restore file database from .BAK files - parameter only",
+  };
+  const std::vector<std::string_view> two{
+      "PACK          : Pack the file database",
+      "SWITCH        : Switch defined menus/textfiles - MENSCR.CTL",
+      "BACKUP        : Back up user files (USERS*.BBS)",
+      "COMMENT       : Add comments to ARJ and ZIP files",
+      "KILLORP       : Mark orphaned file entries for deletion",
+      "ADDMSNG       : Add orphaned files to file listings",
+      "XDAYS         : Kill files X days old",
+      "XDAYSDL       : Kill files X days old if not downloaded",
+      "KILLOLD       : Kill Old Files When New TICs Arrive",
+      "UPLOAD        : Post message to users who have uploaded",
+      "CARRIER       : Post message to users who drop carrier",
+      "NEWUSER       : Post message to new wsers",
+      "ULREPORT      : Generate report of daily uploads",
+      "DLREPORT      : Generate report of daily downloads",
+      "TOP(LOW)FILE  : Create top/low files bulletin",
+      "TOP(LOW)UL    : Create top/low uploaders bulletin",
+      "TOP(LOW)DL    : Create top/low downloaders bulletin",
+      "TOP(LOW)POST  : Create top/low message posters bulletin",
+      "TOP(LOW)CALL  : Create top/low callers bulletin",
+      "KILLHEAD      : Remove headers from file listings - parameter only",
+  };
+  const auto pageOne = program::helpPageOne();
+  const auto pageTwo = program::helpPageTwo();
+  EXPECT_EQ(std::vector<std::string_view>(pageOne.begin(), pageOne.end()), one);
+  EXPECT_EQ(std::vector<std::string_view>(pageTwo.begin(), pageTwo.end()), two);
 }
 
 TEST(HelpPages, AOneLetterFileNamedByTheQuestionMarkTurnsItIntoAConfigurationPath) {
