@@ -57,12 +57,8 @@ std::string backupNameOf(std::string_view archive) {
 }
 
 const run::ArchiverTableEntry* archiverFor(run::RunContext& ctx, std::string_view archive,
-                                           std::string_view tag) {
-  std::string extension = extensionOf(archive);
-  if (tag == "(ARCLOG)")
-    extension = ("." + std::string(ctx.configuration.logfileArchiveType.text())).substr(0, 4);
-  if (tag == "(BACKUP)")
-    extension = ("." + std::string(ctx.configuration.backupArchiveType.text())).substr(0, 4);
+                                           const ArchiverUse& use) {
+  const std::string extension = use.type.empty() ? extensionOf(archive) : ("." + use.type).substr(0, 4);
   return ctx.archivers.find(extension);
 }
 
@@ -154,9 +150,10 @@ std::uint16_t changeOnCopy(
 }
 
 AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
-                       std::string_view tag) {
+                       const ArchiverUse& use) {
+  const std::string_view tag = use.tag;
   AddResult result;
-  const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, tag);
+  const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, use);
   if (entry == nullptr || !isConfigured(ctx, *entry, entry->addProgram, archive, tag)) return result;
   FileOperands operands = expandFileOperands(ctx, files);
   result.missing = operands.missing;
@@ -326,7 +323,8 @@ bool ExtractedArchive::succeededWithWarning() const {
 }
 
 void ExtractedArchive::runArchiver(const run::ArchiverTableEntry& entry, std::string_view archive,
-                                   const std::vector<std::string>& names, std::string_view tag) {
+                                   const std::vector<std::string>& names, const ArchiverUse& use) {
+  const std::string_view tag = use.tag;
   ExternalCommand command;
   command.program = entry.extractProgram;
   command.arguments = splitWords(entry.extractParameters);
@@ -357,9 +355,9 @@ void ExtractedArchive::runArchiver(const run::ArchiverTableEntry& entry, std::st
 }
 
 void ExtractedArchive::unpack(const run::ArchiverTableEntry& entry, std::string_view archive,
-                              std::string_view members, std::string_view tag) {
+                              std::string_view members, const ArchiverUse& use) {
   if (isEveryMember(members)) {
-    runArchiver(entry, archive, {}, tag);
+    runArchiver(entry, archive, {}, use);
     return;
   }
   const std::vector<std::string> patterns = splitWords(members);
@@ -379,26 +377,27 @@ void ExtractedArchive::unpack(const run::ArchiverTableEntry& entry, std::string_
   for (const std::string& member : patterns)
     if (!platform::hasWildcards(member)) names.push_back(member);
   if (!names.empty()) {
-    runArchiver(entry, archive, names, tag);
+    runArchiver(entry, archive, names, use);
     if (keepWanted() || !outcome_.started || outcome_.endedAbnormally) return;
   }
   // Archivers compare member names in their own way (some store them in
   // small letters, some match case exactly): without a match by name, every
   // member is unpacked and the wanted ones are kept.
-  runArchiver(entry, archive, {}, tag);
+  runArchiver(entry, archive, {}, use);
   (void)keepWanted();
 }
 
-bool ExtractedArchive::extractAlso(std::string_view archive, std::string_view tag) {
-  const run::ArchiverTableEntry* entry = archiverFor(*ctx_, archive, tag);
-  if (entry == nullptr || !isConfigured(*ctx_, *entry, entry->extractProgram, archive, tag)) return false;
-  unpack(*entry, archive, "*.*", tag);
+bool ExtractedArchive::extractAlso(std::string_view archive, const ArchiverUse& use) {
+  const run::ArchiverTableEntry* entry = archiverFor(*ctx_, archive, use);
+  if (entry == nullptr || !isConfigured(*ctx_, *entry, entry->extractProgram, archive, use.tag)) return false;
+  unpack(*entry, archive, "*.*", use);
   return true;
 }
 
 std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx, std::string_view archive,
-                                                   std::string_view members, std::string_view tag) {
-  const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, tag);
+                                                   std::string_view members, const ArchiverUse& use) {
+  const std::string_view tag = use.tag;
+  const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, use);
   if (entry == nullptr || !isConfigured(ctx, *entry, entry->extractProgram, archive, tag))
     return std::nullopt;
   const std::string work = std::string(ctx.configuration.workDirectory.text());
@@ -410,11 +409,11 @@ std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx, std::st
     return std::nullopt;
   }
   ExtractedArchive extracted(ctx, *made);
-  extracted.unpack(*entry, archive, members, tag);
+  extracted.unpack(*entry, archive, members, use);
   return extracted;
 }
 
-bool archiveHolds(run::RunContext& ctx, std::string_view archive, std::string_view tag,
+bool archiveHolds(run::RunContext& ctx, std::string_view archive, const ArchiverUse& use,
                   std::string_view directory) {
   std::map<std::string, std::uint64_t> expected;
   for (const std::string& host : directoryFiles(ctx, directory)) {
@@ -422,7 +421,7 @@ bool archiveHolds(run::RunContext& ctx, std::string_view archive, std::string_vi
     if (!st) return false;
     expected[platform::dosUpper(hostNameOf(host))] = st->size;
   }
-  auto extracted = extractFromArchive(ctx, archive, "*.*", tag);
+  auto extracted = extractFromArchive(ctx, archive, "*.*", use);
   if (!extracted || !extracted->outcome().succeeded()) return false;
   std::map<std::string, std::uint64_t> found;
   for (const std::string& name : extracted->files()) {

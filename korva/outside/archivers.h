@@ -55,13 +55,28 @@ using run::isArchiveName;
 // extension or one that is a .BAK itself.
 [[nodiscard]] std::string backupNameOf(std::string_view archive);
 
-// The table entry that an archive is handled with: the one of its
-// extension, in any letter case; with the tag "(ARCLOG)" that of "." +
-// logfileArchiveType, with "(BACKUP)" that of "." + backupArchiveType (each
-// cut to 4 characters), whatever the archive's own extension.  Nothing when
-// no entry matches.
+// Who calls an archiver and what the call means.  The caller's keyword
+// alone ("(REARC)") is the common case and converts to one.
+struct ArchiverUse {
+  ArchiverUse(std::string_view keywordTag) : tag(keywordTag) {}
+  ArchiverUse(const char* keywordTag) : tag(keywordTag) {}
+  ArchiverUse(const std::string& keywordTag) : tag(keywordTag) {}
+  ArchiverUse(std::string_view keywordTag, std::string_view archiveType)
+      : tag(keywordTag), type(archiveType) {}
+
+  // The caller's keyword in parentheses, for the log lines.
+  std::string tag;
+  // The archive type the archive is handled as ("ZIP"), whatever its own
+  // extension: the dated archives of ARCLOG and BACKUP, whose names may end
+  // in a digit (".ZI0").  Empty: the archive's extension decides.
+  std::string type;
+};
+
+// The table entry that an archive is handled with: that of "." + the
+// use's type (cut to 4 characters) when it has one, otherwise that of the
+// archive's extension, in any letter case.  Nothing when no entry matches.
 [[nodiscard]] const run::ArchiverTableEntry* archiverFor(run::RunContext& ctx, std::string_view archive,
-                                                         std::string_view tag);
+                                                         const ArchiverUse& use);
 
 // Changes an archive that is there through an outside program, on a copy
 // beside it ("KA" + six digits + the archive's extension): `change` gets the
@@ -99,7 +114,7 @@ struct AddResult {
 // the names that fits (the result is that of the last call; a failed call
 // ends the adding).
 AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
-                       std::string_view tag);
+                       const ArchiverUse& use);
 inline constexpr std::size_t kArgumentBudget = 64 * 1024;
 
 // The most that the unpacking of one archive may write, the archives
@@ -151,16 +166,16 @@ class ExtractedArchive {
   // Unpacks another archive into the same directory (the nested archives
   // of a virus scan), with the same care; the outcome becomes that call's.
   // False when no table entry matches its extension (nothing runs).
-  bool extractAlso(std::string_view archive, std::string_view tag);
+  bool extractAlso(std::string_view archive, const ArchiverUse& use);
 
  private:
   friend std::optional<ExtractedArchive> extractFromArchive(run::RunContext&, std::string_view,
-                                                            std::string_view, std::string_view);
+                                                            std::string_view, const ArchiverUse&);
   ExtractedArchive(run::RunContext& ctx, std::string directory);
   void unpack(const run::ArchiverTableEntry& entry, std::string_view archive, std::string_view members,
-              std::string_view tag);
+              const ArchiverUse& use);
   void runArchiver(const run::ArchiverTableEntry& entry, std::string_view archive,
-                   const std::vector<std::string>& names, std::string_view tag);
+                   const std::vector<std::string>& names, const ArchiverUse& use);
 
   run::RunContext* ctx_;
   std::string directory_;
@@ -184,13 +199,13 @@ class ExtractedArchive {
 [[nodiscard]] std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx,
                                                                  std::string_view archive,
                                                                  std::string_view members,
-                                                                 std::string_view tag);
+                                                                 const ArchiverUse& use);
 
 // Checks a freshly written archive before anything is deleted in its
 // favour: it is extracted (as above) and must give back exactly the plain
 // files of `directory` - the same names without regard to case and the
 // same sizes.  False when it cannot be extracted or differs.
-[[nodiscard]] bool archiveHolds(run::RunContext& ctx, std::string_view archive, std::string_view tag,
+[[nodiscard]] bool archiveHolds(run::RunContext& ctx, std::string_view archive, const ArchiverUse& use,
                                 std::string_view directory);
 
 }  // namespace korva::external

@@ -36,10 +36,13 @@ TEST(ArchiverTable, NamesTypesAndTheLogAndBackupRule) {
   EXPECT_EQ(extensionOf("C:\\A.B\\x.lzh"), ".lzh");
 
   ExternalFixture f;
-  f.ctx().configuration.logfileArchiveType.assign("ARJ");
-  f.ctx().configuration.backupArchiveType.assign("LZH");
-  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\LOGS.ZIP", "(ARCLOG)")->extension, ".ARJ");
-  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZIP", "(BACKUP)")->extension, ".LZH");
+  // A type the caller names decides whatever the name's extension (the
+  // dated archives of ARCLOG and BACKUP, ".ZI0" and the like); the
+  // keyword alone never does.
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\LOGS.ZIP", ArchiverUse("(ARCLOG)", "ARJ"))->extension, ".ARJ");
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZI0", ArchiverUse("(BACKUP)", "LZH"))->extension, ".LZH");
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\LOGS.ZIP", "(ARCLOG)")->extension, ".ZIP");
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZI0", "(BACKUP)"), nullptr);
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZIP", "(REARC)")->extension, ".ZIP");
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.zip", "(REARC)")->extension, ".ZIP");
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.Arj", "(REARC)")->extension, ".ARJ");
