@@ -191,6 +191,7 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   command.arguments = splitWords(entry->addParameters);
   command.arguments.push_back(*archiveHost);
   command.workingDirectory = operands.workingDirectory;
+  command.errorlevels = use.errorlevels;
   // Some archivers (LZH) keep the archive they update as <name>.bak.
   const std::string backup = backupNameOf(working);
   const bool backupBefore = !backup.empty() && ctx.files().exists(backup);
@@ -326,6 +327,7 @@ void ExtractedArchive::runArchiver(const run::ArchiverTableEntry& entry, std::st
                                    const std::vector<std::string>& names, const ArchiverUse& use) {
   const std::string_view tag = use.tag;
   ExternalCommand command;
+  command.errorlevels = use.errorlevels;
   command.program = entry.extractProgram;
   command.arguments = splitWords(entry.extractParameters);
   auto archiveHost = hostOperand(*ctx_, archive);

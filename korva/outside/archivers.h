@@ -70,6 +70,8 @@ struct ArchiverUse {
   // extension: the dated archives of ARCLOG and BACKUP, whose names may end
   // in a digit (".ZI0").  Empty: the archive's extension decides.
   std::string type;
+  // What an errorlevel of the archiver is to the caller (runner.h).
+  Errorlevels errorlevels = Errorlevels::kFailure;
 };
 
 // The table entry that an archive is handled with: that of "." + the
