@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "korva/outside/virus_alarm.h"
+#include "korva/external/virus_alarm.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/run_context.h"
 #include "platform/dos_path.h"
