@@ -112,9 +112,9 @@ class BaseSession {
   std::unique_ptr<File> info;
 
   [[nodiscard]] std::uint16_t lock() {
-    const std::uint16_t code = run::lockRegion(*info, kLockOffset, kLockLength);
-    locked_ = code == 0;
-    return code;
+    const platform::DosStatus locked = run::lockRegion(*info, kLockOffset, kLockLength);
+    locked_ = locked.ok();
+    return locked.code();
   }
 
   // Releases the lock, then removes the semaphore.

@@ -131,10 +131,10 @@ std::uint16_t changeOnCopy(
     run::RunContext& ctx, std::string_view archive, std::string_view tag,
     const std::function<bool(const std::string& copy, const std::string& copyHost)>& change) {
   const std::string copy = copyNameBeside(ctx, archive);
-  if (const std::uint16_t code = run::copyFile(ctx.files(), archive, copy, false); code != 0) {
+  if (const platform::DosStatus copied = run::copyFile(ctx.files(), archive, copy, false); !copied) {
     run::logLine(ctx, "! " + std::string(tag) + " Error copying " + std::string(archive) +
-                          " to change it - Error code " + std::to_string(code));
-    return code;
+                          " to change it - Error code " + std::to_string(copied.code()));
+    return copied.code();
   }
   auto host = ctx.files().hostPath(copy);
   bool changed = false;
@@ -172,10 +172,10 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
     return result;
   }
   if (existed) {
-    if (const std::uint16_t code = run::copyFile(ctx.files(), archive, working, false); code != 0) {
-      ctx.lastErrorCode = code;
+    if (const platform::DosStatus copied = run::copyFile(ctx.files(), archive, working, false); !copied) {
+      ctx.lastErrorCode = copied.code();
       run::logLine(ctx, "! " + std::string(tag) + " Error copying " + std::string(archive) +
-                            " to update it - Error code " + std::to_string(code));
+                            " to update it - Error code " + std::to_string(copied.code()));
       result.archiveExists = true;
       return result;
     }
