@@ -18,7 +18,7 @@ namespace korva::external {
 namespace {
 
 constexpr std::uint16_t kNoMoreFiles = 18;
-// What a program that cannot be started leaves in lastErrorCode.
+// The code of a program that cannot be started.
 constexpr std::uint16_t kNotConfigured = 127;
 
 bool isEveryMember(std::string_view members) {
@@ -33,7 +33,6 @@ std::string hostNameOf(const std::string& hostPath) { return hostPath.substr(hos
 bool isConfigured(run::RunContext& ctx, const run::ArchiverTableEntry& entry, const std::string& program,
                   std::string_view archive, std::string_view tag) {
   if (!trimLeft(program).empty()) return true;
-  ctx.lastErrorCode = kNotConfigured;
   run::logLine(ctx, "! " + std::string(tag) + " No archiver configured for " + entry.typeName + " files - " +
                         std::string(archive) + " skipped");
   return false;
@@ -154,7 +153,11 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   const std::string_view tag = use.tag;
   AddResult result;
   const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, use);
-  if (entry == nullptr || !isConfigured(ctx, *entry, entry->addProgram, archive, tag)) return result;
+  if (entry == nullptr) return result;
+  if (!isConfigured(ctx, *entry, entry->addProgram, archive, tag)) {
+    result.notRunCode = kNotConfigured;
+    return result;
+  }
   FileOperands operands = expandFileOperands(ctx, files);
   result.missing = operands.missing;
   // An archive that is there is updated on a copy beside it, which takes
@@ -166,14 +169,14 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   if (existed) working = copyNameBeside(ctx, archive);
   auto archiveHost = hostOperand(ctx, archive);
   if (operands.words.empty() || !archiveHost) {
-    ctx.lastErrorCode = kNoMoreFiles;
+    result.notRunCode = kNoMoreFiles;
     run::logLine(ctx, "! " + std::string(tag) + " Nothing to add to " + std::string(archive));
     result.archiveExists = ctx.files().exists(archive);
     return result;
   }
   if (existed) {
     if (const platform::DosStatus copied = run::copyFile(ctx.files(), archive, working, false); !copied) {
-      ctx.lastErrorCode = copied.code();
+      result.notRunCode = copied.code();
       run::logLine(ctx, "! " + std::string(tag) + " Error copying " + std::string(archive) +
                             " to update it - Error code " + std::to_string(copied.code()));
       result.archiveExists = true;
@@ -249,7 +252,6 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   if (existed) {
     const bool made = result.outcome.succeeded();
     if (const platform::DosStatus placed = placeCopy(ctx, working, archive, made); made && !placed) {
-      ctx.lastErrorCode = placed.code();
       run::logLine(ctx, "! " + std::string(tag) + " Error putting the updated " + std::string(archive) +
                             " in place - Error code " + std::to_string(placed.code()));
       result.outcome.errorLevel = placed.code();
@@ -405,7 +407,6 @@ std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx, std::st
   const std::string work = std::string(ctx.configuration.workDirectory.text());
   auto made = ctx.files().makePrivateDirectory(work);
   if (!made) {
-    ctx.lastErrorCode = made.code();
     run::logLine(ctx, "! " + std::string(tag) + " Error creating work directory in " + work +
                           " - Error code " + std::to_string(made.code()));
     return std::nullopt;

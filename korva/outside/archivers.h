@@ -96,8 +96,15 @@ struct AddResult {
   ExternalOutcome outcome;           // what the runner reported
   bool archiveExists = false;        // the archive is there after the call
   std::vector<std::string> missing;  // items of `files` that named no file
+  // Why the archiver did not run: 127 (no archiver configured for the
+  // type), 18 (nothing to add) or the DOS code of the copy that failed; 0
+  // when no entry matched.
+  std::uint16_t notRunCode = 0;
   // The archiver ran to its end with 0 and the archive is there.
   [[nodiscard]] bool succeeded() const { return ran && outcome.succeeded() && archiveExists; }
+  // The errorlevel of the archiver when it ran (or the DOS code of putting
+  // the updated archive in place), otherwise notRunCode.
+  [[nodiscard]] std::uint16_t code() const { return ran ? outcome.errorLevel : notRunCode; }
 };
 
 // Adds files to the archive (a DOS path; created when missing).  `files` is
@@ -106,8 +113,8 @@ struct AddResult {
 // the archiver starts in the directory of the first item, so the archive
 // stores bare names.  Items that name no file are left out; when none
 // remains the archiver does not run, "! " + tag + " Nothing to add to " +
-// archive is logged and lastErrorCode is 18.  When no table entry matches,
-// nothing happens at all (no line; lastErrorCode unchanged).
+// archive is logged and the code is 18.  When no table entry matches,
+// nothing happens at all (no line; the code is 0).
 //
 // The command line stays well inside the system's limit on one: when the
 // names would take more than kArgumentBudget bytes, zip reads them from a
@@ -196,8 +203,8 @@ class ExtractedArchive {
 // case) are kept.  Nothing when no table entry
 // matches the archive's extension (nothing runs, no line).  When the
 // private directory cannot be made, "! " + tag + " Error creating work
-// directory in " + workDirectory + " - Error code " + code is logged,
-// lastErrorCode is the code and nothing is returned.
+// directory in " + workDirectory + " - Error code " + code is logged and
+// nothing is returned.
 [[nodiscard]] std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx,
                                                                  std::string_view archive,
                                                                  std::string_view members,

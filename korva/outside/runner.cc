@@ -129,7 +129,6 @@ ExternalOutcome judge(run::RunContext& ctx, const ChildRun& child, const platfor
   } else {
     outcome.errorLevel = static_cast<std::uint16_t>(result.exitCode);
   }
-  ctx.lastErrorCode = outcome.errorLevel;
   if (outcome.ranToEnd() && outcome.errorLevel != 0 && child.errorlevels == Errorlevels::kFailure)
     run::logLine(
         ctx, prefix + " returned errorlevel " + std::to_string(outcome.errorLevel) + " on " + child.target);
@@ -166,7 +165,6 @@ void showFailedOutput(run::RunContext& ctx, const ChildRun& child, const std::st
 }
 
 ExternalOutcome runChild(run::RunContext& ctx, const ChildRun& child, platform::ProcessRequest request) {
-  ctx.lastErrorCode = 0;
   platform::ProcessResult result;
   // On a plain console the program's output is kept aside and shown only
   // when the program failed: night after night, what succeeded is noise in

@@ -20,9 +20,9 @@
 //    KORVA_CHILD_TIMEOUT in seconds (default 600 for built commands, none
 //    for control-file lines unless set; 0 = none).  At the limit the group
 //    gets SIGTERM, then SIGKILL;
-//  - sets lastErrorCode and logs the outcome:
+//  - returns the outcome and logs it:
 //
-//    | outcome                          | lastErrorCode | line                                          |
+//    | outcome                          | errorLevel    | line                                          |
 //    |----------------------------------|---------------|-----------------------------------------------|
 //    | could not be started             | 127           | "! " tag " " NAME " could not be started on " |
 //    |                                  |               |   target " - Error code " DOS code (always)   |
@@ -94,7 +94,7 @@ struct ExternalCommand {
 };
 
 struct ExternalOutcome {
-  std::uint16_t errorLevel = 0;  // the value left in lastErrorCode
+  std::uint16_t errorLevel = 0;  // as in the table above
   bool started = false;
   bool endedAbnormally = false;  // by a signal or at the time limit
   bool overBound = false;        // stopped at a bound of what it writes
@@ -107,8 +107,8 @@ struct ExternalOutcome {
 
 // Runs one built command and waits for it.  tag is the caller's keyword in
 // parentheses ("(SCANA)"); target is what the log lines name.  When this
-// returns, the screen is as it was, lastErrorCode holds the outcome's
-// errorLevel and the outcome is logged as in the table above.  A semaphore
+// returns, the screen is as it was and the outcome is logged as in the
+// table above.  A semaphore
 // that cannot be created ends the run through the run-time error report.
 ExternalOutcome runExternal(run::RunContext& ctx, std::string_view tag, std::string_view target,
                             const ExternalCommand& command);

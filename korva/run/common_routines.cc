@@ -136,28 +136,26 @@ std::uint32_t drawNumber(RunContext& ctx, std::uint32_t range) {
 
 namespace {
 template <class OpenFn>
-std::optional<TextFile> openLogged(RunContext& ctx, std::string_view path, std::string_view message,
-                                   OpenFn open) {
+platform::DosResult<TextFile> openLogged(RunContext& ctx, std::string_view path, std::string_view message,
+                                         OpenFn open) {
   auto f = open(ctx.files(), path);
-  if (!f) {
-    ctx.lastErrorCode = f.code();
-    logLine(ctx, std::string(message) + " - Error code " + std::to_string(f.code()));
-    return std::nullopt;
-  }
-  ctx.lastErrorCode = 0;
-  return std::move(*f);
+  if (!f) logLine(ctx, std::string(message) + " - Error code " + std::to_string(f.code()));
+  return f;
 }
 }  // namespace
 
-std::optional<TextFile> createTextLogged(RunContext& ctx, std::string_view path, std::string_view message) {
+platform::DosResult<TextFile> createTextLogged(RunContext& ctx, std::string_view path,
+                                               std::string_view message) {
   return openLogged(ctx, path, message, &TextFile::create);
 }
 
-std::optional<TextFile> openTextLogged(RunContext& ctx, std::string_view path, std::string_view message) {
+platform::DosResult<TextFile> openTextLogged(RunContext& ctx, std::string_view path,
+                                             std::string_view message) {
   return openLogged(ctx, path, message, &TextFile::openForReading);
 }
 
-std::optional<TextFile> appendTextLogged(RunContext& ctx, std::string_view path, std::string_view message) {
+platform::DosResult<TextFile> appendTextLogged(RunContext& ctx, std::string_view path,
+                                               std::string_view message) {
   return openLogged(ctx, path, message, &TextFile::openForAppending);
 }
 

@@ -61,15 +61,14 @@ void deleteMatching(platform::FileSystem& fs, std::string_view d, std::string_vi
 // --- Text files with logged failure ------------------------------------------
 
 // Create (emptying an existing file), open for reading, or open for
-// appending.  On failure lastErrorCode is the DOS code, the line
-// message + " - Error code " + code is logged and nothing is returned; on
-// success lastErrorCode is 0.
-[[nodiscard]] std::optional<TextFile> createTextLogged(RunContext& ctx, std::string_view path,
-                                                       std::string_view message);
-[[nodiscard]] std::optional<TextFile> openTextLogged(RunContext& ctx, std::string_view path,
-                                                     std::string_view message);
-[[nodiscard]] std::optional<TextFile> appendTextLogged(RunContext& ctx, std::string_view path,
-                                                       std::string_view message);
+// appending.  On failure the line message + " - Error code " + code is
+// logged and the DOS code returned.
+[[nodiscard]] platform::DosResult<TextFile> createTextLogged(RunContext& ctx, std::string_view path,
+                                                             std::string_view message);
+[[nodiscard]] platform::DosResult<TextFile> openTextLogged(RunContext& ctx, std::string_view path,
+                                                           std::string_view message);
+[[nodiscard]] platform::DosResult<TextFile> appendTextLogged(RunContext& ctx, std::string_view path,
+                                                             std::string_view message);
 
 // --- Dates and times ----------------------------------------------------------
 

@@ -51,10 +51,9 @@ TEST(ArchiverTable, NamesTypesAndTheLogAndBackupRule) {
   // An extension of no archive type matches no entry: nothing runs,
   // nothing is logged.
   writeFile(f.root() / "FILES" / "A.TXT", "a");
-  f.ctx().lastErrorCode = 42;
   AddResult added = addToArchive(f.ctx(), "C:\\FILES\\x.txt", "C:\\FILES\\A.TXT", "(REARC)");
   EXPECT_FALSE(added.ran);
-  EXPECT_EQ(f.ctx().lastErrorCode, 42);
+  EXPECT_EQ(added.code(), 0);
   EXPECT_FALSE(f.logHas("(REARC)"));
   EXPECT_FALSE(fs::exists(f.root() / "FILES" / "x.txt"));
   EXPECT_FALSE(extractFromArchive(f.ctx(), "C:\\FILES\\x.txt", "*.*", "(REARC)").has_value());
@@ -140,7 +139,7 @@ TEST(Archivers, TypesWithAnEmptyProgramAreNotConfiguredAndRunNothing) {
     AddResult added = addToArchive(f.ctx(), "C:\\FILES\\X" + ext, "C:\\FILES\\A.TXT", "(REARC)");
     EXPECT_FALSE(added.ran) << ext;
     EXPECT_FALSE(added.succeeded()) << ext;
-    EXPECT_EQ(f.ctx().lastErrorCode, 127) << ext;
+    EXPECT_EQ(added.code(), 127) << ext;
     EXPECT_TRUE(f.logHas("! (REARC) No archiver configured for " + ext.substr(1) + " files - C:\\FILES\\X" +
                          ext + " skipped"))
         << ext;
@@ -157,7 +156,7 @@ TEST(Archivers, AConfiguredProgramThatIsNotThereCannotStart) {
   AddResult added = addToArchive(f.ctx(), "C:\\FILES\\X.PAK", "C:\\FILES\\A.TXT", "(REARC)");
   EXPECT_TRUE(added.ran);
   EXPECT_FALSE(added.succeeded());
-  EXPECT_EQ(f.ctx().lastErrorCode, 127);
+  EXPECT_EQ(added.code(), 127);
   EXPECT_TRUE(f.logHas("! (REARC) PAK.EXE could not be started on C:\\FILES\\X.PAK - Error code 2"));
 }
 
@@ -184,7 +183,7 @@ TEST(Archivers, NothingToAddRunsNothing) {
   AddResult added = addToArchive(f.ctx(), "C:\\FILES\\NEW.ZIP", "C:\\FILES\\NONE*.TXT", "(ARCLOG)");
   EXPECT_FALSE(added.ran);
   EXPECT_EQ(added.missing, std::vector<std::string>{"C:\\FILES\\NONE*.TXT"});
-  EXPECT_EQ(f.ctx().lastErrorCode, 18);
+  EXPECT_EQ(added.code(), 18);
   EXPECT_TRUE(f.logHas("! (ARCLOG) Nothing to add to C:\\FILES\\NEW.ZIP"));
 }
 

@@ -52,7 +52,6 @@ TEST(Runner, ExitCodesAndTheirLines) {
     command.errorlevels = c.errorlevels;
     ExternalOutcome outcome = runExternal(f.ctx(), c.tag, "C:\\FILES\\A.ZIP", command);
     EXPECT_EQ(outcome.errorLevel, c.errorLevel) << c.script;
-    EXPECT_EQ(f.ctx().lastErrorCode, c.errorLevel) << c.script;
     EXPECT_TRUE(outcome.started);
     EXPECT_EQ(outcome.name, "SH");
     std::vector<std::string> lines;
@@ -80,7 +79,6 @@ TEST(Runner, AProgramThatCannotStartIsLoggedWithItsCode) {
         runExternal(f.ctx(), "(ADDMSNG)", "C:\\X.ZIP", ExternalCommand{c.program, {"-x"}, {}, {}, 0, {}});
     EXPECT_FALSE(outcome.started);
     EXPECT_EQ(outcome.errorLevel, 127);
-    EXPECT_EQ(f.ctx().lastErrorCode, 127);
     EXPECT_TRUE(f.logHas(c.line)) << c.line;
   }
   // A missing working directory is a start that failed as well.
@@ -95,7 +93,7 @@ TEST(Runner, ASignalIsNeverSuccess) {
   ExternalOutcome outcome = runExternal(f.ctx(), "(COMMENT)", "C:\\A.ZIP", shellCommand("kill -9 $$"));
   EXPECT_TRUE(outcome.endedAbnormally);
   EXPECT_FALSE(outcome.succeeded());
-  EXPECT_EQ(f.ctx().lastErrorCode, 256 + SIGKILL);
+  EXPECT_EQ(outcome.errorLevel, 256 + SIGKILL);
   // Logged even for a caller that judges errorlevels itself.
   EXPECT_TRUE(f.logHas("! (COMMENT) SH ended by signal 9 on C:\\A.ZIP"));
 }
@@ -118,7 +116,7 @@ TEST(Runner, TheTimeLimitStopsTheWholeProcessGroup) {
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 5.0);
   EXPECT_TRUE(outcome.endedAbnormally);
-  EXPECT_EQ(f.ctx().lastErrorCode, 256 + SIGTERM);
+  EXPECT_EQ(outcome.errorLevel, 256 + SIGTERM);
   EXPECT_TRUE(f.logHas("! (SCANA) SH stopped after 1 seconds on C:\\A.ZIP"));
   std::string pid = readFile(pidFile);
   while (!pid.empty() && (pid.back() == '\n')) pid.pop_back();

@@ -201,13 +201,15 @@ TEST(LoggedOpens, FailureLogsTheCodeAndSetsLastErrorCode) {
   ctx.activityLog.open = true;
   writeFileText(board.hostRoot() / "logtemp.1", "");
 
-  EXPECT_FALSE(openTextLogged(ctx, "C:\\RA\\NOFILE.TXT", "! (TEST) Cannot open C:\\RA\\NOFILE.TXT"));
-  EXPECT_EQ(ctx.lastErrorCode, platform::dos::kFileNotFound);
-  EXPECT_FALSE(createTextLogged(ctx, "C:\\NODIR\\X.TXT", "! (TEST) Cannot create"));
-  EXPECT_EQ(ctx.lastErrorCode, platform::dos::kPathNotFound);
+  auto missing = openTextLogged(ctx, "C:\\RA\\NOFILE.TXT", "! (TEST) Cannot open C:\\RA\\NOFILE.TXT");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.code(), platform::dos::kFileNotFound);
+  auto nowhere = createTextLogged(ctx, "C:\\NODIR\\X.TXT", "! (TEST) Cannot create");
+  EXPECT_FALSE(nowhere);
+  EXPECT_EQ(nowhere.code(), platform::dos::kPathNotFound);
   auto made = createTextLogged(ctx, "C:\\RA\\NEW.TXT", "! (TEST) Cannot create");
   ASSERT_TRUE(made);
-  EXPECT_EQ(ctx.lastErrorCode, 0);
+  EXPECT_EQ(made.code(), 0);
   made->writeLine("one");
   made->close();
   auto more = appendTextLogged(ctx, "C:\\RA\\NEW.TXT", "! (TEST) Cannot append");
