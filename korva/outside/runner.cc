@@ -12,7 +12,6 @@
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
 #include "korva/run/text_file.h"
-#include "platform/dos_path.h"
 
 namespace korva::external {
 namespace {
