@@ -71,7 +71,6 @@ void runUserBulletin(RunContext& ctx, RankOrder order, UserRankField field, std:
   }
   auto users = radata::UserFile::open(ctx.files(), usersPath);
   if (!users) {
-    ctx.lastErrorCode = users.code();
     run::logLine(
         ctx, "! (" + key + ") Error opening " + usersPath + " - Error code " + std::to_string(users.code()));
     return;

@@ -3,6 +3,7 @@
 #include "common/configuration.h"
 #include "common/keyword_catalogue.h"
 #include "common/text.h"
+#include "korva/external/scan_verdict.h"
 #include "korva/external/tasks.h"
 #include "korva/outside/runner.h"
 #include "korva/run/activity_log.h"
@@ -52,7 +53,13 @@ void runControlFile(RunContext& ctx, std::string_view path) {
     // The sysop's own command goes to the command processor as written, in
     // the directory the system has just entered; the directory itself never
     // reaches the shell.
-    (void)runCommandLine(ctx, tag, parsed->command);
+    // A line that runs the virus scanner is a scan: its exit code is the
+    // scanner's verdict on the line.
+    if (isScannerProgram(ctx, parsed->command))
+      (void)judgeScan(ctx, tag, "\"" + parsed->command + "\"",
+                      runCommandLine(ctx, tag, parsed->command, Errorlevels::kVerdict));
+    else
+      (void)runCommandLine(ctx, tag, parsed->command);
     run::logLine(ctx, tag + " \"" + parsed->command + "\" executed");
   }
   in->close();

@@ -58,8 +58,8 @@ void checkControlFiles(RunContext& ctx) {
       // The copy goes beside MENSCR.CTL and is renamed over it, so the file
       // is never missing, also when the two directories lie on different
       // drives.
-      if (const std::uint16_t code = run::copyFile(fs, temporary, controlFile, true); code != 0)
-        platform::throwDosError(code, "external/control_files:replace", "replacing " + controlFile);
+      if (const platform::DosStatus copied = run::copyFile(fs, temporary, controlFile, true); !copied)
+        platform::throwDosError(copied.code(), "external/control_files:replace", "replacing " + controlFile);
     } else {
       platform::throwDosError(hold.code(), "external/control_files:create-tmp", "creating " + temporary);
     }

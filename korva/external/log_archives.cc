@@ -37,7 +37,7 @@ std::function<bool(const std::string&)> existsIn(RunContext& ctx) {
 void collectMonthly(RunContext& ctx, std::string_view tag, const std::string& daily, std::string_view type,
                     bool deleteDaily) {
   const std::string monthly = monthlyArchiveName(daily, type);
-  if (addedToArchive(ctx, monthly, daily, tag)) {
+  if (addedToArchive(ctx, monthly, daily, ArchiverUse(tag, type))) {
     if (deleteDaily) (void)ctx.files().remove(daily);
   } else if (deleteDaily) {
     run::logLine(ctx, "! " + std::string(tag) + " " + daily + " kept - " + monthly + " does not hold it");
@@ -62,7 +62,7 @@ void archiveLogSlot(RunContext& ctx, const LogfileSlot& slot, const std::string&
   }
   const std::string daily = free->substr(0, kLogArchiveNameLength);
   run::showStep(ctx, "Archiving " + path);
-  if (addedToArchive(ctx, daily, path, "(ARCLOG)")) {
+  if (addedToArchive(ctx, daily, path, ArchiverUse("(ARCLOG)", c.logfileArchiveType.text()))) {
     if (isYes(c.deleteLogfilesAfterArchive)) (void)ctx.files().remove(path);
   } else if (isYes(c.deleteLogfilesAfterArchive)) {
     run::logLine(ctx, "! (ARCLOG) " + path + " kept - " + daily + " does not hold it");
@@ -140,7 +140,7 @@ void backupUserFiles(RunContext& ctx) {
   if (!ctx.files().makeDirectory(work)) run::logLine(ctx, "! Unable to create work directory: " + work);
   for (const char* name : {"USERS.BBS", "USERSXI.BBS", "USERSIDX.BBS"})
     (void)run::copyFile(ctx.files(), messageBase + name, joinPath(work, name), false);
-  if (addToArchive(ctx, daily, joinPath(work, "users*.bbs"), "(BACKUP)").succeeded())
+  if (addToArchive(ctx, daily, joinPath(work, "users*.bbs"), ArchiverUse("(BACKUP)", type)).succeeded())
     (void)makeDurable(ctx.files(), daily);
   run::deleteMatching(ctx.files(), work, "*.*");
   ctx.files().changeDirectory(ctx.startDirectory).orThrow("external/backup:back-to-start");

@@ -81,9 +81,9 @@ void switchMenus(RunContext& ctx) {
     showCopy(ctx, candidate, target);
     // The copy goes through a temporary file beside the target and a rename,
     // so a node never shows a half-copied screen.
-    if (const std::uint16_t code = run::copyFile(ctx.files(), candidate, target, false); code != 0)
+    if (const platform::DosStatus copied = run::copyFile(ctx.files(), candidate, target, false); !copied)
       run::logLine(ctx, "! (SWITCH) Error copying " + candidate + " to " + target + " - Error code " +
-                            std::to_string(code));
+                            std::to_string(copied.code()));
   }
   in->close();
   run::logLine(ctx, "(SWITCH) Random Textfiles/Menus Picked And Copied");

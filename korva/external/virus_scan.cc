@@ -5,11 +5,12 @@
 
 #include "common/configuration.h"
 #include "common/text.h"
+#include "korva/external/scan_verdict.h"
 #include "korva/external/tasks.h"
+#include "korva/external/virus_alarm.h"
 #include "korva/outside/archivers.h"
 #include "korva/outside/command_words.h"
 #include "korva/outside/runner.h"
-#include "korva/outside/virus_alarm.h"
 #include "korva/radata/file_database.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/common_routines.h"
@@ -43,10 +44,10 @@ std::string extractionTrouble(const ExtractedArchive& extracted) {
   return "nothing could be unpacked from it";
 }
 
-std::string scannerTrouble(const ExternalOutcome& outcome) {
+std::string scannerTrouble(const ExternalOutcome& outcome, bool scannerSet) {
   if (!outcome.started) return "the scanner could not be started";
   if (outcome.endedAbnormally) return "the scanner did not finish";
-  if (outcome.verdict == ScanVerdict::kNotAScan) return "no virus scanner is set";
+  if (!scannerSet) return "no virus scanner is set";
   return "the scanner returned errorlevel " + std::to_string(outcome.errorLevel);
 }
 
@@ -97,9 +98,14 @@ ScanResult scanArchive(run::RunContext& ctx, std::string_view archive, std::stri
   if (!directory) return notScanned("its work directory is not on a drive of the board", false);
   command.arguments.push_back(*directory);
   command.workingDirectory = extracted->directory();
-  ExternalOutcome outcome = runExternal(ctx, tag, archive, command);
+  // The configured scanner is not the program that runs when the setting
+  // is empty: then nothing judges the files.
+  const bool scannerSet = isScannerProgram(ctx, command.program);
+  if (scannerSet) command.errorlevels = Errorlevels::kVerdict;
+  const ExternalOutcome outcome = runExternal(ctx, tag, archive, command);
   ++scanned;
-  switch (outcome.verdict) {
+  if (!scannerSet) return notScanned(scannerTrouble(outcome, false), false);
+  switch (judgeScan(ctx, tag, archive, outcome)) {
     case ScanVerdict::kClean:
       if (trouble) return notScanned("only a part was scanned: " + *trouble, false);
       list.record(ctx, archive);
@@ -108,13 +114,9 @@ ScanResult scanArchive(run::RunContext& ctx, std::string_view archive, std::stri
       list.record(ctx, archive);
       return ScanResult::kAlarm;
     case ScanVerdict::kNotScanned:
-      return notScanned(scannerTrouble(outcome), true);
-    case ScanVerdict::kNotAScan:
       break;
   }
-  // The configured scanner is not the program that ran (an empty setting):
-  // nothing judged the files.
-  return notScanned(scannerTrouble(outcome), false);
+  return notScanned(scannerTrouble(outcome, true), true);
 }
 
 std::optional<std::string> uploadPathOf(std::string_view line) {

@@ -1,8 +1,8 @@
 // Virus scanning of archives (SCANA, SCANB): each archive not yet on the
 // scan list is unpacked into a private directory (archivers.h), archives
 // found in it are unpacked there too (one level deep), and the configured
-// scanner runs over every file of the directory through the runner, which
-// judges its outcome (runner.h).
+// scanner runs over every file of the directory through the runner; its
+// exit code is judged here (scan_verdict.h).
 #pragma once
 
 #include <optional>

@@ -91,10 +91,10 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
                                   " left in place");
             continue;
           }
-          const std::uint16_t code = run::copyFileUnsynced(ctx.files(), source, storage + name);
-          if (code != 0) {
+          const platform::DosStatus copied = run::copyFileUnsynced(ctx.files(), source, storage + name);
+          if (!copied) {
             run::logLine(ctx, "! (" + keyword + ") " + source + " could not be moved to " + storage +
-                                  " - Error code " + std::to_string(code));
+                                  " - Error code " + std::to_string(copied.code()));
             continue;
           }
           toRemove.push_back(source);

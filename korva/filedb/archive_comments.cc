@@ -191,6 +191,8 @@ void runComment(RunContext& ctx) {
             } else {
               command.arguments = {"c", "-s1", copyHost, "-z" + *hostComment, copyHost};
             }
+            // An errorlevel is reported below, with the archive.
+            command.errorlevels = external::Errorlevels::kExpected;
             outcome = external::runExternal(ctx, "(COMMENT)", upper, command);
             return outcome.succeeded();
           });

@@ -55,7 +55,10 @@ std::optional<std::vector<std::uint8_t>> readUntrusted(platform::FileSystem& fil
 // neither, or the text is blank.
 std::optional<std::string> archiveDescription(RunContext& ctx, const std::string& path) {
   if (!external::isArchiveFileName(path) || !ctx.files().exists(path)) return std::nullopt;
-  auto extracted = external::extractFromArchive(ctx, path, kDescriptionMembers, "(ADDMSNG)");
+  // An archive without the texts gives an errorlevel the search expects.
+  external::ArchiverUse use("(ADDMSNG)");
+  use.errorlevels = external::Errorlevels::kExpected;
+  auto extracted = external::extractFromArchive(ctx, path, kDescriptionMembers, use);
   if (!extracted) return std::nullopt;
   for (std::string_view name : {"FILE_ID.DIZ", "DESC.SDI"}) {
     const auto found = extracted->find(name);

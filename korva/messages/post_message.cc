@@ -203,10 +203,10 @@ bool BaseHold::lock(bool quiet) {
     semaphore_ = true;
     made->close().orThrow("post:semaphore");
   }
-  std::uint16_t code = run::lockRegion(*info_, kLockOffset, kLockLength);
+  std::uint16_t code = run::lockRegion(*info_, kLockOffset, kLockLength).code();
   for (int attempt = 1; code == platform::dos::kLockViolation && attempt < kLockAttempts; ++attempt) {
     ctx_.platform.clock.pause(kLockPauseMs);
-    code = run::lockRegion(*info_, kLockOffset, kLockLength);
+    code = run::lockRegion(*info_, kLockOffset, kLockLength).code();
   }
   locked_ = code == 0;
   if (locked_ || quiet) return locked_;

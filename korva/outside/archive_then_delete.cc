@@ -10,13 +10,13 @@
 
 namespace korva::external {
 
-bool archiveHoldsFile(run::RunContext& ctx, std::string_view archive, std::string_view tag,
+bool archiveHoldsFile(run::RunContext& ctx, std::string_view archive, const ArchiverUse& use,
                       std::string_view path) {
   auto source = ctx.files().stat(path);
   if (!source) return false;
   const std::string name(platform::dosFileName(path));
   if (name.empty()) return false;
-  auto extracted = extractFromArchive(ctx, archive, name, tag);
+  auto extracted = extractFromArchive(ctx, archive, name, use);
   if (!extracted || !extracted->outcome().succeeded()) return false;
   auto member = extracted->find(name);
   if (!member) return false;
@@ -25,17 +25,17 @@ bool archiveHoldsFile(run::RunContext& ctx, std::string_view archive, std::strin
 }
 
 bool addedToArchive(run::RunContext& ctx, std::string_view archive, std::string_view path,
-                    std::string_view tag) {
-  const AddResult result = addToArchive(ctx, archive, path, tag);
+                    const ArchiverUse& use) {
+  const AddResult result = addToArchive(ctx, archive, path, use);
   // The archiver leaves its archive unflushed: it is forced to the disk
   // before anything it took may be deleted.
   return result.succeeded() && makeDurable(ctx.files(), archive).ok() &&
-         archiveHoldsFile(ctx, archive, tag, path);
+         archiveHoldsFile(ctx, archive, use, path);
 }
 
 void archiveThenDelete(run::RunContext& ctx, std::string_view archive, std::string_view path,
-                       std::string_view tag, bool deleteAfterwards) {
-  if (addedToArchive(ctx, archive, path, tag) && deleteAfterwards) run::deleteMatching(ctx.files(), "", path);
+                       const ArchiverUse& use, bool deleteAfterwards) {
+  if (addedToArchive(ctx, archive, path, use) && deleteAfterwards) run::deleteMatching(ctx.files(), "", path);
 }
 
 }  // namespace korva::external

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "korva/outside/archivers.h"
+
 namespace korva::run {
 struct RunContext;
 }
@@ -22,17 +24,18 @@ namespace korva::external {
 
 // True when `archive` holds a member named as the file `path` with the
 // file's size.
-[[nodiscard]] bool archiveHoldsFile(run::RunContext& ctx, std::string_view archive, std::string_view tag,
+[[nodiscard]] bool archiveHoldsFile(run::RunContext& ctx, std::string_view archive, const ArchiverUse& use,
                                     std::string_view path);
 
-// Adds the file `path` to `archive` through the run's archivers under `tag`
-// ("(ARCLOG)" and the like) and tells whether the archive took it.
+// Adds the file `path` to `archive` through the run's archivers for `use`
+// ("(ARCLOG)" with the log file archive type, and the like) and tells
+// whether the archive took it.
 [[nodiscard]] bool addedToArchive(run::RunContext& ctx, std::string_view archive, std::string_view path,
-                                  std::string_view tag);
+                                  const ArchiverUse& use);
 
 // Adds the file `path` to `archive` and, when `deleteAfterwards` is set and
 // the archive took it, deletes the file.
 void archiveThenDelete(run::RunContext& ctx, std::string_view archive, std::string_view path,
-                       std::string_view tag, bool deleteAfterwards);
+                       const ArchiverUse& use, bool deleteAfterwards);
 
 }  // namespace korva::external

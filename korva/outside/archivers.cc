@@ -18,7 +18,7 @@ namespace korva::external {
 namespace {
 
 constexpr std::uint16_t kNoMoreFiles = 18;
-// What a program that cannot be started leaves in lastErrorCode.
+// The code of a program that cannot be started.
 constexpr std::uint16_t kNotConfigured = 127;
 
 bool isEveryMember(std::string_view members) {
@@ -33,7 +33,6 @@ std::string hostNameOf(const std::string& hostPath) { return hostPath.substr(hos
 bool isConfigured(run::RunContext& ctx, const run::ArchiverTableEntry& entry, const std::string& program,
                   std::string_view archive, std::string_view tag) {
   if (!trimLeft(program).empty()) return true;
-  ctx.lastErrorCode = kNotConfigured;
   run::logLine(ctx, "! " + std::string(tag) + " No archiver configured for " + entry.typeName + " files - " +
                         std::string(archive) + " skipped");
   return false;
@@ -57,12 +56,8 @@ std::string backupNameOf(std::string_view archive) {
 }
 
 const run::ArchiverTableEntry* archiverFor(run::RunContext& ctx, std::string_view archive,
-                                           std::string_view tag) {
-  std::string extension = extensionOf(archive);
-  if (tag == "(ARCLOG)")
-    extension = ("." + std::string(ctx.configuration.logfileArchiveType.text())).substr(0, 4);
-  if (tag == "(BACKUP)")
-    extension = ("." + std::string(ctx.configuration.backupArchiveType.text())).substr(0, 4);
+                                           const ArchiverUse& use) {
+  const std::string extension = use.type.empty() ? extensionOf(archive) : ("." + use.type).substr(0, 4);
   return ctx.archivers.find(extension);
 }
 
@@ -135,10 +130,10 @@ std::uint16_t changeOnCopy(
     run::RunContext& ctx, std::string_view archive, std::string_view tag,
     const std::function<bool(const std::string& copy, const std::string& copyHost)>& change) {
   const std::string copy = copyNameBeside(ctx, archive);
-  if (const std::uint16_t code = run::copyFile(ctx.files(), archive, copy, false); code != 0) {
+  if (const platform::DosStatus copied = run::copyFile(ctx.files(), archive, copy, false); !copied) {
     run::logLine(ctx, "! " + std::string(tag) + " Error copying " + std::string(archive) +
-                          " to change it - Error code " + std::to_string(code));
-    return code;
+                          " to change it - Error code " + std::to_string(copied.code()));
+    return copied.code();
   }
   auto host = ctx.files().hostPath(copy);
   bool changed = false;
@@ -154,10 +149,15 @@ std::uint16_t changeOnCopy(
 }
 
 AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
-                       std::string_view tag) {
+                       const ArchiverUse& use) {
+  const std::string_view tag = use.tag;
   AddResult result;
-  const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, tag);
-  if (entry == nullptr || !isConfigured(ctx, *entry, entry->addProgram, archive, tag)) return result;
+  const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, use);
+  if (entry == nullptr) return result;
+  if (!isConfigured(ctx, *entry, entry->addProgram, archive, tag)) {
+    result.notRunCode = kNotConfigured;
+    return result;
+  }
   FileOperands operands = expandFileOperands(ctx, files);
   result.missing = operands.missing;
   // An archive that is there is updated on a copy beside it, which takes
@@ -169,16 +169,16 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   if (existed) working = copyNameBeside(ctx, archive);
   auto archiveHost = hostOperand(ctx, archive);
   if (operands.words.empty() || !archiveHost) {
-    ctx.lastErrorCode = kNoMoreFiles;
+    result.notRunCode = kNoMoreFiles;
     run::logLine(ctx, "! " + std::string(tag) + " Nothing to add to " + std::string(archive));
     result.archiveExists = ctx.files().exists(archive);
     return result;
   }
   if (existed) {
-    if (const std::uint16_t code = run::copyFile(ctx.files(), archive, working, false); code != 0) {
-      ctx.lastErrorCode = code;
+    if (const platform::DosStatus copied = run::copyFile(ctx.files(), archive, working, false); !copied) {
+      result.notRunCode = copied.code();
       run::logLine(ctx, "! " + std::string(tag) + " Error copying " + std::string(archive) +
-                            " to update it - Error code " + std::to_string(code));
+                            " to update it - Error code " + std::to_string(copied.code()));
       result.archiveExists = true;
       return result;
     }
@@ -194,6 +194,7 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   command.arguments = splitWords(entry->addParameters);
   command.arguments.push_back(*archiveHost);
   command.workingDirectory = operands.workingDirectory;
+  command.errorlevels = use.errorlevels;
   // Some archivers (LZH) keep the archive they update as <name>.bak.
   const std::string backup = backupNameOf(working);
   const bool backupBefore = !backup.empty() && ctx.files().exists(backup);
@@ -251,7 +252,6 @@ AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::stri
   if (existed) {
     const bool made = result.outcome.succeeded();
     if (const platform::DosStatus placed = placeCopy(ctx, working, archive, made); made && !placed) {
-      ctx.lastErrorCode = placed.code();
       run::logLine(ctx, "! " + std::string(tag) + " Error putting the updated " + std::string(archive) +
                             " in place - Error code " + std::to_string(placed.code()));
       result.outcome.errorLevel = placed.code();
@@ -326,8 +326,10 @@ bool ExtractedArchive::succeededWithWarning() const {
 }
 
 void ExtractedArchive::runArchiver(const run::ArchiverTableEntry& entry, std::string_view archive,
-                                   const std::vector<std::string>& names, std::string_view tag) {
+                                   const std::vector<std::string>& names, const ArchiverUse& use) {
+  const std::string_view tag = use.tag;
   ExternalCommand command;
+  command.errorlevels = use.errorlevels;
   command.program = entry.extractProgram;
   command.arguments = splitWords(entry.extractParameters);
   auto archiveHost = hostOperand(*ctx_, archive);
@@ -357,9 +359,9 @@ void ExtractedArchive::runArchiver(const run::ArchiverTableEntry& entry, std::st
 }
 
 void ExtractedArchive::unpack(const run::ArchiverTableEntry& entry, std::string_view archive,
-                              std::string_view members, std::string_view tag) {
+                              std::string_view members, const ArchiverUse& use) {
   if (isEveryMember(members)) {
-    runArchiver(entry, archive, {}, tag);
+    runArchiver(entry, archive, {}, use);
     return;
   }
   const std::vector<std::string> patterns = splitWords(members);
@@ -379,42 +381,42 @@ void ExtractedArchive::unpack(const run::ArchiverTableEntry& entry, std::string_
   for (const std::string& member : patterns)
     if (!platform::hasWildcards(member)) names.push_back(member);
   if (!names.empty()) {
-    runArchiver(entry, archive, names, tag);
+    runArchiver(entry, archive, names, use);
     if (keepWanted() || !outcome_.started || outcome_.endedAbnormally) return;
   }
   // Archivers compare member names in their own way (some store them in
   // small letters, some match case exactly): without a match by name, every
   // member is unpacked and the wanted ones are kept.
-  runArchiver(entry, archive, {}, tag);
+  runArchiver(entry, archive, {}, use);
   (void)keepWanted();
 }
 
-bool ExtractedArchive::extractAlso(std::string_view archive, std::string_view tag) {
-  const run::ArchiverTableEntry* entry = archiverFor(*ctx_, archive, tag);
-  if (entry == nullptr || !isConfigured(*ctx_, *entry, entry->extractProgram, archive, tag)) return false;
-  unpack(*entry, archive, "*.*", tag);
+bool ExtractedArchive::extractAlso(std::string_view archive, const ArchiverUse& use) {
+  const run::ArchiverTableEntry* entry = archiverFor(*ctx_, archive, use);
+  if (entry == nullptr || !isConfigured(*ctx_, *entry, entry->extractProgram, archive, use.tag)) return false;
+  unpack(*entry, archive, "*.*", use);
   return true;
 }
 
 std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx, std::string_view archive,
-                                                   std::string_view members, std::string_view tag) {
-  const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, tag);
+                                                   std::string_view members, const ArchiverUse& use) {
+  const std::string_view tag = use.tag;
+  const run::ArchiverTableEntry* entry = archiverFor(ctx, archive, use);
   if (entry == nullptr || !isConfigured(ctx, *entry, entry->extractProgram, archive, tag))
     return std::nullopt;
   const std::string work = std::string(ctx.configuration.workDirectory.text());
   auto made = ctx.files().makePrivateDirectory(work);
   if (!made) {
-    ctx.lastErrorCode = made.code();
     run::logLine(ctx, "! " + std::string(tag) + " Error creating work directory in " + work +
                           " - Error code " + std::to_string(made.code()));
     return std::nullopt;
   }
   ExtractedArchive extracted(ctx, *made);
-  extracted.unpack(*entry, archive, members, tag);
+  extracted.unpack(*entry, archive, members, use);
   return extracted;
 }
 
-bool archiveHolds(run::RunContext& ctx, std::string_view archive, std::string_view tag,
+bool archiveHolds(run::RunContext& ctx, std::string_view archive, const ArchiverUse& use,
                   std::string_view directory) {
   std::map<std::string, std::uint64_t> expected;
   for (const std::string& host : directoryFiles(ctx, directory)) {
@@ -422,7 +424,7 @@ bool archiveHolds(run::RunContext& ctx, std::string_view archive, std::string_vi
     if (!st) return false;
     expected[platform::dosUpper(hostNameOf(host))] = st->size;
   }
-  auto extracted = extractFromArchive(ctx, archive, "*.*", tag);
+  auto extracted = extractFromArchive(ctx, archive, "*.*", use);
   if (!extracted || !extracted->outcome().succeeded()) return false;
   std::map<std::string, std::uint64_t> found;
   for (const std::string& name : extracted->files()) {

@@ -55,13 +55,30 @@ using run::isArchiveName;
 // extension or one that is a .BAK itself.
 [[nodiscard]] std::string backupNameOf(std::string_view archive);
 
-// The table entry that an archive is handled with: the one of its
-// extension, in any letter case; with the tag "(ARCLOG)" that of "." +
-// logfileArchiveType, with "(BACKUP)" that of "." + backupArchiveType (each
-// cut to 4 characters), whatever the archive's own extension.  Nothing when
-// no entry matches.
+// Who calls an archiver and what the call means.  The caller's keyword
+// alone ("(REARC)") is the common case and converts to one.
+struct ArchiverUse {
+  ArchiverUse(std::string_view keywordTag) : tag(keywordTag) {}
+  ArchiverUse(const char* keywordTag) : tag(keywordTag) {}
+  ArchiverUse(const std::string& keywordTag) : tag(keywordTag) {}
+  ArchiverUse(std::string_view keywordTag, std::string_view archiveType)
+      : tag(keywordTag), type(archiveType) {}
+
+  // The caller's keyword in parentheses, for the log lines.
+  std::string tag;
+  // The archive type the archive is handled as ("ZIP"), whatever its own
+  // extension: the dated archives of ARCLOG and BACKUP, whose names may end
+  // in a digit (".ZI0").  Empty: the archive's extension decides.
+  std::string type;
+  // What an errorlevel of the archiver is to the caller (runner.h).
+  Errorlevels errorlevels = Errorlevels::kFailure;
+};
+
+// The table entry that an archive is handled with: that of "." + the
+// use's type (cut to 4 characters) when it has one, otherwise that of the
+// archive's extension, in any letter case.  Nothing when no entry matches.
 [[nodiscard]] const run::ArchiverTableEntry* archiverFor(run::RunContext& ctx, std::string_view archive,
-                                                         std::string_view tag);
+                                                         const ArchiverUse& use);
 
 // Changes an archive that is there through an outside program, on a copy
 // beside it ("KA" + six digits + the archive's extension): `change` gets the
@@ -79,8 +96,15 @@ struct AddResult {
   ExternalOutcome outcome;           // what the runner reported
   bool archiveExists = false;        // the archive is there after the call
   std::vector<std::string> missing;  // items of `files` that named no file
+  // Why the archiver did not run: 127 (no archiver configured for the
+  // type), 18 (nothing to add) or the DOS code of the copy that failed; 0
+  // when no entry matched.
+  std::uint16_t notRunCode = 0;
   // The archiver ran to its end with 0 and the archive is there.
   [[nodiscard]] bool succeeded() const { return ran && outcome.succeeded() && archiveExists; }
+  // The errorlevel of the archiver when it ran (or the DOS code of putting
+  // the updated archive in place), otherwise notRunCode.
+  [[nodiscard]] std::uint16_t code() const { return ran ? outcome.errorLevel : notRunCode; }
 };
 
 // Adds files to the archive (a DOS path; created when missing).  `files` is
@@ -89,8 +113,8 @@ struct AddResult {
 // the archiver starts in the directory of the first item, so the archive
 // stores bare names.  Items that name no file are left out; when none
 // remains the archiver does not run, "! " + tag + " Nothing to add to " +
-// archive is logged and lastErrorCode is 18.  When no table entry matches,
-// nothing happens at all (no line; lastErrorCode unchanged).
+// archive is logged and the code is 18.  When no table entry matches,
+// nothing happens at all (no line; the code is 0).
 //
 // The command line stays well inside the system's limit on one: when the
 // names would take more than kArgumentBudget bytes, zip reads them from a
@@ -99,7 +123,7 @@ struct AddResult {
 // the names that fits (the result is that of the last call; a failed call
 // ends the adding).
 AddResult addToArchive(run::RunContext& ctx, std::string_view archive, std::string_view files,
-                       std::string_view tag);
+                       const ArchiverUse& use);
 inline constexpr std::size_t kArgumentBudget = 64 * 1024;
 
 // The most that the unpacking of one archive may write, the archives
@@ -151,16 +175,16 @@ class ExtractedArchive {
   // Unpacks another archive into the same directory (the nested archives
   // of a virus scan), with the same care; the outcome becomes that call's.
   // False when no table entry matches its extension (nothing runs).
-  bool extractAlso(std::string_view archive, std::string_view tag);
+  bool extractAlso(std::string_view archive, const ArchiverUse& use);
 
  private:
   friend std::optional<ExtractedArchive> extractFromArchive(run::RunContext&, std::string_view,
-                                                            std::string_view, std::string_view);
+                                                            std::string_view, const ArchiverUse&);
   ExtractedArchive(run::RunContext& ctx, std::string directory);
   void unpack(const run::ArchiverTableEntry& entry, std::string_view archive, std::string_view members,
-              std::string_view tag);
+              const ArchiverUse& use);
   void runArchiver(const run::ArchiverTableEntry& entry, std::string_view archive,
-                   const std::vector<std::string>& names, std::string_view tag);
+                   const std::vector<std::string>& names, const ArchiverUse& use);
 
   run::RunContext* ctx_;
   std::string directory_;
@@ -179,18 +203,18 @@ class ExtractedArchive {
 // case) are kept.  Nothing when no table entry
 // matches the archive's extension (nothing runs, no line).  When the
 // private directory cannot be made, "! " + tag + " Error creating work
-// directory in " + workDirectory + " - Error code " + code is logged,
-// lastErrorCode is the code and nothing is returned.
+// directory in " + workDirectory + " - Error code " + code is logged and
+// nothing is returned.
 [[nodiscard]] std::optional<ExtractedArchive> extractFromArchive(run::RunContext& ctx,
                                                                  std::string_view archive,
                                                                  std::string_view members,
-                                                                 std::string_view tag);
+                                                                 const ArchiverUse& use);
 
 // Checks a freshly written archive before anything is deleted in its
 // favour: it is extracted (as above) and must give back exactly the plain
 // files of `directory` - the same names without regard to case and the
 // same sizes.  False when it cannot be extracted or differs.
-[[nodiscard]] bool archiveHolds(run::RunContext& ctx, std::string_view archive, std::string_view tag,
+[[nodiscard]] bool archiveHolds(run::RunContext& ctx, std::string_view archive, const ArchiverUse& use,
                                 std::string_view directory);
 
 }  // namespace korva::external

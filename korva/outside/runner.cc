@@ -6,29 +6,17 @@
 
 #include "common/text.h"
 #include "korva/outside/command_words.h"
-#include "korva/outside/virus_alarm.h"
 #include "korva/run/activity_log.h"
 #include "korva/run/child_timeout.h"
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
 #include "korva/run/text_file.h"
-#include "platform/dos_path.h"
 
 namespace korva::external {
 namespace {
 
 constexpr std::uint16_t kNotStarted = 127;
-constexpr std::uint16_t kCannotExecute = 126;
-
-// The last component of a program text's first word, whichever separator
-// it uses, in capitals.
-std::string baseName(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  if (auto blank = text.find(' '); blank != std::string_view::npos) text = text.substr(0, blank);
-  auto cut = text.find_last_of("\\/:");
-  return platform::dosUpper(cut == std::string_view::npos ? text : text.substr(cut + 1));
-}
 
 // The saved screen and cursor around one child.
 class ScreenAround {
@@ -110,14 +98,14 @@ struct ChildRun {
   std::string tag;
   std::string target;
   std::string name;
-  bool scanner = false;
-  bool quietErrorlevel = false;
+  Errorlevels errorlevels = Errorlevels::kFailure;
 };
 
 ExternalOutcome judge(run::RunContext& ctx, const ChildRun& child, const platform::ProcessResult& result,
                       int timeoutSeconds) {
   ExternalOutcome outcome;
   outcome.started = result.started;
+  outcome.name = child.name;
   const std::string prefix = "! " + child.tag + " " + child.name;
   if (!result.started) {
     outcome.errorLevel = kNotStarted;
@@ -140,27 +128,9 @@ ExternalOutcome judge(run::RunContext& ctx, const ChildRun& child, const platfor
   } else {
     outcome.errorLevel = static_cast<std::uint16_t>(result.exitCode);
   }
-  ctx.lastErrorCode = outcome.errorLevel;
-  const std::uint16_t e = outcome.errorLevel;
-  const bool ranToEnd = outcome.started && !outcome.endedAbnormally;
-
-  if (!child.scanner) {
-    if (ranToEnd && e != 0 && !child.quietErrorlevel)
-      run::logLine(ctx, prefix + " returned errorlevel " + std::to_string(e) + " on " + child.target);
-    return outcome;
-  }
-  if (ranToEnd && e == 0) {
-    outcome.verdict = ScanVerdict::kClean;
-    run::logLine(ctx, child.tag + " " + child.target + " does not contain a virus");
-  } else if (ranToEnd && e >= 1 && e <= 254 && e != kCannotExecute && e != kNotStarted) {
-    outcome.verdict = ScanVerdict::kAlarm;
-    raiseVirusAlarm(ctx, child.tag, child.target, e);
-  } else {
-    outcome.verdict = ScanVerdict::kNotScanned;
-    if (ranToEnd)
-      run::logLine(ctx, prefix + " returned errorlevel " + std::to_string(e) + " on " + child.target);
-    run::logLine(ctx, "! " + child.tag + " " + child.target + " could not be scanned");
-  }
+  if (outcome.ranToEnd() && outcome.errorLevel != 0 && child.errorlevels == Errorlevels::kFailure)
+    run::logLine(
+        ctx, prefix + " returned errorlevel " + std::to_string(outcome.errorLevel) + " on " + child.target);
   return outcome;
 }
 
@@ -194,7 +164,6 @@ void showFailedOutput(run::RunContext& ctx, const ChildRun& child, const std::st
 }
 
 ExternalOutcome runChild(run::RunContext& ctx, const ChildRun& child, platform::ProcessRequest request) {
-  ctx.lastErrorCode = 0;
   platform::ProcessResult result;
   // On a plain console the program's output is kept aside and shown only
   // when the program failed: night after night, what succeeded is noise in
@@ -220,7 +189,7 @@ ExternalOutcome runChild(run::RunContext& ctx, const ChildRun& child, platform::
     // "filename not matched" when ADDMSNG asks for a FILE_ID.DIZ the
     // archive lacks) is no failure to show.
     const bool failed =
-        !outcome.started || outcome.endedAbnormally || (outcome.errorLevel != 0 && !child.quietErrorlevel);
+        !outcome.ranToEnd() || (outcome.errorLevel != 0 && child.errorlevels != Errorlevels::kExpected);
     if (failed) showFailedOutput(ctx, child, outputDos);
     (void)ctx.files().remove(outputDos);
   }
@@ -237,19 +206,13 @@ int childTimeout(run::RunContext& ctx, int fallback) {
   return run::parseChildTimeout(*text).value_or(fallback);
 }
 
-bool isScannerProgram(run::RunContext& ctx, std::string_view program) {
-  const std::string a = baseName(program);
-  return !a.empty() && a == baseName(ctx.configuration.virusScanner.text());
-}
-
 ExternalOutcome runExternal(run::RunContext& ctx, std::string_view tag, std::string_view target,
                             const ExternalCommand& command) {
   ChildRun child;
   child.tag = std::string(tag);
   child.target = std::string(target);
   child.name = programName(trimLeft(command.program));
-  child.scanner = isScannerProgram(ctx, command.program);
-  child.quietErrorlevel = tag == "(ADDMSNG)" || tag == "(COMMENT)";
+  child.errorlevels = command.errorlevels;
 
   std::vector<std::string> words = splitWords(command.program);
   platform::ProcessRequest request;
@@ -270,13 +233,13 @@ ExternalOutcome runExternal(run::RunContext& ctx, std::string_view tag, std::str
   return runChild(ctx, child, std::move(request));
 }
 
-ExternalOutcome runCommandLine(run::RunContext& ctx, std::string_view tag, std::string_view line) {
+ExternalOutcome runCommandLine(run::RunContext& ctx, std::string_view tag, std::string_view line,
+                               Errorlevels errorlevels) {
   ChildRun child;
   child.tag = std::string(tag);
   child.target = "\"" + std::string(line) + "\"";
   child.name = programName(trimLeft(line));
-  child.scanner = isScannerProgram(ctx, line);
-  child.quietErrorlevel = tag == "(ADDMSNG)" || tag == "(COMMENT)";
+  child.errorlevels = errorlevels;
 
   platform::ProcessRequest request;
   const std::string processor = ctx.comspecPath.empty() ? std::string("/bin/sh") : ctx.comspecPath;

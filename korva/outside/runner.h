@@ -20,9 +20,9 @@
 //    KORVA_CHILD_TIMEOUT in seconds (default 600 for built commands, none
 //    for control-file lines unless set; 0 = none).  At the limit the group
 //    gets SIGTERM, then SIGKILL;
-//  - sets lastErrorCode and logs the outcome:
+//  - returns the outcome and logs it:
 //
-//    | outcome                          | lastErrorCode | line                                          |
+//    | outcome                          | errorLevel    | line                                          |
 //    |----------------------------------|---------------|-----------------------------------------------|
 //    | could not be started             | 127           | "! " tag " " NAME " could not be started on " |
 //    |                                  |               |   target " - Error code " DOS code (always)   |
@@ -32,18 +32,14 @@
 //    |                                  |               |   " seconds on " target (always)              |
 //    | stopped at a bound of its writes | 256 + signal  | "! " tag " " NAME " stopped: it wrote more    |
 //    |                                  |               |   than it may on " target (always)            |
-//    | exit code e 1..255, not a scan   | e             | "! " tag " " NAME " returned errorlevel " e   |
-//    |                                  |               |   " on " target (not for (ADDMSNG)/(COMMENT)) |
+//    | exit code e 1..255               | e             | "! " tag " " NAME " returned errorlevel " e   |
+//    |                                  |               |   " on " target (only for kFailure)           |
 //    | 0                                | 0             | none                                          |
 //
-//    A run is a scanner run when the base names of the program and of
-//    virusScanner are equal without regard to letter case.  For a scanner
-//    run: 0 logs tag " " target " does not contain a virus"; 1 to 254 except
-//    126 and 127 raise the virus alarm (virus_alarm.h: the .VIR text posted
-//    to the sysop, "!!! " tag " " target " CONTAINS A VIRUS", exitCode 1);
-//    126, 127, 255 and above, a signal, the time limit or a program that
-//    could not be started log the error line above (if any) and then
-//    "! " tag " " target " could not be scanned" - never "does not contain".
+//    What an exit code means beyond that is the caller's to say: the
+//    command tells the runner which errorlevels are its own (Errorlevels),
+//    and the scan tasks judge the scanner's (scan_verdict.h).  The runner
+//    never looks at the tag or the program to decide what it does.
 //
 // NAME is the first word of the program text in capitals.  The log lines
 // show the target as the caller gives it (DOS paths, a quoted command).
@@ -60,6 +56,21 @@ struct RunContext;
 }
 
 namespace korva::external {
+
+// What an exit code of 1 or more, from a program that ran to its end, is to
+// the caller.
+enum class Errorlevels {
+  // A failure: the runner logs "returned errorlevel" and, on a plain
+  // console, shows the program's output.
+  kFailure,
+  // An answer the caller expects and reports itself (unzip's "filename not
+  // matched" when ADDMSNG asks for a FILE_ID.DIZ the archive lacks; the
+  // comment program of COMMENT): nothing is logged or shown.
+  kExpected,
+  // The caller's verdict to make (the virus scanner, scan_verdict.h): no
+  // line is logged; the output is shown as for a failure.
+  kVerdict,
+};
 
 // A command that the system builds itself.
 struct ExternalCommand {
@@ -79,29 +90,25 @@ struct ExternalCommand {
   // largest file in bytes (0: none), and a test asked while it runs.
   std::uint64_t fileSizeLimit = 0;
   std::function<bool()> withinBounds;
-};
-
-enum class ScanVerdict {
-  kNotAScan,    // the program is not the virus scanner
-  kClean,       // exit code 0
-  kAlarm,       // 1 to 254 except 126 and 127: the alarm was raised
-  kNotScanned,  // anything else: "could not be scanned" was logged
+  Errorlevels errorlevels = Errorlevels::kFailure;
 };
 
 struct ExternalOutcome {
-  std::uint16_t errorLevel = 0;  // the value left in lastErrorCode
+  std::uint16_t errorLevel = 0;  // as in the table above
   bool started = false;
   bool endedAbnormally = false;  // by a signal or at the time limit
   bool overBound = false;        // stopped at a bound of what it writes
-  ScanVerdict verdict = ScanVerdict::kNotAScan;
+  std::string name;              // NAME, as the box and the log lines show it
+  // True when the program ran to its end, whatever it returned.
+  [[nodiscard]] bool ranToEnd() const { return started && !endedAbnormally; }
   // True when the program ran to its end and returned 0.
   [[nodiscard]] bool succeeded() const { return started && !endedAbnormally && errorLevel == 0; }
 };
 
 // Runs one built command and waits for it.  tag is the caller's keyword in
 // parentheses ("(SCANA)"); target is what the log lines name.  When this
-// returns, the screen is as it was, lastErrorCode holds the outcome's
-// errorLevel and the outcome is logged as in the table above.  A semaphore
+// returns, the screen is as it was and the outcome is logged as in the
+// table above.  A semaphore
 // that cannot be created ends the run through the run-time error report.
 ExternalOutcome runExternal(run::RunContext& ctx, std::string_view tag, std::string_view target,
                             const ExternalCommand& command);
@@ -111,15 +118,12 @@ ExternalOutcome runExternal(run::RunContext& ctx, std::string_view tag, std::str
 // line}, in the current directory.  The program name shown and logged is
 // the line's first word in capitals; the target is the line in double
 // quotes.  Otherwise as runExternal.
-ExternalOutcome runCommandLine(run::RunContext& ctx, std::string_view tag, std::string_view line);
+ExternalOutcome runCommandLine(run::RunContext& ctx, std::string_view tag, std::string_view line,
+                               Errorlevels errorlevels = Errorlevels::kFailure);
 
 // The time limit for a child in seconds (0 = none): KORVA_CHILD_TIMEOUT
 // when it is set to a number, otherwise `fallback`.
 [[nodiscard]] int childTimeout(run::RunContext& ctx, int fallback);
 inline constexpr int kDefaultChildTimeout = 600;
-
-// True when the program text names the configured virus scanner (base
-// names of the first words equal without regard to letter case).
-[[nodiscard]] bool isScannerProgram(run::RunContext& ctx, std::string_view program);
 
 }  // namespace korva::external

@@ -40,15 +40,15 @@ void deleteMatching(platform::FileSystem& fs, std::string_view d, std::string_vi
 
 namespace {
 
-std::uint16_t copyInto(platform::FileSystem& fs, std::string_view source, std::string_view target,
-                       bool deleteSource, bool syncTarget) {
+platform::DosStatus copyInto(platform::FileSystem& fs, std::string_view source, std::string_view target,
+                             bool deleteSource, bool syncTarget) {
   auto in = fs.open(source, {platform::Access::kRead, platform::Share::kDenyNone});
   if (!in) return in.code();
 
   // A copy onto itself changes nothing, and must never delete its only copy.
   auto sourceHost = fs.hostPath(source);
   auto targetHost = fs.hostPath(target);
-  if (sourceHost && targetHost && *sourceHost == *targetHost) return 0;
+  if (sourceHost && targetHost && *sourceHost == *targetHost) return {};
 
   // Write beside the target under a fresh name, then rename into place.
   const std::string directory = directoryPart(target);
@@ -67,7 +67,7 @@ std::uint16_t copyInto(platform::FileSystem& fs, std::string_view source, std::s
   }
   if (!out) return platform::dos::kFileExists;
 
-  auto fail = [&](std::uint16_t code) -> std::uint16_t {
+  auto fail = [&](std::uint16_t code) -> platform::DosStatus {
     (void)out->close();
     (void)fs.remove(temporary);
     return code;
@@ -97,17 +97,18 @@ std::uint16_t copyInto(platform::FileSystem& fs, std::string_view source, std::s
   if (deleteSource) {
     if (auto r = fs.remove(source); !r) return r.code();
   }
-  return 0;
+  return {};
 }
 
 }  // namespace
 
-std::uint16_t copyFile(platform::FileSystem& fs, std::string_view source, std::string_view target,
-                       bool deleteSource) {
+platform::DosStatus copyFile(platform::FileSystem& fs, std::string_view source, std::string_view target,
+                             bool deleteSource) {
   return copyInto(fs, source, target, deleteSource, true);
 }
 
-std::uint16_t copyFileUnsynced(platform::FileSystem& fs, std::string_view source, std::string_view target) {
+platform::DosStatus copyFileUnsynced(platform::FileSystem& fs, std::string_view source,
+                                     std::string_view target) {
   return copyInto(fs, source, target, false, false);
 }
 
@@ -135,28 +136,26 @@ std::uint32_t drawNumber(RunContext& ctx, std::uint32_t range) {
 
 namespace {
 template <class OpenFn>
-std::optional<TextFile> openLogged(RunContext& ctx, std::string_view path, std::string_view message,
-                                   OpenFn open) {
+platform::DosResult<TextFile> openLogged(RunContext& ctx, std::string_view path, std::string_view message,
+                                         OpenFn open) {
   auto f = open(ctx.files(), path);
-  if (!f) {
-    ctx.lastErrorCode = f.code();
-    logLine(ctx, std::string(message) + " - Error code " + std::to_string(f.code()));
-    return std::nullopt;
-  }
-  ctx.lastErrorCode = 0;
-  return std::move(*f);
+  if (!f) logLine(ctx, std::string(message) + " - Error code " + std::to_string(f.code()));
+  return f;
 }
 }  // namespace
 
-std::optional<TextFile> createTextLogged(RunContext& ctx, std::string_view path, std::string_view message) {
+platform::DosResult<TextFile> createTextLogged(RunContext& ctx, std::string_view path,
+                                               std::string_view message) {
   return openLogged(ctx, path, message, &TextFile::create);
 }
 
-std::optional<TextFile> openTextLogged(RunContext& ctx, std::string_view path, std::string_view message) {
+platform::DosResult<TextFile> openTextLogged(RunContext& ctx, std::string_view path,
+                                             std::string_view message) {
   return openLogged(ctx, path, message, &TextFile::openForReading);
 }
 
-std::optional<TextFile> appendTextLogged(RunContext& ctx, std::string_view path, std::string_view message) {
+platform::DosResult<TextFile> appendTextLogged(RunContext& ctx, std::string_view path,
+                                               std::string_view message) {
   return openLogged(ctx, path, message, &TextFile::openForAppending);
 }
 
@@ -199,8 +198,8 @@ std::string_view monthAbbreviation(int month) {
   return month >= 1 && month <= 12 ? kMonths[month - 1] : std::string_view("???");
 }
 
-std::uint16_t lockRegion(platform::File& f, std::uint64_t offset, std::uint64_t length) {
-  return f.lockRegion(offset, length).code();
+platform::DosStatus lockRegion(platform::File& f, std::uint64_t offset, std::uint64_t length) {
+  return f.lockRegion(offset, length);
 }
 
 void unlockRegion(platform::File& f, std::uint64_t offset, std::uint64_t length) {

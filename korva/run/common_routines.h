@@ -41,15 +41,15 @@ void deleteMatching(platform::FileSystem& fs, std::string_view d, std::string_vi
 // directory synced before the source is deleted, so the target is never left
 // half-written and a power loss leaves one whole copy;
 // after any failure the partial copy is removed and the source kept.  A
-// source that cannot be opened leaves the target untouched.  Returns 0 or the
-// DOS error code of the first step that failed.
-[[nodiscard]] std::uint16_t copyFile(platform::FileSystem& fs, std::string_view source,
-                                     std::string_view target, bool deleteSource);
+// source that cannot be opened leaves the target untouched.  Returns success
+// or the DOS error code of the first step that failed.
+[[nodiscard]] platform::DosStatus copyFile(platform::FileSystem& fs, std::string_view source,
+                                           std::string_view target, bool deleteSource);
 // The same without the sync of the target's directory, for a caller that
 // copies many files into one directory and syncs it once before it removes
 // any source (deleteSource is then false).
-[[nodiscard]] std::uint16_t copyFileUnsynced(platform::FileSystem& fs, std::string_view source,
-                                             std::string_view target);
+[[nodiscard]] platform::DosStatus copyFileUnsynced(platform::FileSystem& fs, std::string_view source,
+                                                   std::string_view target);
 
 // A name of up to 8 digits for work files: two numbers below 64000 drawn
 // after seeding from the clock, joined and cut to 8 characters.
@@ -61,15 +61,14 @@ void deleteMatching(platform::FileSystem& fs, std::string_view d, std::string_vi
 // --- Text files with logged failure ------------------------------------------
 
 // Create (emptying an existing file), open for reading, or open for
-// appending.  On failure lastErrorCode is the DOS code, the line
-// message + " - Error code " + code is logged and nothing is returned; on
-// success lastErrorCode is 0.
-[[nodiscard]] std::optional<TextFile> createTextLogged(RunContext& ctx, std::string_view path,
-                                                       std::string_view message);
-[[nodiscard]] std::optional<TextFile> openTextLogged(RunContext& ctx, std::string_view path,
-                                                     std::string_view message);
-[[nodiscard]] std::optional<TextFile> appendTextLogged(RunContext& ctx, std::string_view path,
-                                                       std::string_view message);
+// appending.  On failure the line message + " - Error code " + code is
+// logged and the DOS code returned.
+[[nodiscard]] platform::DosResult<TextFile> createTextLogged(RunContext& ctx, std::string_view path,
+                                                             std::string_view message);
+[[nodiscard]] platform::DosResult<TextFile> openTextLogged(RunContext& ctx, std::string_view path,
+                                                           std::string_view message);
+[[nodiscard]] platform::DosResult<TextFile> appendTextLogged(RunContext& ctx, std::string_view path,
+                                                             std::string_view message);
 
 // --- Dates and times ----------------------------------------------------------
 
@@ -92,9 +91,9 @@ void deleteMatching(platform::FileSystem& fs, std::string_view d, std::string_vi
 
 // --- Region locks ---------------------------------------------------------------
 
-// Locks a byte range of an open file; 0 or the DOS error code (33 when
-// another process holds the range).
-[[nodiscard]] std::uint16_t lockRegion(platform::File& f, std::uint64_t offset, std::uint64_t length);
+// Locks a byte range of an open file; success or the DOS error code (33
+// when another process holds the range).
+[[nodiscard]] platform::DosStatus lockRegion(platform::File& f, std::uint64_t offset, std::uint64_t length);
 void unlockRegion(platform::File& f, std::uint64_t offset, std::uint64_t length);
 
 // --- System -----------------------------------------------------------------------

@@ -49,9 +49,6 @@ struct RunContext {
 
   // Process exit code at a normal end; 1 after a virus alarm.
   std::uint8_t exitCode = 0;
-  // DOS error code of the last logged open (0 after a success), or the
-  // errorlevel of the last outside program.
-  std::uint16_t lastErrorCode = 0;
 
   std::string startDirectory;       // "C:\RA" (no trailing backslash except "C:\")
   std::string raDirectory;          // RemoteAccess's system directory, ends in "\"

@@ -136,11 +136,12 @@ std::optional<BulletinPair> BulletinPair::create(RunContext& ctx, std::string_vi
     // file there is.
     if (auto entry = ctx.files().stat(base + std::string(extension));
         entry && (entry->attributes & platform::attr::kDirectory)) {
-      ctx.lastErrorCode = platform::dos::kAccessDenied;
       run::logLine(ctx, message + " - Error code " + std::to_string(platform::dos::kAccessDenied));
       return std::nullopt;
     }
-    return run::createTextLogged(ctx, base + std::string(temporary), message);
+    auto made = run::createTextLogged(ctx, base + std::string(temporary), message);
+    if (!made) return std::nullopt;
+    return std::move(*made);
   };
   auto createPlain = [&] { return start(".asc", kPlainTemporary, lead + ".ASC"); };
   auto createColour = [&] { return start(".ans", kColourTemporary, lead + ".ANS"); };

@@ -159,6 +159,25 @@ TEST(ControlFileCommands, RunThroughTheCommandProcessorInTheDirectoryOfTheirLine
   EXPECT_EQ(b.run.files().currentDirectory(), "C:\\");
 }
 
+// A line whose program is the virus scanner is a scan: its errorlevel is
+// the scanner's verdict on the line.  Any other line's errorlevel is a
+// failure of the command.
+TEST(ControlFileCommands, ALineThatRunsTheScannerIsJudgedAsAScan) {
+  ArchivingBoard b;
+  b.run.editConfiguration([](auto&, auto& r) { r.virusScanner.assign("/usr/bin/SH"); });
+  test::writeFileText(b.host("C:\\RA\\KORVA\\daily.ctl"),
+                      "C:\\RA sh -c 'exit 0'\r\n"
+                      "C:\\RA sh -c 'exit 3'\r\n"
+                      "C:\\RA exit 3\r\n");
+  ASSERT_EQ(b.korva({"DAILY"}), 1);
+  const auto log = b.log();
+  EXPECT_TRUE(test::anyLineHas(log, "(DAILY) \"sh -c 'exit 0'\" does not contain a virus"));
+  EXPECT_TRUE(test::anyLineHas(log, "!!! (DAILY) \"sh -c 'exit 3'\" CONTAINS A VIRUS"));
+  EXPECT_FALSE(test::anyLineHas(log, "SH returned errorlevel"));
+  EXPECT_TRUE(test::anyLineHas(log, "! (DAILY) EXIT returned errorlevel 3 on \"exit 3\""));
+  EXPECT_FALSE(test::anyLineHas(log, "could not be scanned"));
+}
+
 TEST(ControlFileCommands, TheGeneratedBoardsListsRunInConfiguredModeOnASundayTheFirst) {
   ArchivingBoard b;
   b.run.editConfiguration([](auto&, auto& r) {

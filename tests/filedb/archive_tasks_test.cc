@@ -123,6 +123,9 @@ TEST_P(AddMissingRun, EveryUnlistedUploadIsListedWithItsDescription) {
               Contains(HasSubstr("! (ADDMSNG) Skipping Read me first.txt - not a DOS file name")));
   EXPECT_THAT(korvaLog(board, "(ADDMSNG)"),
               Contains(HasSubstr("(ADDMSNG) Orphaned files added to file listings")));
+  // An archive without a description file is no archiver failure: the
+  // errorlevel it gives is the search's answer.
+  EXPECT_THAT(korvaLog(board, "(ADDMSNG)"), Not(Contains(HasSubstr("returned errorlevel"))));
   // Nothing is left in the work directory or the start directory.
   EXPECT_TRUE(fs::is_empty(board.host(board.generated().workDirectory)));
   EXPECT_FALSE(fs::exists(board.hostRoot() / "FILE_ID.DIZ"));

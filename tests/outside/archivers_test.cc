@@ -36,10 +36,13 @@ TEST(ArchiverTable, NamesTypesAndTheLogAndBackupRule) {
   EXPECT_EQ(extensionOf("C:\\A.B\\x.lzh"), ".lzh");
 
   ExternalFixture f;
-  f.ctx().configuration.logfileArchiveType.assign("ARJ");
-  f.ctx().configuration.backupArchiveType.assign("LZH");
-  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\LOGS.ZIP", "(ARCLOG)")->extension, ".ARJ");
-  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZIP", "(BACKUP)")->extension, ".LZH");
+  // A type the caller names decides whatever the name's extension (the
+  // dated archives of ARCLOG and BACKUP, ".ZI0" and the like); the
+  // keyword alone never does.
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\LOGS.ZIP", ArchiverUse("(ARCLOG)", "ARJ"))->extension, ".ARJ");
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZI0", ArchiverUse("(BACKUP)", "LZH"))->extension, ".LZH");
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\LOGS.ZIP", "(ARCLOG)")->extension, ".ZIP");
+  EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZI0", "(BACKUP)"), nullptr);
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\USERS.ZIP", "(REARC)")->extension, ".ZIP");
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.zip", "(REARC)")->extension, ".ZIP");
   EXPECT_EQ(archiverFor(f.ctx(), "C:\\A\\x.Arj", "(REARC)")->extension, ".ARJ");
@@ -48,10 +51,9 @@ TEST(ArchiverTable, NamesTypesAndTheLogAndBackupRule) {
   // An extension of no archive type matches no entry: nothing runs,
   // nothing is logged.
   writeFile(f.root() / "FILES" / "A.TXT", "a");
-  f.ctx().lastErrorCode = 42;
   AddResult added = addToArchive(f.ctx(), "C:\\FILES\\x.txt", "C:\\FILES\\A.TXT", "(REARC)");
   EXPECT_FALSE(added.ran);
-  EXPECT_EQ(f.ctx().lastErrorCode, 42);
+  EXPECT_EQ(added.code(), 0);
   EXPECT_FALSE(f.logHas("(REARC)"));
   EXPECT_FALSE(fs::exists(f.root() / "FILES" / "x.txt"));
   EXPECT_FALSE(extractFromArchive(f.ctx(), "C:\\FILES\\x.txt", "*.*", "(REARC)").has_value());
@@ -137,7 +139,7 @@ TEST(Archivers, TypesWithAnEmptyProgramAreNotConfiguredAndRunNothing) {
     AddResult added = addToArchive(f.ctx(), "C:\\FILES\\X" + ext, "C:\\FILES\\A.TXT", "(REARC)");
     EXPECT_FALSE(added.ran) << ext;
     EXPECT_FALSE(added.succeeded()) << ext;
-    EXPECT_EQ(f.ctx().lastErrorCode, 127) << ext;
+    EXPECT_EQ(added.code(), 127) << ext;
     EXPECT_TRUE(f.logHas("! (REARC) No archiver configured for " + ext.substr(1) + " files - C:\\FILES\\X" +
                          ext + " skipped"))
         << ext;
@@ -154,7 +156,7 @@ TEST(Archivers, AConfiguredProgramThatIsNotThereCannotStart) {
   AddResult added = addToArchive(f.ctx(), "C:\\FILES\\X.PAK", "C:\\FILES\\A.TXT", "(REARC)");
   EXPECT_TRUE(added.ran);
   EXPECT_FALSE(added.succeeded());
-  EXPECT_EQ(f.ctx().lastErrorCode, 127);
+  EXPECT_EQ(added.code(), 127);
   EXPECT_TRUE(f.logHas("! (REARC) PAK.EXE could not be started on C:\\FILES\\X.PAK - Error code 2"));
 }
 
@@ -181,7 +183,7 @@ TEST(Archivers, NothingToAddRunsNothing) {
   AddResult added = addToArchive(f.ctx(), "C:\\FILES\\NEW.ZIP", "C:\\FILES\\NONE*.TXT", "(ARCLOG)");
   EXPECT_FALSE(added.ran);
   EXPECT_EQ(added.missing, std::vector<std::string>{"C:\\FILES\\NONE*.TXT"});
-  EXPECT_EQ(f.ctx().lastErrorCode, 18);
+  EXPECT_EQ(added.code(), 18);
   EXPECT_TRUE(f.logHas("! (ARCLOG) Nothing to add to C:\\FILES\\NEW.ZIP"));
 }
 

@@ -28,23 +28,32 @@ TEST(Runner, ExitCodesAndTheirLines) {
   struct Case {
     std::string tag;
     std::string script;
+    Errorlevels errorlevels;
     std::uint16_t errorLevel;
     std::string line;  // expected, or empty for none
   };
   const std::vector<Case> cases{
-      {"(REARC)", "exit 0", 0, ""},
-      {"(REARC)", "exit 3", 3, "! (REARC) SH returned errorlevel 3 on C:\\FILES\\A.ZIP"},
-      {"(ARCLOG)", "exit 255", 255, "! (ARCLOG) SH returned errorlevel 255 on C:\\FILES\\A.ZIP"},
-      {"(ADDMSNG)", "exit 9", 9, ""},
-      {"(COMMENT)", "exit 1", 1, ""},
+      {"(REARC)", "exit 0", Errorlevels::kFailure, 0, ""},
+      {"(REARC)", "exit 3", Errorlevels::kFailure, 3,
+       "! (REARC) SH returned errorlevel 3 on C:\\FILES\\A.ZIP"},
+      {"(ARCLOG)", "exit 255", Errorlevels::kFailure, 255,
+       "! (ARCLOG) SH returned errorlevel 255 on C:\\FILES\\A.ZIP"},
+      // What the caller means decides, never its keyword.
+      {"(ADDMSNG)", "exit 9", Errorlevels::kFailure, 9,
+       "! (ADDMSNG) SH returned errorlevel 9 on C:\\FILES\\A.ZIP"},
+      {"(ADDMSNG)", "exit 9", Errorlevels::kExpected, 9, ""},
+      {"(COMMENT)", "exit 1", Errorlevels::kExpected, 1, ""},
+      {"(REARC)", "exit 1", Errorlevels::kExpected, 1, ""},
+      {"(SCANA)", "exit 1", Errorlevels::kVerdict, 1, ""},
   };
   for (const Case& c : cases) {
     ExternalFixture f;
-    ExternalOutcome outcome = runExternal(f.ctx(), c.tag, "C:\\FILES\\A.ZIP", shellCommand(c.script));
+    ExternalCommand command = shellCommand(c.script);
+    command.errorlevels = c.errorlevels;
+    ExternalOutcome outcome = runExternal(f.ctx(), c.tag, "C:\\FILES\\A.ZIP", command);
     EXPECT_EQ(outcome.errorLevel, c.errorLevel) << c.script;
-    EXPECT_EQ(f.ctx().lastErrorCode, c.errorLevel) << c.script;
     EXPECT_TRUE(outcome.started);
-    EXPECT_EQ(outcome.verdict, ScanVerdict::kNotAScan);
+    EXPECT_EQ(outcome.name, "SH");
     std::vector<std::string> lines;
     for (const auto& l : f.log())
       if (l.find(c.tag) != std::string::npos) lines.push_back(l);
@@ -70,7 +79,6 @@ TEST(Runner, AProgramThatCannotStartIsLoggedWithItsCode) {
         runExternal(f.ctx(), "(ADDMSNG)", "C:\\X.ZIP", ExternalCommand{c.program, {"-x"}, {}, {}, 0, {}});
     EXPECT_FALSE(outcome.started);
     EXPECT_EQ(outcome.errorLevel, 127);
-    EXPECT_EQ(f.ctx().lastErrorCode, 127);
     EXPECT_TRUE(f.logHas(c.line)) << c.line;
   }
   // A missing working directory is a start that failed as well.
@@ -85,7 +93,7 @@ TEST(Runner, ASignalIsNeverSuccess) {
   ExternalOutcome outcome = runExternal(f.ctx(), "(COMMENT)", "C:\\A.ZIP", shellCommand("kill -9 $$"));
   EXPECT_TRUE(outcome.endedAbnormally);
   EXPECT_FALSE(outcome.succeeded());
-  EXPECT_EQ(f.ctx().lastErrorCode, 256 + SIGKILL);
+  EXPECT_EQ(outcome.errorLevel, 256 + SIGKILL);
   // Logged even for a caller that judges errorlevels itself.
   EXPECT_TRUE(f.logHas("! (COMMENT) SH ended by signal 9 on C:\\A.ZIP"));
 }
@@ -108,7 +116,7 @@ TEST(Runner, TheTimeLimitStopsTheWholeProcessGroup) {
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_LT(seconds, 5.0);
   EXPECT_TRUE(outcome.endedAbnormally);
-  EXPECT_EQ(f.ctx().lastErrorCode, 256 + SIGTERM);
+  EXPECT_EQ(outcome.errorLevel, 256 + SIGTERM);
   EXPECT_TRUE(f.logHas("! (SCANA) SH stopped after 1 seconds on C:\\A.ZIP"));
   std::string pid = readFile(pidFile);
   while (!pid.empty() && (pid.back() == '\n')) pid.pop_back();
@@ -189,9 +197,14 @@ TEST(Runner, WithoutATerminalTheStepLineIsPrintedOnceAndOnlyFailuresShowTheirOut
                    .succeeded());
   // An errorlevel that ADDMSNG expects (no description file in the
   // archive) shows nothing.
-  EXPECT_FALSE(
-      runExternal(f.ctx(), "(ADDMSNG)", "C:\\C.ZIP", shellCommand("echo caution: not matched; exit 11"))
-          .succeeded());
+  ExternalCommand expected = shellCommand("echo caution: not matched; exit 11");
+  expected.errorlevels = Errorlevels::kExpected;
+  EXPECT_FALSE(runExternal(f.ctx(), "(ADDMSNG)", "C:\\C.ZIP", expected).succeeded());
+  // A scanner's errorlevel is the caller's to judge, but what the scanner
+  // said about it is shown.
+  ExternalCommand verdict = shellCommand("echo caution: found one; exit 1");
+  verdict.errorlevels = Errorlevels::kVerdict;
+  EXPECT_FALSE(runExternal(f.ctx(), "(SCANA)", "C:\\D.ZIP", verdict).succeeded());
   run::showLine(f.ctx(), "");
   const auto lines = f.console().lines();
   for (const auto& line : lines) EXPECT_EQ(line.find("not matched"), std::string::npos) << line;
@@ -202,6 +215,8 @@ TEST(Runner, WithoutATerminalTheStepLineIsPrintedOnceAndOnlyFailuresShowTheirOut
   ASSERT_NE(shown, lines.end());
   EXPECT_EQ(*(shown - 1), "Executing SH");
   EXPECT_TRUE(f.logHas("! (REARC) SH returned errorlevel 9 on C:\\B.ZIP"));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "caution: found one"), lines.end());
+  EXPECT_FALSE(f.logHas("(SCANA)"));
   EXPECT_FALSE(std::filesystem::exists(f.root() / "RA" / "korvaout.tmp"));
 }
 
@@ -215,49 +230,6 @@ TEST(Runner, ControlFileLinesGoThroughTheCommandProcessor) {
   EXPECT_TRUE(f.logHas("! (DAILY) ECHO returned errorlevel 4 on \"echo one > out.txt; exit 4\""));
   // No time limit unless one is set.
   EXPECT_EQ(childTimeout(f.ctx(), 0), 0);
-}
-
-TEST(Runner, ScannerRunsAreKnownByTheirBaseNameInAnyCase) {
-  ExternalFixture f;
-  f.ctx().configuration.virusScanner.assign("C:\\TOOLS\\CLAMSCAN");
-  EXPECT_TRUE(isScannerProgram(f.ctx(), "clamscan"));
-  EXPECT_TRUE(isScannerProgram(f.ctx(), "/usr/bin/clamscan --stdout"));
-  EXPECT_FALSE(isScannerProgram(f.ctx(), "clamscan2"));
-  EXPECT_FALSE(isScannerProgram(f.ctx(), ""));
-}
-
-TEST(Runner, ScannerOutcomes) {
-  struct Case {
-    std::string script;
-    ScanVerdict verdict;
-    std::vector<std::string> lines;
-  };
-  const std::vector<Case> cases{
-      {"exit 0", ScanVerdict::kClean, {"(SCANA) C:\\A.ZIP does not contain a virus"}},
-      {"exit 126",
-       ScanVerdict::kNotScanned,
-       {"! (SCANA) SH returned errorlevel 126 on C:\\A.ZIP", "! (SCANA) C:\\A.ZIP could not be scanned"}},
-      {"exit 127",
-       ScanVerdict::kNotScanned,
-       {"! (SCANA) SH returned errorlevel 127 on C:\\A.ZIP", "! (SCANA) C:\\A.ZIP could not be scanned"}},
-      {"exit 255",
-       ScanVerdict::kNotScanned,
-       {"! (SCANA) SH returned errorlevel 255 on C:\\A.ZIP", "! (SCANA) C:\\A.ZIP could not be scanned"}},
-      {"kill -15 $$",
-       ScanVerdict::kNotScanned,
-       {"! (SCANA) SH ended by signal 15 on C:\\A.ZIP", "! (SCANA) C:\\A.ZIP could not be scanned"}},
-  };
-  for (const Case& c : cases) {
-    ExternalFixture f;
-    f.ctx().configuration.virusScanner.assign("SH");
-    ExternalOutcome outcome = runExternal(f.ctx(), "(SCANA)", "C:\\A.ZIP", shellCommand(c.script));
-    EXPECT_EQ(outcome.verdict, c.verdict) << c.script;
-    std::vector<std::string> lines;
-    for (const auto& l : f.log())
-      if (l.find("(SCANA)") != std::string::npos) lines.push_back(l);
-    EXPECT_EQ(lines, c.lines) << c.script;
-    EXPECT_EQ(f.ctx().exitCode, 0) << c.script;
-  }
 }
 
 }  // namespace

@@ -91,14 +91,14 @@ TEST_F(OnDisk, CopyFileCopiesAndMovesInBlocks) {
   for (int i = 0; i < 1500; ++i) content.push_back(static_cast<char>(i * 31));
   writeFileText(dir / "RA" / "SRC.BIN", content);
   writeFileText(dir / "RA" / "DST.BIN", "old target, longer than nothing");
-  EXPECT_EQ(copyFile(fs(), "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", false), 0);
+  EXPECT_EQ(copyFile(fs(), "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", false).code(), 0);
   EXPECT_EQ(readFileText(dir / "RA" / "DST.BIN"), content);
-  EXPECT_EQ(copyFile(fs(), "C:\\RA\\SRC.BIN", "C:\\RA\\TXTFILES\\MOVED.BIN", true), 0);
+  EXPECT_EQ(copyFile(fs(), "C:\\RA\\SRC.BIN", "C:\\RA\\TXTFILES\\MOVED.BIN", true).code(), 0);
   EXPECT_EQ(readFileText(dir / "RA" / "TXTFILES" / "MOVED.BIN"), content);
   EXPECT_FALSE(std::filesystem::exists(dir / "RA" / "SRC.BIN"));
   // An exact multiple of the block size.
   writeFileText(dir / "RA" / "K.BIN", std::string(1024, 'k'));
-  EXPECT_EQ(copyFile(fs(), "C:\\RA\\K.BIN", "C:\\RA\\K2.BIN", false), 0);
+  EXPECT_EQ(copyFile(fs(), "C:\\RA\\K.BIN", "C:\\RA\\K2.BIN", false).code(), 0);
   EXPECT_EQ(readFileText(dir / "RA" / "K2.BIN"), std::string(1024, 'k'));
 }
 
@@ -120,7 +120,7 @@ TEST_F(OnDisk, CopyToAHostPathIsWrittenBesideTheTarget) {
   writeFileText(dir / "EMPTY" / "DST.BIN", "old");
   CreationRecorder recorder(fs());
   const std::string targetDirectory = (dir.path() / "EMPTY").string() + "/";
-  EXPECT_EQ(copyFile(recorder, "C:\\RA\\SRC.BIN", targetDirectory + "DST.BIN", true), 0);
+  EXPECT_EQ(copyFile(recorder, "C:\\RA\\SRC.BIN", targetDirectory + "DST.BIN", true).code(), 0);
   EXPECT_EQ(readFileText(dir / "EMPTY" / "DST.BIN"), "content");
   EXPECT_FALSE(std::filesystem::exists(dir / "RA" / "SRC.BIN"));
   ASSERT_EQ(recorder.created.size(), 1u);
@@ -136,13 +136,13 @@ TEST_F(OnDisk, CopyToAHostPathIsWrittenBesideTheTarget) {
 
 TEST_F(OnDisk, CopyFileFromAMissingSourceLeavesTheTargetAlone) {
   writeFileText(dir / "RA" / "DST.BIN", "keep me");
-  EXPECT_EQ(copyFile(fs(), "C:\\RA\\NONE.BIN", "C:\\RA\\DST.BIN", true), platform::dos::kFileNotFound);
+  EXPECT_EQ(copyFile(fs(), "C:\\RA\\NONE.BIN", "C:\\RA\\DST.BIN", true).code(), platform::dos::kFileNotFound);
   EXPECT_EQ(readFileText(dir / "RA" / "DST.BIN"), "keep me");
 }
 
 TEST_F(OnDisk, CopyFileOntoItselfNeverLosesTheFile) {
   writeFileText(dir / "RA" / "SAME.BIN", "only copy");
-  EXPECT_EQ(copyFile(fs(), "C:\\RA\\SAME.BIN", "c:\\ra\\same.bin", true), 0);
+  EXPECT_EQ(copyFile(fs(), "C:\\RA\\SAME.BIN", "c:\\ra\\same.bin", true).code(), 0);
   EXPECT_EQ(readFileText(dir / "RA" / "SAME.BIN"), "only copy");
 }
 
@@ -151,7 +151,7 @@ TEST_F(OnDisk, ShortWriteLeavesNoPartialTargetAndKeepsTheSource) {
   writeFileText(dir / "RA" / "DST.BIN", "old target");
   platform::FaultInjectingFileSystem full(fs());
   full.failAt(1, platform::dos::kDiskWrite, platform::Operation::kWrite, true);  // the disk is full
-  EXPECT_EQ(copyFile(full, "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", true), platform::dos::kDiskWrite);
+  EXPECT_EQ(copyFile(full, "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", true).code(), platform::dos::kDiskWrite);
   EXPECT_EQ(readFileText(dir / "RA" / "DST.BIN"), "old target");
   EXPECT_EQ(readFileText(dir / "RA" / "SRC.BIN"), std::string(5000, 's'));
   for (const auto& e : std::filesystem::directory_iterator(dir / "RA"))
@@ -201,13 +201,15 @@ TEST(LoggedOpens, FailureLogsTheCodeAndSetsLastErrorCode) {
   ctx.activityLog.open = true;
   writeFileText(board.hostRoot() / "logtemp.1", "");
 
-  EXPECT_FALSE(openTextLogged(ctx, "C:\\RA\\NOFILE.TXT", "! (TEST) Cannot open C:\\RA\\NOFILE.TXT"));
-  EXPECT_EQ(ctx.lastErrorCode, platform::dos::kFileNotFound);
-  EXPECT_FALSE(createTextLogged(ctx, "C:\\NODIR\\X.TXT", "! (TEST) Cannot create"));
-  EXPECT_EQ(ctx.lastErrorCode, platform::dos::kPathNotFound);
+  auto missing = openTextLogged(ctx, "C:\\RA\\NOFILE.TXT", "! (TEST) Cannot open C:\\RA\\NOFILE.TXT");
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.code(), platform::dos::kFileNotFound);
+  auto nowhere = createTextLogged(ctx, "C:\\NODIR\\X.TXT", "! (TEST) Cannot create");
+  EXPECT_FALSE(nowhere);
+  EXPECT_EQ(nowhere.code(), platform::dos::kPathNotFound);
   auto made = createTextLogged(ctx, "C:\\RA\\NEW.TXT", "! (TEST) Cannot create");
   ASSERT_TRUE(made);
-  EXPECT_EQ(ctx.lastErrorCode, 0);
+  EXPECT_EQ(made.code(), 0);
   made->writeLine("one");
   made->close();
   auto more = appendTextLogged(ctx, "C:\\RA\\NEW.TXT", "! (TEST) Cannot append");

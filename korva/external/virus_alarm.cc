@@ -1,4 +1,4 @@
-#include "korva/outside/virus_alarm.h"
+#include "korva/external/virus_alarm.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-// The virus alarm: raised by the runner when the scanner ends with an
+// The virus alarm: raised by the scan tasks when the scanner ends with an
 // errorlevel from 1 to 254 (except 126 and 127).
 #pragma once
 
