@@ -27,9 +27,9 @@ namespace korva {
 // Replaces (or creates) `path` with `bytes`.  Failures throw DosError with
 // the code of the failed step; `tag` names the place for the error report.
 void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::span<const std::uint8_t> bytes,
-                    std::string_view temporaryExtension, std::string_view tag);
+                    std::string_view temporaryExtension, platform::ErrorTag tag);
 inline void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::string_view text,
-                           std::string_view temporaryExtension, std::string_view tag) {
+                           std::string_view temporaryExtension, platform::ErrorTag tag) {
   writeFileWhole(
       fs, path,
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),

@@ -41,9 +41,9 @@ void checkControlFiles(RunContext& ctx) {
     } else if (hold) {
       {
         TextFile out =
-            std::move(TextFile::create(fs, temporary)).orThrow("external/control_files:create-tmp");
+            std::move(TextFile::create(fs, temporary)).orThrow("external/control_files_check:create-tmp-in-check-control-files-1");
         TextFile in =
-            std::move(TextFile::openForReading(fs, controlFile)).orThrow("external/control_files:open");
+            std::move(TextFile::openForReading(fs, controlFile)).orThrow("external/control_files_check:open");
         std::string line;
         bool terminated = false;
         while (!terminated && in.readLine(line)) {
@@ -59,9 +59,9 @@ void checkControlFiles(RunContext& ctx) {
       // is never missing, also when the two directories lie on different
       // drives.
       if (const std::uint16_t code = run::copyFile(fs, temporary, controlFile, true); code != 0)
-        platform::throwDosError(code, "external/control_files:replace", "replacing " + controlFile);
+        platform::throwDosError(code, "external/control_files_check:replace", "replacing", controlFile);
     } else {
-      platform::throwDosError(hold.code(), "external/control_files:create-tmp", "creating " + temporary);
+      platform::throwDosError(hold.code(), "external/control_files_check:create-tmp-in-check-control-files-2", "creating", temporary);
     }
   }
 

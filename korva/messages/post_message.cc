@@ -57,11 +57,11 @@ std::string logKey(std::string_view textFilePath) {
 }
 
 std::vector<std::uint8_t> readWholeFile(platform::FileSystem& fs, const std::string& path) {
-  auto file = fs.open(path, {platform::Access::kRead, platform::Share::kDenyNone}).orThrow("post:open-text");
+  auto file = fs.open(path, {platform::Access::kRead, platform::Share::kDenyNone}).orThrow("messages/post_message:open-text");
   std::vector<std::uint8_t> content;
   std::array<std::uint8_t, 4096> block{};
   for (;;) {
-    const std::size_t n = file->read(block).orThrow("post:read-text");
+    const std::size_t n = file->read(block).orThrow("messages/post_message:read-text");
     if (n == 0) break;
     content.insert(content.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
   }
@@ -75,16 +75,16 @@ std::uint8_t areaType(run::RunContext& ctx, int area) {
   if (!ctx.files().exists(path)) path = withBackslash(ctx.startDirectory) + "messages.ra";
   auto file = ctx.files()
                   .open(path, {platform::Access::kRead, platform::Share::kDenyNone})
-                  .orThrow("post:open-areas");
+                  .orThrow("messages/post_message:open-areas");
   file->seek(static_cast<std::uint64_t>(area - 1) * radata::MessageAreaRecord::kSize)
-      .orThrow("post:seek-areas");
+      .orThrow("messages/post_message:seek-areas");
   std::array<std::uint8_t, radata::MessageAreaRecord::kSize> record{};
-  file->readExact(record, "post:read-areas");
+  file->readExact(record, "messages/post_message:read-areas");
   return radata::MessageAreaRecord::decode(record).areaType;
 }
 
 template <class Record>
-void writeRecordAt(File& file, std::uint64_t index, const Record& record, std::string_view tag) {
+void writeRecordAt(File& file, std::uint64_t index, const Record& record, platform::ErrorTag tag) {
   file.seek(index * Record::kSize).orThrow(tag);
   file.writeAll(record.encode(), tag);
 }
@@ -102,9 +102,9 @@ class BaseSession {
   [[nodiscard]] std::string path(std::string_view name) const { return directory_ + std::string(name); }
 
   void createSemaphore() {
-    auto made = ctx_.files().create(path(kSemaphoreName)).orThrow("post:semaphore");
+    auto made = ctx_.files().create(path(kSemaphoreName)).orThrow("messages/post_message:semaphore-1");
     semaphore_ = true;
-    made->close().orThrow("post:semaphore");
+    made->close().orThrow("messages/post_message:semaphore-2");
   }
 
   // MSGINFO.BBS, which carries the lock; it closes after the lock is
@@ -143,8 +143,8 @@ struct IndexFile {
 // per area and the highest number (never lowered).
 void recountFromIndex(File& index, std::uint64_t messages, MessageInfoRecord& counters) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(messages) * MessageIndexRecord::kSize);
-  index.seek(0).orThrow("post:seek-index");
-  index.readExact(bytes, "post:read-index");
+  index.seek(0).orThrow("messages/post_message:seek-index");
+  index.readExact(bytes, "messages/post_message:read-index");
   counters.totalMessages = static_cast<std::uint16_t>(messages);
   counters.areaMessages.fill(0);
   for (std::size_t i = 0; i < messages; ++i) {
@@ -239,14 +239,14 @@ bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::strin
   // them longer, or a part of a record.  The smallest whole count holds.
   std::uint64_t messages = UINT64_MAX;
   for (IndexFile* f : {&toIndex, &headers, &index}) {
-    f->size = f->file->size().orThrow("post:size");
+    f->size = f->file->size().orThrow("messages/post_message:size-in-post-message-1");
     messages = std::min(messages, f->size / f->recordSize);
   }
-  const std::uint64_t firstText = texts->size().orThrow("post:size") / MessageTextRecord::kSize;
+  const std::uint64_t firstText = texts->size().orThrow("messages/post_message:size-in-post-message-2") / MessageTextRecord::kSize;
 
   std::array<std::uint8_t, MessageInfoRecord::kSize> infoBytes{};
-  info.seek(0).orThrow("post:seek-info");
-  info.readExact(infoBytes, "post:read-info");
+  info.seek(0).orThrow("messages/post_message:seek-info-in-post-message-1");
+  info.readExact(infoBytes, "messages/post_message:read-info");
   MessageInfoRecord counters = MessageInfoRecord::decode(infoBytes);
 
   if (headers.size / MessageHeaderRecord::kSize > kMostHeaderRecords || firstText >= kTextRecordLimit ||
@@ -259,7 +259,7 @@ bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::strin
   for (IndexFile* f : {&toIndex, &headers, &index}) {
     const std::uint64_t whole = messages * f->recordSize;
     if (f->size == whole) continue;
-    f->file->truncate(whole).orThrow("post:cut");
+    f->file->truncate(whole).orThrow("messages/post_message:cut");
     cut = true;
   }
   if (cut)
@@ -283,18 +283,18 @@ bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::strin
   ++counters.totalMessages;
   ++counters.areaMessages[static_cast<std::size_t>(area - 1)];
   counters.encode(infoBytes);
-  info.seek(0).orThrow("post:seek-info");
-  info.writeAll(infoBytes, "post:write-info");
+  info.seek(0).orThrow("messages/post_message:seek-info-in-post-message-2");
+  info.writeAll(infoBytes, "messages/post_message:write-info");
 
   MessageToIndexRecord addressee;
   addressee.to.assign(to);
-  writeRecordAt(*toIndex.file, messages, addressee, "post:write-toidx");
+  writeRecordAt(*toIndex.file, messages, addressee, "messages/post_message:write-toidx");
 
   std::vector<std::uint8_t> textBytes(text.size() * MessageTextRecord::kSize);
   for (std::size_t i = 0; i < text.size(); ++i)
     text[i].encode(std::span(textBytes).subspan(i * MessageTextRecord::kSize, MessageTextRecord::kSize));
-  texts->seek(firstText * MessageTextRecord::kSize).orThrow("post:seek-text");
-  texts->writeAll(textBytes, "post:write-text");
+  texts->seek(firstText * MessageTextRecord::kSize).orThrow("messages/post_message:seek-text");
+  texts->writeAll(textBytes, "messages/post_message:write-text");
 
   const DateTime now = ctx.platform.clock.now();
   MessageHeaderRecord header;
@@ -310,19 +310,19 @@ bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::strin
   header.to.assign(to);
   header.from.assign(from);
   header.subject.assign(subject);
-  writeRecordAt(*headers.file, messages, header, "post:write-header");
+  writeRecordAt(*headers.file, messages, header, "messages/post_message:write-header");
 
   MessageIndexRecord entry;
   entry.number = number;
   entry.area = static_cast<std::uint8_t>(area);
-  writeRecordAt(*index.file, messages, entry, "post:write-index");
+  writeRecordAt(*index.file, messages, entry, "messages/post_message:write-index");
 
   // Everything is on disk before another program may take the lock.
   for (File* f : {&info, toIndex.file.get(), texts.get(), headers.file.get(), index.file.get()})
-    f->flush().orThrow("post:flush");
+    f->flush().orThrow("messages/post_message:flush");
   session.release();
   for (File* f : {toIndex.file.get(), headers.file.get(), texts.get(), index.file.get(), &info})
-    f->close().orThrow("post:close");
+    f->close().orThrow("messages/post_message:close");
   return true;
 }
 

@@ -65,7 +65,7 @@ void loadKorvaDat(RunContext& ctx) {
     logLine(ctx, "Initializing " + path);
     showHeading(ctx, " Creating " + path + " ");
     ctx.korvaDat = KorvaDatRecord{};
-    writeRecord(ctx, path).orThrow("frame/korva_dat:create");
+    writeRecord(ctx, path).orThrow("run/korva_dat_file:create");
     showDone(ctx);
     setColour(ctx, colour::kGrey);
   }

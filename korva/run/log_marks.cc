@@ -28,7 +28,7 @@ std::map<std::string, LogMark> readMarks(RunContext& ctx) {
   if (!file) return marks;
   std::vector<std::uint8_t> bytes(kRecordSize * 64);
   auto got = (*file)->read(bytes);
-  if (!got) platform::throwDosError(got.code(), "log marks:read", "log marks: read failed");
+  if (!got) platform::throwDosError(got.code(), "run/log_marks:read", "reading", (*file)->dosPath());
   for (std::size_t at = 0; at + kRecordSize <= *got; at += kRecordSize) {
     const std::string reader = CountedString<12>::decode(bytes, at).text();
     if (!reader.empty()) marks[reader] = {decodeU32(bytes, at + kSizeAt), decodeU32(bytes, at + kCrcAt)};
@@ -57,7 +57,7 @@ LogCheck checkLog(RunContext& ctx, std::string_view reader, std::string_view log
   std::vector<std::uint8_t> block(32768);
   for (;;) {
     auto got = (*file)->read(block);
-    if (!got) platform::throwDosError(got.code(), "log marks:read-log", "log marks: read of the log failed");
+    if (!got) platform::throwDosError(got.code(), "run/log_marks:read-log", "reading", logPath);
     if (*got == 0) break;
     std::span<const std::uint8_t> bytes(block.data(), *got);
     if (before && !crcAtMark && size + bytes.size() >= before->size) {
@@ -87,7 +87,7 @@ void rememberLog(RunContext& ctx, std::string_view reader, const LogMark& mark) 
     encodeU32(bytes, at + kCrcAt, m.crc);
     at += kRecordSize;
   }
-  writeFileWhole(ctx.files(), marksPath(ctx), bytes, ".$LG", "log marks:write");
+  writeFileWhole(ctx.files(), marksPath(ctx), bytes, ".$LG", "run/log_marks:write");
 }
 
 }  // namespace korva::run

@@ -93,9 +93,9 @@ std::unordered_set<std::string> readNotified(RunContext& ctx, const std::string&
   auto file = run::TextFile::openForReading(ctx.files(), path);
   if (!file) {
     if (file.code() != platform::dos::kFileNotFound)
-      platform::throwDosError(file.code(), "users/notice:open-notified", "opening " + path);
+      platform::throwDosError(file.code(), "users/notices:open-notified", "opening", path);
     writeFileWhole(ctx.files(), path, std::string_view(), temporaryExtensionOf(path),
-                   "users/notice:create-notified");
+                   "users/notices:create-notified");
     return names;
   }
   std::string line;
@@ -106,7 +106,7 @@ std::unordered_set<std::string> readNotified(RunContext& ctx, const std::string&
 
 // Appends one name; the line is on disk before the next message is posted.
 void recordNotified(RunContext& ctx, const std::string& path, std::string_view name) {
-  auto file = run::TextFile::openForAppending(ctx.files(), path).orThrow("users/notice:append-notified");
+  auto file = run::TextFile::openForAppending(ctx.files(), path).orThrow("users/notices:append-notified");
   file.writeLine(name);
   file.flush();
   file.close();
@@ -138,7 +138,7 @@ void runNotice(RunContext& ctx, NoticeKind kind) {
   if (firstLine != stored.text() || logCheck.replaced) {
     stored.assign(firstLine);
     writeFileWhole(ctx.files(), notifiedPath, std::string_view(), temporaryExtensionOf(notifiedPath),
-                   "users/notice:empty-notified");
+                   "users/notices:empty-notified");
     notified.clear();
     saveBeforePosting = true;
   }

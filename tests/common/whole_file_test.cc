@@ -32,7 +32,7 @@ class WholeFile : public ::testing::Test {
 };
 
 TEST_F(WholeFile, ReplacesTheFileAndLeavesNoTemporary) {
-  writeFileWhole(drive.fs(), "C:\\KORVA.CFG", after, ".$NC", "test");
+  writeFileWhole(drive.fs(), "C:\\KORVA.CFG", after, ".$NC", "test:step");
   EXPECT_EQ(drive.readBytes("KORVA.CFG"), after);
   EXPECT_EQ(entries(), 1u);
 }
@@ -42,7 +42,7 @@ TEST_F(WholeFile, AFailureAtAnyStepKeepsTheOldFileAndRemovesTheTemporary) {
                     platform::Operation::kClose, platform::Operation::kRename}) {
     platform::FaultInjectingFileSystem faulty(drive.fs());
     faulty.failAt(1, platform::dos::kDiskWrite, step);
-    EXPECT_THROW(writeFileWhole(faulty, "C:\\KORVA.CFG", after, ".$NC", "test"), platform::DosError)
+    EXPECT_THROW(writeFileWhole(faulty, "C:\\KORVA.CFG", after, ".$NC", "test:step"), platform::DosError)
         << platform::operationName(step);
     EXPECT_EQ(drive.readBytes("KORVA.CFG"), before) << platform::operationName(step);
     EXPECT_EQ(entries(), 1u) << platform::operationName(step);

@@ -140,7 +140,7 @@ TEST_F(HostFileSystemTest, LookupIgnoresCaseAndIsDeterministic) {
   auto file = fs->open("C:\\ra\\FILES\\fdb2.HDR", {Access::kRead});
   ASSERT_TRUE(file.ok());
   std::uint8_t buf[5];
-  (*file)->readExact(buf, "test");
+  (*file)->readExact(buf, "test:step");
   EXPECT_EQ(std::string(buf, buf + 5), "mixed");
   // Missing file vs missing directory.
   EXPECT_EQ(fs->open("C:\\RA\\FILES\\NONE.HDR").code(), dos::kFileNotFound);
@@ -199,7 +199,7 @@ TEST_F(HostFileSystemTest, NewFilesKeepTheNameAsGivenAndReplaceCaseVariants) {
   {
     auto f = fs->create("C:\\RA\\New.Txt");
     ASSERT_TRUE(f.ok());
-    (*f)->writeAll(bytes("first"), "test");
+    (*f)->writeAll(bytes("first"), "test:step");
     ASSERT_TRUE((*f)->close().ok());
   }
   EXPECT_EQ(tmp.readFile("c/RA/New.Txt"), "first");
@@ -207,7 +207,7 @@ TEST_F(HostFileSystemTest, NewFilesKeepTheNameAsGivenAndReplaceCaseVariants) {
   {
     auto f = fs->create("C:\\RA\\NEW.TXT");
     ASSERT_TRUE(f.ok());
-    (*f)->writeAll(bytes("2"), "test");
+    (*f)->writeAll(bytes("2"), "test:step");
   }
   EXPECT_EQ(tmp.readFile("c/RA/New.Txt"), "2");
   EXPECT_FALSE(tmp.exists("c/RA/NEW.TXT"));
