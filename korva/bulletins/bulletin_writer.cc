@@ -174,8 +174,8 @@ void BulletinPair::close() {
   colour_.flush();
   plain_.close();
   colour_.close();
-  files_->rename(plain_.path(), base_ + ".asc").orThrow("bulletins/bulletin_writer:rename-in-close-1");
-  files_->rename(colour_.path(), base_ + ".ans").orThrow("bulletins/bulletin_writer:rename-in-close-2");
+  files_->rename(plain_.path(), base_ + ".asc").orThrow("bulletins/bulletin_writer:rename-plain");
+  files_->rename(colour_.path(), base_ + ".ans").orThrow("bulletins/bulletin_writer:rename-colour");
   pending_ = false;
   syncDirectoryOf(*files_, base_ + ".asc").orThrow("bulletins/bulletin_writer:sync");
 }
