@@ -98,7 +98,8 @@ std::vector<std::uint8_t> readAreaMap(FileSystem& fs, std::string_view path, std
 void writeAreaMap(FileSystem& fs, std::string_view path, std::size_t k, std::span<const std::uint8_t> map) {
   if (map.empty()) return;
   auto file = openForWriting(fs, path, "common/configuration_file:write-map-open-for-writing");
-  file->seek(areaMapOffset(k, static_cast<std::uint16_t>(map.size()))).orThrow("common/configuration_file:write-map-seek");
+  file->seek(areaMapOffset(k, static_cast<std::uint16_t>(map.size())))
+      .orThrow("common/configuration_file:write-map-seek");
   file->writeAll(map, "common/configuration_file:write-map-write-all");
   closeChecked(*file, "common/configuration_file:write-map-close-checked");
 }
@@ -148,7 +149,6 @@ bool holdsAreaMaps(FileSystem& fs, std::string_view path) {
 
 void adjustAreaMaps(FileSystem& fs, std::string_view sourcePath, std::string_view targetPath,
                     std::uint16_t newAreaMapBytes) {
-
   // All maps are read before any is written, so that a source and target
   // that are the same file cannot overwrite maps not yet read.
   auto source = openShared(fs, sourcePath).orThrow("common/configuration_file:adjust-maps-open-shared");
@@ -174,7 +174,8 @@ void adjustAreaMaps(FileSystem& fs, std::string_view sourcePath, std::string_vie
   target->seek(kAreaMapsOffset).orThrow("common/configuration_file:adjust-maps-seek-2");
   target->writeAll(newMaps, "common/configuration_file:adjust-maps-write-all");
   // Whatever lay behind the last map (the larger maps of before) goes.
-  target->truncate(kAreaMapsOffset + newMaps.size()).orThrow("common/configuration_file:adjust-maps-truncate");
+  target->truncate(kAreaMapsOffset + newMaps.size())
+      .orThrow("common/configuration_file:adjust-maps-truncate");
   std::array<std::uint8_t, kConfigurationHeaderSize> newHeader{};
   encodeConfigurationHeader(ConfigurationHeader{newAreaMapBytes, sourceHeader.revision}, newHeader);
   target->seek(0).orThrow("common/configuration_file:adjust-maps-seek-3");

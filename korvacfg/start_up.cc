@@ -148,8 +148,8 @@ std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const
   {
     auto filesRa = fs.open(files.filesRaPath(), {platform::Access::kRead, platform::Share::kDenyNone})
                        .orThrow("korvacfg/start_up:files-ra-open");
-    files.areaCount =
-        static_cast<std::uint32_t>(filesRa->size().orThrow("korvacfg/start_up:files-ra-size") / kFilesRaRecordSize);
+    files.areaCount = static_cast<std::uint32_t>(filesRa->size().orThrow("korvacfg/start_up:files-ra-size") /
+                                                 kFilesRaRecordSize);
     (void)filesRa->close();
   }
 

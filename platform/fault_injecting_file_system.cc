@@ -127,14 +127,16 @@ class FaultInjectingFile final : public FileWrapper {
     return status;
   }
   DosStatus flush() override {
-    if (auto code = state_->enter(Operation::kFlush, dosPath())) return DosStatus(code, "flushing", dosPath());
+    if (auto code = state_->enter(Operation::kFlush, dosPath()))
+      return DosStatus(code, "flushing", dosPath());
     DosStatus status = FileWrapper::flush();
     if (status.ok() && state_->model) state_->model->flushed(host_);
     return status;
   }
   DosStatus close() override {
     if (writable_) {
-      if (auto code = state_->enter(Operation::kClose, dosPath())) return DosStatus(code, "closing", dosPath());
+      if (auto code = state_->enter(Operation::kClose, dosPath()))
+        return DosStatus(code, "closing", dosPath());
     } else if (state_->crashed) {
       return dos::kHardwareFailure;
     }

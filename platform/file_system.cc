@@ -50,7 +50,8 @@ DosResult<std::uint64_t> File::copyFrom(File& source, std::uint64_t length) {
     auto got = source.read(std::span(block).first(want));
     if (!got) return DosStatus(got.code(), "reading", source.dosPath());
     if (got.value() == 0) break;
-    if (auto wrote = write(std::span(block).first(got.value())); !wrote) return DosStatus(wrote.code(), "writing", dosPath());
+    if (auto wrote = write(std::span(block).first(got.value())); !wrote)
+      return DosStatus(wrote.code(), "writing", dosPath());
     done += got.value();
   }
   return done;

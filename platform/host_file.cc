@@ -134,7 +134,8 @@ DosStatus HostFile::write(std::span<const std::uint8_t> buf) {
 
 DosStatus HostFile::seek(std::uint64_t offset) {
   if (fd_ < 0) return failed("seeking in", dos::kInvalidHandle);
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return failed("seeking in", dosCodeFromErrno(errno));
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    return failed("seeking in", dosCodeFromErrno(errno));
   return {};
 }
 
@@ -226,14 +227,16 @@ DosResult<bool> HostFile::isUnlinked() {
 DosStatus HostFile::lockRegion(std::uint64_t offset, std::uint64_t length) {
   if (fd_ < 0) return failed("locking", dos::kInvalidHandle);
   if (length == 0) return {};
-  if (offset >= kShareSentinelOffset || length > kShareSentinelOffset - offset) return failed("locking", dos::kLockViolation);
+  if (offset >= kShareSentinelOffset || length > kShareSentinelOffset - offset)
+    return failed("locking", dos::kLockViolation);
   return setLock(F_WRLCK, offset, length, dos::kLockViolation).named("locking", dosPath_);
 }
 
 DosStatus HostFile::unlockRegion(std::uint64_t offset, std::uint64_t length) {
   if (fd_ < 0) return failed("unlocking", dos::kInvalidHandle);
   if (length == 0) return {};
-  if (offset >= kShareSentinelOffset || length > kShareSentinelOffset - offset) return failed("unlocking", dos::kLockViolation);
+  if (offset >= kShareSentinelOffset || length > kShareSentinelOffset - offset)
+    return failed("unlocking", dos::kLockViolation);
   return setLock(F_UNLCK, offset, length, dos::kLockViolation).named("unlocking", dosPath_);
 }
 

@@ -356,7 +356,8 @@ DosStatus HostFileSystem::remove(std::string_view path) {
   struct stat st {};
   if (::lstat(host->c_str(), &st) != 0) return DosStatus(dosCodeFromErrno(errno), "removing", path);
   if (S_ISDIR(st.st_mode)) return DosStatus(dos::kAccessDenied, "removing", path);
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return DosStatus(dos::kAccessDenied, "removing", path);
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+    return DosStatus(dos::kAccessDenied, "removing", path);
   beforeChange(*host);
   if (::unlink(host->c_str()) != 0) return DosStatus(dosCodeFromErrno(errno), "removing", path);
   noteRemoved(*host);
@@ -379,7 +380,8 @@ DosStatus HostFileSystem::rename(std::string_view from, std::string_view to) {
   }
   beforeChange(*source);
   if (hostParent(destination) != hostParent(*source)) beforeChange(destination);
-  if (::rename(source->c_str(), destination.c_str()) != 0) return DosStatus(dosCodeFromErrno(errno), "renaming", from);
+  if (::rename(source->c_str(), destination.c_str()) != 0)
+    return DosStatus(dosCodeFromErrno(errno), "renaming", from);
   // Only a directory moved can change where a directory path leads.
   if (S_ISDIR(moved.st_mode)) forgetDirectories();
   noteRemoved(*source);
@@ -405,12 +407,13 @@ DosStatus HostFileSystem::removeDirectory(std::string_view path) {
   if (!isDirectory(*host)) return DosStatus(dos::kPathNotFound, "removing", path);
   std::error_code ec;
   auto here = std::filesystem::current_path(ec);
-  if (!ec && std::filesystem::equivalent(here, *host, ec)) return DosStatus(dos::kCurrentDirectory, "removing", path);
+  if (!ec && std::filesystem::equivalent(here, *host, ec))
+    return DosStatus(dos::kCurrentDirectory, "removing", path);
   beforeChange(*host);
   if (::rmdir(host->c_str()) != 0) {
     int err = errno;
-    return DosStatus((err == ENOTEMPTY || err == EEXIST) ? dos::kAccessDenied : dosCodeFromErrno(err), "removing",
-                     path);
+    return DosStatus((err == ENOTEMPTY || err == EEXIST) ? dos::kAccessDenied : dosCodeFromErrno(err),
+                     "removing", path);
   }
   forgetDirectories();
   noteRemoved(*host);
@@ -435,7 +438,8 @@ DosStatus HostFileSystem::syncDirectory(std::string_view path) {
   // A file system that cannot sync a directory (EINVAL, ENOTSUP) has no more
   // to give: that is success.  Any other failure is the failure of the step
   // that needed the sync (docs/platform.md, "Durability").
-  if (rc != 0 && err != EINVAL && err != ENOTSUP && err != EOPNOTSUPP) return DosStatus(dosCodeFromErrno(err), "syncing", path);
+  if (rc != 0 && err != EINVAL && err != ENOTSUP && err != EOPNOTSUPP)
+    return DosStatus(dosCodeFromErrno(err), "syncing", path);
   return {};
 }
 

@@ -128,8 +128,8 @@ void writeReport(RunContext& ctx, BulletinPair& pair, const MessageUsageFile& us
   const std::string messagesRa = ctx.raDirectory + "MESSAGES.RA";
   auto definitions = readWholeFile(ctx, messagesRa, "bulletins/message_usage:messages-ra-in-write-report-1");
   if (!definitions)
-    platform::throwDosError(platform::dos::kFileNotFound, "bulletins/message_usage:messages-ra-in-write-report-2",
-                            "opening", messagesRa);
+    platform::throwDosError(platform::dos::kFileNotFound,
+                            "bulletins/message_usage:messages-ra-in-write-report-2", "opening", messagesRa);
   // Totals in 64 bits: 200 areas of counts up to 2147483647 each.
   std::int64_t totalReads = 0;
   std::int64_t totalPosts = 0;

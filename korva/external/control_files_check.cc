@@ -40,8 +40,8 @@ void checkControlFiles(RunContext& ctx) {
       // That copy puts MENSCR.CTL in order.
     } else if (hold) {
       {
-        TextFile out =
-            std::move(TextFile::create(fs, temporary)).orThrow("external/control_files_check:create-tmp-in-check-control-files-1");
+        TextFile out = std::move(TextFile::create(fs, temporary))
+                           .orThrow("external/control_files_check:create-tmp-in-check-control-files-1");
         TextFile in =
             std::move(TextFile::openForReading(fs, controlFile)).orThrow("external/control_files_check:open");
         std::string line;
@@ -61,7 +61,8 @@ void checkControlFiles(RunContext& ctx) {
       if (const std::uint16_t code = run::copyFile(fs, temporary, controlFile, true); code != 0)
         platform::throwDosError(code, "external/control_files_check:replace", "replacing", controlFile);
     } else {
-      platform::throwDosError(hold.code(), "external/control_files_check:create-tmp-in-check-control-files-2", "creating", temporary);
+      platform::throwDosError(hold.code(), "external/control_files_check:create-tmp-in-check-control-files-2",
+                              "creating", temporary);
     }
   }
 

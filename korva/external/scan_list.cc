@@ -22,8 +22,8 @@ std::optional<std::vector<std::string>> readRecords(run::RunContext& ctx) {
   if (!file) {
     if (file.code() == platform::dos::kFileNotFound || file.code() == platform::dos::kPathNotFound)
       return std::nullopt;
-    platform::throwDosError(file.code(), "external/scan_list:open-in-read-records",
-                            "opening", scanListPath(ctx));
+    platform::throwDosError(file.code(), "external/scan_list:open-in-read-records", "opening",
+                            scanListPath(ctx));
   }
   std::vector<std::string> records;
   std::vector<std::uint8_t> block(kScanRecordSize * 256);

@@ -56,8 +56,12 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
     const auto hold = holdArea(site, n, keyword, activityLog(ctx));
     if (!hold) continue;
     const std::string headerPath = site.liveName(radata::FdbFile::kHeader, n);
-    auto reading = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/aged_files:open-in-run-kill-aged-1");
-    auto writing = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/aged_files:open-in-run-kill-aged-2");
+    auto reading = ctx.files()
+                       .open(headerPath, radata::kSharedReadWrite)
+                       .orThrow("filedb/aged_files:open-in-run-kill-aged-1");
+    auto writing = ctx.files()
+                       .open(headerPath, radata::kSharedReadWrite)
+                       .orThrow("filedb/aged_files:open-in-run-kill-aged-2");
     radata::BlockReader reader(*reading, 1 << 20, "filedb/aged_files:read-in-run-kill-aged-1");
     const std::string directory = area->filePath.text();
     // Killed files, and the originals of moved ones, go after their
@@ -110,7 +114,8 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
       writing->writeAll(record.encode(), "filedb/aged_files:write");
     }
     // The copies' names, once for the area, before any original goes.
-    if (!kill && !toRemove.empty()) syncDirectoryOf(ctx.files(), storage + "X").orThrow("filedb/aged_files:sync");
+    if (!kill && !toRemove.empty())
+      syncDirectoryOf(ctx.files(), storage + "X").orThrow("filedb/aged_files:sync");
     writing->flush().orThrow("filedb/aged_files:flush");
     writing->close().orThrow("filedb/aged_files:close");
     // Counted: the files this run took off the board, not the entries

@@ -79,8 +79,9 @@ class CommentedList {
   void add(const std::string& upperPath) {
     auto opened = files_.open(path_, radata::kSharedReadWrite);
     const bool made = !opened;
-    auto file = opened ? std::move(opened.value())
-                       : files_.create(path_, radata::kSharedReadWrite).orThrow("filedb/archive_comments:create");
+    auto file =
+        opened ? std::move(opened.value())
+               : files_.create(path_, radata::kSharedReadWrite).orThrow("filedb/archive_comments:create");
     const std::uint64_t size = radata::fileSize(*file, "filedb/archive_comments:size");
     file->seek(size - size % CommentRecord::kEncodedSize).orThrow("filedb/archive_comments:seek");
     const CommentRecord record(upperPath);
@@ -109,7 +110,8 @@ void updateRecord(RunContext& ctx, const std::string& headerPath, std::uint64_t 
   auto entry = ctx.files().stat(archive);
   if (!entry) return;
   const std::uint32_t crc = radata::fileCrc(ctx.files(), archive);
-  auto header = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/archive_comments:open");
+  auto header =
+      ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/archive_comments:open");
   std::array<std::uint8_t, FileHeaderRecord::kSize> bytes{};
   header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/archive_comments:seek-in-update-record-1");
   auto got = header->read(bytes);

@@ -61,7 +61,8 @@ bool areaInOrder(const radata::FileDatabaseSite& site, unsigned area, platform::
   auto index = site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
                    .orThrow("filedb/area_rebuilds:open-index-in-area-in-order");
   const std::uint64_t count = headerSize / kRecord;
-  if (radata::fileSize(*index, "filedb/area_rebuilds:size-index-in-area-in-order") != count * kIndex) return false;
+  if (radata::fileSize(*index, "filedb/area_rebuilds:size-index-in-area-in-order") != count * kIndex)
+    return false;
   radata::BlockReader headers(header, kReadBlock, "filedb/area_rebuilds:read-in-area-in-order");
   radata::BlockReader indexes(*index, kReadBlock, "filedb/area_rebuilds:read-index-in-area-in-order");
   // Records are taken a few hundred at a time, with their index records (a
@@ -182,7 +183,8 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
     const std::size_t records = chunk / kRecord;
     keys.resize(records);
     lines.resize(records);
-    radata::readInPieces(*header, bytesIn, held.subspan(bytesIn, chunk), kReadPiece, crew, "filedb/area_rebuilds:read-in-alphabetize-area",
+    radata::readInPieces(*header, bytesIn, held.subspan(bytesIn, chunk), kReadPiece, crew,
+                         "filedb/area_rebuilds:read-in-alphabetize-area",
                          [&](std::span<const std::uint8_t> piece, std::size_t at, unsigned) {
                            const std::size_t firstRecord = at / kRecord;
                            for (std::size_t j = 0; j * kRecord < piece.size(); ++j) {
@@ -262,7 +264,8 @@ bool copyRecordsWithDescriptions(platform::File& header, radata::DescriptionWind
                                  std::string_view textPath,
                                  const std::function<bool(const FileHeaderRecord&)>& keep,
                                  const LogSink& log) {
-  radata::BlockReader reader(header, kReadBlock, "filedb/area_rebuilds:read-in-copy-records-with-descriptions");
+  radata::BlockReader reader(header, kReadBlock,
+                             "filedb/area_rebuilds:read-in-copy-records-with-descriptions");
   std::vector<std::uint8_t> description;
   CutDescriptions cut(area);
   auto status = radata::DescriptionWindow::Status::kOk;

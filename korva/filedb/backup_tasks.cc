@@ -35,7 +35,8 @@ constexpr std::string_view kBackupMark = ".BKJ";
 
 void syncDirectories(const radata::FileDatabaseSite& site) {
   for (FdbFile kind : kKinds)
-    site.files.syncDirectory(radata::fdbDirectory(site.fileBasePath, kind)).orThrow("filedb/backup_tasks:sync-in-sync-directories");
+    site.files.syncDirectory(radata::fdbDirectory(site.fileBasePath, kind))
+        .orThrow("filedb/backup_tasks:sync-in-sync-directories");
 }
 
 // Copies the three live files to their work names, then forces the three
@@ -117,8 +118,12 @@ void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Log
   // decided and a later start finishes it.
   syncDirectories(site);
   const std::string mark = site.fileName(FdbFile::kHeader, n, kBackupMark);
-  files.create(mark, radata::kSharedReadWrite).orThrow("filedb/backup_tasks:mark-in-backup-area-files-1")->close().orThrow("filedb/backup_tasks:mark-in-backup-area-files-2");
-  files.syncDirectory(radata::fdbDirectory(site.fileBasePath, FdbFile::kHeader)).orThrow("filedb/backup_tasks:sync-in-backup-area-files");
+  files.create(mark, radata::kSharedReadWrite)
+      .orThrow("filedb/backup_tasks:mark-in-backup-area-files-1")
+      ->close()
+      .orThrow("filedb/backup_tasks:mark-in-backup-area-files-2");
+  files.syncDirectory(radata::fdbDirectory(site.fileBasePath, FdbFile::kHeader))
+      .orThrow("filedb/backup_tasks:sync-in-backup-area-files");
   for (std::size_t k = 0; k < 3; ++k)
     files.rename(work[k], site.fileName(kKinds[k], n, kBackup)).orThrow("filedb/backup_tasks:rename");
   syncDirectories(site);
@@ -142,10 +147,12 @@ std::size_t recoverInterruptedBackups(platform::FileSystem& files, std::string_v
     for (FdbFile kind : kKinds) {
       const std::string work = radata::fdbFileName(fileBasePath, kind, n, kBackupWork);
       if (files.exists(work))
-        files.rename(work, radata::fdbFileName(fileBasePath, kind, n, kBackup)).orThrow("filedb/backup_tasks:recover-in-recover-interrupted-backups-1");
+        files.rename(work, radata::fdbFileName(fileBasePath, kind, n, kBackup))
+            .orThrow("filedb/backup_tasks:recover-in-recover-interrupted-backups-1");
     }
     for (FdbFile kind : kKinds)
-      files.syncDirectory(radata::fdbDirectory(fileBasePath, kind)).orThrow("filedb/backup_tasks:recover-in-recover-interrupted-backups-2");
+      files.syncDirectory(radata::fdbDirectory(fileBasePath, kind))
+          .orThrow("filedb/backup_tasks:recover-in-recover-interrupted-backups-2");
     files.remove(directory + name).orThrow("filedb/backup_tasks:recover-in-recover-interrupted-backups-3");
     log("! Area #" + std::to_string(n) + ": interrupted backup of the file database completed");
     ++handled;

@@ -300,7 +300,8 @@ std::uint32_t raiseAreaCounters(RunContext& ctx, const radata::FileDatabaseSite&
     while (end < raised.size() && raised[end] < records && raised[end] - last <= kJoinedRecords)
       last = raised[end++];
     piece.resize(std::size_t{last - first + 1} * kSize);
-    header->seek(std::uint64_t{first} * kSize).orThrow("filedb/download_counters:seek-in-raise-area-counters-1");
+    header->seek(std::uint64_t{first} * kSize)
+        .orThrow("filedb/download_counters:seek-in-raise-area-counters-1");
     header->readExact(piece, "filedb/download_counters:read-header");
     while (at < end) {
       const std::uint32_t position = raised[at];
@@ -315,7 +316,8 @@ std::uint32_t raiseAreaCounters(RunContext& ctx, const radata::FileDatabaseSite&
       record.encode(bytes);
       count += times;
     }
-    header->seek(std::uint64_t{first} * kSize).orThrow("filedb/download_counters:seek-in-raise-area-counters-2");
+    header->seek(std::uint64_t{first} * kSize)
+        .orThrow("filedb/download_counters:seek-in-raise-area-counters-2");
     header->writeAll(piece, "filedb/download_counters:write-header");
   }
   // The same number would be shown once per raise; once per area shows it.

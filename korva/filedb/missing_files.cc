@@ -52,8 +52,8 @@ std::string inUseLine(unsigned area) {
 
 // Copies a live file whole into the rebuild (inside the file system).
 void copyWhole(const radata::FileDatabaseSite& site, unsigned area, FdbFile kind, AreaRebuild& rebuild) {
-  auto file =
-      site.files.open(site.liveName(kind, area), radata::kSharedReadWrite).orThrow("filedb/missing_files:open");
+  auto file = site.files.open(site.liveName(kind, area), radata::kSharedReadWrite)
+                  .orThrow("filedb/missing_files:open");
   rebuild.copyRaw(kind, *file);
   file->close().orThrow("filedb/missing_files:close-in-copy-whole");
 }
@@ -151,7 +151,8 @@ MissingFilesResult addMissingFiles(const radata::FileDatabaseSite& site, unsigne
 
   // The names the area lists, in capitals: a file is listed when its name
   // equals one of them, whatever the letter case.
-  const std::uint64_t headerBytes = radata::fileSize(*header, "filedb/missing_files:size-in-add-missing-files");
+  const std::uint64_t headerBytes =
+      radata::fileSize(*header, "filedb/missing_files:size-in-add-missing-files");
   CapitalNames listed(static_cast<std::size_t>(headerBytes / kRecord));
   {
     radata::BlockReader reader(*header, kBlock, "filedb/missing_files:read-in-add-missing-files");

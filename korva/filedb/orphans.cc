@@ -27,7 +27,8 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
   const auto hold = holdArea(site, area, "KILLORP", log);
   if (!hold) return std::nullopt;
   const std::string headerPath = site.liveName(radata::FdbFile::kHeader, area);
-  auto reading = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/orphans:open-in-mark-orphaned-entries-1");
+  auto reading = site.files.open(headerPath, radata::kSharedReadWrite)
+                     .orThrow("filedb/orphans:open-in-mark-orphaned-entries-1");
   std::unique_ptr<platform::File> writing;
   radata::BlockReader reader(*reading, 1 << 20, "filedb/orphans:read-in-mark-orphaned-entries-1");
   std::uint64_t marked = 0;
@@ -41,7 +42,8 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
         present->holds(seen.name.text()))
       continue;
     if (!writing)
-      writing = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/orphans:open-in-mark-orphaned-entries-2");
+      writing = site.files.open(headerPath, radata::kSharedReadWrite)
+                    .orThrow("filedb/orphans:open-in-mark-orphaned-entries-2");
     // The record as it is now (a node may have changed it meanwhile), marked.
     std::array<std::uint8_t, FileHeaderRecord::kSize> current{};
     writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/orphans:seek-in-mark-orphaned-entries-1");

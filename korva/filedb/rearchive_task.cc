@@ -63,7 +63,8 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
                    .orThrow("filedb/rearchive_task:open-index");
   std::array<std::uint8_t, FileHeaderRecord::kSize> headerBytes{};
   std::array<std::uint8_t, FileIndexRecord::kSize> indexBytes{};
-  for (std::uint64_t i = 0; readRecord(*header, i, headerBytes, "filedb/rearchive_task:read-in-convert-area-1"); ++i) {
+  for (std::uint64_t i = 0;
+       readRecord(*header, i, headerBytes, "filedb/rearchive_task:read-in-convert-area-1"); ++i) {
     const std::string name = FileHeaderRecord::decode(headerBytes).name.text();
     const std::string extension = external::extensionOf(name);
     if (!external::isArchiveFileName(name) || upperCase(extension) == settings.extension) continue;

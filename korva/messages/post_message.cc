@@ -57,7 +57,8 @@ std::string logKey(std::string_view textFilePath) {
 }
 
 std::vector<std::uint8_t> readWholeFile(platform::FileSystem& fs, const std::string& path) {
-  auto file = fs.open(path, {platform::Access::kRead, platform::Share::kDenyNone}).orThrow("messages/post_message:open-text");
+  auto file = fs.open(path, {platform::Access::kRead, platform::Share::kDenyNone})
+                  .orThrow("messages/post_message:open-text");
   std::vector<std::uint8_t> content;
   std::array<std::uint8_t, 4096> block{};
   for (;;) {
@@ -242,7 +243,8 @@ bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::strin
     f->size = f->file->size().orThrow("messages/post_message:size-in-post-message-1");
     messages = std::min(messages, f->size / f->recordSize);
   }
-  const std::uint64_t firstText = texts->size().orThrow("messages/post_message:size-in-post-message-2") / MessageTextRecord::kSize;
+  const std::uint64_t firstText =
+      texts->size().orThrow("messages/post_message:size-in-post-message-2") / MessageTextRecord::kSize;
 
   std::array<std::uint8_t, MessageInfoRecord::kSize> infoBytes{};
   info.seek(0).orThrow("messages/post_message:seek-info-in-post-message-1");

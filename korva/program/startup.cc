@@ -286,12 +286,12 @@ void writeValidAreaList(RunContext& ctx) {
       listFile = std::move(*made);
       ctx.validAreaListPath = candidate;
     } else if (made.code() != platform::dos::kFileExists) {
-      platform::throwDosError(made.code(), "program/startup:valid-area-list-in-write-valid-area-list-1", "creating", candidate);
+      platform::throwDosError(made.code(), "program/startup:create-valid-area-list", "creating", candidate);
     }
   }
   if (!listFile)
-    platform::throwDosError(platform::dos::kFileExists, "program/startup:valid-area-list-in-write-valid-area-list-2", "creating",
-                            withBackslash(systemPath) + "*.FIL");
+    platform::throwDosError(platform::dos::kFileExists, "program/startup:no-name-for-valid-area-list",
+                            "creating", withBackslash(systemPath) + "*.FIL");
   std::string text;
   for (std::size_t area = 1; area < ctx.validAreas.size(); ++area)
     if (ctx.validAreas[area]) text += std::to_string(area) + "\r\n";

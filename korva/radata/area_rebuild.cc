@@ -85,7 +85,8 @@ unsigned areaOfJournal(std::string_view name) {
 void syncDirectories(platform::FileSystem& files, std::string_view fileBasePath, std::uint16_t flags) {
   for (FdbFile kind : kKinds)
     if (flags & flagOf(kind))
-      files.syncDirectory(fdbDirectory(fileBasePath, kind)).orThrow("radata/area_rebuild:sync-in-sync-directories");
+      files.syncDirectory(fdbDirectory(fileBasePath, kind))
+          .orThrow("radata/area_rebuild:sync-in-sync-directories");
 }
 
 }  // namespace
@@ -121,7 +122,8 @@ std::unique_ptr<AreaRebuild::Output> AreaRebuild::open(FdbFile kind) {
   auto out = std::make_unique<Output>();
   out->path = fdbFileName(fileBasePath_, kind, area_, kTemporary);
   out->file = files_.create(out->path, kSharedReadWrite).orThrow("radata/area_rebuild:create");
-  out->writer = std::make_unique<BlockWriter>(*out->file, kBlock, platform::ErrorTag("radata/area_rebuild:write"));
+  out->writer =
+      std::make_unique<BlockWriter>(*out->file, kBlock, platform::ErrorTag("radata/area_rebuild:write"));
   // commit() forces every new file to the disk before the switch: their
   // write-back starts as they are written, and that flush waits for the
   // last piece only.
@@ -246,7 +248,8 @@ void AreaRebuild::commit() {
   // From here on the switch is decided: the journal is whole, and a failure
   // leaves the rest to recovery (the new files must stay).
   committed_ = true;
-  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader)).orThrow("radata/area_rebuild:sync-in-commit-1");
+  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader))
+      .orThrow("radata/area_rebuild:sync-in-commit-1");
   for (FdbFile kind : {FdbFile::kIndex, FdbFile::kHeader, FdbFile::kText}) {
     if (!(journal.flags & flagOf(kind))) continue;
     files_
@@ -257,7 +260,8 @@ void AreaRebuild::commit() {
   // Removed while held: the switch is done before another copy could take
   // the journal for one left by a dead run.
   files_.remove(journalPath).orThrow("radata/area_rebuild:journal-in-commit-4");
-  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader)).orThrow("radata/area_rebuild:sync-in-commit-2");
+  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader))
+      .orThrow("radata/area_rebuild:sync-in-commit-2");
   auto journalFile = std::move(journal_);
   journalFile->close().orThrow("radata/area_rebuild:journal-in-commit-5");
 }
@@ -346,7 +350,8 @@ std::size_t recoverInterruptedRebuilds(platform::FileSystem& files, std::string_
       log("! Area #" + number + ": interrupted file database rebuild undone, old files kept");
     }
     removeUnlessDone(files, journalPath);
-    files.syncDirectory(fdbDirectory(fileBasePath, FdbFile::kHeader)).orThrow("radata/area_rebuild:sync-in-recover-interrupted-rebuilds");
+    files.syncDirectory(fdbDirectory(fileBasePath, FdbFile::kHeader))
+        .orThrow("radata/area_rebuild:sync-in-recover-interrupted-rebuilds");
     held->close().orThrow("radata/area_rebuild:close-in-recover-interrupted-rebuilds");
     ++handled;
   }

@@ -44,7 +44,8 @@ void DescriptionWindow::fill(platform::File& file, std::uint32_t p) {
   file.seek(p).orThrow("radata/description_window:seek-in-fill");
   std::size_t got = 0;
   while (got < buffer_.size()) {
-    const std::size_t n = file.read(std::span(buffer_).subspan(got)).orThrow("radata/description_window:read-in-fill");
+    const std::size_t n =
+        file.read(std::span(buffer_).subspan(got)).orThrow("radata/description_window:read-in-fill");
     if (n == 0) break;
     got += n;
   }
@@ -103,7 +104,8 @@ DescriptionWindow::Status DescriptionWindow::viewLong(std::uint32_t d, std::span
   long_.resize(kSize + 1);
   std::size_t got = 0;
   while (got < long_.size()) {
-    const std::size_t n = file.read(std::span(long_).subspan(got)).orThrow("radata/description_window:read-in-view-long");
+    const std::size_t n =
+        file.read(std::span(long_).subspan(got)).orThrow("radata/description_window:read-in-view-long");
     if (n == 0) break;
     got += n;
   }

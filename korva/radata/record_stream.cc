@@ -200,7 +200,8 @@ void BlockWriter::flush() {
 }
 
 void readInPieces(platform::File& file, std::uint64_t offset, std::span<std::uint8_t> bytes,
-                  std::size_t piece, platform::WorkCrew& crew, platform::ErrorTag tag, const PieceRead& then) {
+                  std::size_t piece, platform::WorkCrew& crew, platform::ErrorTag tag,
+                  const PieceRead& then) {
   const std::size_t pieces = bytes.empty() ? 0 : (bytes.size() + piece - 1) / piece;
   auto pieceAt = [&](std::size_t k) {
     return bytes.subspan(k * piece, std::min(piece, bytes.size() - k * piece));

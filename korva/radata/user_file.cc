@@ -38,9 +38,8 @@ void UserFile::seekRecord(std::uint64_t n) {
 
 bool UserFile::readNext(UserRecord& record) {
   if (!reader_)
-    reader_ =
-        std::make_unique<BlockReader>(*file_, kBlockRecords * UserRecord::kSize,
-                                      platform::ErrorTag("radata/user_file:read-in-read-next"));
+    reader_ = std::make_unique<BlockReader>(*file_, kBlockRecords * UserRecord::kSize,
+                                            platform::ErrorTag("radata/user_file:read-in-read-next"));
   auto next = reader_->nextRecord<UserRecord>();
   if (!next) return false;
   record = *next;

@@ -117,10 +117,11 @@ void writeReport(RunContext& ctx, const std::vector<std::string>& lines, const s
     file = fs.createNew(reportPath);
     if (!file && file.code() == platform::dos::kFileExists) file = fs.open(reportPath);
   }
-  if (!file) platform::throwDosError(file.code(), "run/error_report:open-in-write-report-1", "opening", reportPath);
+  if (!file)
+    platform::throwDosError(file.code(), "run/error_report:open-in-write-report-1", "opening", reportPath);
   takeAppendTurn(**file, reportPath);
-  TextFile report =
-      std::move(TextFile::forAppending(std::move(*file), reportPath)).orThrow("run/error_report:open-in-write-report-2");
+  TextFile report = std::move(TextFile::forAppending(std::move(*file), reportPath))
+                        .orThrow("run/error_report:open-in-write-report-2");
   report.writeLine("");
   report.writeLine(lines.front());
   logLine(ctx, "! Runtime error encountered.  Check " + reportPath + " for more information");
@@ -158,8 +159,8 @@ std::string failureLine(RunContext& ctx, std::uint16_t code, std::string_view ad
                         const FailureDetail& detail) {
   if (detail.tag.empty() && detail.operation.empty() && detail.path.empty() && detail.message.empty())
     return {};
-  std::string line = "Runtime error " + std::to_string(code) + " at " +
-                     std::string(address.empty() ? "NIL" : address);
+  std::string line =
+      "Runtime error " + std::to_string(code) + " at " + std::string(address.empty() ? "NIL" : address);
   if (!detail.tag.empty()) line += " (" + detail.tag + ")";
   std::string what = detail.operation;
   if (!detail.path.empty()) {

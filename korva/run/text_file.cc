@@ -116,8 +116,7 @@ void TextFile::readAsLog() {
     }
   const auto mark = std::find(block.begin() + static_cast<std::ptrdiff_t>(from), block.end(), kCtrlZ);
   if (mark != block.end()) readLimit_ = blockStart + static_cast<std::uint64_t>(mark - block.begin());
-  if (auto s = file_->seek(0); !s)
-    platform::throwDosError(s.code(), "run/text_file:seek", "reading", path_);
+  if (auto s = file_->seek(0); !s) platform::throwDosError(s.code(), "run/text_file:seek", "reading", path_);
 }
 
 bool TextFile::fillBuffer() {
@@ -234,7 +233,7 @@ void TextFile::flush() {
   if (!file_) return;
   if (writing_) flushBuffer();
   auto s = file_->flush();
-  if (!s) platform::throwDosError(s.code(), "run/text_file:flush", "writing", path_);
+  if (!s) platform::throwDosError(s.code(), "run/text_file:flush", "flushing", path_);
 }
 
 void TextFile::close() {

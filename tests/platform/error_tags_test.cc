@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 const fs::path kSource = KORVA_SOURCE_DIR;
 const fs::path kList = kSource / "docs" / "error-addresses.md";
 // The folders that make the programs.
-const char* const kProductFolders[] = {"common", "encoding", "korva", "korvacfg", "korvachk",
+const char* const kProductFolders[] = {"common",   "encoding", "korva", "korvacfg", "korvachk",
                                        "korvaupg", "platform", "tools", "tui"};
 
 struct Place {
@@ -97,7 +97,8 @@ std::string listText(const std::map<std::string, std::vector<Place>>& tags) {
       "console say, after the report's notice, where it happened and what was\n"
       "being done to which file:\n"
       "\n"
-      "    ! Runtime error 101 at 381C:876A (run/text_file:write-in-flush-buffer): writing /srv/bbs/RA/KORVA/BULLETIN/TOPUL.$AS\n"
+      "    ! Runtime error 101 at 381C:876A (run/text_file:write-in-flush-buffer): writing "
+      "/srv/bbs/RA/KORVA/BULLETIN/TOPUL.$AS\n"
       "\n"
       "The part in parentheses is the place's tag, `<subsystem>/<unit>:<point>`:\n"
       "`<unit>` is the name of the source file that holds the place (without\n"
@@ -171,8 +172,8 @@ TEST(ErrorTags, TheDocumentedListIsTheSources) {
     std::ofstream(kList, std::ios::binary) << expected;
   }
   EXPECT_TRUE(readList() == expected) << "docs/error-addresses.md is out of date; write it anew with "
-                                     "KORVA_WRITE_ERROR_ADDRESSES=1 build/tests/platform_tests "
-                                     "--gtest_filter='ErrorTags.*'";
+                                         "KORVA_WRITE_ERROR_ADDRESSES=1 build/tests/platform_tests "
+                                         "--gtest_filter='ErrorTags.*'";
 }
 
 }  // namespace

@@ -136,8 +136,8 @@ TEST_F(FaultInjectionTest, CrashStopsEverythingFromOperationN) {
   FaultInjectingFileSystem fs(*host);
   fs.crashAt(3);
   auto f = std::move(fs.create("C:\\LOG.TXT")).orThrow("test:step");  // 1
-  ASSERT_TRUE(f->write(bytes("kept")).ok());                     // 2
-  EXPECT_THROW((void)f->write(bytes("lost")), SimulatedCrash);   // 3: not done
+  ASSERT_TRUE(f->write(bytes("kept")).ok());                          // 2
+  EXPECT_THROW((void)f->write(bytes("lost")), SimulatedCrash);        // 3: not done
   EXPECT_TRUE(fs.crashed());
   // After the crash nothing reaches the disk and nothing throws again.
   EXPECT_EQ(f->write(bytes("after")).code(), dos::kHardwareFailure);
@@ -300,7 +300,8 @@ TEST_F(FaultInjectionTest, AnOutsideProgramsWritesAreLostUnlessFlushed) {
     EXPECT_THROW(
         {
           if (flushed) {
-            auto archive = std::move(fs.open("C:\\LOGS.ZIP", {Access::kRead, Share::kDenyNone})).orThrow("test:step");
+            auto archive =
+                std::move(fs.open("C:\\LOGS.ZIP", {Access::kRead, Share::kDenyNone})).orThrow("test:step");
             archive->flush().orThrow("test:step");
             fs.syncDirectory("C:\\").orThrow("test:step");
           }

@@ -152,7 +152,8 @@ TEST(RuntimeErrorReport, TheLogAndTheConsoleNameThePlaceTheOperationAndTheHostFi
     const std::string where = "Runtime error " + std::to_string(c.code) + " at " + address + " (" + c.tag +
                               "): " + c.operation + " " + r.hostPath(c.dosFile).string();
     const auto log = r.korvaLogLines();
-    EXPECT_TRUE(anyLineHas(log, "KORVA ! Runtime error encountered.  Check C:\\KORVA.ERR for more information"));
+    EXPECT_TRUE(
+        anyLineHas(log, "KORVA ! Runtime error encountered.  Check C:\\KORVA.ERR for more information"));
     EXPECT_TRUE(anyLineHas(log, "KORVA ! " + where)) << where;
     EXPECT_TRUE(anyLineHas(r.console().errorLines(), where)) << where;
   }
