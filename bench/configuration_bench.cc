@@ -36,7 +36,7 @@ class ScratchDrive {
     (void)writeNewConfiguration(fs(), "C:\\KORVA.CFG");
     (void)writeNewConfiguration(fs(), "C:\\KORVA.$$$");
     adjustAreaMaps(fs(), "C:\\KORVA.CFG", "C:\\KORVA.$$$", areaMapBytesFor(areas));
-    fs().rename("C:\\KORVA.$$$", "C:\\KORVA.CFG").orThrow("bench");
+    fs().rename("C:\\KORVA.$$$", "C:\\KORVA.CFG").orThrow("bench:step");
   }
 
  private:

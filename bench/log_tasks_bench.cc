@@ -155,7 +155,7 @@ void BM_ReadLogByLines(benchmark::State& state) {
   drives.map('C', board().root.string());
   platform::HostFileSystem files(drives);
   for (auto _ : state) {
-    auto log = std::move(run::TextFile::openForReading(files, board().board.raLog)).orThrow("bench");
+    auto log = std::move(run::TextFile::openForReading(files, board().board.raLog)).orThrow("bench:step");
     std::string line;
     std::uint64_t bytes = 0;
     while (log.readLine(line)) bytes += line.size();
@@ -171,7 +171,7 @@ void BM_MessageBasePatternsOnly(benchmark::State& state) {
     platform::DriveMap drives;
     drives.map('C', board().root.string());
     platform::HostFileSystem files(drives);
-    auto log = std::move(run::TextFile::openForReading(files, board().board.raLog)).orThrow("bench");
+    auto log = std::move(run::TextFile::openForReading(files, board().board.raLog)).orThrow("bench:step");
     std::string line;
     while (log.readLine(line)) lines.push_back(line);
   }

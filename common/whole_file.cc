@@ -47,7 +47,7 @@ platform::DosResult<std::vector<std::uint8_t>> readFileWhole(platform::FileSyste
 }
 
 void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::span<const std::uint8_t> bytes,
-                    std::string_view temporaryExtension, std::string_view tag) {
+                    std::string_view temporaryExtension, platform::ErrorTag tag) {
   constexpr platform::OpenMode kMode{platform::Access::kReadWrite, platform::Share::kDenyNone};
   // The temporary is a new file of this writer's own: another copy replacing
   // the same file at the same moment writes under the next free variant of
@@ -91,7 +91,7 @@ constexpr int kUpdatePauseMs = 100;
 
 platform::DosStatus updateFileWhole(platform::FileSystem& fs, platform::Clock& clock, std::string_view path,
                                     const FileUpdate& update, std::string_view temporaryExtension,
-                                    std::string_view tag) {
+                                    platform::ErrorTag tag) {
   constexpr platform::OpenMode kMode{platform::Access::kReadWrite, platform::Share::kDenyNone};
   std::unique_ptr<platform::File> file;
   for (int attempt = 0; attempt < kUpdateAttempts;) {

@@ -29,9 +29,9 @@ namespace korva {
 // Replaces (or creates) `path` with `bytes`.  Failures throw DosError with
 // the code of the failed step; `tag` names the place for the error report.
 void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::span<const std::uint8_t> bytes,
-                    std::string_view temporaryExtension, std::string_view tag);
+                    std::string_view temporaryExtension, platform::ErrorTag tag);
 inline void writeFileWhole(platform::FileSystem& fs, std::string_view path, std::string_view text,
-                           std::string_view temporaryExtension, std::string_view tag) {
+                           std::string_view temporaryExtension, platform::ErrorTag tag) {
   writeFileWhole(
       fs, path,
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
@@ -57,7 +57,8 @@ using FileUpdate = std::function<std::vector<std::uint8_t>(std::span<const std::
 // DosError (`tag`).
 [[nodiscard]] platform::DosStatus updateFileWhole(platform::FileSystem& fs, platform::Clock& clock,
                                                   std::string_view path, const FileUpdate& update,
-                                                  std::string_view temporaryExtension, std::string_view tag);
+                                                  std::string_view temporaryExtension,
+                                                  platform::ErrorTag tag);
 
 // The whole content of a file; a missing file is 2, a failed read its code.
 [[nodiscard]] platform::DosResult<std::vector<std::uint8_t>> readFileWhole(platform::FileSystem& fs,

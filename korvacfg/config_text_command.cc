@@ -50,13 +50,13 @@ std::optional<std::vector<std::uint8_t>> readWhole(platform::FileSystem& fs, con
     code = file.code();
     return std::nullopt;
   }
-  const std::uint64_t size = (*file)->size().orThrow("korvacfg/text:size");
+  const std::uint64_t size = (*file)->size().orThrow("korvacfg/config_text_command:size");
   if (size > limit) {
     code = 0;
     return std::nullopt;
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  (*file)->readExact(bytes, "korvacfg/text:read");
+  (*file)->readExact(bytes, "korvacfg/config_text_command:read");
   (void)(*file)->close();
   return bytes;
 }
@@ -79,7 +79,7 @@ std::optional<ConfigurationImage> loadImage(platform::FileSystem& fs, const std:
 }
 
 void writeImage(platform::FileSystem& fs, const std::string& path, const ConfigurationImage& image) {
-  writeFileWhole(fs, path, image, kReplacementExtension, "korvacfg/text:write");
+  writeFileWhole(fs, path, image, kReplacementExtension, "korvacfg/config_text_command:write");
 }
 
 // The map size FILES.RA calls for, found as the editor finds it (in the
@@ -90,7 +90,7 @@ std::optional<std::uint16_t> filesRaMapBytes(platform::Platform& host) {
   if (!fs.exists(path)) path = withBackslash(fs.currentDirectory()) + "FILES.RA";
   auto file = fs.open(path, {platform::Access::kRead, platform::Share::kDenyNone});
   if (!file) return std::nullopt;
-  const std::uint64_t size = (*file)->size().orThrow("korvacfg/files-ra:size");
+  const std::uint64_t size = (*file)->size().orThrow("korvacfg/config_text_command:files-ra-size");
   (void)(*file)->close();
   return areaMapBytesFor(static_cast<std::uint32_t>(size / kFilesRaRecordSize));
 }

@@ -58,12 +58,12 @@ int runOptionDialog(tui::Application& app, const OptionDialogTable& table, std::
 std::vector<std::string> areaItems(const AreaFiles& where, std::span<const std::uint8_t> map) {
   std::vector<std::string> items;
   auto file = where.files.open(where.filesRaPath, {platform::Access::kRead, platform::Share::kDenyNone})
-                  .orThrow("korvacfg/area-list:open");
-  const std::uint64_t size = file->size().orThrow("korvacfg/area-list:size");
+                  .orThrow("korvacfg/dialogs:area-list-open");
+  const std::uint64_t size = file->size().orThrow("korvacfg/dialogs:area-list-size");
   constexpr std::size_t kRecord = radata::FileAreaRecord::kSize;
   const std::size_t count = static_cast<std::size_t>(size / kRecord);
   std::vector<std::uint8_t> bytes(count * kRecord);
-  file->readExact(bytes, "korvacfg/area-list:read");
+  file->readExact(bytes, "korvacfg/dialogs:area-list-read");
   (void)file->close();
   items.reserve(count);
   for (std::size_t i = 0; const auto record = radata::FileAreaRecord::decode(

@@ -232,14 +232,14 @@ void EditorApp::save() {
   saveConfiguration(fs, files_.workingCopyName, header, record);
   {
     // Flushed to the disk before it takes the configuration's place.
-    auto copy = fs.open(files_.workingCopyName).orThrow("korvacfg/save:open");
-    copy->flush().orThrow("korvacfg/save:flush");
-    copy->close().orThrow("korvacfg/save:close");
+    auto copy = fs.open(files_.workingCopyName).orThrow("korvacfg/editor_app:open");
+    copy->flush().orThrow("korvacfg/editor_app:flush");
+    copy->close().orThrow("korvacfg/editor_app:close");
   }
   // The rename replaces the old file in one step: there is no moment
   // without a configuration file.
-  fs.rename(files_.workingCopyName, files_.typedName).orThrow("korvacfg/save:rename");
-  syncDirectoryOf(fs, files_.typedName).orThrow("korvacfg/save:sync");
+  fs.rename(files_.workingCopyName, files_.typedName).orThrow("korvacfg/editor_app:rename");
+  syncDirectoryOf(fs, files_.typedName).orThrow("korvacfg/editor_app:sync");
   files_.record = record;
   files_.header = header;
 }

@@ -42,7 +42,7 @@ class ExistingDirectoryCheck : public tui::Validator {
       // A bare drive ("C:") is tested as its root directory.
       if (target.size() == 2 && target[1] == ':') target += '\\';
       exists = probe_->files.changeDirectory(target).ok();
-      probe_->files.changeDirectory(probe_->startDirectory).orThrow("korvacfg/path-check:return");
+      probe_->files.changeDirectory(probe_->startDirectory).orThrow("korvacfg/input_checks:path-check");
     }
     // A directory written with "/" already ends with a separator.
     if (text.back() != '\\' && text.back() != '/') text += '\\';

@@ -52,15 +52,15 @@ bool askYes(platform::Console& console, std::string_view first, std::string_view
 // Copies the file in blocks of 512 bytes until a block reads empty.
 void copyFile(platform::FileSystem& fs, const std::string& from, const std::string& to) {
   auto source =
-      fs.open(from, {platform::Access::kRead, platform::Share::kDenyNone}).orThrow("korvacfg/copy:open");
-  auto target = fs.create(to).orThrow("korvacfg/copy:create");
+      fs.open(from, {platform::Access::kRead, platform::Share::kDenyNone}).orThrow("korvacfg/start_up:open");
+  auto target = fs.create(to).orThrow("korvacfg/start_up:create");
   std::array<std::uint8_t, kCopyBlock> block{};
   for (;;) {
-    const std::size_t got = source->read(block).orThrow("korvacfg/copy:read");
+    const std::size_t got = source->read(block).orThrow("korvacfg/start_up:read");
     if (got == 0) break;
-    target->writeAll(std::span<const std::uint8_t>(block.data(), got), "korvacfg/copy:write");
+    target->writeAll(std::span<const std::uint8_t>(block.data(), got), "korvacfg/start_up:write");
   }
-  target->close().orThrow("korvacfg/copy:close");
+  target->close().orThrow("korvacfg/start_up:close");
   (void)source->close();
 }
 
@@ -115,7 +115,7 @@ std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const
     (void)writeNewConfiguration(fs, files.typedName);
     loaded = loadConfiguration(fs, files.typedName);
     if (!loaded)
-      platform::throwDosError(loaded.code(), "korvacfg/load:reopen", "cannot open " + files.configName);
+      platform::throwDosError(loaded.code(), "korvacfg/start_up:reopen", "opening", files.configName);
   }
   files.header = loaded->header;
   files.record = loaded->record;
@@ -147,9 +147,9 @@ std::optional<EditorFiles> startEditor(platform::Platform& host, std::span<const
   }
   {
     auto filesRa = fs.open(files.filesRaPath(), {platform::Access::kRead, platform::Share::kDenyNone})
-                       .orThrow("korvacfg/files-ra:open");
-    files.areaCount =
-        static_cast<std::uint32_t>(filesRa->size().orThrow("korvacfg/files-ra:size") / kFilesRaRecordSize);
+                       .orThrow("korvacfg/start_up:files-ra-open");
+    files.areaCount = static_cast<std::uint32_t>(filesRa->size().orThrow("korvacfg/start_up:files-ra-size") /
+                                                 kFilesRaRecordSize);
     (void)filesRa->close();
   }
 

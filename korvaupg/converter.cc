@@ -99,16 +99,15 @@ bool sameFile(FileSystem& fs, std::string_view a, std::string_view b) {
 }
 
 std::array<std::uint8_t, kOldConfigurationSize> readOldRecord(FileSystem& fs, std::string_view path) {
-  constexpr std::string_view kTag = "korvaupg:read";
   auto file = fs.open(path, OpenMode{Access::kReadWrite, Share::kDenyNone});
   if (!file.ok() && file.code() == platform::dos::kAccessDenied) {
     // A file the user may only read is still converted: it is never written.
     file = fs.open(path, OpenMode{Access::kRead, Share::kDenyNone});
   }
-  auto opened = std::move(file).orThrow(kTag);
+  auto opened = std::move(file).orThrow("korvaupg/converter:read-open");
   std::array<std::uint8_t, kOldConfigurationSize> bytes{};
-  opened->readExact(bytes, kTag);
-  opened->close().orThrow(kTag);
+  opened->readExact(bytes, "korvaupg/converter:read-read-exact");
+  opened->close().orThrow("korvaupg/converter:read-close");
   return bytes;
 }
 
@@ -154,7 +153,7 @@ int convert(FileSystem& fs, Console& console, platform::Environment* env, const 
       return platform::kEndedAtOnceExitCode;
     });
   }
-  writeFileWhole(fs, newPath, convertedFile(record), ".$NW", "korvaupg:write");
+  writeFileWhole(fs, newPath, convertedFile(record), ".$NW", "korvaupg/converter:write");
   if (stop != nullptr) stop->setAtOnceEnd({});
   line(console, "Done");
   console.newLine();

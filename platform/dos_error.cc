@@ -67,8 +67,30 @@ std::string codeAddress(std::string_view tag) {
   return text;
 }
 
-void throwDosError(std::uint16_t code, std::string_view tag, const std::string& what) {
-  throw DosError(code, codeAddress(tag), what);
+namespace {
+
+// What the error says: the operation and the file, or the place alone.
+std::string describe(ErrorTag tag, std::string_view operation, std::string_view path) {
+  std::string text(operation);
+  if (!path.empty()) {
+    if (!text.empty()) text += ' ';
+    text += path;
+  }
+  return text.empty() ? std::string(tag.text()) : text;
+}
+
+}  // namespace
+
+DosError::DosError(std::uint16_t code, ErrorTag tag, std::string operation, std::string path)
+    : std::runtime_error(describe(tag, operation, path)),
+      code_(code),
+      address_(codeAddress(tag.text())),
+      tag_(tag.text()),
+      operation_(std::move(operation)),
+      path_(std::move(path)) {}
+
+void throwDosError(std::uint16_t code, ErrorTag tag, std::string_view operation, std::string_view path) {
+  throw DosError(code, tag, std::string(operation), std::string(path));
 }
 
 }  // namespace korva::platform

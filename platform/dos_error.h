@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace korva::platform {
 
@@ -39,24 +41,78 @@ inline constexpr std::uint16_t kHardwareFailure = 162;
 // Maps a host errno value to the DOS code that names the same failure.
 [[nodiscard]] std::uint16_t dosCodeFromErrno(int err);
 
-// The fatal error.  `address` is "NIL" or a stable code-location id of the
-// form "XXXX:XXXX" (see codeAddress).
+// The name of one place in the program where an unexpected failure ends the
+// run: "<subsystem>/<unit>:<point>", where the unit is the stem of the
+// source file that holds the place ("run/text_file:write-line").  Only a
+// literal of that form makes one, checked while compiling; every place has
+// a tag of its own, and docs/error-addresses.md lists them with their
+// addresses.
+class ErrorTag {
+ public:
+  consteval ErrorTag(const char* text) : text_(text) {  // NOLINT: a literal is a tag
+    if (!wellFormed(text_)) invalidErrorTag();
+  }
+  [[nodiscard]] constexpr std::string_view text() const { return text_; }
+
+  // Lower-case words of letters, digits and "_" joined by "/", a ":", then
+  // words of letters and digits joined by "-".
+  [[nodiscard]] static constexpr bool wellFormed(std::string_view t) {
+    const std::size_t colon = t.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == t.size()) return false;
+    return wordsJoinedBy(t.substr(0, colon), '/', true) && wordsJoinedBy(t.substr(colon + 1), '-', false);
+  }
+
+ private:
+  static constexpr bool wordsJoinedBy(std::string_view part, char joint, bool underscores) {
+    bool wordOpen = false;
+    for (const char c : part) {
+      if (c == joint) {
+        if (!wordOpen) return false;
+        wordOpen = false;
+      } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || (underscores && c == '_')) {
+        wordOpen = true;
+      } else {
+        return false;
+      }
+    }
+    return wordOpen;
+  }
+  // Not constexpr: reaching it while compiling refuses the tag.
+  static void invalidErrorTag() {}
+
+  std::string_view text_;
+};
+
+// The fatal error.  `address` is "NIL" or the "XXXX:XXXX" address of the
+// place's tag (codeAddress); `operation` and `path` say what was being done
+// to which file when it failed ("writing", a DOS path), when that is known.
 class DosError : public std::runtime_error {
  public:
   DosError(std::uint16_t code, std::string address, const std::string& what)
       : std::runtime_error(what), code_(code), address_(std::move(address)) {}
+  DosError(std::uint16_t code, ErrorTag tag, std::string operation, std::string path);
   [[nodiscard]] std::uint16_t code() const { return code_; }
   [[nodiscard]] const std::string& address() const { return address_; }
+  [[nodiscard]] const std::string& tag() const { return tag_; }
+  [[nodiscard]] const std::string& operation() const { return operation_; }
+  [[nodiscard]] const std::string& path() const { return path_; }
 
  private:
   std::uint16_t code_;
   std::string address_;
+  std::string tag_;
+  std::string operation_;
+  std::string path_;
 };
 
-// A stable "XXXX:XXXX" id for a place in the code, from a short tag such as
-// "radata/file_header:read".  Same tag, same id, on every build.
+// The "XXXX:XXXX" address of a tag: the 32-bit FNV-1a hash of its bytes,
+// its high and its low 16 bits in upper-case hexadecimal.  Same tag, same
+// address, on every build and host.
 [[nodiscard]] std::string codeAddress(std::string_view tag);
 
-[[noreturn]] void throwDosError(std::uint16_t code, std::string_view tag, const std::string& what);
+// Throws the DosError of a failure at `tag` while doing `operation` to
+// `path` ("reading", "C:\RA\FILES.RA"); either may be empty.
+[[noreturn]] void throwDosError(std::uint16_t code, ErrorTag tag, std::string_view operation,
+                                std::string_view path);
 
 }  // namespace korva::platform

@@ -90,7 +90,7 @@ class FaultInjectingFile final : public FileWrapper {
       if (state_->tearWrites) (void)FileWrapper::write(buf.first(buf.size() / 2));
     };
     if (auto code = state_->enter(Operation::kWrite, dosPath() + " " + std::to_string(buf.size()), firstHalf))
-      return code;
+      return DosStatus(code, "writing", dosPath());
     const std::uint64_t at = modelPosition();
     DosStatus status = FileWrapper::write(buf);
     if (state_->model) state_->model->wrote(host_, at, buf.size());
@@ -100,7 +100,7 @@ class FaultInjectingFile final : public FileWrapper {
   // not done at all.
   DosResult<std::uint64_t> copyFrom(File& source, std::uint64_t length) override {
     if (auto code = state_->enter(Operation::kWrite, dosPath() + " copy of " + source.dosPath()))
-      return DosStatus(code);
+      return DosStatus(code, "copying into", dosPath());
     const std::uint64_t at = modelPosition();
     auto copied = inner().copyFrom(source, length);
     if (copied && state_->model) state_->model->wrote(host_, at, *copied);
@@ -120,20 +120,23 @@ class FaultInjectingFile final : public FileWrapper {
     return FileWrapper::size();
   }
   DosStatus truncate(std::uint64_t size) override {
-    if (auto code = state_->enter(Operation::kTruncate, dosPath() + " " + std::to_string(size))) return code;
+    if (auto code = state_->enter(Operation::kTruncate, dosPath() + " " + std::to_string(size)))
+      return DosStatus(code, "cutting", dosPath());
     DosStatus status = FileWrapper::truncate(size);
     if (status.ok() && state_->model) state_->model->truncated(host_, size);
     return status;
   }
   DosStatus flush() override {
-    if (auto code = state_->enter(Operation::kFlush, dosPath())) return code;
+    if (auto code = state_->enter(Operation::kFlush, dosPath()))
+      return DosStatus(code, "flushing", dosPath());
     DosStatus status = FileWrapper::flush();
     if (status.ok() && state_->model) state_->model->flushed(host_);
     return status;
   }
   DosStatus close() override {
     if (writable_) {
-      if (auto code = state_->enter(Operation::kClose, dosPath())) return code;
+      if (auto code = state_->enter(Operation::kClose, dosPath()))
+        return DosStatus(code, "closing", dosPath());
     } else if (state_->crashed) {
       return dos::kHardwareFailure;
     }
@@ -227,7 +230,7 @@ const std::vector<std::string>& FaultInjectingFileSystem::journal() const { retu
 DosResult<std::unique_ptr<File>> FaultInjectingFileSystem::open(std::string_view path, OpenMode mode) {
   bool writable = mode.access != Access::kRead;
   if (writable) {
-    if (auto code = state_->enter(Operation::kOpenForWrite, path)) return DosStatus(code);
+    if (auto code = state_->enter(Operation::kOpenForWrite, path)) return DosStatus(code, "opening", path);
   } else if (state_->crashed) {
     return DosStatus(dos::kHardwareFailure);
   }
@@ -239,7 +242,7 @@ DosResult<std::unique_ptr<File>> FaultInjectingFileSystem::open(std::string_view
 
 DosResult<std::unique_ptr<File>> FaultInjectingFileSystem::createFile(std::string_view path, OpenMode mode,
                                                                       bool onlyNew) {
-  if (auto code = state_->enter(Operation::kCreate, path)) return DosStatus(code);
+  if (auto code = state_->enter(Operation::kCreate, path)) return DosStatus(code, "creating", path);
   std::string host = modelHost(path);
   const bool existed = state_->model && FileSystemWrapper::isRegularFile(path);
   if (existed) state_->model->touch(host);
@@ -262,7 +265,7 @@ DosResult<std::unique_ptr<File>> FaultInjectingFileSystem::createNew(std::string
 }
 
 DosStatus FaultInjectingFileSystem::remove(std::string_view path) {
-  if (auto code = state_->enter(Operation::kRemove, path)) return code;
+  if (auto code = state_->enter(Operation::kRemove, path)) return DosStatus(code, "removing", path);
   const std::string host = modelHost(path);
   if (state_->model) state_->model->touch(host);
   DosStatus status = FileSystemWrapper::remove(path);
@@ -272,7 +275,7 @@ DosStatus FaultInjectingFileSystem::remove(std::string_view path) {
 
 DosStatus FaultInjectingFileSystem::rename(std::string_view from, std::string_view to) {
   if (auto code = state_->enter(Operation::kRename, std::string(from) + " -> " + std::string(to)))
-    return code;
+    return DosStatus(code, "renaming", from);
   const std::string source = modelHost(from);
   const std::string target = modelHost(to);
   if (state_->model) {
@@ -285,14 +288,14 @@ DosStatus FaultInjectingFileSystem::rename(std::string_view from, std::string_vi
 }
 
 DosStatus FaultInjectingFileSystem::makeDirectory(std::string_view path) {
-  if (auto code = state_->enter(Operation::kMakeDirectory, path)) return code;
+  if (auto code = state_->enter(Operation::kMakeDirectory, path)) return DosStatus(code, "making", path);
   DosStatus status = FileSystemWrapper::makeDirectory(path);
   if (status.ok() && state_->model) state_->model->madeDirectory(modelHost(path));
   return status;
 }
 
 DosStatus FaultInjectingFileSystem::removeDirectory(std::string_view path) {
-  if (auto code = state_->enter(Operation::kRemoveDirectory, path)) return code;
+  if (auto code = state_->enter(Operation::kRemoveDirectory, path)) return DosStatus(code, "removing", path);
   const std::string host = modelHost(path);
   DosStatus status = FileSystemWrapper::removeDirectory(path);
   if (status.ok() && state_->model) state_->model->removedDirectory(host);
@@ -300,14 +303,14 @@ DosStatus FaultInjectingFileSystem::removeDirectory(std::string_view path) {
 }
 
 DosStatus FaultInjectingFileSystem::syncDirectory(std::string_view path) {
-  if (auto code = state_->enter(Operation::kSyncDirectory, path)) return code;
+  if (auto code = state_->enter(Operation::kSyncDirectory, path)) return DosStatus(code, "syncing", path);
   DosStatus status = FileSystemWrapper::syncDirectory(path);
   if (status.ok() && state_->model) state_->model->syncedDirectory(modelHost(path));
   return status;
 }
 
 DosStatus FaultInjectingFileSystem::setFileStamp(std::string_view path, std::uint32_t stamp) {
-  if (auto code = state_->enter(Operation::kSetFileStamp, path)) return code;
+  if (auto code = state_->enter(Operation::kSetFileStamp, path)) return DosStatus(code, "stamping", path);
   return FileSystemWrapper::setFileStamp(path, stamp);
 }
 

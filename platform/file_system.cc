@@ -15,16 +15,15 @@ namespace {
 
 // A read that had to fill `wanted` bytes: its failure, or a short read (100),
 // is fatal.
-void expectWhole(const DosResult<std::size_t>& got, std::size_t wanted, std::string_view tag,
+void expectWhole(const DosResult<std::size_t>& got, std::size_t wanted, ErrorTag tag,
                  const std::string& dosPath) {
-  if (!got) throwDosError(got.code(), tag, std::string(tag) + ": read of " + dosPath + " failed");
-  if (got.value() != wanted)
-    throwDosError(dos::kDiskRead, tag, std::string(tag) + ": short read of " + dosPath);
+  if (!got) throwDosError(got.code(), tag, "reading", dosPath);
+  if (got.value() != wanted) throwDosError(dos::kDiskRead, tag, "reading", dosPath);
 }
 
 }  // namespace
 
-void File::readExact(std::span<std::uint8_t> buf, std::string_view tag) {
+void File::readExact(std::span<std::uint8_t> buf, ErrorTag tag) {
   expectWhole(read(buf), buf.size(), tag, dosPath());
 }
 
@@ -33,13 +32,13 @@ DosResult<std::size_t> File::readAt(std::uint64_t offset, std::span<std::uint8_t
   return read(buf);
 }
 
-void File::readExactAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::string_view tag) {
+void File::readExactAt(std::uint64_t offset, std::span<std::uint8_t> buf, ErrorTag tag) {
   expectWhole(readAt(offset, buf), buf.size(), tag, dosPath());
 }
 
-void File::writeAll(std::span<const std::uint8_t> buf, std::string_view tag) {
+void File::writeAll(std::span<const std::uint8_t> buf, ErrorTag tag) {
   auto status = write(buf);
-  if (!status) throwDosError(status.code(), tag, std::string(tag) + ": write to " + dosPath() + " failed");
+  if (!status) throwDosError(status.code(), tag, "writing", dosPath());
 }
 
 DosResult<std::uint64_t> File::copyFrom(File& source, std::uint64_t length) {
@@ -49,19 +48,22 @@ DosResult<std::uint64_t> File::copyFrom(File& source, std::uint64_t length) {
   while (done < length) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), length - done));
     auto got = source.read(std::span(block).first(want));
-    if (!got) return DosStatus(got.code());
+    if (!got) return DosStatus(got.code(), "reading", source.dosPath());
     if (got.value() == 0) break;
-    if (auto wrote = write(std::span(block).first(got.value())); !wrote) return DosStatus(wrote.code());
+    if (auto wrote = write(std::span(block).first(got.value())); !wrote)
+      return DosStatus(wrote.code(), "writing", dosPath());
     done += got.value();
   }
   return done;
 }
 
-std::uint64_t File::copyAll(File& source, std::string_view tag) {
+std::uint64_t File::copyAll(File& source, ErrorTag tag) {
   auto copied = copyFrom(source, std::numeric_limits<std::uint64_t>::max());
-  if (!copied)
-    throwDosError(copied.code(), tag,
-                  std::string(tag) + ": copy of " + source.dosPath() + " to " + dosPath() + " failed");
+  if (!copied) {
+    const DosStatus& failed = copied.status();
+    if (!failed.operation().empty()) throwDosError(copied.code(), tag, failed.operation(), failed.path());
+    throwDosError(copied.code(), tag, "copying into", dosPath());
+  }
   return copied.value();
 }
 

@@ -108,13 +108,13 @@ class File {
   virtual DosResult<bool> isUnlinked() { return false; }
 
   // Convenience: reads exactly buf.size() bytes or throws DosError 100.
-  void readExact(std::span<std::uint8_t> buf, std::string_view tag);
+  void readExact(std::span<std::uint8_t> buf, ErrorTag tag);
   // The same at `offset` (readAt).
-  void readExactAt(std::uint64_t offset, std::span<std::uint8_t> buf, std::string_view tag);
+  void readExactAt(std::uint64_t offset, std::span<std::uint8_t> buf, ErrorTag tag);
   // Convenience: write or throw DosError with the write's code.
-  void writeAll(std::span<const std::uint8_t> buf, std::string_view tag);
+  void writeAll(std::span<const std::uint8_t> buf, ErrorTag tag);
   // Convenience: copies the rest of source (copyFrom) or throws.
-  std::uint64_t copyAll(File& source, std::string_view tag);
+  std::uint64_t copyAll(File& source, ErrorTag tag);
 };
 
 struct DirEntry {

@@ -105,63 +105,64 @@ DosResult<std::size_t> readFully(int fd, std::span<std::uint8_t> buf, std::optio
 }  // namespace
 
 DosResult<std::size_t> HostFile::read(std::span<std::uint8_t> buf) {
-  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
-  if (!readable_) return DosStatus(dos::kAccessDenied);
-  return readFully(fd_, buf, std::nullopt);
+  if (fd_ < 0) return failed("reading", dos::kInvalidHandle);
+  if (!readable_) return failed("reading", dos::kAccessDenied);
+  return readFully(fd_, buf, std::nullopt).named("reading", dosPath_);
 }
 
 DosResult<std::size_t> HostFile::readAt(std::uint64_t offset, std::span<std::uint8_t> buf) {
-  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
-  if (!readable_) return DosStatus(dos::kAccessDenied);
-  return readFully(fd_, buf, offset);
+  if (fd_ < 0) return failed("reading", dos::kInvalidHandle);
+  if (!readable_) return failed("reading", dos::kAccessDenied);
+  return readFully(fd_, buf, offset).named("reading", dosPath_);
 }
 
 DosStatus HostFile::write(std::span<const std::uint8_t> buf) {
-  if (fd_ < 0) return dos::kInvalidHandle;
-  if (!writable_) return dos::kAccessDenied;
+  if (fd_ < 0) return failed("writing", dos::kInvalidHandle);
+  if (!writable_) return failed("writing", dos::kAccessDenied);
   std::size_t done = 0;
   while (done < buf.size()) {
     ssize_t n = ::write(fd_, buf.data() + done, buf.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return dosCodeFromErrno(errno);
+      return failed("writing", dosCodeFromErrno(errno));
     }
-    if (n == 0) return dos::kDiskWrite;
+    if (n == 0) return failed("writing", dos::kDiskWrite);
     done += static_cast<std::size_t>(n);
   }
   return {};
 }
 
 DosStatus HostFile::seek(std::uint64_t offset) {
-  if (fd_ < 0) return dos::kInvalidHandle;
-  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return dosCodeFromErrno(errno);
+  if (fd_ < 0) return failed("seeking in", dos::kInvalidHandle);
+  if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0)
+    return failed("seeking in", dosCodeFromErrno(errno));
   return {};
 }
 
 DosResult<std::uint64_t> HostFile::position() {
-  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
+  if (fd_ < 0) return failed("seeking in", dos::kInvalidHandle);
   off_t pos = ::lseek(fd_, 0, SEEK_CUR);
-  if (pos < 0) return DosStatus(dosCodeFromErrno(errno));
+  if (pos < 0) return failed("seeking in", dosCodeFromErrno(errno));
   return static_cast<std::uint64_t>(pos);
 }
 
 DosResult<std::uint64_t> HostFile::size() {
-  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
+  if (fd_ < 0) return failed("reading the size of", dos::kInvalidHandle);
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return DosStatus(dosCodeFromErrno(errno));
+  if (::fstat(fd_, &st) != 0) return failed("reading the size of", dosCodeFromErrno(errno));
   return static_cast<std::uint64_t>(st.st_size);
 }
 
 DosStatus HostFile::truncate(std::uint64_t size) {
-  if (fd_ < 0) return dos::kInvalidHandle;
-  if (!writable_) return dos::kAccessDenied;
-  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return dosCodeFromErrno(errno);
+  if (fd_ < 0) return failed("cutting", dos::kInvalidHandle);
+  if (!writable_) return failed("cutting", dos::kAccessDenied);
+  if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) return failed("cutting", dosCodeFromErrno(errno));
   return {};
 }
 
 DosStatus HostFile::flush() {
-  if (fd_ < 0) return dos::kInvalidHandle;
-  if (::fsync(fd_) != 0) return dosCodeFromErrno(errno);
+  if (fd_ < 0) return failed("flushing", dos::kInvalidHandle);
+  if (::fsync(fd_) != 0) return failed("flushing", dosCodeFromErrno(errno));
   return {};
 }
 
@@ -175,18 +176,18 @@ void HostFile::startWriteBack(std::uint64_t offset, std::uint64_t length) {
 }
 
 DosStatus HostFile::close() {
-  if (fd_ < 0) return dos::kInvalidHandle;
+  if (fd_ < 0) return failed("closing", dos::kInvalidHandle);
   int fd = fd_;
   fd_ = -1;
   // The descriptor is gone after close(2) whatever it reports; an error
   // here is a write-back failure (disk full on NFS, EIO).
-  if (::close(fd) != 0 && errno != EINTR) return dosCodeFromErrno(errno);
+  if (::close(fd) != 0 && errno != EINTR) return failed("closing", dosCodeFromErrno(errno));
   return {};
 }
 
 DosResult<std::uint64_t> HostFile::copyFrom(File& source, std::uint64_t length) {
-  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
-  if (!writable_) return DosStatus(dos::kAccessDenied);
+  if (fd_ < 0) return failed("copying into", dos::kInvalidHandle);
+  if (!writable_) return failed("copying into", dos::kAccessDenied);
   auto* from = dynamic_cast<HostFile*>(source.copySource());
   if (from == nullptr || from->fd_ < 0 || !from->readable_) return File::copyFrom(source, length);
   constexpr std::uint64_t kPiece = 1ull << 30;
@@ -204,7 +205,7 @@ DosResult<std::uint64_t> HostFile::copyFrom(File& source, std::uint64_t length) 
         if (!rest) return rest;
         return done + rest.value();
       }
-      return DosStatus(dosCodeFromErrno(err));
+      return failed("copying into", dosCodeFromErrno(err));
     }
     if (n == 0) break;
     done += static_cast<std::uint64_t>(n);
@@ -217,24 +218,26 @@ DosResult<std::uint64_t> HostFile::copyFrom(File& source, std::uint64_t length) 
 }
 
 DosResult<bool> HostFile::isUnlinked() {
-  if (fd_ < 0) return DosStatus(dos::kInvalidHandle);
+  if (fd_ < 0) return failed("reading the size of", dos::kInvalidHandle);
   struct stat st {};
-  if (::fstat(fd_, &st) != 0) return DosStatus(dosCodeFromErrno(errno));
+  if (::fstat(fd_, &st) != 0) return failed("reading the size of", dosCodeFromErrno(errno));
   return st.st_nlink == 0;
 }
 
 DosStatus HostFile::lockRegion(std::uint64_t offset, std::uint64_t length) {
-  if (fd_ < 0) return dos::kInvalidHandle;
+  if (fd_ < 0) return failed("locking", dos::kInvalidHandle);
   if (length == 0) return {};
-  if (offset >= kShareSentinelOffset || length > kShareSentinelOffset - offset) return dos::kLockViolation;
-  return setLock(F_WRLCK, offset, length, dos::kLockViolation);
+  if (offset >= kShareSentinelOffset || length > kShareSentinelOffset - offset)
+    return failed("locking", dos::kLockViolation);
+  return setLock(F_WRLCK, offset, length, dos::kLockViolation).named("locking", dosPath_);
 }
 
 DosStatus HostFile::unlockRegion(std::uint64_t offset, std::uint64_t length) {
-  if (fd_ < 0) return dos::kInvalidHandle;
+  if (fd_ < 0) return failed("unlocking", dos::kInvalidHandle);
   if (length == 0) return {};
-  if (offset >= kShareSentinelOffset || length > kShareSentinelOffset - offset) return dos::kLockViolation;
-  return setLock(F_UNLCK, offset, length, dos::kLockViolation);
+  if (offset >= kShareSentinelOffset || length > kShareSentinelOffset - offset)
+    return failed("unlocking", dos::kLockViolation);
+  return setLock(F_UNLCK, offset, length, dos::kLockViolation).named("unlocking", dosPath_);
 }
 
 }  // namespace korva::platform

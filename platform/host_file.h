@@ -69,6 +69,10 @@ class HostFile final : public File {
                                   std::uint16_t conflictCode, ShareAttempts attempts = ShareAttempts::kAll);
 
   [[nodiscard]] static bool lockingUnsupported(int err);
+  // A failure of `operation` on this file.
+  [[nodiscard]] DosStatus failed(std::string_view operation, std::uint16_t code) const {
+    return {code, operation, dosPath_};
+  }
 
   int fd_ = -1;
   std::string dosPath_;

@@ -280,25 +280,25 @@ DosResult<std::unique_ptr<File>> HostFileSystem::openHost(const std::string& hos
 }
 
 DosResult<std::unique_ptr<File>> HostFileSystem::open(std::string_view path, OpenMode mode) {
-  if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound);
+  if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound, "opening", path);
   auto target = locate(path);
-  if (!target) return DosStatus(target.code());
+  if (!target) return DosStatus(target.code(), "opening", path);
   // The name as given is tried at once; only when it cannot be opened is
   // the path looked up component by component (letter case, the reason of
   // the failure).
   int access = 0;
   if (int fd = openDescriptor(givenPath(*target), mode, 0, access); fd >= 0)
-    return adopt(fd, access, path, mode, nullptr);
+    return adopt(fd, access, path, mode, nullptr).named("opening", path);
   auto host = resolve(*target, false);
-  if (!host) return DosStatus(host.code());
-  return openHost(*host, path, mode, 0, nullptr);
+  if (!host) return DosStatus(host.code(), "opening", path);
+  return openHost(*host, path, mode, 0, nullptr).named("opening", path);
 }
 
 DosResult<std::unique_ptr<File>> HostFileSystem::create(std::string_view path, OpenMode mode) {
-  if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound);
+  if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound, "creating", path);
   struct stat found {};
   auto host = resolve(path, true, &found);
-  if (!host) return DosStatus(host.code());
+  if (!host) return DosStatus(host.code(), "creating", path);
   if (mode.access == Access::kRead) mode.access = Access::kReadWrite;
   // Emptied only after the sharing lock is held, so that a file another
   // process holds is not cut short by a create that then fails.
@@ -306,27 +306,27 @@ DosResult<std::unique_ptr<File>> HostFileSystem::create(std::string_view path, O
   if (making) beforeChange(*host);
   std::uint64_t length = 0;
   auto file = openHost(*host, path, mode, O_CREAT, &length);
-  if (!file) return file;
+  if (!file) return std::move(file).named("creating", path);
   if (making) noteAdded(*host);
   // Devices (/dev/null) have no length to cut.
   if (length != 0) {
-    if (auto cut = (*file)->truncate(0); !cut) return DosStatus(cut.code());
+    if (auto cut = (*file)->truncate(0); !cut) return DosStatus(cut.code(), "creating", path);
   }
-  return file;
+  return std::move(file).named("creating", path);
 }
 
 DosResult<std::unique_ptr<File>> HostFileSystem::createNew(std::string_view path, OpenMode mode) {
-  if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound);
+  if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound, "creating", path);
   struct stat found {};
   auto host = resolve(path, true, &found);
-  if (!host) return DosStatus(host.code());
-  if (found.st_nlink != 0) return DosStatus(dos::kFileExists);
+  if (!host) return DosStatus(host.code(), "creating", path);
+  if (found.st_nlink != 0) return DosStatus(dos::kFileExists, "creating", path);
   if (mode.access == Access::kRead) mode.access = Access::kReadWrite;
   beforeChange(*host);
   auto file = createHeld(*host, path, mode);
   if (!file && file.code() == kNoUnnamedFiles) file = openHost(*host, path, mode, O_CREAT | O_EXCL, nullptr);
   if (file) noteAdded(*host);
-  return file;
+  return std::move(file).named("creating", path);
 }
 
 // The file is made without a name, its sharing lock taken, and only then
@@ -350,15 +350,16 @@ DosResult<std::unique_ptr<File>> HostFileSystem::createHeld(const std::string& h
 }
 
 DosStatus HostFileSystem::remove(std::string_view path) {
-  if (endsInSeparator(path)) return dos::kPathNotFound;
+  if (endsInSeparator(path)) return DosStatus(dos::kPathNotFound, "removing", path);
   auto host = resolve(path, false);
-  if (!host) return host.code();
+  if (!host) return DosStatus(host.code(), "removing", path);
   struct stat st {};
-  if (::lstat(host->c_str(), &st) != 0) return dosCodeFromErrno(errno);
-  if (S_ISDIR(st.st_mode)) return dos::kAccessDenied;
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return dos::kAccessDenied;
+  if (::lstat(host->c_str(), &st) != 0) return DosStatus(dosCodeFromErrno(errno), "removing", path);
+  if (S_ISDIR(st.st_mode)) return DosStatus(dos::kAccessDenied, "removing", path);
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0)
+    return DosStatus(dos::kAccessDenied, "removing", path);
   beforeChange(*host);
-  if (::unlink(host->c_str()) != 0) return dosCodeFromErrno(errno);
+  if (::unlink(host->c_str()) != 0) return DosStatus(dosCodeFromErrno(errno), "removing", path);
   noteRemoved(*host);
   return {};
 }
@@ -366,20 +367,21 @@ DosStatus HostFileSystem::remove(std::string_view path) {
 DosStatus HostFileSystem::rename(std::string_view from, std::string_view to) {
   struct stat moved {};
   auto source = resolve(from, false, &moved);
-  if (!source) return source.code();
+  if (!source) return DosStatus(source.code(), "renaming", from);
   struct stat replaced {};
   auto target = resolve(to, true, &replaced);
-  if (!target) return target.code();
+  if (!target) return DosStatus(target.code(), "renaming", from);
   std::string destination = *target;
   if (destination == *source) {
     // A change of letter case only: give the file the spelling asked for.
     destination = hostJoin(hostParent(*source), dosFileName(to));
   } else if (S_ISDIR(replaced.st_mode)) {
-    return dos::kAccessDenied;
+    return DosStatus(dos::kAccessDenied, "renaming", from);
   }
   beforeChange(*source);
   if (hostParent(destination) != hostParent(*source)) beforeChange(destination);
-  if (::rename(source->c_str(), destination.c_str()) != 0) return dosCodeFromErrno(errno);
+  if (::rename(source->c_str(), destination.c_str()) != 0)
+    return DosStatus(dosCodeFromErrno(errno), "renaming", from);
   // Only a directory moved can change where a directory path leads.
   if (S_ISDIR(moved.st_mode)) forgetDirectories();
   noteRemoved(*source);
@@ -389,11 +391,11 @@ DosStatus HostFileSystem::rename(std::string_view from, std::string_view to) {
 
 DosStatus HostFileSystem::makeDirectory(std::string_view path) {
   auto host = resolve(path, true);
-  if (!host) return host.code();
+  if (!host) return DosStatus(host.code(), "making", path);
   struct stat st {};
-  if (::stat(host->c_str(), &st) == 0) return dos::kAccessDenied;
+  if (::stat(host->c_str(), &st) == 0) return DosStatus(dos::kAccessDenied, "making", path);
   beforeChange(*host);
-  if (::mkdir(host->c_str(), 0777) != 0) return dosCodeFromErrno(errno);
+  if (::mkdir(host->c_str(), 0777) != 0) return DosStatus(dosCodeFromErrno(errno), "making", path);
   forgetDirectories();
   noteAdded(*host);
   return {};
@@ -401,15 +403,17 @@ DosStatus HostFileSystem::makeDirectory(std::string_view path) {
 
 DosStatus HostFileSystem::removeDirectory(std::string_view path) {
   auto host = resolve(path, false);
-  if (!host) return host.code();
-  if (!isDirectory(*host)) return dos::kPathNotFound;
+  if (!host) return DosStatus(host.code(), "removing", path);
+  if (!isDirectory(*host)) return DosStatus(dos::kPathNotFound, "removing", path);
   std::error_code ec;
   auto here = std::filesystem::current_path(ec);
-  if (!ec && std::filesystem::equivalent(here, *host, ec)) return dos::kCurrentDirectory;
+  if (!ec && std::filesystem::equivalent(here, *host, ec))
+    return DosStatus(dos::kCurrentDirectory, "removing", path);
   beforeChange(*host);
   if (::rmdir(host->c_str()) != 0) {
     int err = errno;
-    return (err == ENOTEMPTY || err == EEXIST) ? dos::kAccessDenied : dosCodeFromErrno(err);
+    return DosStatus((err == ENOTEMPTY || err == EEXIST) ? dos::kAccessDenied : dosCodeFromErrno(err),
+                     "removing", path);
   }
   forgetDirectories();
   noteRemoved(*host);
@@ -419,12 +423,12 @@ DosStatus HostFileSystem::removeDirectory(std::string_view path) {
 
 DosStatus HostFileSystem::syncDirectory(std::string_view path) {
   auto target = locate(path);
-  if (!target) return target.code();
+  if (!target) return DosStatus(target.code(), "syncing", path);
   // The directory as named is opened at once, looked up only when that fails.
   int fd = ::open(givenPath(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     auto host = resolve(*target, false);
-    if (!host) return host.code();
+    if (!host) return DosStatus(host.code(), "syncing", path);
     fd = ::open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return errno == ENOTDIR ? dos::kPathNotFound : dosCodeFromErrno(errno);
   }
@@ -434,19 +438,20 @@ DosStatus HostFileSystem::syncDirectory(std::string_view path) {
   // A file system that cannot sync a directory (EINVAL, ENOTSUP) has no more
   // to give: that is success.  Any other failure is the failure of the step
   // that needed the sync (docs/platform.md, "Durability").
-  if (rc != 0 && err != EINVAL && err != ENOTSUP && err != EOPNOTSUPP) return dosCodeFromErrno(err);
+  if (rc != 0 && err != EINVAL && err != ENOTSUP && err != EOPNOTSUPP)
+    return DosStatus(dosCodeFromErrno(err), "syncing", path);
   return {};
 }
 
 DosStatus HostFileSystem::changeDirectory(std::string_view path) {
   DosPathParts parts = splitDosPath(path);
-  if (parts.drive && !drives_.root(*parts.drive)) return dos::kInvalidDrive;
+  if (parts.drive && !drives_.root(*parts.drive)) return DosStatus(dos::kInvalidDrive, "changing to", path);
   auto target = locate(path);
-  if (!target) return target.code();
+  if (!target) return DosStatus(target.code(), "changing to", path);
   auto host = resolve(*target, false);
-  if (!host) return dos::kPathNotFound;
-  if (!isDirectory(*host)) return dos::kPathNotFound;
-  if (::chdir(host->c_str()) != 0) return dosCodeFromErrno(errno);
+  if (!host) return DosStatus(dos::kPathNotFound, "changing to", path);
+  if (!isDirectory(*host)) return DosStatus(dos::kPathNotFound, "changing to", path);
+  if (::chdir(host->c_str()) != 0) return DosStatus(dosCodeFromErrno(errno), "changing to", path);
   currentDrive_ = target->drive;
   currentDirs_[target->drive - 'A'] = target->components;
   return {};
@@ -585,8 +590,8 @@ bool HostFileSystem::isRegularFile(std::string_view path) {
 
 DosStatus HostFileSystem::setFileStamp(std::string_view path, std::uint32_t stamp) {
   auto host = resolve(path, false);
-  if (!host) return host.code();
-  if (const std::uint16_t code = setHostFileStamp(*host, stamp)) return code;
+  if (!host) return DosStatus(host.code(), "stamping", path);
+  if (const std::uint16_t code = setHostFileStamp(*host, stamp)) return DosStatus(code, "stamping", path);
   return {};
 }
 

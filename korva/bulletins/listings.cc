@@ -194,12 +194,12 @@ void runListing(RunContext& ctx, ListingKind kind, unsigned x) {
     copyTextIfPresent(ctx, systemPath + s.footName, out);
     out.flush();
     out.close();
-    fs.rename(temporary, s.path).orThrow("bulletins/listing:rename");
+    fs.rename(temporary, s.path).orThrow("bulletins/listings:rename");
   } catch (const platform::DosError&) {
     (void)fs.remove(temporary);
     throw;
   }
-  syncDirectoryOf(fs, s.path).orThrow("bulletins/listing:sync");
+  syncDirectoryOf(fs, s.path).orThrow("bulletins/listings:sync");
   run::logLine(ctx, "(" + s.keyword + ") Listing created: " + s.path);
 
   external::archiveThenDelete(ctx, replaceExtension(s.path, "." + s.archiveType), s.path,

@@ -43,19 +43,19 @@ std::string usageFilePath(RunContext& ctx) {
 // The whole file, or nothing when it is not there.  Any other failure ends
 // the run.
 std::optional<std::vector<std::uint8_t>> readWholeFile(RunContext& ctx, const std::string& path,
-                                                       std::string_view tag) {
+                                                       platform::ErrorTag tag) {
   auto opened = ctx.files().open(path, {platform::Access::kRead, platform::Share::kDenyNone});
   if (!opened) {
     if (opened.code() == platform::dos::kFileNotFound || opened.code() == platform::dos::kPathNotFound)
       return std::nullopt;
-    platform::throwDosError(opened.code(), tag, "opening " + path);
+    platform::throwDosError(opened.code(), tag, "opening", path);
   }
   platform::File& file = **opened;
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> block(65536);
   for (;;) {
     auto n = file.read(block);
-    if (!n) platform::throwDosError(n.code(), tag, "reading " + path);
+    if (!n) platform::throwDosError(n.code(), tag, "reading", path);
     if (*n == 0) break;
     bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*n));
   }
@@ -69,7 +69,7 @@ std::optional<std::vector<std::uint8_t>> readWholeFile(RunContext& ctx, const st
 // occurrences are numbered from the start again.
 MessageUsageFile loadUsage(RunContext& ctx, const std::string& firstLine, bool replaced) {
   const std::string cut = firstLine.substr(0, 80);
-  const auto bytes = readWholeFile(ctx, usageFilePath(ctx), "bulletins/msgact:read");
+  const auto bytes = readWholeFile(ctx, usageFilePath(ctx), "bulletins/message_usage:read");
   std::optional<MessageUsageFile> stored;
   if (bytes && bytes->size() == MessageUsageFile::kSize) stored = MessageUsageFile::decode(*bytes);
   if (!stored) {
@@ -127,10 +127,10 @@ void writeReport(RunContext& ctx, BulletinPair& pair, const MessageUsageFile& us
   pair.write(borderLine(kUsageBox, Border::kSeparator));
 
   const std::string messagesRa = ctx.raDirectory + "MESSAGES.RA";
-  auto definitions = readWholeFile(ctx, messagesRa, "bulletins/msgact:messages-ra");
+  auto definitions = readWholeFile(ctx, messagesRa, "bulletins/message_usage:messages-ra-in-write-report-1");
   if (!definitions)
-    platform::throwDosError(platform::dos::kFileNotFound, "bulletins/msgact:messages-ra",
-                            "opening " + messagesRa);
+    platform::throwDosError(platform::dos::kFileNotFound,
+                            "bulletins/message_usage:messages-ra-in-write-report-2", "opening", messagesRa);
   // Totals in 64 bits: 200 areas of counts up to 2147483647 each.
   std::int64_t totalReads = 0;
   std::int64_t totalPosts = 0;
@@ -176,7 +176,7 @@ void runMessageUsage(RunContext& ctx) {
   countLog(*log, usage);
   log->close();
   const std::string usagePath = usageFilePath(ctx);
-  writeFileWhole(ctx.files(), usagePath, usage.encode(), ".$MS", "bulletins/msgact:write");
+  writeFileWhole(ctx.files(), usagePath, usage.encode(), ".$MS", "bulletins/message_usage:write");
   if (logCheck.now) run::rememberLog(ctx, keyword::kMsgAct, *logCheck.now);
   showAtMark(ctx, mark, "  Writing Bulletins               ");
 

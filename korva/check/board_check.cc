@@ -20,9 +20,9 @@ constexpr platform::OpenMode kSharedRead{platform::Access::kRead, platform::Shar
 std::optional<std::vector<std::uint8_t>> readWhole(platform::FileSystem& files, const std::string& path) {
   auto file = files.open(path, kSharedRead);
   if (!file) return std::nullopt;
-  const std::uint64_t size = std::move((*file)->size()).orThrow("check:size");
+  const std::uint64_t size = std::move((*file)->size()).orThrow("check/board_check:size");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  (*file)->readExact(bytes, "check:read");
+  (*file)->readExact(bytes, "check/board_check:read");
   return bytes;
 }
 

@@ -43,10 +43,11 @@ struct WholeFile {
 std::optional<WholeFile> readWhole(platform::FileSystem& files, const std::string& path) {
   auto file = files.open(path, radata::kSharedReadWrite);
   if (!file) return std::nullopt;
-  const std::uint64_t size = std::move((*file)->size()).orThrow("check:size");
+  const std::uint64_t size =
+      std::move((*file)->size()).orThrow("check/file_database_check:size-in-read-whole");
   WholeFile whole{std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size)),
                   static_cast<std::size_t>(size)};
-  (*file)->readExact({whole.buffer.get(), whole.size}, "check:read");
+  (*file)->readExact({whole.buffer.get(), whole.size}, "check/file_database_check:read-in-read-whole");
   return whole;
 }
 
@@ -228,7 +229,8 @@ void rebuildIndex(const radata::FileDatabaseSite& site, unsigned n, const std::s
   }
   radata::AreaRebuild rebuild(site.files, site.fileBasePath, n, radata::AreaRebuild::Descriptions::kKept,
                               radata::IndexRule::kByName, *hold);
-  radata::BlockReader headers(**headerFile, kBlockRecords * FileHeaderRecord::kSize, "check:read");
+  radata::BlockReader headers(**headerFile, kBlockRecords * FileHeaderRecord::kSize,
+                              "check/file_database_check:read-in-rebuild-index");
   while (const auto record = headers.nextRecord<FileHeaderRecord>()) rebuild.addRecord(*record);
   rebuild.commit();
   report.repaired(areaTag(n) + "index rebuilt from the header file (" +
@@ -255,7 +257,8 @@ void checkFileArea(const radata::FileDatabaseSite& site, unsigned n, const radat
     report.finding(areaTag(n) + hdr + " cannot be opened");
     return;
   }
-  const std::uint64_t headerSize = radata::fileSize(**headerFile, "check:size");
+  const std::uint64_t headerSize =
+      radata::fileSize(**headerFile, "check/file_database_check:size-in-check-file-area-1");
   const bool headerWhole = headerSize % FileHeaderRecord::kSize == 0;
   if (!headerWhole)
     report.finding(areaTag(n) + hdr + " ends in a partial record (" + std::to_string(headerSize) + " bytes)");
@@ -271,7 +274,8 @@ void checkFileArea(const radata::FileDatabaseSite& site, unsigned n, const radat
       indexLines.push_back(areaTag(n) + idx + " cannot be opened");
     } else {
       indexFile = std::move(*opened);
-      const std::uint64_t indexSize = radata::fileSize(*indexFile, "check:size");
+      const std::uint64_t indexSize =
+          radata::fileSize(*indexFile, "check/file_database_check:size-in-check-file-area-2");
       if (indexSize % FileIndexRecord::kSize != 0) {
         indexLines.push_back(areaTag(n) + idx + " ends in a partial record (" + std::to_string(indexSize) +
                              " bytes)");
@@ -297,18 +301,23 @@ void checkFileArea(const radata::FileDatabaseSite& site, unsigned n, const radat
   if (const std::string target = "." + platform::dosUpper(rearchiveType);
       !rearchiveType.empty() && run::isArchiveName(target))
     walk.rearchiveExtension = target;
-  radata::BlockReader headers(**headerFile, kBlockRecords * FileHeaderRecord::kSize, "check:read");
+  radata::BlockReader headers(**headerFile, kBlockRecords * FileHeaderRecord::kSize,
+                              "check/file_database_check:read-in-check-file-area-1");
   std::optional<radata::BlockReader> indexes;
-  if (indexFile) indexes.emplace(*indexFile, kBlockRecords * FileIndexRecord::kSize, "check:read");
+  if (indexFile)
+    indexes.emplace(*indexFile, kBlockRecords * FileIndexRecord::kSize,
+                    platform::ErrorTag("check/file_database_check:read-in-check-file-area-2"));
   for (std::uint64_t i = 0; i < headerCount; ++i) {
     const auto bytes = headers.next(FileHeaderRecord::kSize);
     if (bytes.size() < FileHeaderRecord::kSize)
-      platform::throwDosError(platform::dos::kDiskRead, "check:read", "check:read: short read of " + hdr);
+      platform::throwDosError(platform::dos::kDiskRead, "check/file_database_check:read-in-check-file-area-3",
+                              "reading", hdr);
     std::span<const std::uint8_t> index;
     if (indexes && i < indexCount) {
       index = indexes->next(FileIndexRecord::kSize);
       if (index.size() < FileIndexRecord::kSize)
-        platform::throwDosError(platform::dos::kDiskRead, "check:read", "check:read: short read of " + idx);
+        platform::throwDosError(platform::dos::kDiskRead,
+                                "check/file_database_check:read-in-check-file-area-4", "reading", idx);
     }
     walk.header(i, bytes.first<FileHeaderRecord::kSize>(), index);
   }

@@ -32,9 +32,9 @@ struct BaseFile {
 std::optional<std::vector<std::uint8_t>> readWhole(platform::FileSystem& files, const std::string& path) {
   auto file = files.open(path, kShared);
   if (!file) return std::nullopt;
-  const std::uint64_t size = std::move((*file)->size()).orThrow("check:hudson-size");
+  const std::uint64_t size = std::move((*file)->size()).orThrow("check/message_base_check:hudson-size");
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  (*file)->readExact(bytes, "check:hudson-read");
+  (*file)->readExact(bytes, "check/message_base_check:hudson-read");
   return bytes;
 }
 
@@ -74,8 +74,8 @@ void cutBack(platform::FileSystem& files, const std::string& directory, std::arr
     if (f->bytes.size() == count * f->recordSize) continue;
     auto file = files.open(directory + f->name, kShared);
     if (!file) continue;
-    (*file)->truncate(count * f->recordSize).orThrow("check:hudson-cut");
-    (*file)->flush().orThrow("check:hudson-cut-flush");
+    (*file)->truncate(count * f->recordSize).orThrow("check/message_base_check:hudson-cut");
+    (*file)->flush().orThrow("check/message_base_check:hudson-cut-flush");
     f->bytes.resize(count * f->recordSize);
     report.repaired(f->name + " cut back to " + std::to_string(count) + " records");
   }
@@ -112,7 +112,7 @@ void rebuildIndex(platform::FileSystem& files, const std::string& directory, Bas
   if (changed == 0) return;
   report.finding("Message base: MSGIDX.BBS disagrees with MSGHDR.BBS in " + std::to_string(changed) +
                  " records");
-  writeFileWhole(files, directory + index.name, bytes, ".$MI", "check:hudson-index");
+  writeFileWhole(files, directory + index.name, bytes, ".$MI", "check/message_base_check:hudson-index");
   index.bytes = std::move(bytes);
   report.repaired("MSGIDX.BBS rebuilt from MSGHDR.BBS (" + std::to_string(changed) + " records)");
 }
@@ -246,9 +246,9 @@ MessageInfoRecord checkCounters(const MessageInfoRecord& counters, IndexTally& t
 // Writes the recomputed counters over MSGINFO.BBS's record, under the lock.
 void rewriteCounters(BaseLock& lock, const MessageInfoRecord& expected, CheckReport& report) {
   const auto bytes = expected.encode();
-  lock.file().seek(0).orThrow("check:hudson-info-seek");
-  lock.file().writeAll(bytes, "check:hudson-info-write");
-  lock.file().flush().orThrow("check:hudson-info-flush");
+  lock.file().seek(0).orThrow("check/message_base_check:hudson-info-seek");
+  lock.file().writeAll(bytes, "check/message_base_check:hudson-info-write");
+  lock.file().flush().orThrow("check/message_base_check:hudson-info-flush");
   report.repaired("MSGINFO.BBS counters recomputed from the index");
 }
 

@@ -40,10 +40,10 @@ void checkControlFiles(RunContext& ctx) {
       // That copy puts MENSCR.CTL in order.
     } else if (hold) {
       {
-        TextFile out =
-            std::move(TextFile::create(fs, temporary)).orThrow("external/control_files:create-tmp");
+        TextFile out = std::move(TextFile::create(fs, temporary))
+                           .orThrow("external/control_files_check:create-tmp-in-check-control-files-1");
         TextFile in =
-            std::move(TextFile::openForReading(fs, controlFile)).orThrow("external/control_files:open");
+            std::move(TextFile::openForReading(fs, controlFile)).orThrow("external/control_files_check:open");
         std::string line;
         bool terminated = false;
         while (!terminated && in.readLine(line)) {
@@ -59,9 +59,11 @@ void checkControlFiles(RunContext& ctx) {
       // is never missing, also when the two directories lie on different
       // drives.
       if (const platform::DosStatus copied = run::copyFile(fs, temporary, controlFile, true); !copied)
-        platform::throwDosError(copied.code(), "external/control_files:replace", "replacing " + controlFile);
+        platform::throwDosError(copied.code(), "external/control_files_check:replace", "replacing",
+                                controlFile);
     } else {
-      platform::throwDosError(hold.code(), "external/control_files:create-tmp", "creating " + temporary);
+      platform::throwDosError(hold.code(), "external/control_files_check:create-tmp-in-check-control-files-2",
+                              "creating", temporary);
     }
   }
 

@@ -143,7 +143,7 @@ void backupUserFiles(RunContext& ctx) {
   if (addToArchive(ctx, daily, joinPath(work, "users*.bbs"), ArchiverUse("(BACKUP)", type)).succeeded())
     (void)makeDurable(ctx.files(), daily);
   run::deleteMatching(ctx.files(), work, "*.*");
-  ctx.files().changeDirectory(ctx.startDirectory).orThrow("external/backup:back-to-start");
+  ctx.files().changeDirectory(ctx.startDirectory).orThrow("external/log_archives:back-to-start");
   if (!ctx.files().removeDirectory(work)) run::logLine(ctx, "! Unable to remove work directory - " + work);
   run::logLine(ctx, "(BACKUP) User files backed up");
   if (c.monthlyUserFileArchive != 0)

@@ -18,7 +18,7 @@ void postToSysop(run::RunContext& ctx, const std::string& line, std::string_view
   const std::string textPath = run::joinPath(ctx.configuration.systemPath.text(),
                                              "korva" + std::to_string(run::drawNumber(ctx, 999)) + ".VIR");
   {
-    auto text = run::TextFile::create(ctx.files(), textPath).orThrow("virus alarm text");
+    auto text = run::TextFile::create(ctx.files(), textPath).orThrow("external/virus_alarm:create-text");
     text.writeLine(line);
     text.writeLine("");
     text.writeLine("--- KORVA 2.10");

@@ -57,9 +57,13 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
     const auto hold = holdArea(site, n, keyword, activityLog(ctx));
     if (!hold) continue;
     const std::string headerPath = site.liveName(radata::FdbFile::kHeader, n);
-    auto reading = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/xdays:open");
-    auto writing = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/xdays:open");
-    radata::BlockReader reader(*reading, 1 << 20, "filedb/xdays:read");
+    auto reading = ctx.files()
+                       .open(headerPath, radata::kSharedReadWrite)
+                       .orThrow("filedb/aged_files:open-in-run-kill-aged-1");
+    auto writing = ctx.files()
+                       .open(headerPath, radata::kSharedReadWrite)
+                       .orThrow("filedb/aged_files:open-in-run-kill-aged-2");
+    radata::BlockReader reader(*reading, 1 << 20, "filedb/aged_files:read-in-run-kill-aged-1");
     const std::string directory = area->filePath.text();
     // Killed files, and the originals of moved ones, go after their
     // records' marks are on the disk: a power loss never leaves a listed
@@ -103,17 +107,18 @@ void runKillAged(RunContext& ctx, bool onlyNotDownloaded) {
       // The record as it is now (a node may have changed it while the file
       // was deleted or moved), with the offline bit set.
       std::array<std::uint8_t, FileHeaderRecord::kSize> current{};
-      writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/xdays:seek");
-      writing->readExact(current, "filedb/xdays:read");
+      writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/aged_files:seek-in-run-kill-aged-1");
+      writing->readExact(current, "filedb/aged_files:read-in-run-kill-aged-2");
       record = FileHeaderRecord::decode(current);
       record.attributes = setBit(record.attributes, 5);
-      writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/xdays:seek");
-      writing->writeAll(record.encode(), "filedb/xdays:write");
+      writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/aged_files:seek-in-run-kill-aged-2");
+      writing->writeAll(record.encode(), "filedb/aged_files:write");
     }
     // The copies' names, once for the area, before any original goes.
-    if (!kill && !toRemove.empty()) syncDirectoryOf(ctx.files(), storage + "X").orThrow("filedb/xdays:sync");
-    writing->flush().orThrow("filedb/xdays:flush");
-    writing->close().orThrow("filedb/xdays:close");
+    if (!kill && !toRemove.empty())
+      syncDirectoryOf(ctx.files(), storage + "X").orThrow("filedb/aged_files:sync");
+    writing->flush().orThrow("filedb/aged_files:flush");
+    writing->close().orThrow("filedb/aged_files:close");
     // Counted: the files this run took off the board, not the entries
     // marked again whose files went in an earlier run.
     for (const std::string& source : toRemove)

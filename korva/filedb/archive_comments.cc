@@ -47,7 +47,7 @@ class CommentedList {
   CommentedList(platform::FileSystem& files, std::string path) : files_(files), path_(std::move(path)) {
     auto file = files_.open(path_, radata::kSharedReadWrite);
     if (!file) return;
-    radata::BlockReader reader(**file, 1 << 16, "filedb/comment:read");
+    radata::BlockReader reader(**file, 1 << 16, "filedb/archive_comments:read");
     for (;;) {
       const auto bytes = reader.next(CommentRecord::kEncodedSize);
       if (bytes.size() < CommentRecord::kEncodedSize) break;  // a torn last record is passed over
@@ -67,7 +67,7 @@ class CommentedList {
     std::vector<std::uint8_t> bytes(kept.size() * CommentRecord::kEncodedSize);
     for (std::size_t i = 0; i < kept.size(); ++i)
       CommentRecord(kept[i]).encode(bytes, i * CommentRecord::kEncodedSize);
-    writeFileWhole(files_, path_, bytes, ".$CM", "filedb/comment:prune");
+    writeFileWhole(files_, path_, bytes, ".$CM", "filedb/archive_comments:prune");
     done_ = std::unordered_set<std::string>(kept.begin(), kept.end());
     order_ = std::move(kept);
     read_ = order_.size();
@@ -80,16 +80,17 @@ class CommentedList {
   void add(const std::string& upperPath) {
     auto opened = files_.open(path_, radata::kSharedReadWrite);
     const bool made = !opened;
-    auto file = opened ? std::move(opened.value())
-                       : files_.create(path_, radata::kSharedReadWrite).orThrow("filedb/comment:create");
-    const std::uint64_t size = radata::fileSize(*file, "filedb/comment:size");
-    file->seek(size - size % CommentRecord::kEncodedSize).orThrow("filedb/comment:seek");
+    auto file =
+        opened ? std::move(opened.value())
+               : files_.create(path_, radata::kSharedReadWrite).orThrow("filedb/archive_comments:create");
+    const std::uint64_t size = radata::fileSize(*file, "filedb/archive_comments:size");
+    file->seek(size - size % CommentRecord::kEncodedSize).orThrow("filedb/archive_comments:seek");
     const CommentRecord record(upperPath);
-    file->writeAll(record.raw(), "filedb/comment:write");
+    file->writeAll(record.raw(), "filedb/archive_comments:write");
     // On the disk before the next archive: a comment is added once.
-    file->flush().orThrow("filedb/comment:flush");
-    file->close().orThrow("filedb/comment:close");
-    if (made) syncDirectoryOf(files_, path_).orThrow("filedb/comment:sync");
+    file->flush().orThrow("filedb/archive_comments:flush");
+    file->close().orThrow("filedb/archive_comments:close");
+    if (made) syncDirectoryOf(files_, path_).orThrow("filedb/archive_comments:sync");
     if (done_.insert(upperPath).second) order_.push_back(upperPath);
     ++added_;
   }
@@ -110,19 +111,20 @@ void updateRecord(RunContext& ctx, const std::string& headerPath, std::uint64_t 
   auto entry = ctx.files().stat(archive);
   if (!entry) return;
   const std::uint32_t crc = radata::fileCrc(ctx.files(), archive);
-  auto header = ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/comment:open");
+  auto header =
+      ctx.files().open(headerPath, radata::kSharedReadWrite).orThrow("filedb/archive_comments:open");
   std::array<std::uint8_t, FileHeaderRecord::kSize> bytes{};
-  header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/comment:seek");
+  header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/archive_comments:seek-in-update-record-1");
   auto got = header->read(bytes);
   if (!got || *got != bytes.size()) return;
   FileHeaderRecord record = FileHeaderRecord::decode(bytes);
   if (record.name.text() != name) return;
   record.size = static_cast<std::uint32_t>(entry->size);
   record.crc32 = crc;
-  header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/comment:seek");
-  header->writeAll(record.encode(), "filedb/comment:write");
-  header->flush().orThrow("filedb/comment:flush");
-  header->close().orThrow("filedb/comment:close");
+  header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/archive_comments:seek-in-update-record-2");
+  header->writeAll(record.encode(), "filedb/archive_comments:write-in-update-record");
+  header->flush().orThrow("filedb/archive_comments:flush-in-update-record");
+  header->close().orThrow("filedb/archive_comments:close-in-update-record");
 }
 
 }  // namespace
@@ -155,8 +157,8 @@ void runComment(RunContext& ctx) {
     const std::string headerPath = site.liveName(radata::FdbFile::kHeader, n);
     auto index = ctx.files()
                      .open(site.liveName(radata::FdbFile::kIndex, n), radata::kSharedReadWrite)
-                     .orThrow("filedb/comment:open-index");
-    radata::BlockReader reader(*index, 1 << 20, "filedb/comment:read");
+                     .orThrow("filedb/archive_comments:open-index");
+    radata::BlockReader reader(*index, 1 << 20, "filedb/archive_comments:read-in-run-comment");
     for (std::uint64_t i = 0;; ++i) {
       const auto entry = reader.nextRecord<FileIndexRecord>();
       if (!entry) break;

@@ -36,10 +36,10 @@ std::unique_ptr<platform::File> openHeaderFile(const radata::FileDatabaseSite& s
                                                std::string_view keyword, const LogSink& log,
                                                std::uint64_t& size) {
   auto header = site.files.open(site.liveName(FdbFile::kHeader, area), radata::kSharedReadWrite)
-                    .orThrow("filedb/rebuild:open-header");
+                    .orThrow("filedb/area_rebuilds:open-header");
   site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
-      .orThrow("filedb/rebuild:open-index");
-  size = radata::fileSize(*header, "filedb/rebuild:size");
+      .orThrow("filedb/area_rebuilds:open-index-in-open-header-file");
+  size = radata::fileSize(*header, "filedb/area_rebuilds:size");
   if (size % kRecord != 0) {
     log("! (" + std::string(keyword) + ") Area #" + std::to_string(area) + ": header file " +
         site.liveName(FdbFile::kHeader, area) + " is not a whole number of 194-byte records, skipping");
@@ -60,11 +60,12 @@ namespace {
 bool areaInOrder(const radata::FileDatabaseSite& site, unsigned area, platform::File& header,
                  std::uint64_t headerSize, radata::KeywordCrcCache& crcs) {
   auto index = site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
-                   .orThrow("filedb/rebuild:open-index");
+                   .orThrow("filedb/area_rebuilds:open-index-in-area-in-order");
   const std::uint64_t count = headerSize / kRecord;
-  if (radata::fileSize(*index, "filedb/rebuild:size-index") != count * kIndex) return false;
-  radata::BlockReader headers(header, kReadBlock, "filedb/abc:read");
-  radata::BlockReader indexes(*index, kReadBlock, "filedb/rebuild:read-index");
+  if (radata::fileSize(*index, "filedb/area_rebuilds:size-index-in-area-in-order") != count * kIndex)
+    return false;
+  radata::BlockReader headers(header, kReadBlock, "filedb/area_rebuilds:read-in-area-in-order");
+  radata::BlockReader indexes(*index, kReadBlock, "filedb/area_rebuilds:read-index-in-area-in-order");
   // Records are taken a few hundred at a time, with their index records (a
   // small piece of the readers' blocks, so that little is moved when they
   // are filled again).
@@ -183,7 +184,8 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
     const std::size_t records = chunk / kRecord;
     keys.resize(records);
     lines.resize(records);
-    radata::readInPieces(*header, bytesIn, held.subspan(bytesIn, chunk), kReadPiece, crew, "filedb/abc:read",
+    radata::readInPieces(*header, bytesIn, held.subspan(bytesIn, chunk), kReadPiece, crew,
+                         "filedb/area_rebuilds:read-in-alphabetize-area",
                          [&](std::span<const std::uint8_t> piece, std::size_t at, unsigned) {
                            const std::size_t firstRecord = at / kRecord;
                            for (std::size_t j = 0; j * kRecord < piece.size(); ++j) {
@@ -194,7 +196,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
                            }
                          });
     bytesIn += chunk;
-    if (bytesIn == size) header->close().orThrow("filedb/abc:close");
+    if (bytesIn == size) header->close().orThrow("filedb/area_rebuilds:close-in-alphabetize-area-1");
     return records;
   };
   for (std::size_t next = 0; next < count;) {
@@ -209,7 +211,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
       }
     }
   }
-  if (count == 0) header->close().orThrow("filedb/abc:close");
+  if (count == 0) header->close().orThrow("filedb/area_rebuilds:close-in-alphabetize-area-2");
   flushGroup();
   rebuild.commit();
   return AreaResult::kRebuilt;
@@ -263,7 +265,8 @@ bool copyRecordsWithDescriptions(platform::File& header, radata::DescriptionWind
                                  std::string_view textPath,
                                  const std::function<bool(const FileHeaderRecord&)>& keep,
                                  const LogSink& log) {
-  radata::BlockReader reader(header, kReadBlock, "filedb/rebuild:read");
+  radata::BlockReader reader(header, kReadBlock,
+                             "filedb/area_rebuilds:read-in-copy-records-with-descriptions");
   std::vector<std::uint8_t> description;
   CutDescriptions cut(area);
   auto status = radata::DescriptionWindow::Status::kOk;
@@ -330,10 +333,10 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   // nothing is written.  At the first difference the rebuild starts, with
   // the part that was the same copied over from the live files.
   auto index = site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
-                   .orThrow("filedb/rebuild:open-index");
-  const std::uint64_t indexSize = radata::fileSize(*index, "filedb/rebuild:size-index");
-  const std::uint64_t textSize = site.files.stat(textPath).orThrow("filedb/pack:size-text").size;
-  radata::BlockReader indexReader(*index, kReadBlock, "filedb/rebuild:read-index");
+                   .orThrow("filedb/area_rebuilds:open-index-in-pack-area");
+  const std::uint64_t indexSize = radata::fileSize(*index, "filedb/area_rebuilds:size-index-in-pack-area");
+  const std::uint64_t textSize = site.files.stat(textPath).orThrow("filedb/area_rebuilds:size-text").size;
+  radata::BlockReader indexReader(*index, kReadBlock, "filedb/area_rebuilds:read-index-in-pack-area");
   std::uint64_t sameRecords = 0;
   std::uint64_t sameText = 0;
   std::unique_ptr<AreaRebuild> rebuild;
@@ -347,14 +350,14 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
     for (const auto& [kind, length] : prefixes) {
       if (length == 0) continue;
       auto live = site.files.open(site.liveName(kind, area), radata::kSharedReadWrite)
-                      .orThrow("filedb/pack:open-live");
+                      .orThrow("filedb/area_rebuilds:open-live");
       rebuild->copyRaw(kind, *live, length);
     }
   };
 
   // Records pass through as bytes: a kept record changes in its
   // description offset only, and its index record is made from those bytes.
-  radata::BlockReader reader(*header, kReadBlock, "filedb/rebuild:read");
+  radata::BlockReader reader(*header, kReadBlock, "filedb/area_rebuilds:read-in-pack-area");
   std::array<std::uint8_t, kIndex> indexed{};
   radata::KeywordCrcCache crcs;
   CutDescriptions cut(area);
@@ -400,7 +403,7 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
         status == Status::kCut ? FileHeaderRecord::nameOf(record).text() : std::string(), description, log);
     rebuild->addEncodedRecord(record, newOffset, crcs);
   }
-  header->close().orThrow("filedb/pack:close");
+  header->close().orThrow("filedb/area_rebuilds:close-in-pack-area");
   if (!window.load(textPath, 0)) {
     log(inUse);
     return AreaResult::kInUse;

@@ -36,7 +36,8 @@ constexpr std::string_view kBackupMark = ".BKJ";
 
 void syncDirectories(const radata::FileDatabaseSite& site) {
   for (FdbFile kind : kKinds)
-    site.files.syncDirectory(radata::fdbDirectory(site.fileBasePath, kind)).orThrow("filedb/bak:sync");
+    site.files.syncDirectory(radata::fdbDirectory(site.fileBasePath, kind))
+        .orThrow("filedb/backup_tasks:sync-in-sync-directories");
 }
 
 // Copies the three live files to their work names, then forces the three
@@ -48,7 +49,7 @@ bool copyToWorkFiles(const radata::FileDatabaseSite& site, unsigned n, const std
   auto& files = site.files;
   std::array<std::unique_ptr<platform::File>, 3> copies;
   for (std::size_t k = 0; k < 3; ++k) {
-    copies[k] = files.create(work[k], radata::kSharedReadWrite).orThrow("filedb/bak:create");
+    copies[k] = files.create(work[k], radata::kSharedReadWrite).orThrow("filedb/backup_tasks:create");
     auto source = files.open(site.liveName(kKinds[k], n), radata::kSharedReadWrite);
     const std::uint16_t code = source ? 0 : source.code();
     if (code != 0) {
@@ -58,11 +59,11 @@ bool copyToWorkFiles(const radata::FileDatabaseSite& site, unsigned n, const std
           " could not be read - Error code " + std::to_string(code) + ", earlier backup kept");
       return false;
     }
-    (void)copies[k]->copyAll(*source.value(), "filedb/bak:copy");
+    (void)copies[k]->copyAll(*source.value(), "filedb/backup_tasks:copy");
   }
   for (auto& copy : copies) {
-    copy->flush().orThrow("filedb/bak:flush");
-    copy->close().orThrow("filedb/bak:close");
+    copy->flush().orThrow("filedb/backup_tasks:flush");
+    copy->close().orThrow("filedb/backup_tasks:close");
   }
   return true;
 }
@@ -85,7 +86,7 @@ bool backupIsWhole(const radata::FileDatabaseSite& site, unsigned n) {
     return false;
   auto header = files.open(site.fileName(FdbFile::kHeader, n, kBackup), radata::kSharedReadWrite);
   if (!header) return false;
-  radata::BlockReader reader(*header.value(), 1 << 20, "filedb/restore:read");
+  radata::BlockReader reader(*header.value(), 1 << 20, "filedb/backup_tasks:read");
   // Only the description offsets are read: the check passes over every
   // record of the header backup.
   for (;;) {
@@ -118,12 +119,16 @@ void backupAreaFiles(const radata::FileDatabaseSite& site, unsigned n, const Log
   // decided and a later start finishes it.
   syncDirectories(site);
   const std::string mark = site.fileName(FdbFile::kHeader, n, kBackupMark);
-  files.create(mark, radata::kSharedReadWrite).orThrow("filedb/bak:mark")->close().orThrow("filedb/bak:mark");
-  files.syncDirectory(radata::fdbDirectory(site.fileBasePath, FdbFile::kHeader)).orThrow("filedb/bak:sync");
+  files.create(mark, radata::kSharedReadWrite)
+      .orThrow("filedb/backup_tasks:mark-in-backup-area-files-1")
+      ->close()
+      .orThrow("filedb/backup_tasks:mark-in-backup-area-files-2");
+  files.syncDirectory(radata::fdbDirectory(site.fileBasePath, FdbFile::kHeader))
+      .orThrow("filedb/backup_tasks:sync-in-backup-area-files");
   for (std::size_t k = 0; k < 3; ++k)
-    files.rename(work[k], site.fileName(kKinds[k], n, kBackup)).orThrow("filedb/bak:rename");
+    files.rename(work[k], site.fileName(kKinds[k], n, kBackup)).orThrow("filedb/backup_tasks:rename");
   syncDirectories(site);
-  files.remove(mark).orThrow("filedb/bak:mark");
+  files.remove(mark).orThrow("filedb/backup_tasks:mark-in-backup-area-files-3");
 }
 
 std::size_t recoverInterruptedBackups(platform::FileSystem& files, std::string_view fileBasePath,
@@ -143,11 +148,13 @@ std::size_t recoverInterruptedBackups(platform::FileSystem& files, std::string_v
     for (FdbFile kind : kKinds) {
       const std::string work = radata::fdbFileName(fileBasePath, kind, n, kBackupWork);
       if (files.exists(work))
-        files.rename(work, radata::fdbFileName(fileBasePath, kind, n, kBackup)).orThrow("filedb/bak:recover");
+        files.rename(work, radata::fdbFileName(fileBasePath, kind, n, kBackup))
+            .orThrow("filedb/backup_tasks:recover-in-recover-interrupted-backups-1");
     }
     for (FdbFile kind : kKinds)
-      files.syncDirectory(radata::fdbDirectory(fileBasePath, kind)).orThrow("filedb/bak:recover");
-    files.remove(directory + name).orThrow("filedb/bak:recover");
+      files.syncDirectory(radata::fdbDirectory(fileBasePath, kind))
+          .orThrow("filedb/backup_tasks:recover-in-recover-interrupted-backups-2");
+    files.remove(directory + name).orThrow("filedb/backup_tasks:recover-in-recover-interrupted-backups-3");
     log("! Area #" + std::to_string(n) + ": interrupted backup of the file database completed");
     ++handled;
   }

@@ -78,7 +78,7 @@ void writeFullCount(RunContext& ctx, const std::string& keyword, std::size_t slo
         encodeU32(bytes, 4 * slot, count);
         return bytes;
       },
-      ".$CN", "filedb/dlcount:write");
+      ".$CN", "filedb/download_counters:write");
   if (!stored) run::logLine(ctx, "! (" + keyword + ") Error occured while updating " + path);
 }
 
@@ -170,10 +170,10 @@ LinePlaces placeLines(RunContext& ctx, std::vector<Pending>& pending,
 // from the file as read in one block.
 std::vector<CountedString<12>> indexNames(platform::FileSystem& files, const std::string& path,
                                           std::vector<std::uint8_t>& bytes) {
-  auto index = files.open(path, radata::kSharedReadWrite).orThrow("filedb/dlcount:open-index");
-  bytes.resize(radata::fileSize(*index, "filedb/dlcount:size-index"));
-  index->readExact(bytes, "filedb/dlcount:read-index");
-  index->close().orThrow("filedb/dlcount:close-index");
+  auto index = files.open(path, radata::kSharedReadWrite).orThrow("filedb/download_counters:open-index");
+  bytes.resize(radata::fileSize(*index, "filedb/download_counters:size-index"));
+  index->readExact(bytes, "filedb/download_counters:read-index");
+  index->close().orThrow("filedb/download_counters:close-index");
   constexpr std::size_t kSize = radata::FileIndexRecord::kSize;
   std::vector<CountedString<12>> names;
   names.reserve(bytes.size() / kSize);
@@ -291,8 +291,8 @@ std::uint32_t raiseAreaCounters(RunContext& ctx, const radata::FileDatabaseSite&
   constexpr std::size_t kSize = radata::FileHeaderRecord::kSize;
   auto header = ctx.files()
                     .open(site.liveName(FdbFile::kHeader, n), radata::kSharedReadWrite)
-                    .orThrow("filedb/dlcount:open-header");
-  const std::uint64_t records = radata::fileSize(*header, "filedb/dlcount:size") / kSize;
+                    .orThrow("filedb/download_counters:open-header");
+  const std::uint64_t records = radata::fileSize(*header, "filedb/download_counters:size") / kSize;
   std::uint32_t count = 0;
   bool warned = false;
   std::vector<std::uint8_t> piece;
@@ -312,8 +312,9 @@ std::uint32_t raiseAreaCounters(RunContext& ctx, const radata::FileDatabaseSite&
     while (end < raised.size() && raised[end] < records && raised[end] - last <= kJoinedRecords)
       last = raised[end++];
     piece.resize(std::size_t{last - first + 1} * kSize);
-    header->seek(std::uint64_t{first} * kSize).orThrow("filedb/dlcount:seek");
-    header->readExact(piece, "filedb/dlcount:read-header");
+    header->seek(std::uint64_t{first} * kSize)
+        .orThrow("filedb/download_counters:seek-in-raise-area-counters-1");
+    header->readExact(piece, "filedb/download_counters:read-header");
     while (at < end) {
       const std::uint32_t position = raised[at];
       std::uint32_t times = 0;
@@ -327,14 +328,15 @@ std::uint32_t raiseAreaCounters(RunContext& ctx, const radata::FileDatabaseSite&
       record.encode(bytes);
       count += times;
     }
-    header->seek(std::uint64_t{first} * kSize).orThrow("filedb/dlcount:seek");
-    header->writeAll(piece, "filedb/dlcount:write-header");
+    header->seek(std::uint64_t{first} * kSize)
+        .orThrow("filedb/download_counters:seek-in-raise-area-counters-2");
+    header->writeAll(piece, "filedb/download_counters:write-header");
   }
   // The same number would be shown once per raise; once per area shows it.
   if (count != 0) countArea(ctx, n);
   // The counts are on the disk before KORVA.CNT says they were made.
-  header->flush().orThrow("filedb/dlcount:flush");
-  header->close().orThrow("filedb/dlcount:close");
+  header->flush().orThrow("filedb/download_counters:flush");
+  header->close().orThrow("filedb/download_counters:close");
   return count;
 }
 

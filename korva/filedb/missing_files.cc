@@ -35,10 +35,10 @@ constexpr std::size_t kBlock = 1 << 20;
 std::unique_ptr<platform::File> openHeader(const radata::FileDatabaseSite& site, unsigned area,
                                            const LogSink& log) {
   auto header = site.files.open(site.liveName(FdbFile::kHeader, area), radata::kSharedReadWrite)
-                    .orThrow("filedb/addmsng:open-header");
+                    .orThrow("filedb/missing_files:open-header");
   site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
-      .orThrow("filedb/addmsng:open-index");
-  if (radata::fileSize(*header, "filedb/addmsng:size") % kRecord != 0) {
+      .orThrow("filedb/missing_files:open-index");
+  if (radata::fileSize(*header, "filedb/missing_files:size-in-open-header") % kRecord != 0) {
     log("! (ADDMSNG) Area #" + std::to_string(area) + ": header file " +
         site.liveName(FdbFile::kHeader, area) + " is not a whole number of 194-byte records, skipping");
     return nullptr;
@@ -52,10 +52,10 @@ std::string inUseLine(unsigned area) {
 
 // Copies a live file whole into the rebuild (inside the file system).
 void copyWhole(const radata::FileDatabaseSite& site, unsigned area, FdbFile kind, AreaRebuild& rebuild) {
-  auto file =
-      site.files.open(site.liveName(kind, area), radata::kSharedReadWrite).orThrow("filedb/addmsng:open");
+  auto file = site.files.open(site.liveName(kind, area), radata::kSharedReadWrite)
+                  .orThrow("filedb/missing_files:open");
   rebuild.copyRaw(kind, *file);
-  file->close().orThrow("filedb/addmsng:close");
+  file->close().orThrow("filedb/missing_files:close-in-copy-whole");
 }
 
 // Names of at most 12 characters (all a record holds) in capitals, in one
@@ -151,10 +151,11 @@ MissingFilesResult addMissingFiles(const radata::FileDatabaseSite& site, unsigne
 
   // The names the area lists, in capitals: a file is listed when its name
   // equals one of them, whatever the letter case.
-  const std::uint64_t headerBytes = radata::fileSize(*header, "filedb/addmsng:size");
+  const std::uint64_t headerBytes =
+      radata::fileSize(*header, "filedb/missing_files:size-in-add-missing-files");
   CapitalNames listed(static_cast<std::size_t>(headerBytes / kRecord));
   {
-    radata::BlockReader reader(*header, kBlock, "filedb/addmsng:read");
+    radata::BlockReader reader(*header, kBlock, "filedb/missing_files:read-in-add-missing-files");
     // Only the name of each record is read.
     for (;;) {
       const auto bytes = reader.next(kRecord);
@@ -165,7 +166,7 @@ MissingFilesResult addMissingFiles(const radata::FileDatabaseSite& site, unsigne
       if (const auto key = CapitalNames::keyOf(text)) listed.insert(*key);
     }
   }
-  header->close().orThrow("filedb/addmsng:close");
+  header->close().orThrow("filedb/missing_files:close-in-add-missing-files");
 
   auto present = listAreaFiles(site.files, directory);
   if (!present) {
@@ -239,7 +240,7 @@ MissingFilesResult importDescriptions(const radata::FileDatabaseSite& site, unsi
 
   AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kRewritten,
                       radata::IndexRule::kByName, *hold);
-  radata::BlockReader reader(*header, kBlock, "filedb/importall:read");
+  radata::BlockReader reader(*header, kBlock, "filedb/missing_files:read-in-import-descriptions");
   std::vector<std::uint8_t> old;
   CutDescriptions cut(area);
   for (;;) {
@@ -274,7 +275,7 @@ MissingFilesResult importDescriptions(const radata::FileDatabaseSite& site, unsi
     }
     rebuild.addRecord(record);
   }
-  header->close().orThrow("filedb/importall:close");
+  header->close().orThrow("filedb/missing_files:close-in-import-descriptions");
   rebuild.commit();
   return MissingFilesResult::kRebuilt;
 }

@@ -28,9 +28,10 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
   const auto hold = holdArea(site, area, keyword::kKillOrp, log);
   if (!hold) return std::nullopt;
   const std::string headerPath = site.liveName(radata::FdbFile::kHeader, area);
-  auto reading = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/killorp:open");
+  auto reading = site.files.open(headerPath, radata::kSharedReadWrite)
+                     .orThrow("filedb/orphans:open-in-mark-orphaned-entries-1");
   std::unique_ptr<platform::File> writing;
-  radata::BlockReader reader(*reading, 1 << 20, "filedb/killorp:read");
+  radata::BlockReader reader(*reading, 1 << 20, "filedb/orphans:read-in-mark-orphaned-entries-1");
   std::uint64_t marked = 0;
   for (std::uint64_t i = 0;; ++i) {
     auto read = reader.nextRecord<FileHeaderRecord>();
@@ -42,19 +43,20 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
         present->holds(seen.name.text()))
       continue;
     if (!writing)
-      writing = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/killorp:open");
+      writing = site.files.open(headerPath, radata::kSharedReadWrite)
+                    .orThrow("filedb/orphans:open-in-mark-orphaned-entries-2");
     // The record as it is now (a node may have changed it meanwhile), marked.
     std::array<std::uint8_t, FileHeaderRecord::kSize> current{};
-    writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/killorp:seek");
-    writing->readExact(current, "filedb/killorp:read");
+    writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/orphans:seek-in-mark-orphaned-entries-1");
+    writing->readExact(current, "filedb/orphans:read-in-mark-orphaned-entries-2");
     FileHeaderRecord record = FileHeaderRecord::decode(current);
     if (testBit(record.attributes, 5) || record.name.text() != seen.name.text()) continue;
     record.attributes = setBit(record.attributes, 0);
-    writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/killorp:seek");
-    writing->writeAll(record.encode(), "filedb/killorp:write");
+    writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/orphans:seek-in-mark-orphaned-entries-2");
+    writing->writeAll(record.encode(), "filedb/orphans:write");
     ++marked;
   }
-  if (writing) writing->close().orThrow("filedb/killorp:close");
+  if (writing) writing->close().orThrow("filedb/orphans:close");
   return marked;
 }
 

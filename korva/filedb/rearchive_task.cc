@@ -34,10 +34,10 @@ using radata::FileIndexRecord;
 // Reads record i of a file of fixed records; false past the end.
 template <std::size_t N>
 bool readRecord(platform::File& file, std::uint64_t i, std::array<std::uint8_t, N>& out,
-                std::string_view tag) {
+                platform::ErrorTag tag) {
   file.seek(i * N).orThrow(tag);
   auto got = file.read(out);
-  if (!got) platform::throwDosError(got.code(), tag, std::string(tag));
+  if (!got) platform::throwDosError(got.code(), tag, "reading", file.dosPath());
   return *got == N;
 }
 
@@ -58,13 +58,14 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
   if (!hold) return;
   auto header = ctx.files()
                     .open(site.liveName(radata::FdbFile::kHeader, n), radata::kSharedReadWrite)
-                    .orThrow("filedb/rearc:open-header");
+                    .orThrow("filedb/rearchive_task:open-header");
   auto index = ctx.files()
                    .open(site.liveName(radata::FdbFile::kIndex, n), radata::kSharedReadWrite)
-                   .orThrow("filedb/rearc:open-index");
+                   .orThrow("filedb/rearchive_task:open-index");
   std::array<std::uint8_t, FileHeaderRecord::kSize> headerBytes{};
   std::array<std::uint8_t, FileIndexRecord::kSize> indexBytes{};
-  for (std::uint64_t i = 0; readRecord(*header, i, headerBytes, "filedb/rearc:read"); ++i) {
+  for (std::uint64_t i = 0;
+       readRecord(*header, i, headerBytes, "filedb/rearchive_task:read-in-convert-area-1"); ++i) {
     const std::string name = FileHeaderRecord::decode(headerBytes).name.text();
     const std::string extension = external::extensionOf(name);
     if (!external::isArchiveFileName(name) || upperCase(extension) == settings.extension) continue;
@@ -106,8 +107,8 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
     // The records as they are now, with the new name, size and CRC-32.
     const std::uint32_t crc = radata::fileCrc(ctx.files(), target);
     auto made = ctx.files().stat(target);
-    if (!readRecord(*header, i, headerBytes, "filedb/rearc:read") ||
-        !readRecord(*index, i, indexBytes, "filedb/rearc:read")) {
+    if (!readRecord(*header, i, headerBytes, "filedb/rearchive_task:read-in-convert-area-2") ||
+        !readRecord(*index, i, indexBytes, "filedb/rearchive_task:read-in-convert-area-3")) {
       (void)ctx.files().remove(target);
       skip("its record is gone");
       continue;
@@ -123,17 +124,17 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
     record.crc32 = crc;
     if (made) record.size = static_cast<std::uint32_t>(made->size);
     entry.name.assign(newName);
-    header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/rearc:seek");
-    header->writeAll(record.encode(), "filedb/rearc:write");
-    index->seek(i * FileIndexRecord::kSize).orThrow("filedb/rearc:seek");
-    index->writeAll(entry.encode(), "filedb/rearc:write");
-    header->flush().orThrow("filedb/rearc:flush");
-    index->flush().orThrow("filedb/rearc:flush");
+    header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/rearchive_task:seek-in-convert-area-1");
+    header->writeAll(record.encode(), "filedb/rearchive_task:write-in-convert-area-1");
+    index->seek(i * FileIndexRecord::kSize).orThrow("filedb/rearchive_task:seek-in-convert-area-2");
+    index->writeAll(entry.encode(), "filedb/rearchive_task:write-in-convert-area-2");
+    header->flush().orThrow("filedb/rearchive_task:flush-in-convert-area-1");
+    index->flush().orThrow("filedb/rearchive_task:flush-in-convert-area-2");
     (void)ctx.files().remove(*old);
     if (scans.scanned.contains(*old)) scans.scanned.record(ctx, target);
   }
-  header->close().orThrow("filedb/rearc:close");
-  index->close().orThrow("filedb/rearc:close");
+  header->close().orThrow("filedb/rearchive_task:close-in-convert-area-1");
+  index->close().orThrow("filedb/rearchive_task:close-in-convert-area-2");
 }
 
 }  // namespace

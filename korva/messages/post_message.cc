@@ -57,11 +57,12 @@ std::string logKey(std::string_view textFilePath) {
 }
 
 std::vector<std::uint8_t> readWholeFile(platform::FileSystem& fs, const std::string& path) {
-  auto file = fs.open(path, {platform::Access::kRead, platform::Share::kDenyNone}).orThrow("post:open-text");
+  auto file = fs.open(path, {platform::Access::kRead, platform::Share::kDenyNone})
+                  .orThrow("messages/post_message:open-text");
   std::vector<std::uint8_t> content;
   std::array<std::uint8_t, 4096> block{};
   for (;;) {
-    const std::size_t n = file->read(block).orThrow("post:read-text");
+    const std::size_t n = file->read(block).orThrow("messages/post_message:read-text");
     if (n == 0) break;
     content.insert(content.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
   }
@@ -75,16 +76,16 @@ std::uint8_t areaType(run::RunContext& ctx, int area) {
   if (!ctx.files().exists(path)) path = withBackslash(ctx.startDirectory) + "messages.ra";
   auto file = ctx.files()
                   .open(path, {platform::Access::kRead, platform::Share::kDenyNone})
-                  .orThrow("post:open-areas");
+                  .orThrow("messages/post_message:open-areas");
   file->seek(static_cast<std::uint64_t>(area - 1) * radata::MessageAreaRecord::kSize)
-      .orThrow("post:seek-areas");
+      .orThrow("messages/post_message:seek-areas");
   std::array<std::uint8_t, radata::MessageAreaRecord::kSize> record{};
-  file->readExact(record, "post:read-areas");
+  file->readExact(record, "messages/post_message:read-areas");
   return radata::MessageAreaRecord::decode(record).areaType;
 }
 
 template <class Record>
-void writeRecordAt(File& file, std::uint64_t index, const Record& record, std::string_view tag) {
+void writeRecordAt(File& file, std::uint64_t index, const Record& record, platform::ErrorTag tag) {
   file.seek(index * Record::kSize).orThrow(tag);
   file.writeAll(record.encode(), tag);
 }
@@ -100,8 +101,8 @@ struct IndexFile {
 // per area and the highest number (never lowered).
 void recountFromIndex(File& index, std::uint64_t messages, MessageInfoRecord& counters) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(messages) * MessageIndexRecord::kSize);
-  index.seek(0).orThrow("post:seek-index");
-  index.readExact(bytes, "post:read-index");
+  index.seek(0).orThrow("messages/post_message:seek-index");
+  index.readExact(bytes, "messages/post_message:read-index");
   counters.totalMessages = static_cast<std::uint16_t>(messages);
   counters.areaMessages.fill(0);
   for (std::size_t i = 0; i < messages; ++i) {
@@ -125,14 +126,14 @@ struct Plan {
 std::unique_ptr<File> openForReading(run::RunContext& ctx, const std::string& path) {
   return ctx.files()
       .open(path, {platform::Access::kRead, platform::Share::kDenyNone})
-      .orThrow("post:open-find");
+      .orThrow("messages/post_message:open-find");
 }
 
 template <class Record>
 std::optional<Record> readRecordAt(File& file, std::uint64_t index) {
   std::array<std::uint8_t, Record::kSize> bytes{};
-  file.seek(index * Record::kSize).orThrow("post:seek-find");
-  if (file.read(bytes).orThrow("post:read-find") != bytes.size()) return std::nullopt;
+  file.seek(index * Record::kSize).orThrow("messages/post_message:seek-find");
+  if (file.read(bytes).orThrow("messages/post_message:read-find") != bytes.size()) return std::nullopt;
   return Record::decode(bytes);
 }
 
@@ -199,9 +200,9 @@ std::unique_ptr<BaseHold> BaseHold::take(run::RunContext& ctx, std::string_view 
 bool BaseHold::lock(bool quiet) {
   const std::string lead = "! (" + key_ + ") ";
   if (ctx_.configRa.messageBaseShared != 0) {
-    auto made = ctx_.files().create(directory_ + kSemaphoreName).orThrow("post:semaphore");
+    auto made = ctx_.files().create(directory_ + kSemaphoreName).orThrow("messages/post_message:semaphore");
     semaphore_ = true;
-    made->close().orThrow("post:semaphore");
+    made->close().orThrow("messages/post_message:semaphore-2");
   }
   std::uint16_t code = run::lockRegion(*info_, kLockOffset, kLockLength).code();
   for (int attempt = 1; code == platform::dos::kLockViolation && attempt < kLockAttempts; ++attempt) {
@@ -257,14 +258,14 @@ std::optional<std::uint16_t> BaseHold::size(const PreparedPost& post) {
   IndexFile* const indexFiles[] = {&parts->toIndex, &parts->headers, &parts->index};
   plan.messages = UINT64_MAX;
   for (IndexFile* f : indexFiles) {
-    f->size = f->file->size().orThrow("post:size");
+    f->size = f->file->size().orThrow("messages/post_message:size");
     plan.messages = std::min(plan.messages, f->size / f->recordSize);
   }
-  plan.firstText = parts->texts->size().orThrow("post:size") / MessageTextRecord::kSize;
+  plan.firstText = parts->texts->size().orThrow("messages/post_message:size-2") / MessageTextRecord::kSize;
 
   std::array<std::uint8_t, MessageInfoRecord::kSize> infoBytes{};
-  info_->seek(0).orThrow("post:seek-info");
-  info_->readExact(infoBytes, "post:read-info");
+  info_->seek(0).orThrow("messages/post_message:seek-info");
+  info_->readExact(infoBytes, "messages/post_message:read-info");
   plan.counters = MessageInfoRecord::decode(infoBytes);
 
   if (parts->headers.size / MessageHeaderRecord::kSize > kMostHeaderRecords ||
@@ -278,7 +279,7 @@ std::optional<std::uint16_t> BaseHold::size(const PreparedPost& post) {
   for (IndexFile* f : indexFiles) {
     const std::uint64_t whole = plan.messages * f->recordSize;
     if (f->size == whole) continue;
-    f->file->truncate(whole).orThrow("post:cut");
+    f->file->truncate(whole).orThrow("messages/post_message:cut");
     cut = true;
   }
   if (cut)
@@ -308,18 +309,18 @@ void BaseHold::write(const PreparedPost& post) {
   counters.highMessage = plan.number;
   ++counters.totalMessages;
   ++counters.areaMessages[static_cast<std::size_t>(post.area - 1)];
-  info_->seek(0).orThrow("post:seek-info");
-  info_->writeAll(counters.encode(), "post:write-info");
+  info_->seek(0).orThrow("messages/post_message:seek-info-2");
+  info_->writeAll(counters.encode(), "messages/post_message:write-info");
 
   MessageToIndexRecord addressee;
   addressee.to.assign(post.to);
-  writeRecordAt(*parts.toIndex.file, plan.messages, addressee, "post:write-toidx");
+  writeRecordAt(*parts.toIndex.file, plan.messages, addressee, "messages/post_message:write-toidx");
 
   std::vector<std::uint8_t> textBytes(post.text.size() * MessageTextRecord::kSize);
   for (std::size_t i = 0; i < post.text.size(); ++i)
     post.text[i].encode(std::span(textBytes).subspan(i * MessageTextRecord::kSize, MessageTextRecord::kSize));
-  parts.texts->seek(plan.firstText * MessageTextRecord::kSize).orThrow("post:seek-text");
-  parts.texts->writeAll(textBytes, "post:write-text");
+  parts.texts->seek(plan.firstText * MessageTextRecord::kSize).orThrow("messages/post_message:seek-text");
+  parts.texts->writeAll(textBytes, "messages/post_message:write-text");
 
   const DateTime now = ctx_.platform.clock.now();
   MessageHeaderRecord header;
@@ -335,17 +336,17 @@ void BaseHold::write(const PreparedPost& post) {
   header.to.assign(post.to);
   header.from.assign(post.from);
   header.subject.assign(post.subject);
-  writeRecordAt(*parts.headers.file, plan.messages, header, "post:write-header");
+  writeRecordAt(*parts.headers.file, plan.messages, header, "messages/post_message:write-header");
 
   MessageIndexRecord entry;
   entry.number = plan.number;
   entry.area = static_cast<std::uint8_t>(post.area);
-  writeRecordAt(*parts.index.file, plan.messages, entry, "post:write-index");
+  writeRecordAt(*parts.index.file, plan.messages, entry, "messages/post_message:write-index");
 
   // Everything is on disk before another program may take the lock.
   for (File* f : {info_.get(), parts.toIndex.file.get(), parts.texts.get(), parts.headers.file.get(),
                   parts.index.file.get()})
-    f->flush().orThrow("post:flush");
+    f->flush().orThrow("messages/post_message:flush");
 }
 
 bool BaseHold::holdsMessage(std::uint16_t number, std::string_view to) {
@@ -356,12 +357,13 @@ bool BaseHold::holdsMessage(std::uint16_t number, std::string_view to) {
   auto headers = openForReading(ctx_, directory_ + "MSGHDR.BBS");
   auto texts = openForReading(ctx_, directory_ + "MSGTXT.BBS");
   const std::uint64_t messages =
-      std::min({index->size().orThrow("post:size") / MessageIndexRecord::kSize,
-                toIndex->size().orThrow("post:size") / MessageToIndexRecord::kSize,
-                headers->size().orThrow("post:size") / MessageHeaderRecord::kSize});
-  const std::uint64_t textRecords = texts->size().orThrow("post:size") / MessageTextRecord::kSize;
+      std::min({index->size().orThrow("messages/post_message:size-5") / MessageIndexRecord::kSize,
+                toIndex->size().orThrow("messages/post_message:size-6") / MessageToIndexRecord::kSize,
+                headers->size().orThrow("messages/post_message:size-3") / MessageHeaderRecord::kSize});
+  const std::uint64_t textRecords =
+      texts->size().orThrow("messages/post_message:size-4") / MessageTextRecord::kSize;
   std::vector<std::uint8_t> numbers(static_cast<std::size_t>(messages) * MessageIndexRecord::kSize);
-  index->readExact(numbers, "post:read-find");
+  index->readExact(numbers, "messages/post_message:read-find-2");
   // The message sought is as a rule the last; the index is searched from
   // its end.
   for (std::uint64_t p = messages; p-- > 0;) {
@@ -382,9 +384,9 @@ void BaseHold::finish() {
   if (parts_)
     for (File* f : {parts_->toIndex.file.get(), parts_->headers.file.get(), parts_->texts.get(),
                     parts_->index.file.get()})
-      f->close().orThrow("post:close");
+      f->close().orThrow("messages/post_message:close");
   parts_.reset();
-  info_->close().orThrow("post:close");
+  info_->close().orThrow("messages/post_message:close-2");
 }
 
 bool postMessage(run::RunContext& ctx, std::string_view textFilePath, std::string_view to,

@@ -27,13 +27,13 @@ std::vector<std::string> readRecords(run::RunContext& ctx) {
   if (!file) {
     if (file.code() == platform::dos::kFileNotFound || file.code() == platform::dos::kPathNotFound)
       return records;
-    platform::throwDosError(file.code(), "alarm list:open", "alarm list: open of " + path + " failed");
+    platform::throwDosError(file.code(), "external/alarm_list:open", "opening", path);
   }
   std::vector<std::uint8_t> bytes;
   std::vector<std::uint8_t> block(kRecordSize * 64);
   for (;;) {
     auto got = (*file)->read(block);
-    if (!got) platform::throwDosError(got.code(), "alarm list:read", "alarm list: read failed");
+    if (!got) platform::throwDosError(got.code(), "external/alarm_list:read", "reading", path);
     if (*got == 0) break;
     bytes.insert(bytes.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*got));
   }
@@ -47,7 +47,7 @@ std::vector<std::string> readRecords(run::RunContext& ctx) {
 void writeRecords(run::RunContext& ctx, const std::vector<std::string>& records) {
   std::vector<std::uint8_t> bytes(records.size() * kRecordSize);
   for (std::size_t i = 0; i < records.size(); ++i) AlarmRecord(records[i]).encode(bytes, i * kRecordSize);
-  writeFileWhole(ctx.files(), alarmListPath(ctx), bytes, ".$AL", "alarm list:write");
+  writeFileWhole(ctx.files(), alarmListPath(ctx), bytes, ".$AL", "external/alarm_list:write");
 }
 
 }  // namespace

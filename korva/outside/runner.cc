@@ -71,8 +71,8 @@ class Semaphore {
  public:
   explicit Semaphore(run::RunContext& ctx)
       : ctx_(ctx), path_(run::joinPath(ctx.configuration.systemPath.text(), "korva.sem")) {
-    auto file = ctx.files().create(path_).orThrow("runner semaphore");
-    file->close().orThrow("runner semaphore");
+    auto file = ctx.files().create(path_).orThrow("external/runner:create-semaphore");
+    file->close().orThrow("external/runner:close-semaphore");
   }
   Semaphore(const Semaphore&) = delete;
   Semaphore& operator=(const Semaphore&) = delete;

@@ -22,15 +22,15 @@ std::optional<std::vector<std::string>> readRecords(run::RunContext& ctx) {
   if (!file) {
     if (file.code() == platform::dos::kFileNotFound || file.code() == platform::dos::kPathNotFound)
       return std::nullopt;
-    platform::throwDosError(file.code(), "scan list:open",
-                            "scan list: open of " + scanListPath(ctx) + " failed");
+    platform::throwDosError(file.code(), "external/scan_list:open-in-read-records", "opening",
+                            scanListPath(ctx));
   }
   std::vector<std::string> records;
   std::vector<std::uint8_t> block(kScanRecordSize * 256);
   std::vector<std::uint8_t> pending;
   for (;;) {
     auto got = (*file)->read(block);
-    if (!got) platform::throwDosError(got.code(), "scan list:read", "scan list: read failed");
+    if (!got) platform::throwDosError(got.code(), "external/scan_list:read", "reading", (*file)->dosPath());
     if (*got == 0) break;
     pending.insert(pending.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(*got));
     std::size_t whole = pending.size() / kScanRecordSize * kScanRecordSize;
@@ -112,17 +112,17 @@ void ScanList::append(run::RunContext& ctx, const std::string& text) {
   auto opened = ctx.files().open(listPath);
   const bool made = !opened && opened.code() == platform::dos::kFileNotFound;
   if (made) opened = ctx.files().create(listPath);
-  auto file = std::move(opened).orThrow("scan list:open");
-  const std::uint64_t size = file->size().orThrow("scan list:size");
-  file->seek(size / kScanRecordSize * kScanRecordSize).orThrow("scan list:seek");
+  auto file = std::move(opened).orThrow("external/scan_list:open-in-append");
+  const std::uint64_t size = file->size().orThrow("external/scan_list:size");
+  file->seek(size / kScanRecordSize * kScanRecordSize).orThrow("external/scan_list:seek");
   std::array<std::uint8_t, kScanRecordSize> bytes{};
   ScanRecord(text).encode(bytes, 0);
-  file->writeAll(bytes, "scan list:write");
+  file->writeAll(bytes, "external/scan_list:write-in-append");
   // On the disk before the run goes on: an archive on the list is never
   // scanned again.
-  file->flush().orThrow("scan list:flush");
-  file->close().orThrow("scan list:close");
-  if (made) syncDirectoryOf(ctx.files(), listPath).orThrow("scan list:sync");
+  file->flush().orThrow("external/scan_list:flush-in-append");
+  file->close().orThrow("external/scan_list:close-in-append");
+  if (made) syncDirectoryOf(ctx.files(), listPath).orThrow("external/scan_list:sync-in-append");
 }
 
 void DirectoryListings::keep(std::string directory, std::set<std::string> upperNames) {
@@ -179,14 +179,14 @@ void pruneScanList(run::RunContext& ctx, DirectoryListings& listings) {
   if (kept.size() == records->size() && size && size->size == records->size() * kScanRecordSize) return;
 
   const std::string temporary = run::joinPath(ctx.configuration.systemPath.text(), "korscan.tmp");
-  auto file = ctx.files().create(temporary).orThrow("scan list:create");
+  auto file = ctx.files().create(temporary).orThrow("external/scan_list:create");
   std::vector<std::uint8_t> bytes(kept.size() * kScanRecordSize);
   for (std::size_t i = 0; i < kept.size(); ++i) ScanRecord(kept[i]).encode(bytes, i * kScanRecordSize);
-  file->writeAll(bytes, "scan list:write");
-  file->flush().orThrow("scan list:flush");
-  file->close().orThrow("scan list:close");
-  ctx.files().rename(temporary, scanListPath(ctx)).orThrow("scan list:rename");
-  syncDirectoryOf(ctx.files(), scanListPath(ctx)).orThrow("scan list:sync");
+  file->writeAll(bytes, "external/scan_list:write-in-prune-scan-list");
+  file->flush().orThrow("external/scan_list:flush-in-prune-scan-list");
+  file->close().orThrow("external/scan_list:close-in-prune-scan-list");
+  ctx.files().rename(temporary, scanListPath(ctx)).orThrow("external/scan_list:rename");
+  syncDirectoryOf(ctx.files(), scanListPath(ctx)).orThrow("external/scan_list:sync-in-prune-scan-list");
 }
 
 }  // namespace korva::external

@@ -69,7 +69,7 @@ void runKeywordMode(RunContext& ctx, const TaskSet& set, std::span<const std::st
       run::showLine(ctx, line);
     }
   }
-  ctx.files().changeDirectory(ctx.startDirectory).orThrow("frame/dispatch:back-to-start");
+  ctx.files().changeDirectory(ctx.startDirectory).orThrow("program/dispatch:back-to-start");
 }
 
 }  // namespace korva::program

@@ -124,6 +124,18 @@ void showLinuxUsage(platform::Console& console, const std::vector<std::string>& 
   }
 }
 
+// Where an I/O failure happened: its place, and what it did to which file
+// (an error made without them says what it is in its text).
+FailureDetail dosErrorDetail(const platform::DosError& e) {
+  FailureDetail detail{e.tag(), e.operation(), e.path(), {}};
+  if (detail.tag.empty() && detail.operation.empty()) detail.message = e.what();
+  return detail;
+}
+
+// A fault of the program's own (no place known): its own description is
+// all there is to go on.
+FailureDetail internalFaultDetail(const std::exception& e) { return FailureDetail{{}, {}, {}, e.what()}; }
+
 int usageError(platform::Console& console, const std::string& option) {
   const platform::ErrorLines errors(console);
   showLinuxUsage(console, {"korva: unknown option " + option,
@@ -150,15 +162,15 @@ int runKorva(platform::Platform& platform, const TaskSet& tasks, std::vector<std
   try {
     return startAndDispatch(ctx, tasks, words);
   } catch (const platform::DosError& e) {
-    return reportRuntimeError(ctx, e.code(), e.address());
-  } catch (const std::bad_alloc&) {
-    return reportRuntimeError(ctx, kHeapOverflow, "NIL");
-  } catch (const std::length_error&) {
-    return reportRuntimeError(ctx, kRangeCheckError, "NIL");
-  } catch (const std::out_of_range&) {
-    return reportRuntimeError(ctx, kRangeCheckError, "NIL");
-  } catch (const std::exception&) {
-    return reportRuntimeError(ctx, kInvalidPointerOperation, "NIL");
+    return reportRuntimeError(ctx, e.code(), e.address(), dosErrorDetail(e));
+  } catch (const std::bad_alloc& e) {
+    return reportRuntimeError(ctx, kHeapOverflow, "NIL", internalFaultDetail(e));
+  } catch (const std::length_error& e) {
+    return reportRuntimeError(ctx, kRangeCheckError, "NIL", internalFaultDetail(e));
+  } catch (const std::out_of_range& e) {
+    return reportRuntimeError(ctx, kRangeCheckError, "NIL", internalFaultDetail(e));
+  } catch (const std::exception& e) {
+    return reportRuntimeError(ctx, kInvalidPointerOperation, "NIL", internalFaultDetail(e));
   }
 }
 

@@ -235,7 +235,7 @@ StartupStep analyzeFilesRa(RunContext& ctx) {
     showRefusal(ctx, "Error: File Not Found - FILES.RA", detail);
     return refuseWithLog(ctx, "Error: File Not Found - FILES.RA", detail);
   }
-  const std::uint64_t filesRaSize = std::move((*filesRa)->size()).orThrow("frame/startup:files-ra-size");
+  const std::uint64_t filesRaSize = std::move((*filesRa)->size()).orThrow("program/startup:files-ra-size");
   const std::uint64_t records = filesRaSize / radata::FileAreaRecord::kSize;
   const std::uint64_t mapped = 8ull * ctx.configurationHeader.areaMapBytes;
   ctx.areaCount = static_cast<std::uint16_t>(std::min<std::uint64_t>({records, mapped, 0xFFFF}));
@@ -258,7 +258,7 @@ StartupStep analyzeFilesRa(RunContext& ctx) {
   while (n < records) {
     const std::uint64_t batch = std::min<std::uint64_t>(64, records - n);
     std::span<std::uint8_t> chunk(buffer.data(), batch * radata::FileAreaRecord::kSize);
-    (*filesRa)->readExact(chunk, "frame/startup:files-ra-read");
+    (*filesRa)->readExact(chunk, "program/startup:files-ra-read");
     // The chunk holds whole records only.
     for (std::size_t at = 0; const auto area = radata::FileAreaRecord::decode(chunk.subspan(at));
          at += radata::FileAreaRecord::kSize) {
@@ -286,17 +286,18 @@ void writeValidAreaList(RunContext& ctx) {
       listFile = std::move(*made);
       ctx.validAreaListPath = candidate;
     } else if (made.code() != platform::dos::kFileExists) {
-      platform::throwDosError(made.code(), "frame/startup:valid-area-list", "creating " + candidate);
+      platform::throwDosError(made.code(), "program/startup:create-valid-area-list", "creating", candidate);
     }
   }
   if (!listFile)
-    platform::throwDosError(platform::dos::kFileExists, "frame/startup:valid-area-list", "no free name");
+    platform::throwDosError(platform::dos::kFileExists, "program/startup:no-name-for-valid-area-list",
+                            "creating", withBackslash(systemPath) + "*.FIL");
   std::string text;
   for (std::size_t area = 1; area < ctx.validAreas.size(); ++area)
     if (ctx.validAreas[area]) text += std::to_string(area) + "\r\n";
   listFile->writeAll(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
-      "frame/startup:valid-area-list-write");
+      "program/startup:valid-area-list-write");
   // Kept open (deny-none) for the run: another copy's clean-up sees that
   // the list is in use.
   ctx.validAreaListHold = std::move(listFile);

@@ -16,12 +16,12 @@ std::optional<AreaHold> AreaHold::take(platform::FileSystem& files, std::string_
                                        unsigned area) {
   const std::string path = fdbLiveName(fileBasePath, FdbFile::kHeader, area);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    auto file = files.open(path, kSharedReadWrite).orThrow("radata/hold:open");
+    auto file = files.open(path, kSharedReadWrite).orThrow("radata/area_hold:open-in-take");
     if (auto locked = file->lockRegion(kAreaHoldOffset, 1); !locked) {
       if (locked.code() == platform::dos::kLockViolation) return std::nullopt;
-      locked.orThrow("radata/hold:lock");
+      locked.orThrow("radata/area_hold:lock-in-take");
     }
-    if (std::move(file->isUnlinked()).orThrow("radata/hold:check")) continue;
+    if (std::move(file->isUnlinked()).orThrow("radata/area_hold:check")) continue;
     AreaHold hold(files, std::string(fileBasePath), area);
     hold.held_.push_back(std::move(file));
     return hold;
@@ -30,8 +30,8 @@ std::optional<AreaHold> AreaHold::take(platform::FileSystem& files, std::string_
 }
 
 void AreaHold::alsoHold(const std::string& path) {
-  auto file = files_->open(path, kSharedReadWrite).orThrow("radata/hold:open");
-  file->lockRegion(kAreaHoldOffset, 1).orThrow("radata/hold:lock");
+  auto file = files_->open(path, kSharedReadWrite).orThrow("radata/area_hold:open-in-also-hold");
+  file->lockRegion(kAreaHoldOffset, 1).orThrow("radata/area_hold:lock-in-also-hold");
   held_.push_back(std::move(file));
 }
 

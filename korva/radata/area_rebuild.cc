@@ -85,7 +85,8 @@ unsigned areaOfJournal(std::string_view name) {
 void syncDirectories(platform::FileSystem& files, std::string_view fileBasePath, std::uint16_t flags) {
   for (FdbFile kind : kKinds)
     if (flags & flagOf(kind))
-      files.syncDirectory(fdbDirectory(fileBasePath, kind)).orThrow("radata/rebuild:sync");
+      files.syncDirectory(fdbDirectory(fileBasePath, kind))
+          .orThrow("radata/area_rebuild:sync-in-sync-directories");
 }
 
 }  // namespace
@@ -120,8 +121,9 @@ AreaRebuild::~AreaRebuild() {
 std::unique_ptr<AreaRebuild::Output> AreaRebuild::open(FdbFile kind) {
   auto out = std::make_unique<Output>();
   out->path = fdbFileName(fileBasePath_, kind, area_, kTemporary);
-  out->file = files_.create(out->path, kSharedReadWrite).orThrow("radata/rebuild:create");
-  out->writer = std::make_unique<BlockWriter>(*out->file, kBlock, "radata/rebuild:write");
+  out->file = files_.create(out->path, kSharedReadWrite).orThrow("radata/area_rebuild:create");
+  out->writer =
+      std::make_unique<BlockWriter>(*out->file, kBlock, platform::ErrorTag("radata/area_rebuild:write"));
   // commit() forces every new file to the disk before the switch: their
   // write-back starts as they are written, and that flush waits for the
   // last piece only.
@@ -228,7 +230,7 @@ void AreaRebuild::commit() {
     if (!out) continue;
     out->writer->flush();
     journal.sizes[static_cast<std::size_t>(kind)] = out->writer->written();
-    out->file->close().orThrow("radata/rebuild:close");
+    out->file->close().orThrow("radata/area_rebuild:close-in-commit");
     journal.flags |= flagOf(kind);
   }
   // The new files' names are on the disk before the journal can be: a
@@ -240,26 +242,28 @@ void AreaRebuild::commit() {
   hold_.alsoHold(header_->path);
   const std::string journalPath = rebuildJournalName(fileBasePath_, area_);
   journalStarted_ = true;
-  journal_ = files_.create(journalPath, kSharedReadWrite).orThrow("radata/rebuild:journal");
-  journal_->writeAll(encodeJournal(journal), "radata/rebuild:journal");
-  journal_->flush().orThrow("radata/rebuild:journal");
+  journal_ = files_.create(journalPath, kSharedReadWrite).orThrow("radata/area_rebuild:journal-in-commit-1");
+  journal_->writeAll(encodeJournal(journal), "radata/area_rebuild:journal-in-commit-2");
+  journal_->flush().orThrow("radata/area_rebuild:journal-in-commit-3");
   // From here on the switch is decided: the journal is whole, and a failure
   // leaves the rest to recovery (the new files must stay).
   committed_ = true;
-  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader)).orThrow("radata/rebuild:sync");
+  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader))
+      .orThrow("radata/area_rebuild:sync-in-commit-1");
   for (FdbFile kind : {FdbFile::kIndex, FdbFile::kHeader, FdbFile::kText}) {
     if (!(journal.flags & flagOf(kind))) continue;
     files_
         .rename(fdbFileName(fileBasePath_, kind, area_, kTemporary), fdbLiveName(fileBasePath_, kind, area_))
-        .orThrow("radata/rebuild:rename");
+        .orThrow("radata/area_rebuild:rename-in-commit");
   }
   syncDirectories(files_, fileBasePath_, journal.flags);
   // Removed while held: the switch is done before another copy could take
   // the journal for one left by a dead run.
-  files_.remove(journalPath).orThrow("radata/rebuild:journal");
-  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader)).orThrow("radata/rebuild:sync");
+  files_.remove(journalPath).orThrow("radata/area_rebuild:journal-in-commit-4");
+  files_.syncDirectory(fdbDirectory(fileBasePath_, FdbFile::kHeader))
+      .orThrow("radata/area_rebuild:sync-in-commit-2");
   auto journalFile = std::move(journal_);
-  journalFile->close().orThrow("radata/rebuild:journal");
+  journalFile->close().orThrow("radata/area_rebuild:journal-in-commit-5");
 }
 
 namespace {
@@ -269,13 +273,13 @@ namespace {
 void renameUnlessDone(platform::FileSystem& files, const std::string& from, const std::string& to) {
   if (!files.exists(from)) return;
   if (auto status = files.rename(from, to); !status && files.exists(from))
-    status.orThrow("radata/recover:rename");
+    status.orThrow("radata/area_rebuild:rename-in-rename-unless-done");
 }
 
 void removeUnlessDone(platform::FileSystem& files, const std::string& path) {
   if (!files.exists(path)) return;
   if (auto status = files.remove(path); !status && files.exists(path))
-    status.orThrow("radata/recover:remove");
+    status.orThrow("radata/area_rebuild:remove");
 }
 
 constexpr platform::OpenMode kRecoveryHold{platform::Access::kReadWrite, platform::Share::kCompatibility};
@@ -318,12 +322,12 @@ std::size_t recoverInterruptedRebuilds(platform::FileSystem& files, std::string_
           !files.exists(journalPath))
         continue;  // finished by another copy meanwhile
     }
-    auto held = std::move(opened).orThrow("radata/recover:open");
+    auto held = std::move(opened).orThrow("radata/area_rebuild:open");
     if (temporaryInUse(files, fileBasePath, area)) continue;
     std::vector<std::uint8_t> bytes(64);
     std::size_t got = 0;
     for (;;) {
-      const std::size_t n = held->read(std::span(bytes).subspan(got)).orThrow("radata/recover:read");
+      const std::size_t n = held->read(std::span(bytes).subspan(got)).orThrow("radata/area_rebuild:read");
       if (n == 0 || got + n == bytes.size()) {
         got += n;
         break;
@@ -346,8 +350,9 @@ std::size_t recoverInterruptedRebuilds(platform::FileSystem& files, std::string_
       log("! Area #" + number + ": interrupted file database rebuild undone, old files kept");
     }
     removeUnlessDone(files, journalPath);
-    files.syncDirectory(fdbDirectory(fileBasePath, FdbFile::kHeader)).orThrow("radata/recover:sync");
-    held->close().orThrow("radata/recover:close");
+    files.syncDirectory(fdbDirectory(fileBasePath, FdbFile::kHeader))
+        .orThrow("radata/area_rebuild:sync-in-recover-interrupted-rebuilds");
+    held->close().orThrow("radata/area_rebuild:close-in-recover-interrupted-rebuilds");
     ++handled;
   }
   return handled;

@@ -21,7 +21,7 @@ bool DescriptionWindow::load(std::string_view path, std::uint32_t p) {
   if (!opened) return false;
   if (path_ != path) path_ = std::string(path);
   fill(*opened.value(), p);
-  opened.value()->close().orThrow("radata/description:close");
+  opened.value()->close().orThrow("radata/description_window:close-in-load");
   return true;
 }
 
@@ -41,10 +41,11 @@ bool DescriptionWindow::reload(std::uint32_t p) {
 }
 
 void DescriptionWindow::fill(platform::File& file, std::uint32_t p) {
-  file.seek(p).orThrow("radata/description:seek");
+  file.seek(p).orThrow("radata/description_window:seek-in-fill");
   std::size_t got = 0;
   while (got < buffer_.size()) {
-    const std::size_t n = file.read(std::span(buffer_).subspan(got)).orThrow("radata/description:read");
+    const std::size_t n =
+        file.read(std::span(buffer_).subspan(got)).orThrow("radata/description_window:read-in-fill");
     if (n == 0) break;
     got += n;
   }
@@ -99,15 +100,16 @@ DescriptionWindow::Status DescriptionWindow::viewLong(std::uint32_t d, std::span
     opened = std::move(reopened.value());
   }
   platform::File& file = held_ ? *held_ : *opened;
-  file.seek(d).orThrow("radata/description:seek");
+  file.seek(d).orThrow("radata/description_window:seek-in-view-long");
   long_.resize(kSize + 1);
   std::size_t got = 0;
   while (got < long_.size()) {
-    const std::size_t n = file.read(std::span(long_).subspan(got)).orThrow("radata/description:read");
+    const std::size_t n =
+        file.read(std::span(long_).subspan(got)).orThrow("radata/description_window:read-in-view-long");
     if (n == 0) break;
     got += n;
   }
-  if (opened) opened->close().orThrow("radata/description:close");
+  if (opened) opened->close().orThrow("radata/description_window:close-in-view-long");
   const auto* zero = static_cast<const std::uint8_t*>(std::memchr(long_.data(), 0, got));
   if (zero == nullptr && got > kSize) {
     out = std::span<const std::uint8_t>(long_).first(kSize);

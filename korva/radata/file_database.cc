@@ -81,11 +81,13 @@ std::string fdbDirectory(std::string_view fileBasePath, FdbFile kind) {
 
 std::optional<FileAreaRecord> loadFileArea(const FileDatabaseSite& site, unsigned area) {
   if (area == 0 || !listHolds(site.files, site.validAreaListPath, area)) return std::nullopt;
-  auto file = site.files.open(site.filesRaPath, kSharedReadWrite).orThrow("radata/files_ra:open");
-  file->seek(static_cast<std::uint64_t>(area - 1) * FileAreaRecord::kSize).orThrow("radata/files_ra:seek");
+  auto file = site.files.open(site.filesRaPath, kSharedReadWrite)
+                  .orThrow("radata/file_database:open-in-load-file-area");
+  file->seek(static_cast<std::uint64_t>(area - 1) * FileAreaRecord::kSize)
+      .orThrow("radata/file_database:seek-in-load-file-area");
   std::array<std::uint8_t, FileAreaRecord::kSize> bytes{};
-  file->readExact(bytes, "radata/files_ra:read");
-  file->close().orThrow("radata/files_ra:close");
+  file->readExact(bytes, "radata/file_database:read-in-load-file-area");
+  file->close().orThrow("radata/file_database:close-in-load-file-area");
   return withBackslashedPath(FileAreaRecord::decode(bytes));
 }
 
@@ -101,15 +103,17 @@ std::vector<std::optional<FileAreaRecord>> loadFileAreas(const FileDatabaseSite&
     const unsigned n = static_cast<unsigned>(std::stoul(line));
     if (n >= 1 && n <= areaCount) listed[n] = true;
   }
-  auto file = site.files.open(site.filesRaPath, kSharedReadWrite).orThrow("radata/files_ra:open");
+  auto file = site.files.open(site.filesRaPath, kSharedReadWrite)
+                  .orThrow("radata/file_database:open-in-load-file-areas");
   std::array<std::uint8_t, FileAreaRecord::kSize> bytes{};
   for (unsigned n = 1; n <= areaCount; ++n) {
     if (!listed[n]) continue;
-    file->seek(static_cast<std::uint64_t>(n - 1) * FileAreaRecord::kSize).orThrow("radata/files_ra:seek");
-    file->readExact(bytes, "radata/files_ra:read");
+    file->seek(static_cast<std::uint64_t>(n - 1) * FileAreaRecord::kSize)
+        .orThrow("radata/file_database:seek-in-load-file-areas");
+    file->readExact(bytes, "radata/file_database:read-in-load-file-areas");
     areas[n] = withBackslashedPath(FileAreaRecord::decode(bytes));
   }
-  file->close().orThrow("radata/files_ra:close");
+  file->close().orThrow("radata/file_database:close-in-load-file-areas");
   return areas;
 }
 

@@ -11,8 +11,8 @@
 
 namespace korva::radata {
 
-BlockReader::BlockReader(platform::File& file, std::size_t blockSize, std::string tag)
-    : file_(file), tag_(std::move(tag)), buffer_(blockSize) {}
+BlockReader::BlockReader(platform::File& file, std::size_t blockSize, platform::ErrorTag tag)
+    : file_(file), tag_(tag), buffer_(blockSize) {}
 
 void BlockReader::refill() {
   // Keep the unread tail at the front, then fill the rest.
@@ -51,8 +51,8 @@ struct BlockWriter::Behind {
   std::thread thread;
 };
 
-BlockWriter::BlockWriter(platform::File& file, std::size_t blockSize, std::string tag)
-    : file_(file), tag_(std::move(tag)), buffer_(blockSize) {}
+BlockWriter::BlockWriter(platform::File& file, std::size_t blockSize, platform::ErrorTag tag)
+    : file_(file), tag_(tag), buffer_(blockSize) {}
 
 BlockWriter::~BlockWriter() {
   if (!behind_) return;
@@ -200,7 +200,8 @@ void BlockWriter::flush() {
 }
 
 void readInPieces(platform::File& file, std::uint64_t offset, std::span<std::uint8_t> bytes,
-                  std::size_t piece, platform::WorkCrew& crew, std::string_view tag, const PieceRead& then) {
+                  std::size_t piece, platform::WorkCrew& crew, platform::ErrorTag tag,
+                  const PieceRead& then) {
   const std::size_t pieces = bytes.empty() ? 0 : (bytes.size() + piece - 1) / piece;
   auto pieceAt = [&](std::size_t k) {
     return bytes.subspan(k * piece, std::min(piece, bytes.size() - k * piece));
@@ -217,6 +218,6 @@ void readInPieces(platform::File& file, std::uint64_t offset, std::span<std::uin
   });
 }
 
-std::uint64_t fileSize(platform::File& file, std::string_view tag) { return file.size().orThrow(tag); }
+std::uint64_t fileSize(platform::File& file, platform::ErrorTag tag) { return file.size().orThrow(tag); }
 
 }  // namespace korva::radata

@@ -22,7 +22,7 @@ namespace korva::radata {
 // file is fatal (DosError); the caller checks whole-record sizes first.
 class BlockReader {
  public:
-  BlockReader(platform::File& file, std::size_t blockSize, std::string tag);
+  BlockReader(platform::File& file, std::size_t blockSize, platform::ErrorTag tag);
 
   // The next `size` bytes, or an empty span at the end of the file.  A final
   // piece shorter than `size` is returned short.  The span stays valid until
@@ -40,7 +40,7 @@ class BlockReader {
   void refill();
 
   platform::File& file_;
-  std::string tag_;
+  platform::ErrorTag tag_;
   std::vector<std::uint8_t> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
@@ -51,7 +51,7 @@ class BlockReader {
 // forces the file to the disk; failures are fatal (DosError).
 class BlockWriter {
  public:
-  BlockWriter(platform::File& file, std::size_t blockSize, std::string tag);
+  BlockWriter(platform::File& file, std::size_t blockSize, platform::ErrorTag tag);
   // Waits for a block still being written (its failure is dropped: the
   // file is being given up).
   ~BlockWriter();
@@ -96,7 +96,7 @@ class BlockWriter {
   void wentOut(std::uint64_t bytes);
 
   platform::File& file_;
-  std::string tag_;
+  platform::ErrorTag tag_;
   std::vector<std::uint8_t> buffer_;
   std::unique_ptr<Behind> behind_;
   bool behindWanted_ = false;  // writeBehind() was asked for, and no block has been full yet
@@ -117,10 +117,10 @@ class BlockWriter {
 // read that fails or ends short is fatal (DosError).
 using PieceRead = std::function<void(std::span<const std::uint8_t> piece, std::size_t at, unsigned worker)>;
 void readInPieces(platform::File& file, std::uint64_t offset, std::span<std::uint8_t> bytes,
-                  std::size_t piece, platform::WorkCrew& crew, std::string_view tag,
+                  std::size_t piece, platform::WorkCrew& crew, platform::ErrorTag tag,
                   const PieceRead& then = {});
 
 // The size of an open file; fatal on failure.
-[[nodiscard]] std::uint64_t fileSize(platform::File& file, std::string_view tag);
+[[nodiscard]] std::uint64_t fileSize(platform::File& file, platform::ErrorTag tag);
 
 }  // namespace korva::radata

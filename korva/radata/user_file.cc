@@ -28,18 +28,18 @@ platform::DosResult<UserFile> UserFile::open(platform::FileSystem& fs, std::stri
 }
 
 std::uint64_t UserFile::recordCount() {
-  return fileSize(*file_, "radata/users_bbs:size") / UserRecord::kSize;
+  return fileSize(*file_, "radata/user_file:size") / UserRecord::kSize;
 }
 
 void UserFile::seekRecord(std::uint64_t n) {
   reader_.reset();
-  file_->seek(n * UserRecord::kSize).orThrow("radata/users_bbs:seek");
+  file_->seek(n * UserRecord::kSize).orThrow("radata/user_file:seek-in-seek-record");
 }
 
 bool UserFile::readNext(UserRecord& record) {
   if (!reader_)
-    reader_ =
-        std::make_unique<BlockReader>(*file_, kBlockRecords * UserRecord::kSize, "radata/users_bbs:read");
+    reader_ = std::make_unique<BlockReader>(*file_, kBlockRecords * UserRecord::kSize,
+                                            platform::ErrorTag("radata/user_file:read-in-read-next"));
   auto next = reader_->nextRecord<UserRecord>();
   if (!next) return false;
   record = *next;
@@ -48,17 +48,17 @@ bool UserFile::readNext(UserRecord& record) {
 
 UserRecord UserFile::read(std::uint64_t n) {
   reader_.reset();
-  file_->seek(n * UserRecord::kSize).orThrow("radata/users_bbs:seek");
+  file_->seek(n * UserRecord::kSize).orThrow("radata/user_file:seek-in-read");
   std::array<std::uint8_t, UserRecord::kSize> bytes{};
-  file_->readExact(bytes, "radata/users_bbs:read");
+  file_->readExact(bytes, "radata/user_file:read-in-read");
   return UserRecord::decode(bytes);
 }
 
 void UserFile::write(std::uint64_t n, const UserRecord& record) {
   reader_.reset();
-  file_->seek(n * UserRecord::kSize).orThrow("radata/users_bbs:seek");
+  file_->seek(n * UserRecord::kSize).orThrow("radata/user_file:seek-in-write");
   const auto bytes = record.encode();
-  file_->writeAll(bytes, "radata/users_bbs:write");
+  file_->writeAll(bytes, "radata/user_file:write-in-write");
 }
 
 void UserFile::writeRange(std::uint64_t n, const UserRecord& record, std::size_t offset, std::size_t length) {
@@ -67,17 +67,17 @@ void UserFile::writeRange(std::uint64_t n, const UserRecord& record, std::size_t
   if (length == 0) return;
   reader_.reset();
   const auto bytes = record.encode();
-  file_->seek(n * UserRecord::kSize + offset).orThrow("radata/users_bbs:seek");
-  file_->writeAll(std::span(bytes).subspan(offset, length), "radata/users_bbs:write");
+  file_->seek(n * UserRecord::kSize + offset).orThrow("radata/user_file:seek-in-write-range");
+  file_->writeAll(std::span(bytes).subspan(offset, length), "radata/user_file:write-in-write-range");
 }
 
 void UserFile::flush() {
-  if (file_) file_->flush().orThrow("radata/users_bbs:flush");
+  if (file_) file_->flush().orThrow("radata/user_file:flush");
 }
 
 void UserFile::close() {
   reader_.reset();
-  if (file_) file_->close().orThrow("radata/users_bbs:close");
+  if (file_) file_->close().orThrow("radata/user_file:close");
   file_.reset();
 }
 

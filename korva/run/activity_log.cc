@@ -38,7 +38,6 @@ bool heldByLiveCopy(platform::FileSystem& fs, const std::string& path) {
 // that is empty when the lock is taken gets the header line first.  An
 // existing file is never emptied.
 TextFile openKorvaLog(RunContext& ctx, platform::FileSystem& fs) {
-  constexpr std::string_view kTag = "frame/activity_log:open-korva-log";
   const std::string path = korvaLogFile(ctx);
   auto file = fs.open(path, {platform::Access::kReadWrite, platform::Share::kDenyNone});
   if (!file) {
@@ -47,15 +46,17 @@ TextFile openKorvaLog(RunContext& ctx, platform::FileSystem& fs) {
     if (!file && file.code() == platform::dos::kFileExists) {
       // Another copy has just made it, or it exists and cannot be opened.
       file = fs.open(path, {platform::Access::kReadWrite, platform::Share::kDenyNone});
-      if (!file) platform::throwDosError(appendCode, kTag, "opening " + path);
+      if (!file) platform::throwDosError(appendCode, "run/activity_log:open-korva-log-open", "opening", path);
     }
-    if (!file) platform::throwDosError(file.code(), kTag, "creating " + path);
+    if (!file)
+      platform::throwDosError(file.code(), "run/activity_log:open-korva-log-create", "creating", path);
     // A new log's name is on the disk with the lines it is given.
-    syncDirectoryOf(fs, path).orThrow(kTag);
+    syncDirectoryOf(fs, path).orThrow("run/activity_log:open-korva-log-sync-directory-of");
   }
   takeAppendTurn(**file, path);
-  const std::uint64_t size = std::move((*file)->size()).orThrow(kTag);
-  TextFile log = std::move(TextFile::forAppending(std::move(*file), path)).orThrow(kTag);
+  const std::uint64_t size = std::move((*file)->size()).orThrow("run/activity_log:open-korva-log-size");
+  TextFile log = std::move(TextFile::forAppending(std::move(*file), path))
+                     .orThrow("run/activity_log:open-korva-log-for-appending");
   if (size == 0) {
     log.writeLine(centreText("Korva Toolkit 2.10 LogFile Created On " + dateText(ctx)));
     log.writeLine("");
@@ -138,10 +139,12 @@ void appendRawLine(RunContext& ctx, platform::FileSystem& fs, std::string_view t
     // The file vanished: start it again, but never empty an existing one.
     auto created = fs.createNew(path);
     if (!created && created.code() != platform::dos::kFileExists)
-      platform::throwDosError(created.code(), "frame/activity_log:append", "creating " + path);
+      platform::throwDosError(created.code(), "run/activity_log:append-in-append-raw-line-1", "creating",
+                              path);
     if (created) (void)(*created)->close();
     log = TextFile::openForAppending(fs, path);
-    if (!log) platform::throwDosError(log.code(), "frame/activity_log:append", "opening " + path);
+    if (!log)
+      platform::throwDosError(log.code(), "run/activity_log:append-in-append-raw-line-2", "opening", path);
   }
   log->writeLine(text);
   log->close();
@@ -176,7 +179,7 @@ void takeAppendTurn(platform::File& file, const std::string& path) {
     code = file.lockRegion(kAppendTurnLockOffset, 1).code();
     if (code != platform::dos::kLockViolation) break;
   }
-  if (code != 0) platform::throwDosError(code, "frame/activity_log:append-turn", "locking " + path);
+  if (code != 0) platform::throwDosError(code, "run/activity_log:append-turn", "locking", path);
 }
 
 std::string formatLogLine(std::uint8_t form, const DateTime& now, std::string_view message) {
@@ -199,11 +202,13 @@ void openActivityLog(RunContext& ctx) {
     if (made) {
       created = std::move(*made);
     } else if (made.code() != platform::dos::kFileExists) {
-      platform::throwDosError(made.code(), "frame/activity_log:create", "creating " + path);
+      platform::throwDosError(made.code(), "run/activity_log:create-in-open-activity-log-1", "creating",
+                              path);
     }
   }
   if (!created)
-    platform::throwDosError(platform::dos::kFileExists, "frame/activity_log:create", "creating " + path);
+    platform::throwDosError(platform::dos::kFileExists, "run/activity_log:create-in-open-activity-log-2",
+                            "creating", path);
 
   std::lock_guard writing(ctx.activityLog.writing);
   ctx.activityLog.temporaryLogPath = path;

@@ -117,10 +117,11 @@ void writeReport(RunContext& ctx, const std::vector<std::string>& lines, const s
     file = fs.createNew(reportPath);
     if (!file && file.code() == platform::dos::kFileExists) file = fs.open(reportPath);
   }
-  if (!file) platform::throwDosError(file.code(), "frame/error_report:open", "opening " + reportPath);
+  if (!file)
+    platform::throwDosError(file.code(), "run/error_report:open-in-write-report-1", "opening", reportPath);
   takeAppendTurn(**file, reportPath);
-  TextFile report =
-      std::move(TextFile::forAppending(std::move(*file), reportPath)).orThrow("frame/error_report:open");
+  TextFile report = std::move(TextFile::forAppending(std::move(*file), reportPath))
+                        .orThrow("run/error_report:open-in-write-report-2");
   report.writeLine("");
   report.writeLine(lines.front());
   logLine(ctx, "! Runtime error encountered.  Check " + reportPath + " for more information");
@@ -131,7 +132,55 @@ void writeReport(RunContext& ctx, const std::vector<std::string>& lines, const s
 
 }  // namespace
 
+namespace {
+
+// A text fit for one line of the log: control characters (a message may
+// hold line ends) become blanks, and a very long text is cut.
+std::string oneLine(std::string text) {
+  constexpr std::size_t kLongest = 300;
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  if (text.size() > kLongest) text.resize(kLongest);
+  return text;
+}
+
+// The host's name of a DOS path, or the DOS path when it has none.
+std::string hostNameOf(RunContext& ctx, const std::string& path) {
+  try {
+    if (auto host = ctx.files().hostPath(path)) return *host;
+  } catch (const std::exception&) {
+  }
+  return path;
+}
+
+}  // namespace
+
+std::string failureLine(RunContext& ctx, std::uint16_t code, std::string_view address,
+                        const FailureDetail& detail) {
+  if (detail.tag.empty() && detail.operation.empty() && detail.path.empty() && detail.message.empty())
+    return {};
+  std::string line =
+      "Runtime error " + std::to_string(code) + " at " + std::string(address.empty() ? "NIL" : address);
+  if (!detail.tag.empty()) line += " (" + detail.tag + ")";
+  std::string what = detail.operation;
+  if (!detail.path.empty()) {
+    if (!what.empty()) what += ' ';
+    what += hostNameOf(ctx, detail.path);
+  }
+  if (!detail.message.empty()) {
+    if (!what.empty()) what += ": ";
+    what += detail.message;
+  }
+  if (!what.empty()) line += ": " + what;
+  return oneLine(std::move(line));
+}
+
 int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view address) {
+  return reportRuntimeError(ctx, code, address, FailureDetail{});
+}
+
+int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view address,
+                       const FailureDetail& detail) {
   platform::Console& console = ctx.console();
   console.showCursor(true);
   // The report names the file by its full path; in a root directory there
@@ -173,12 +222,24 @@ int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view add
     } catch (const std::exception&) {
     }
   }
+  // Where it failed, for the sysop who reads the log: the place, what was
+  // being done and to which file.
+  std::string where;
+  try {
+    where = failureLine(ctx, code, address, detail);
+    if (!where.empty()) logLine(ctx, "! " + where);
+  } catch (const std::exception&) {
+  }
 
   if (const std::string_view line = errorConsoleLine(code); !line.empty()) {
     showLine(console, "");
     setColour(console, colour::kBlinkingWhite);
     showLine(console, line);
     setColour(console, colour::kGrey);
+  }
+  if (!where.empty()) {
+    showLine(console, "");
+    showLine(console, where);
   }
 
   // The state file and the log are saved whatever became of the report: a

@@ -27,11 +27,29 @@ inline constexpr std::uint16_t kInvalidPointerOperation = 204;
 
 inline constexpr int kRuntimeErrorExitCode = 3;
 
+// What is known of where and why a run failed, beyond its code and address.
+struct FailureDetail {
+  std::string tag;        // the place's tag ("run/text_file:write-in-write"), or empty
+  std::string operation;  // what was being done ("writing"), or empty
+  std::string path;       // the DOS path it was done to, or empty
+  std::string message;    // an internal fault's own description, or empty
+};
+
+// The line that says where a run failed: "Runtime error 101 at XXXX:XXXX
+// (tag): writing /host/path", the path as the host names it; an internal
+// fault gets its own description in place of the operation.  Empty when
+// the detail is.
+[[nodiscard]] std::string failureLine(RunContext& ctx, std::uint16_t code, std::string_view address,
+                                      const FailureDetail& detail);
+
 // Writes the report for a failure with `code` at `address` ("XXXX:XXXX" or
-// "NIL") and ends the run's files.  Returns the process exit code,
+// "NIL") and ends the run's files.  The activity log and the console also
+// get the failure line of `detail`, when it says anything.  Returns the process exit code,
 // kRuntimeErrorExitCode.  When KORVA.ERR cannot be written the whole report
 // is shown on the console (standard error) instead; KORVA.DAT is saved and
 // the activity log merged all the same.
+[[nodiscard]] int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view address,
+                                     const FailureDetail& detail);
 [[nodiscard]] int reportRuntimeError(RunContext& ctx, std::uint16_t code, std::string_view address);
 
 }  // namespace korva::run

@@ -46,7 +46,8 @@ void loadKorvaDat(RunContext& ctx) {
     logLine(ctx, "Initializing " + path);
     showHeading(ctx, " Creating " + path + " ");
     ctx.korvaDat = KorvaDatRecord{};
-    writeFileWhole(ctx.files(), path, bytesOf(ctx.korvaDat), kTemporaryExtension, "frame/korva_dat:create");
+    writeFileWhole(ctx.files(), path, bytesOf(ctx.korvaDat), kTemporaryExtension,
+                   "run/korva_dat_file:create");
     showDone(ctx);
     setColour(ctx, colour::kGrey);
   }
@@ -79,7 +80,7 @@ void saveKorvaDat(RunContext& ctx) {
           merged = mergeKorvaDat(onDisk, ctx.korvaDatKnown, ctx.korvaDat);
           return bytesOf(merged);
         },
-        kTemporaryExtension, "frame/korva_dat:save");
+        kTemporaryExtension, "run/korva_dat_file:save");
   } catch (const platform::DosError& e) {
     saved = platform::DosStatus(e.code() != 0 ? e.code() : platform::dos::kDiskWrite);
   }

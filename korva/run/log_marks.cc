@@ -38,7 +38,7 @@ std::map<std::string, LogMark> readMarks(RunContext& ctx) {
   if (!file) return {};
   std::vector<std::uint8_t> bytes(kRecordSize * 64);
   auto got = (*file)->read(bytes);
-  if (!got) platform::throwDosError(got.code(), "log marks:read", "log marks: read failed");
+  if (!got) platform::throwDosError(got.code(), "run/log_marks:read", "reading", (*file)->dosPath());
   bytes.resize(*got);
   return marksIn(bytes);
 }
@@ -64,7 +64,7 @@ LogCheck checkLog(RunContext& ctx, std::string_view reader, std::string_view log
   std::vector<std::uint8_t> block(32768);
   for (;;) {
     auto got = (*file)->read(block);
-    if (!got) platform::throwDosError(got.code(), "log marks:read-log", "log marks: read of the log failed");
+    if (!got) platform::throwDosError(got.code(), "run/log_marks:read-log", "reading", logPath);
     if (*got == 0) break;
     std::span<const std::uint8_t> bytes(block.data(), *got);
     if (before && !crcAtMark && size + bytes.size() >= before->size) {
@@ -101,8 +101,8 @@ void rememberLog(RunContext& ctx, std::string_view reader, const LogMark& mark) 
         }
         return bytes;
       },
-      ".$LG", "log marks:write");
-  stored.orThrow("log marks:lock");
+      ".$LG", "run/log_marks:write");
+  stored.orThrow("run/log_marks:lock");
 }
 
 }  // namespace korva::run

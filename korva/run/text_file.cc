@@ -99,14 +99,14 @@ void TextFile::readAsLog() {
   if (!file_ || writing_ || readSoFar_ != 0) return;
   ctrlZEnds_ = false;
   auto size = file_->size();
-  if (!size) platform::throwDosError(size.code(), "frame/text_file:size", "reading " + path_);
+  if (!size) platform::throwDosError(size.code(), "run/text_file:size", "reading", path_);
   readLimit_ = *size;
   if (*size == 0) return;
   // The last block: the first Ctrl-Z in it after which no line end follows.
   const std::uint64_t blockStart = (*size - 1) / kEndMarkBlock * kEndMarkBlock;
   std::vector<std::uint8_t> block(static_cast<std::size_t>(*size - blockStart));
   auto n = file_->readAt(blockStart, block);
-  if (!n) platform::throwDosError(n.code(), "frame/text_file:read", "reading " + path_);
+  if (!n) platform::throwDosError(n.code(), "run/text_file:read-in-read-as-log", "reading", path_);
   block.resize(*n);
   std::size_t from = 0;
   for (std::size_t i = block.size(); i > 0; --i)
@@ -116,8 +116,7 @@ void TextFile::readAsLog() {
     }
   const auto mark = std::find(block.begin() + static_cast<std::ptrdiff_t>(from), block.end(), kCtrlZ);
   if (mark != block.end()) readLimit_ = blockStart + static_cast<std::uint64_t>(mark - block.begin());
-  if (auto s = file_->seek(0); !s)
-    platform::throwDosError(s.code(), "frame/text_file:seek", "reading " + path_);
+  if (auto s = file_->seek(0); !s) platform::throwDosError(s.code(), "run/text_file:seek", "reading", path_);
 }
 
 bool TextFile::fillBuffer() {
@@ -128,7 +127,7 @@ bool TextFile::fillBuffer() {
   readPos_ = 0;
   if (want == 0) return false;
   auto n = file_->read(std::span<std::uint8_t>(buffer_.data(), want));
-  if (!n) platform::throwDosError(n.code(), "frame/text_file:read", "reading " + path_);
+  if (!n) platform::throwDosError(n.code(), "run/text_file:read-in-fill-buffer", "reading", path_);
   readEnd_ = *n;
   readSoFar_ += *n;
   return *n > 0;
@@ -215,7 +214,7 @@ void TextFile::write(std::string_view text) {
   // A large piece goes to the file as it stands, without a copy.
   if (!file_) return;
   auto s = file_->write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  if (!s) platform::throwDosError(s.code(), "frame/text_file:write", "writing " + path_);
+  if (!s) platform::throwDosError(s.code(), "run/text_file:write-in-write", "writing", path_);
 }
 
 void TextFile::writeLine(std::string_view text) {
@@ -227,14 +226,14 @@ void TextFile::flushBuffer() {
   if (buffer_.empty() || !file_) return;
   auto s = file_->write(buffer_);
   buffer_.clear();
-  if (!s) platform::throwDosError(s.code(), "frame/text_file:write", "writing " + path_);
+  if (!s) platform::throwDosError(s.code(), "run/text_file:write-in-flush-buffer", "writing", path_);
 }
 
 void TextFile::flush() {
   if (!file_) return;
   if (writing_) flushBuffer();
   auto s = file_->flush();
-  if (!s) platform::throwDosError(s.code(), "frame/text_file:flush", "writing " + path_);
+  if (!s) platform::throwDosError(s.code(), "run/text_file:flush", "flushing", path_);
 }
 
 void TextFile::close() {
@@ -243,7 +242,7 @@ void TextFile::close() {
   auto f = std::move(file_);
   buffer_.clear();
   auto s = f->close();
-  if (!s) platform::throwDosError(s.code(), "frame/text_file:close", "closing " + path_);
+  if (!s) platform::throwDosError(s.code(), "run/text_file:close", "closing", path_);
 }
 
 }  // namespace korva::run

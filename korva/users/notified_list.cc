@@ -33,22 +33,22 @@ void NotifiedList::refresh() {
   auto opened = ctx_.files().open(path_, {platform::Access::kRead, platform::Share::kDenyNone});
   if (!opened && opened.code() == platform::dos::kFileNotFound) {
     writeFileWhole(ctx_.files(), path_, std::string_view(), temporaryExtensionOf(path_),
-                   "users/notice:create-notified");
+                   "users/notified_list:create-notified");
     names_.clear();
     bytesRead_ = 0;
     unended_.clear();
     return;
   }
-  auto file = std::move(opened).orThrow("users/notice:open-notified");
-  const std::uint64_t size = file->size().orThrow("users/notice:read-notified");
+  auto file = std::move(opened).orThrow("users/notified_list:open-notified");
+  const std::uint64_t size = file->size().orThrow("users/notified_list:read-notified");
   if (size < bytesRead_) {  // emptied and begun again by another run
     names_.clear();
     bytesRead_ = 0;
   }
   // Only what was added since the last whole line read.
   std::vector<std::uint8_t> added(static_cast<std::size_t>(size - bytesRead_));
-  file->seek(bytesRead_).orThrow("users/notice:read-notified");
-  file->readExact(added, "users/notice:read-notified");
+  file->seek(bytesRead_).orThrow("users/notified_list:read-notified-2");
+  file->readExact(added, "users/notified_list:read-notified-3");
   (void)file->close();
   std::string_view text(reinterpret_cast<const char*>(added.data()), added.size());
   if (const std::size_t end = text.find(kCtrlZ); end != std::string_view::npos) text = text.substr(0, end);
@@ -61,14 +61,15 @@ void NotifiedList::refresh() {
 
 void NotifiedList::empty() {
   writeFileWhole(ctx_.files(), path_, std::string_view(), temporaryExtensionOf(path_),
-                 "users/notice:empty-notified");
+                 "users/notified_list:empty-notified");
   names_.clear();
   bytesRead_ = 0;
   unended_.clear();
 }
 
 void NotifiedList::append(std::string_view name) {
-  auto file = run::TextFile::openForAppending(ctx_.files(), path_).orThrow("users/notice:append-notified");
+  auto file =
+      run::TextFile::openForAppending(ctx_.files(), path_).orThrow("users/notified_list:append-notified");
   if (!unended_.empty()) file.write("\r\n");
   file.writeLine(name);
   file.flush();
@@ -81,9 +82,10 @@ void NotifiedList::dropCutShort(std::string_view name) {
   if (unended_.empty() || unended_.size() >= name.size() || name.substr(0, unended_.size()) != unended_)
     return;
   auto read = readFileWhole(ctx_.files(), path_);
-  if (!read) platform::throwDosError(read.code(), "users/notice:open-notified", "reading " + path_);
+  if (!read) platform::throwDosError(read.code(), "users/notified_list:open-notified-2", "reading", path_);
   read->resize(static_cast<std::size_t>(bytesRead_));
-  writeFileWhole(ctx_.files(), path_, *read, temporaryExtensionOf(path_), "users/notice:mend-notified");
+  writeFileWhole(ctx_.files(), path_, *read, temporaryExtensionOf(path_),
+                 "users/notified_list:mend-notified");
   unended_.clear();
 }
 

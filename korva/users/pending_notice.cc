@@ -19,7 +19,7 @@ std::optional<PendingNotice> readPendingNotice(run::RunContext& ctx, const std::
   auto bytes = readFileWhole(ctx.files(), path);
   if (!bytes) {
     if (bytes.code() == platform::dos::kFileNotFound) return std::nullopt;
-    platform::throwDosError(bytes.code(), "users/notice:read-pending", "reading " + path);
+    platform::throwDosError(bytes.code(), "users/pending_notice:read-pending", "reading", path);
   }
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   const std::size_t firstEnd = text.find("\r\n");
@@ -46,12 +46,12 @@ void writePendingNotice(run::RunContext& ctx, const std::string& path, const Pen
   const std::size_t dot = path.rfind('.');
   const char task = dot + 1 < path.size() ? static_cast<char>(std::toupper(path[dot + 1])) : 'P';
   writeFileWhole(ctx.files(), path, std::to_string(notice.number) + "\r\n" + notice.name + "\r\n",
-                 std::string(".$") + task + "P", "users/notice:write-pending");
+                 std::string(".$") + task + "P", "users/pending_notice:write-pending");
 }
 
 void clearPendingNotice(run::RunContext& ctx, const std::string& path) {
   if (auto removed = ctx.files().remove(path); !removed && removed.code() != platform::dos::kFileNotFound)
-    removed.orThrow("users/notice:clear-pending");
+    removed.orThrow("users/pending_notice:clear-pending");
 }
 
 }  // namespace korva::users

@@ -175,10 +175,10 @@ void BulletinPair::close() {
   colour_.flush();
   plain_.close();
   colour_.close();
-  files_->rename(plain_.path(), base_ + ".asc").orThrow("bulletins/writer:rename");
-  files_->rename(colour_.path(), base_ + ".ans").orThrow("bulletins/writer:rename");
+  files_->rename(plain_.path(), base_ + ".asc").orThrow("bulletins/bulletin_writer:rename-plain");
+  files_->rename(colour_.path(), base_ + ".ans").orThrow("bulletins/bulletin_writer:rename-colour");
   pending_ = false;
-  syncDirectoryOf(*files_, base_ + ".asc").orThrow("bulletins/writer:sync");
+  syncDirectoryOf(*files_, base_ + ".asc").orThrow("bulletins/bulletin_writer:sync");
 }
 
 void writeHeaderBlock(BulletinPair& pair, const HeaderBlock& header) {

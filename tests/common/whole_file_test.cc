@@ -32,7 +32,7 @@ class WholeFile : public ::testing::Test {
 };
 
 TEST_F(WholeFile, ReplacesTheFileAndLeavesNoTemporary) {
-  writeFileWhole(drive.fs(), "C:\\KORVA.CFG", after, ".$NC", "test");
+  writeFileWhole(drive.fs(), "C:\\KORVA.CFG", after, ".$NC", "test:step");
   EXPECT_EQ(drive.readBytes("KORVA.CFG"), after);
   EXPECT_EQ(entries(), 1u);
 }
@@ -42,7 +42,7 @@ TEST_F(WholeFile, AFailureAtAnyStepKeepsTheOldFileAndRemovesTheTemporary) {
                     platform::Operation::kClose, platform::Operation::kRename}) {
     platform::FaultInjectingFileSystem faulty(drive.fs());
     faulty.failAt(1, platform::dos::kDiskWrite, step);
-    EXPECT_THROW(writeFileWhole(faulty, "C:\\KORVA.CFG", after, ".$NC", "test"), platform::DosError)
+    EXPECT_THROW(writeFileWhole(faulty, "C:\\KORVA.CFG", after, ".$NC", "test:step"), platform::DosError)
         << platform::operationName(step);
     EXPECT_EQ(drive.readBytes("KORVA.CFG"), before) << platform::operationName(step);
     EXPECT_EQ(entries(), 1u) << platform::operationName(step);
@@ -68,9 +68,9 @@ FileUpdate appending(std::uint8_t byte) {
 
 TEST_F(WholeFile, AnUpdateChangesWhatTheFileHoldsNowAndAMissingFileIsMade) {
   CountingClock clock;
-  ASSERT_TRUE(updateFileWhole(drive.fs(), clock, "C:\\KORVA.CFG", appending(5), ".$NC", "test"));
+  ASSERT_TRUE(updateFileWhole(drive.fs(), clock, "C:\\KORVA.CFG", appending(5), ".$NC", "test:step"));
   EXPECT_EQ(drive.readBytes("KORVA.CFG"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
-  ASSERT_TRUE(updateFileWhole(drive.fs(), clock, "C:\\NEW.DAT", appending(7), ".$ND", "test"));
+  ASSERT_TRUE(updateFileWhole(drive.fs(), clock, "C:\\NEW.DAT", appending(7), ".$ND", "test:step"));
   EXPECT_EQ(drive.readBytes("NEW.DAT"), std::vector<std::uint8_t>{7});
   EXPECT_EQ(entries(), 2u);
   EXPECT_EQ(clock.pauses, 0);
@@ -79,10 +79,10 @@ TEST_F(WholeFile, AnUpdateChangesWhatTheFileHoldsNowAndAMissingFileIsMade) {
 // Another updater holds the file's lock: the update waits for it, and gives
 // up with 33 and the file unchanged when it is not let go.
 TEST_F(WholeFile, AnUpdateWaitsForAnotherUpdatersLock) {
-  auto other = std::move(drive.fs().open("C:\\KORVA.CFG")).orThrow("test");
+  auto other = std::move(drive.fs().open("C:\\KORVA.CFG")).orThrow("test:step");
   ASSERT_TRUE(other->lockRegion(kUpdateTurnOffset, 1));
   CountingClock clock;
-  const auto refused = updateFileWhole(drive.fs(), clock, "C:\\KORVA.CFG", appending(5), ".$NC", "test");
+  const auto refused = updateFileWhole(drive.fs(), clock, "C:\\KORVA.CFG", appending(5), ".$NC", "test:step");
   EXPECT_EQ(refused.code(), platform::dos::kLockViolation);
   EXPECT_GT(clock.pauses, 10);
   EXPECT_EQ(drive.readBytes("KORVA.CFG"), before);
@@ -100,7 +100,7 @@ TEST_F(WholeFile, AnUpdateWaitsForAnotherUpdatersLock) {
    private:
     platform::File& held_;
   } releasing(*other);
-  ASSERT_TRUE(updateFileWhole(drive.fs(), releasing, "C:\\KORVA.CFG", appending(5), ".$NC", "test"));
+  ASSERT_TRUE(updateFileWhole(drive.fs(), releasing, "C:\\KORVA.CFG", appending(5), ".$NC", "test:step"));
   EXPECT_EQ(releasing.pauses, 3);
   EXPECT_EQ(drive.readBytes("KORVA.CFG"), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
 }
@@ -108,7 +108,7 @@ TEST_F(WholeFile, AnUpdateWaitsForAnotherUpdatersLock) {
 // The holder replaced the file while this update waited: the update reads
 // and changes the new file, not the one it first opened.
 TEST_F(WholeFile, AnUpdateThatWaitedReadsTheFileThatReplacedTheOneItWaitedOn) {
-  auto other = std::move(drive.fs().open("C:\\KORVA.CFG")).orThrow("test");
+  auto other = std::move(drive.fs().open("C:\\KORVA.CFG")).orThrow("test:step");
   ASSERT_TRUE(other->lockRegion(kUpdateTurnOffset, 1));
   class ReplacingClock : public CountingClock {
    public:
@@ -116,7 +116,7 @@ TEST_F(WholeFile, AnUpdateThatWaitedReadsTheFileThatReplacedTheOneItWaitedOn) {
     void pause(int ms) override {
       CountingClock::pause(ms);
       if (pauses != 1) return;
-      writeFileWhole(fs_, "C:\\KORVA.CFG", std::vector<std::uint8_t>{6, 6}, ".$NC", "test");
+      writeFileWhole(fs_, "C:\\KORVA.CFG", std::vector<std::uint8_t>{6, 6}, ".$NC", "test:step");
       (void)held_.unlockRegion(kUpdateTurnOffset, 1);
     }
 
@@ -124,7 +124,7 @@ TEST_F(WholeFile, AnUpdateThatWaitedReadsTheFileThatReplacedTheOneItWaitedOn) {
     platform::FileSystem& fs_;
     platform::File& held_;
   } clock(drive.fs(), *other);
-  ASSERT_TRUE(updateFileWhole(drive.fs(), clock, "C:\\KORVA.CFG", appending(5), ".$NC", "test"));
+  ASSERT_TRUE(updateFileWhole(drive.fs(), clock, "C:\\KORVA.CFG", appending(5), ".$NC", "test:step"));
   EXPECT_EQ(drive.readBytes("KORVA.CFG"), (std::vector<std::uint8_t>{6, 6, 5}));
 }
 

@@ -103,7 +103,8 @@ testing::AreaFiles fullRebuild(const testing::AreaFiles& files, PackFilter filte
   const std::string textPath = board.site().liveName(FdbFile::kText, 1);
   EXPECT_TRUE(window.load(textPath, 0));
   {
-    auto header = std::move(board.files().open(board.site().liveName(FdbFile::kHeader, 1))).orThrow("test");
+    auto header =
+        std::move(board.files().open(board.site().liveName(FdbFile::kHeader, 1))).orThrow("test:step");
     auto hold = radata::AreaHold::take(board.files(), board.site().fileBasePath, 1);
     EXPECT_TRUE(hold.has_value());
     radata::AreaRebuild rebuild(board.files(), board.site().fileBasePath, 1,

@@ -230,13 +230,14 @@ TEST(ConfigText, SetWhileTheFileIsOpenElsewhereReplacesItWhole) {
   const std::vector<std::uint8_t> before = readFileBytes(board.host(kConfig));
   RunHost host(board.hostRoot());
   // As a korva run holds it: open shared for reading and writing.
-  auto held =
-      host.files().open(kConfig, {platform::Access::kReadWrite, platform::Share::kDenyNone}).orThrow("test");
+  auto held = host.files()
+                  .open(kConfig, {platform::Access::kReadWrite, platform::Share::kDenyNone})
+                  .orThrow("test:step");
   auto r = korvacfg(board, {"--set", kConfig, "killDays=77"});
   ASSERT_EQ(r.exitCode, 0) << r.stderrText;
   // The open file is the old one, whole; the name reaches the new one.
   std::vector<std::uint8_t> seen(before.size());
-  held->readExactAt(0, seen, "test");
+  held->readExactAt(0, seen, "test:step");
   EXPECT_EQ(seen, before);
   const std::vector<std::uint8_t> after = readFileBytes(board.host(kConfig));
   EXPECT_EQ(after[kRecord + 1236], 77);

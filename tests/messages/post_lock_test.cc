@@ -131,7 +131,7 @@ TEST(PostLock, ThePostHoldsTheRegionSoAnotherProgramIsKeptOut) {
   // While this process holds the lock (from a first open), a child cannot
   // take a POSIX lock on the region.
   PostFixture f;
-  auto info = std::move(f.host.files().open("C:\\RA\\MSGBASE\\MSGINFO.BBS")).orThrow("test");
+  auto info = std::move(f.host.files().open("C:\\RA\\MSGBASE\\MSGINFO.BBS")).orThrow("test:step");
   ASSERT_TRUE(info->lockRegion(407, 408).ok());
   {
     ForeignLock lock(f.baseFile("MSGINFO.BBS"), 500, 1);

@@ -44,7 +44,7 @@ TEST(DosError, OrThrowCarriesCodeAndAddress) {
     EXPECT_EQ(e.code(), 101);
     EXPECT_EQ(e.address(), codeAddress("bulletins/writer:line"));
   }
-  EXPECT_EQ(DosResult<int>(7).orThrow("x"), 7);
+  EXPECT_EQ(DosResult<int>(7).orThrow("test:x"), 7);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST_F(FaultInjectionTest, FailsTheNthWriteWithTheChosenCode) {
 TEST_F(FaultInjectionTest, PersistentFaultKeepsFailingAndWriteAllThrows) {
   FaultInjectingFileSystem fs(*host);
   fs.failAt(2, dos::kDiskWrite, Operation::kWrite, /*persistent=*/true);
-  auto f = std::move(fs.create("C:\\X.DAT")).orThrow("test");
+  auto f = std::move(fs.create("C:\\X.DAT")).orThrow("test:step");
   f->writeAll(bytes("a"), "test:a");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(f->write(bytes("b")).code(), dos::kDiskWrite);
   try {
@@ -121,7 +121,7 @@ TEST_F(FaultInjectionTest, AnyKindCountsEveryMutatingOperationButNoReads) {
     auto in = fs.open("C:\\IN.TXT", {Access::kRead});  // not counted
     ASSERT_TRUE(in.ok());
     std::uint8_t buf[5];
-    (*in)->readExact(buf, "test");
+    (*in)->readExact(buf, "test:step");
     EXPECT_TRUE((*in)->close().ok());
     EXPECT_TRUE(fs.find("C:\\*.*", attr::kAny).ok());
   }
@@ -135,9 +135,9 @@ TEST_F(FaultInjectionTest, AnyKindCountsEveryMutatingOperationButNoReads) {
 TEST_F(FaultInjectionTest, CrashStopsEverythingFromOperationN) {
   FaultInjectingFileSystem fs(*host);
   fs.crashAt(3);
-  auto f = std::move(fs.create("C:\\LOG.TXT")).orThrow("test");  // 1
-  ASSERT_TRUE(f->write(bytes("kept")).ok());                     // 2
-  EXPECT_THROW((void)f->write(bytes("lost")), SimulatedCrash);   // 3: not done
+  auto f = std::move(fs.create("C:\\LOG.TXT")).orThrow("test:step");  // 1
+  ASSERT_TRUE(f->write(bytes("kept")).ok());                          // 2
+  EXPECT_THROW((void)f->write(bytes("lost")), SimulatedCrash);        // 3: not done
   EXPECT_TRUE(fs.crashed());
   // After the crash nothing reaches the disk and nothing throws again.
   EXPECT_EQ(f->write(bytes("after")).code(), dos::kHardwareFailure);
@@ -186,11 +186,11 @@ TEST_F(FaultInjectionTest, CrashSweepFindsAnUnsafeReplace) {
       *host, {.prepare = [&] { tmp.writeFile("LIVE.DAT", "old"); },
               .run =
                   [&](FileSystem& fs) {
-                    auto f = std::move(fs.create("C:\\LIVE.$$$")).orThrow("t");
-                    f->writeAll(bytes("new"), "t");
-                    f->close().orThrow("t");
-                    fs.remove("C:\\LIVE.DAT").orThrow("t");
-                    fs.rename("C:\\LIVE.$$$", "C:\\LIVE.DAT").orThrow("t");
+                    auto f = std::move(fs.create("C:\\LIVE.$$$")).orThrow("test:step");
+                    f->writeAll(bytes("new"), "test:step");
+                    f->close().orThrow("test:step");
+                    fs.remove("C:\\LIVE.DAT").orThrow("test:step");
+                    fs.rename("C:\\LIVE.$$$", "C:\\LIVE.DAT").orThrow("test:step");
                   },
               .check =
                   [&](const CrashPoint& point) {
@@ -231,12 +231,12 @@ TEST_F(FaultInjectionTest, APowerLossKeepsOnlyWhatWasFlushedAndSynced) {
     fs.crashAt(5 + (c.flush ? 1 : 0) + (c.syncDirectory ? 1 : 0), CrashedWrite::kNothingWritten, c.loss);
     EXPECT_THROW(
         {
-          auto f = std::move(fs.create("C:\\LIVE.$$$")).orThrow("t");
-          f->writeAll(bytes("new"), "t");
-          if (c.flush) f->flush().orThrow("t");
-          f->close().orThrow("t");
-          fs.rename("C:\\LIVE.$$$", "C:\\LIVE.DAT").orThrow("t");
-          if (c.syncDirectory) fs.syncDirectory("C:\\").orThrow("t");
+          auto f = std::move(fs.create("C:\\LIVE.$$$")).orThrow("test:step");
+          f->writeAll(bytes("new"), "test:step");
+          if (c.flush) f->flush().orThrow("test:step");
+          f->close().orThrow("test:step");
+          fs.rename("C:\\LIVE.$$$", "C:\\LIVE.DAT").orThrow("test:step");
+          if (c.syncDirectory) fs.syncDirectory("C:\\").orThrow("test:step");
           (void)fs.setFileStamp("C:\\LIVE.DAT", 0);  // the crash point
           (void)fs.setFileStamp("C:\\LIVE.DAT", 0);
         },
@@ -263,12 +263,12 @@ TEST_F(FaultInjectionTest, AMoveWithoutFlushAndSyncCanLoseTheFileInAPowerLoss) {
       fs.crashAt(durable ? 7 : 5, CrashedWrite::kNothingWritten, loss);
       EXPECT_THROW(
           {
-            auto copy = std::move(fs.create("C:\\STORE\\UPLOAD.ZIP")).orThrow("t");
-            copy->writeAll(bytes("archive bytes"), "t");
-            if (durable) copy->flush().orThrow("t");
-            copy->close().orThrow("t");
-            if (durable) fs.syncDirectory("C:\\STORE").orThrow("t");
-            fs.remove("C:\\UPLOAD.ZIP").orThrow("t");
+            auto copy = std::move(fs.create("C:\\STORE\\UPLOAD.ZIP")).orThrow("test:step");
+            copy->writeAll(bytes("archive bytes"), "test:step");
+            if (durable) copy->flush().orThrow("test:step");
+            copy->close().orThrow("test:step");
+            if (durable) fs.syncDirectory("C:\\STORE").orThrow("test:step");
+            fs.remove("C:\\UPLOAD.ZIP").orThrow("test:step");
             (void)fs.setFileStamp("C:\\STORE\\UPLOAD.ZIP", 0);  // the crash point
           },
           SimulatedCrash);
@@ -300,9 +300,10 @@ TEST_F(FaultInjectionTest, AnOutsideProgramsWritesAreLostUnlessFlushed) {
     EXPECT_THROW(
         {
           if (flushed) {
-            auto archive = std::move(fs.open("C:\\LOGS.ZIP", {Access::kRead, Share::kDenyNone})).orThrow("t");
-            archive->flush().orThrow("t");
-            fs.syncDirectory("C:\\").orThrow("t");
+            auto archive =
+                std::move(fs.open("C:\\LOGS.ZIP", {Access::kRead, Share::kDenyNone})).orThrow("test:step");
+            archive->flush().orThrow("test:step");
+            fs.syncDirectory("C:\\").orThrow("test:step");
           }
           (void)fs.remove("C:\\LOG.TXT");
         },
@@ -386,7 +387,7 @@ TEST_F(FaultInjectionTest, TheCrashModelLeavesEveryCallAsItWas) {
   fs.crashAt(1000, CrashedWrite::kNothingWritten, kPowerLosses[0]);
   auto made = fs.createNew("C:\\SUB\\NEW.TMP");
   ASSERT_TRUE(made) << made.code();
-  (*made)->writeAll(bytes("x"), "t");
+  (*made)->writeAll(bytes("x"), "test:step");
   ASSERT_TRUE((*made)->close());
   EXPECT_EQ(fs.createNew("C:\\SUB\\NEW.TMP").code(), dos::kFileExists);
   ASSERT_TRUE(fs.rename("C:\\SUB\\NEW.TMP", "C:\\SUB\\DONE.DAT"));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "encoding/stamp.h"
@@ -140,7 +141,7 @@ TEST_F(HostFileSystemTest, LookupIgnoresCaseAndIsDeterministic) {
   auto file = fs->open("C:\\ra\\FILES\\fdb2.HDR", {Access::kRead});
   ASSERT_TRUE(file.ok());
   std::uint8_t buf[5];
-  (*file)->readExact(buf, "test");
+  (*file)->readExact(buf, "test:step");
   EXPECT_EQ(std::string(buf, buf + 5), "mixed");
   // Missing file vs missing directory.
   EXPECT_EQ(fs->open("C:\\RA\\FILES\\NONE.HDR").code(), dos::kFileNotFound);
@@ -199,7 +200,7 @@ TEST_F(HostFileSystemTest, NewFilesKeepTheNameAsGivenAndReplaceCaseVariants) {
   {
     auto f = fs->create("C:\\RA\\New.Txt");
     ASSERT_TRUE(f.ok());
-    (*f)->writeAll(bytes("first"), "test");
+    (*f)->writeAll(bytes("first"), "test:step");
     ASSERT_TRUE((*f)->close().ok());
   }
   EXPECT_EQ(tmp.readFile("c/RA/New.Txt"), "first");
@@ -207,7 +208,7 @@ TEST_F(HostFileSystemTest, NewFilesKeepTheNameAsGivenAndReplaceCaseVariants) {
   {
     auto f = fs->create("C:\\RA\\NEW.TXT");
     ASSERT_TRUE(f.ok());
-    (*f)->writeAll(bytes("2"), "test");
+    (*f)->writeAll(bytes("2"), "test:step");
   }
   EXPECT_EQ(tmp.readFile("c/RA/New.Txt"), "2");
   EXPECT_FALSE(tmp.exists("c/RA/NEW.TXT"));
@@ -404,6 +405,66 @@ TEST(DriveMapTest, EnvironmentVariablesNameTheDrives) {
   // Z: can be remapped; then a host path outside every drive has no DOS name.
   map.map('Z', tmp.path().string() + "/z");
   EXPECT_FALSE(map.locate("/etc"));
+}
+
+}  // namespace
+}  // namespace korva::platform
+
+namespace korva::platform {
+namespace {
+
+// A failure says what was being done to which file, and an error made of it
+// carries both to the report.
+TEST_F(HostFileSystemTest, FailuresSayTheOperationAndThePath) {
+  struct Case {
+    std::function<DosStatus()> operation;
+    std::uint16_t code;
+    std::string_view named, path;
+  } cases[] = {
+      {[&] { return DosStatus(fs->open("C:\\RA\\MISSING.DAT").code()); }, dos::kFileNotFound, "", ""},
+      {[&] { return fs->open("C:\\RA\\MISSING.DAT").status(); }, dos::kFileNotFound, "opening",
+       "C:\\RA\\MISSING.DAT"},
+      {[&] { return fs->create("C:\\NOWHERE\\NEW.DAT").status(); }, dos::kPathNotFound, "creating",
+       "C:\\NOWHERE\\NEW.DAT"},
+      {[&] { return fs->rename("C:\\RA\\GONE.DAT", "C:\\RA\\NEW.DAT"); }, dos::kFileNotFound, "renaming",
+       "C:\\RA\\GONE.DAT"},
+      {[&] { return fs->remove("C:\\RA\\GONE.DAT"); }, dos::kFileNotFound, "removing", "C:\\RA\\GONE.DAT"},
+      {[&] {
+         auto file = std::move(fs->create("C:\\RA\\READ.DAT", {Access::kRead, Share::kDenyNone}))
+                         .orThrow("test:create");
+         (void)file->close();
+         return file->write(bytes("x"));
+       },
+       dos::kInvalidHandle, "writing", "C:\\RA\\READ.DAT"},
+  };
+  for (std::size_t i = 1; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const DosStatus failed = c.operation();
+    EXPECT_EQ(failed.code(), c.code) << c.path;
+    EXPECT_EQ(failed.operation(), c.named) << c.path;
+    EXPECT_EQ(failed.path(), c.path);
+    try {
+      failed.orThrow("test:failure");
+      ADD_FAILURE() << "no throw";
+    } catch (const DosError& e) {
+      EXPECT_EQ(e.code(), c.code);
+      EXPECT_EQ(e.tag(), "test:failure");
+      EXPECT_EQ(e.address(), codeAddress("test:failure"));
+      EXPECT_EQ(e.operation(), c.named);
+      EXPECT_EQ(e.path(), c.path);
+      EXPECT_EQ(std::string(e.what()), std::string(c.named) + " " + std::string(c.path));
+    }
+  }
+  // A status made of a bare code says nothing, and its error names the place.
+  const DosStatus bare = cases[0].operation();
+  EXPECT_TRUE(bare.operation().empty());
+  try {
+    bare.orThrow("test:bare");
+    ADD_FAILURE() << "no throw";
+  } catch (const DosError& e) {
+    EXPECT_EQ(std::string(e.what()), "test:bare");
+    EXPECT_TRUE(e.path().empty());
+  }
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ std::string readAll(FileSystem& fs, std::string_view path) {
   if (!f) return "<" + std::to_string(f.code()) + ">";
   auto size = (*f)->size();
   std::vector<std::uint8_t> buf(static_cast<std::size_t>(*size));
-  (*f)->readExact(buf, "test");
+  (*f)->readExact(buf, "test:step");
   return text(buf);
 }
 
@@ -90,11 +90,11 @@ TEST_F(OverlayTest, RebuildIsSeenByReadsAndReportedButNeverReachesTheDisk) {
   {
     auto tmpHdr = overlay->create("C:\\RA\\FDB\\HDR\\FDB1.TMP");
     ASSERT_TRUE(tmpHdr);
-    (*tmpHdr)->writeAll(bytes("new header, longer"), "t");
-    (*tmpHdr)->flush().orThrow("t");
+    (*tmpHdr)->writeAll(bytes("new header, longer"), "test:step");
+    (*tmpHdr)->flush().orThrow("test:step");
     auto journal = overlay->create("C:\\RA\\FDB\\HDR\\FDB1.JNL");
     ASSERT_TRUE(journal);
-    (*journal)->writeAll(bytes("j"), "t");
+    (*journal)->writeAll(bytes("j"), "test:step");
   }
   ASSERT_TRUE(overlay->rename("C:\\RA\\FDB\\HDR\\FDB1.TMP", "C:\\RA\\FDB\\HDR\\FDB1.HDR"));
   ASSERT_TRUE(overlay->remove("C:\\RA\\FDB\\HDR\\FDB1.JNL"));
@@ -122,7 +122,7 @@ TEST_F(OverlayTest, APrivateDirectoryMadeAndRemovedLeavesNoChange) {
   {
     auto f = overlay->create(*made + "\\FILE_ID.DIZ");
     ASSERT_TRUE(f);
-    (*f)->writeAll(bytes("text"), "t");
+    (*f)->writeAll(bytes("text"), "test:step");
   }
   auto names = overlay->listNames(*made);
   ASSERT_TRUE(names) << names.code();
@@ -145,13 +145,13 @@ TEST_F(OverlayTest, EachKindOfChangeIsReportedOnce) {
   {
     auto log = overlay->open("C:\\RA\\LOGS\\RA.LOG");
     ASSERT_TRUE(log);
-    (*log)->seek(*(*log)->size()).orThrow("t");
-    (*log)->writeAll(bytes("line 2\r\n"), "t");
+    (*log)->seek(*(*log)->size()).orThrow("test:step");
+    (*log)->writeAll(bytes("line 2\r\n"), "test:step");
   }
   {
     auto created = overlay->createNew("C:\\RA\\KORVA.DAT");
     ASSERT_TRUE(created);
-    (*created)->writeAll(bytes("state"), "t");
+    (*created)->writeAll(bytes("state"), "test:step");
   }
   EXPECT_EQ(overlay->createNew("C:\\RA\\KORVA.DAT").code(), dos::kFileExists);
   ASSERT_TRUE(overlay->remove("C:\\RA\\FILES.RA"));
@@ -168,7 +168,7 @@ TEST_F(OverlayTest, EachKindOfChangeIsReportedOnce) {
   {
     auto keep = overlay->open("C:\\RA\\KEEP.TXT");
     ASSERT_TRUE(keep);
-    (*keep)->writeAll(bytes("unchanged"), "t");
+    (*keep)->writeAll(bytes("unchanged"), "test:step");
   }
 
   EXPECT_EQ(readAll(*overlay, "C:\\RA\\LOGS\\RA.LOG"), "line 1\r\nline 2\r\n");
@@ -216,7 +216,7 @@ TEST_F(OverlayTest, TruncateAndMissingPathsBehaveAsOnDisk) {
   {
     auto f = overlay->open("C:\\RA\\KEEP.TXT");
     ASSERT_TRUE(f);
-    (*f)->truncate(3).orThrow("t");
+    (*f)->truncate(3).orThrow("test:step");
   }
   EXPECT_EQ(readAll(*overlay, "C:\\RA\\KEEP.TXT"), "unc");
   EXPECT_EQ(overlay->open("C:\\RA\\NONE.TXT").code(), dos::kFileNotFound);
@@ -239,7 +239,7 @@ TEST_F(OverlayTest, PrivateDirectoryRemovedAsATreeLeavesNoChange) {
     if (withFile) {
       auto f = overlay->create(*made + "\\FILE_ID.DIZ");
       ASSERT_TRUE(f);
-      (*f)->writeAll(bytes("text"), "t");
+      (*f)->writeAll(bytes("text"), "test:step");
     }
     ASSERT_TRUE(overlay->removeTree(*made));
     EXPECT_FALSE(overlay->stat(*made)) << *made << (withFile ? " with a file" : " empty");

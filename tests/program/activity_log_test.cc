@@ -98,7 +98,7 @@ TEST(ActivityLog, TemporaryLogOfALiveCopyIsLeftAlone) {
   BoardRun r;
   writeFileText(r.board.hostRoot() / "logtemp.55", "> 5-Jan 14:00:00 KORVA other copy\r\n");
   // The other copy holds its log open under the sharing protocol.
-  auto held = std::move(r.files().open("C:\\logtemp.55")).orThrow("test");
+  auto held = std::move(r.files().open("C:\\logtemp.55")).orThrow("test:step");
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   EXPECT_TRUE(std::filesystem::exists(r.board.hostRoot() / "logtemp.55"));
   EXPECT_EQ(readFileText(r.board.hostRoot() / "logtemp.55"), "> 5-Jan 14:00:00 KORVA other copy\r\n");
@@ -182,11 +182,11 @@ class CopyEndingMeanwhile : public platform::FileSystemWrapper {
 
   void otherCopyAppends() {
     tried = true;
-    auto other = std::move(inner().open(kLog)).orThrow("test");
+    auto other = std::move(inner().open(kLog)).orThrow("test:step");
     if (!other->lockRegion(run::kAppendTurnLockOffset, 1)) return;  // it waits its turn
     appended = true;
     const std::string line = "> 5-Jan 14:03:09 KORVA (OTHER) line of another copy\r\n";
-    (void)other->seek(std::move(other->size()).orThrow("test"));
+    (void)other->seek(std::move(other->size()).orThrow("test:step"));
     (void)other->write(
         std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
   }
@@ -280,7 +280,7 @@ TEST(ActivityLog, CleanUpRemovesLeftoversButNotFilesHeldByALiveCopy) {
   writeFileText(sys / "5678.FIL", "2\r\n");         // a live copy's list
   writeFileText(sys / "korva12.bat", "@echo\r\n");  // a dead run's batch file
   writeFileText(sys / "KEEP.TXT", "not ours\r\n");
-  auto held = std::move(r.files().open("C:\\RA\\KORVA\\5678.FIL")).orThrow("test");
+  auto held = std::move(r.files().open("C:\\RA\\KORVA\\5678.FIL")).orThrow("test:step");
   EXPECT_EQ(r.run({"NOTHING"}), 0);
   EXPECT_FALSE(std::filesystem::exists(sys / "1234.FIL"));
   EXPECT_FALSE(std::filesystem::exists(sys / "korva12.bat"));

@@ -8,6 +8,7 @@
 #include "korva/run/run_context.h"
 #include "korva/run/screen.h"
 #include "platform/fault_injecting_file_system.h"
+#include "platform/file_system_wrapper.h"
 #include "support/board_run.h"
 
 namespace korva::test {
@@ -63,7 +64,7 @@ TEST(RuntimeErrorReport, DiskFullDuringATaskWritesTheReportSavesStateAndMergesTh
       "\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered an I/O Error\r\n"
       "Error Code     : 101\r\n"
       "Address        : " +
-      platform::codeAddress("frame/text_file:write") +
+      platform::codeAddress("run/text_file:write-in-flush-buffer") +
       "\r\n"
       "Error Message  : Disk Write Error - Disk full\r\n";
   EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.ERR"), expected);
@@ -95,6 +96,94 @@ TEST(RuntimeErrorReport, DiskFullDuringATaskWritesTheReportSavesStateAndMergesTh
   EXPECT_TRUE(r.rootFiles("logtemp.").empty());
 }
 
+// The number of the first operation of `kind` (as the journal names it)
+// on a file whose DOS path ends in `file`, in a run of `keyword` without
+// faults on an identical board.
+std::uint64_t firstOperationOn(const std::string& keyword, std::string_view kind, std::string_view file) {
+  BoardRun dry;
+  platform::FaultInjectingFileSystem counting(dry.files());
+  EXPECT_EQ(dry.runWords({dry.configPath(), keyword}, counting), 0);
+  for (const auto& e : parseJournal(counting.journal())) {
+    if (e.operation == kind && e.path.ends_with(file) && e.rest.find("copy of") == std::string::npos)
+      return e.number;
+  }
+  ADD_FAILURE() << "no " << kind << " of " << file << " in a run of " << keyword;
+  return 0;
+}
+
+TEST(RuntimeErrorReport, TheLogAndTheConsoleNameThePlaceTheOperationAndTheHostFile) {
+  struct Case {
+    std::string keyword;
+    platform::Operation fault;
+    std::string_view journalKind;  // the operation as the journal names it
+    std::string dosFile;
+    std::uint16_t code;
+    std::string tag, operation, kind;
+  } cases[] = {
+      // A bulletin's line that finds the disk full.
+      {"TOPUL", platform::Operation::kWrite, "write", "C:\\RA\\KORVA\\BULLETIN\\TOPUL.$AS", 101,
+       "run/text_file:write-in-flush-buffer", "writing", "n I/O"},
+      // The new header of an area being packed.
+      {"PACK", platform::Operation::kWrite, "write", "C:\\RA\\FDB\\HDR\\FDB1.TMP", 101,
+       "radata/area_rebuild:write", "writing", "n I/O"},
+      // A bulletin put into place.
+      {"TOPUL", platform::Operation::kRename, "rename", "C:\\RA\\KORVA\\BULLETIN\\TOPUL.$AS", 5,
+       "bulletins/bulletin_writer:rename-plain", "renaming", " DOS"},
+      // A state file replaced whole.
+      {"DLCOUNT", platform::Operation::kFlush, "flush", "C:\\KORVA.$CN", 162,
+       "filedb/download_counters:write", "flushing", " Critical"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keyword + " " + c.dosFile);
+    const std::uint64_t failing = firstOperationOn(c.keyword, c.journalKind, c.dosFile);
+    ASSERT_GT(failing, 0u);
+    BoardRun r;
+    platform::FaultInjectingFileSystem disk(r.files());
+    disk.failAt(failing, c.code);
+    EXPECT_EQ(r.runWords({r.configPath(), c.keyword}, disk), 3);
+
+    const std::string address = platform::codeAddress(c.tag);
+    EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.ERR"),
+              "\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered a" + c.kind +
+                  " Error\r\n"
+                  "Error Code     : " +
+                  std::to_string(c.code) + "\r\nAddress        : " + address +
+                  "\r\nError Message  : " + std::string(run::errorMessage(c.code)) + "\r\n");
+    const std::string where = "Runtime error " + std::to_string(c.code) + " at " + address + " (" + c.tag +
+                              "): " + c.operation + " " + r.hostPath(c.dosFile).string();
+    const auto log = r.korvaLogLines();
+    EXPECT_TRUE(
+        anyLineHas(log, "KORVA ! Runtime error encountered.  Check C:\\KORVA.ERR for more information"));
+    EXPECT_TRUE(anyLineHas(log, "KORVA ! " + where)) << where;
+    EXPECT_TRUE(anyLineHas(r.console().errorLines(), where)) << where;
+  }
+}
+
+TEST(RuntimeErrorReport, AFaultOfTheProgramKeepsItsOwnMessage) {
+  // A file system that fails as no DosError does: the program's own fault,
+  // whose description holds a line end.
+  class Faulty final : public platform::FileSystemWrapper {
+   public:
+    using FileSystemWrapper::FileSystemWrapper;
+    platform::DosResult<std::unique_ptr<platform::File>> open(std::string_view path,
+                                                              platform::OpenMode mode) override {
+      if (path.ends_with("USERS.BBS")) throw std::logic_error("record 7 of 3\nwas asked for");
+      return FileSystemWrapper::open(path, mode);
+    }
+  };
+  BoardRun r;
+  Faulty files(r.files());
+  EXPECT_EQ(r.runWords({r.configPath(), "TOPUL"}, files), 3);
+  EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.ERR"),
+            "\r\nAt 14:03:09 On 01-05-97 KORVA 2.10 Encountered a Fatal Error\r\n"
+            "Error Code     : 204\r\n"
+            "Address        : NIL\r\n"
+            "Error Message  : Invalid Pointer Operation\r\n");
+  const auto log = r.korvaLogLines();
+  EXPECT_TRUE(anyLineHas(log, "KORVA ! Runtime error 204 at NIL: record 7 of 3 was asked for"));
+  EXPECT_TRUE(anyLineHas(r.console().errorLines(), "Runtime error 204 at NIL: record 7 of 3 was asked for"));
+}
+
 TEST(RuntimeErrorReport, ReportThatCannotBeWrittenStillSavesStateAndMergesTheLog) {
   const std::uint64_t failing = writeOfLogLine(kTaskLine);
   ASSERT_GT(failing, 0u);
@@ -120,7 +209,7 @@ TEST(RuntimeErrorReport, ReportThatCannotBeWrittenStillSavesStateAndMergesTheLog
   ASSERT_NE(first, screen.end());
   ASSERT_LE(first + 4, screen.end());
   EXPECT_EQ(*(first + 1), "Error Code     : 101");
-  EXPECT_EQ(*(first + 2), "Address        : " + platform::codeAddress("frame/text_file:write"));
+  EXPECT_EQ(*(first + 2), "Address        : " + platform::codeAddress("run/text_file:write-in-flush-buffer"));
   EXPECT_EQ(*(first + 3), "Error Message  : Disk Write Error - Disk full");
   EXPECT_EQ(readFileText(r.board.hostRoot() / "KORVA.DAT").size(), 1284u);
   const auto log = r.korvaLogLines();

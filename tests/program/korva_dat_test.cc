@@ -287,7 +287,7 @@ TEST(KorvaDatFile, ASaveThatCannotHaveTheLockIsLoggedAndKeepsTheFile) {
   const auto before = readFileBytes(r.board.hostRoot() / "KORVA.DAT");
   auto p = r.platform();
   auto ctx = startedRun(p, r);
-  auto held = std::move(r.files().open("C:\\KORVA.DAT")).orThrow("test");
+  auto held = std::move(r.files().open("C:\\KORVA.DAT")).orThrow("test:step");
   ASSERT_TRUE(held->lockRegion(kUpdateTurnOffset, 1));
   ctx->korvaDat.requestLogLines = 99;
   run::saveKorvaDat(*ctx);

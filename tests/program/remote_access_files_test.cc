@@ -147,7 +147,7 @@ TEST(PathFallBacks, InvalidSettingsFallBackToTheSystemPathWithOneLineEach) {
   };
   EXPECT_EQ(logged, expected);
   // The file itself is never written.
-  auto onDisk = std::move(loadConfiguration(r.files(), r.configPath())).orThrow("test");
+  auto onDisk = std::move(loadConfiguration(r.files(), r.configPath())).orThrow("test:step");
   EXPECT_EQ(onDisk.record.topCallersBulletin.text(), "C:\\NOWHERE\\TOPCALL");
 }
 

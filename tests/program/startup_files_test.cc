@@ -91,7 +91,7 @@ TEST_F(MenuControlFile, ShownAsAStartUpStep) {
 TEST_F(MenuControlFile, TemporaryFileOfACopyWorkingNowIsLeftToIt) {
   // Another copy started from the same directory is writing Korva.Tmp.
   writeFileText(r.board.hostRoot() / "Korva.Tmp", "C:\\RA\\MENUS\\HALF");
-  auto held = std::move(r.files().open("C:\\Korva.Tmp")).orThrow("test");
+  auto held = std::move(r.files().open("C:\\Korva.Tmp")).orThrow("test:step");
   writeFileText(menscr(), "A\r\n\r\nB\r\n");
   auto p = r.platform();
   run::RunContext ctx(p);

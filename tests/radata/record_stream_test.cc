@@ -102,12 +102,12 @@ TEST(BlockWriter, WritesEveryByteInOrderWithOrWithoutAThreadOfItsOwn) {
     auto file = disk.create("OUT.BIN", anyThread);
     auto source = disk.create("SOURCE.BIN", false);
     const std::string copied(10000, 'c');
-    source->writeAll(asBytes(copied), "test");
+    source->writeAll(asBytes(copied), "test:step");
     ASSERT_TRUE(source->seek(0).ok());
 
     std::string expected;
     {
-      BlockWriter writer(*file, kBlock, "test");
+      BlockWriter writer(*file, kBlock, "test:step");
       writer.writeBehind();
       for (const auto& piece : pieces()) {
         if (piece.size() % 3 == 0) {
@@ -156,7 +156,7 @@ TEST(BlockWriter, StartsItsThreadOnlyWithTheFirstFullBlock) {
   Disk disk;
   auto file = disk.create("OUT.BIN", true);
   const std::size_t before = threadsNow();
-  BlockWriter writer(*file, kBlock, "test");
+  BlockWriter writer(*file, kBlock, "test:step");
   writer.writeBehind();
   const std::string half(kBlock / 2, 'h');
   writer.write(asBytes(half));
@@ -181,7 +181,7 @@ TEST(BlockWriter, StartsItsThreadOnlyWithTheFirstFullBlock) {
 TEST(BlockWriter, AFailedBlockIsReportedByTheNextCallAndNothingIsWrittenAfterIt) {
   Disk disk;
   auto file = disk.create("OUT.BIN", true, 3);
-  BlockWriter writer(*file, kBlock, "test");
+  BlockWriter writer(*file, kBlock, "test:step");
   writer.writeBehind();
   const std::string block(kBlock, 'x');
   const std::string half(kBlock / 2, 'y');
@@ -208,10 +208,10 @@ TEST(BlockWriter, WriteBackIsStartedOnceForEveryByteInOrder) {
     Disk disk;
     auto file = disk.create("OUT.BIN", anyThread);
     const std::string head(1000, 'h');
-    file->writeAll(asBytes(head), "test");
+    file->writeAll(asBytes(head), "test:step");
     std::uint64_t total = head.size();
     {
-      BlockWriter writer(*file, kBlock, "test");
+      BlockWriter writer(*file, kBlock, "test:step");
       writer.startWriteBackEvery(3 * kBlock);
       writer.writeBehind();
       for (const auto& piece : pieces()) {
@@ -241,7 +241,7 @@ TEST(BlockWriter, FilesOfTheFaultInjectingFileSystemAreWrittenByTheCallerOnly) {
   auto file = std::move(counted.create("C:\\OUT.BIN")).orThrow("test:create");
   EXPECT_FALSE(file->writesFromAnyThread());
   {
-    BlockWriter writer(*file, kBlock, "test");
+    BlockWriter writer(*file, kBlock, "test:step");
     writer.writeBehind();
     for (const auto& piece : pieces()) writer.write(asBytes(piece));
     writer.flush();
@@ -329,7 +329,7 @@ TEST(ReadInPieces, ReadsEveryByteAndHandsOnEachPieceOnce) {
   for (std::size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7 + i / 251);
   {
     auto out = disk.create("IN.BIN", false);
-    out->writeAll(asBytes(content), "test");
+    out->writeAll(asBytes(content), "test:step");
   }
   platform::WorkCrew crew(3);
   for (const bool host : {true, false}) {

@@ -229,7 +229,7 @@ TEST(TextFiles, ReadsCrLfLfAndStopsAtCtrlZ) {
   writeFileText(dir / "T.TXT", "one\r\ntwo\nthree\r\n" + std::string(300, 'x') +
                                    "\r\nlast\x1A"
                                    "after");
-  auto f = std::move(TextFile::openForReading(host.files(), "C:\\T.TXT")).orThrow("test");
+  auto f = std::move(TextFile::openForReading(host.files(), "C:\\T.TXT")).orThrow("test:step");
   std::vector<std::string> lines;
   std::string line;
   while (f.readLine(line)) lines.push_back(line);
@@ -291,7 +291,7 @@ TEST(TextFiles, ReadsEveryLineAsTheRuleSaysAcrossTheReadBlocks) {
     if (round == 5) bytes.resize(bytes.size() - 2);  // the last line without its end
     writeFileText(dir / "T.TXT", bytes);
     for (const std::size_t capacity : {std::size_t{80}, std::size_t{255}}) {
-      auto f = std::move(TextFile::openForReading(host.files(), "C:\\T.TXT")).orThrow("test");
+      auto f = std::move(TextFile::openForReading(host.files(), "C:\\T.TXT")).orThrow("test:step");
       std::vector<std::string> lines;
       std::string line;
       while (f.readLine(line, capacity)) lines.push_back(line);
@@ -300,7 +300,7 @@ TEST(TextFiles, ReadsEveryLineAsTheRuleSaysAcrossTheReadBlocks) {
       for (std::size_t i = 0; i < lines.size(); ++i)
         ASSERT_EQ(lines[i], expected[i]) << "round " << round << ", line " << i;
       // The same lines as views.
-      auto again = std::move(TextFile::openForReading(host.files(), "C:\\T.TXT")).orThrow("test");
+      auto again = std::move(TextFile::openForReading(host.files(), "C:\\T.TXT")).orThrow("test:step");
       std::string_view view;
       std::size_t n = 0;
       while (again.readLineView(view, capacity)) {
