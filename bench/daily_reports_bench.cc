@@ -153,7 +153,8 @@ void BM_DailyReportPaired(benchmark::State& state, const std::string& keyword, c
   fs::remove(colourCopy, ec);
   const double startUpMedian = bench::median(startUpMs);
   std::vector<double> ratios;
-  for (std::size_t i = 0; i < taskMs.size(); ++i) ratios.push_back((taskMs[i] - startUpMedian) / yardstickMs[i]);
+  for (std::size_t i = 0; i < taskMs.size(); ++i)
+    ratios.push_back((taskMs[i] - startUpMedian) / yardstickMs[i]);
   state.counters["log_lines"] = static_cast<double>(b.lines);
   state.counters["start_up_ms"] = startUpMedian;
   state.counters["read_write_sync_ms"] = bench::median(yardstickMs);

@@ -182,15 +182,19 @@ void BulletinPair::writeTableRow(std::string_view f1, std::size_t w1, std::strin
   const std::string white = colourSequence(ansi::kWhite);
   const std::string blue = colourSequence(ansi::kLightBlue);
   const std::string yellow = colourSequence(ansi::kYellow);
-  auto cut = [](std::string_view text, std::size_t width) { return text.substr(0, std::min(text.size(), width)); };
+  auto cut = [](std::string_view text, std::size_t width) {
+    return text.substr(0, std::min(text.size(), width));
+  };
   const std::string_view a = cut(f1, w1), b = cut(f2, w2), c = cut(f3, w3);
   const std::string_view padA = kBlanks.substr(0, w1 - a.size());
   const std::string_view padB = kBlanks.substr(0, w2 - b.size());
   const std::string_view padC = kBlanks.substr(0, w3 - c.size());
-  const std::array<std::string_view, 10> plain = {barBlank, a, padA, barBlank, b, padB, barBlank, c, padC, bar};
+  const std::array<std::string_view, 10> plain = {barBlank, a,        padA, barBlank, b,
+                                                  padB,     barBlank, c,    padC,     bar};
   plain_.writeLine(plain);
-  const std::array<std::string_view, 17> colour = {
-      white, barBlank, blue, a, padA, white, barBlank, yellow, b, padB, white, barBlank, yellow, c, padC, white, bar};
+  const std::array<std::string_view, 17> colour = {white,    barBlank, blue, a,     padA,  white,
+                                                   barBlank, yellow,   b,    padB,  white, barBlank,
+                                                   yellow,   c,        padC, white, bar};
   colour_.writeLine(colour);
 }
 

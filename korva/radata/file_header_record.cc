@@ -19,7 +19,7 @@ constexpr std::size_t kUploaderAt = 21;
 constexpr std::size_t kFileDateAt = 61;
 constexpr std::size_t kLastDownloadAt = 65;
 constexpr std::size_t kTimesDownloadedAt = 69;
-constexpr std::size_t kAttributesAt = 71;
+constexpr std::size_t kAttributesAt = FileHeaderRecord::kAttributesAt;
 constexpr std::size_t kPasswordAt = 72;
 constexpr std::size_t kCostAt = 168;
 

@@ -20,6 +20,7 @@ struct FileHeaderRecord {
   // Where the fields an index record repeats or sums lie in a record.
   static constexpr std::size_t kNameAt = 0;
   static constexpr std::size_t kUploadDateAt = 57;
+  static constexpr std::size_t kAttributesAt = 71;
   static constexpr std::size_t kKeywordsAt = 88;  // keyword k (0-based) at 88 + 16k
   static constexpr std::size_t kKeywordStride = 16;
   static constexpr std::size_t kDescriptionOffsetAt = 170;
