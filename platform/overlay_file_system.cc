@@ -421,6 +421,29 @@ std::optional<std::vector<std::uint8_t>> OverlayFileSystem::originalContentOf(st
   return std::move(*bytes);
 }
 
+DosResult<std::unique_ptr<File>> OverlayFileSystem::openOriginal(std::string_view path) {
+  return below_.open(path, OpenMode{Access::kRead, Share::kDenyNone});
+}
+
+namespace {
+
+// Whether the file below holds exactly `bytes`, read in blocks.
+bool holdsExactly(FileSystem& below, std::string_view path, const std::vector<std::uint8_t>& bytes) {
+  auto file = below.open(path, OpenMode{Access::kRead, Share::kDenyNone});
+  if (!file) return false;
+  std::vector<std::uint8_t> block(1 << 20);
+  std::size_t at = 0;
+  for (;;) {
+    auto got = (*file)->read(block);
+    if (!got) return false;
+    if (*got == 0) return at == bytes.size();
+    if (*got > bytes.size() - at || std::memcmp(block.data(), bytes.data() + at, *got) != 0) return false;
+    at += *got;
+  }
+}
+
+}  // namespace
+
 std::vector<OverlayChange> OverlayFileSystem::changes() {
   std::vector<OverlayChange> out;
   // Files below whose bytes now stand, unchanged, under another name.
@@ -465,7 +488,7 @@ std::vector<OverlayChange> OverlayFileSystem::changes() {
         if (!fileBelow) {
           change.kind = OverlayChange::Kind::kCreated;
           out.push_back(change);
-        } else if (below->size != node->data->size() || originalContentOf(node->dosPath) != *node->data) {
+        } else if (below->size != node->data->size() || !holdsExactly(below_, node->dosPath, *node->data)) {
           change.kind = OverlayChange::Kind::kChanged;
           out.push_back(change);
         }

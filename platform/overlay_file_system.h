@@ -64,6 +64,8 @@ class OverlayFileSystem : public FileSystem {
   [[nodiscard]] std::optional<std::vector<std::uint8_t>> contentOf(std::string_view path);
   // The content of a file below, as it was before the run.
   [[nodiscard]] std::optional<std::vector<std::uint8_t>> originalContentOf(std::string_view path);
+  // The file below, as it was before the run, open for reading (deny none).
+  [[nodiscard]] DosResult<std::unique_ptr<File>> openOriginal(std::string_view path);
 
   struct Node;
 
