@@ -109,11 +109,14 @@ void BM_DryRunPackPaired(benchmark::State& state) {
     ::sync();
     double dry = 0, pack = 0;
     auto runDry = [&] {
-      dry = bench::secondsOf(
-          [&] { dryPeak.push_back(run({korva, "--dry-run", a.board.korvaConfig, "PACK"}, a.root, a.board.env)); });
+      dry = bench::secondsOf([&] {
+        dryPeak.push_back(run({korva, "--dry-run", a.board.korvaConfig, "PACK"}, a.root, a.board.env));
+      });
     };
     auto runPack = [&] {
-      pack = bench::secondsOf([&] { packPeak.push_back(run({korva, a.board.korvaConfig, "PACK"}, a.root, a.board.env)); });
+      pack = bench::secondsOf([&] {
+        packPeak.push_back(run({korva, a.board.korvaConfig, "PACK"}, a.root, a.board.env));
+      });
     };
     if (pair++ % 2 == 0) {
       runDry();

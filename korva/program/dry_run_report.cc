@@ -246,8 +246,10 @@ std::vector<std::string> dryRunReport(platform::OverlayFileSystem& overlay,
          c.kind == OverlayChange::Kind::kRenamed)) {
       // A file missing on either side reads as empty.
       auto before = overlay.openOriginal(c.path);
-      auto after = overlay.open(c.path, platform::OpenMode{platform::Access::kRead, platform::Share::kDenyNone});
-      for (std::string& line : describeHeaderChanges(before ? before->get() : nullptr, after ? after->get() : nullptr))
+      auto after =
+          overlay.open(c.path, platform::OpenMode{platform::Access::kRead, platform::Share::kDenyNone});
+      for (std::string& line :
+           describeHeaderChanges(before ? before->get() : nullptr, after ? after->get() : nullptr))
         lines.push_back(std::move(line));
     }
   }
