@@ -21,7 +21,7 @@ struct Content {
   static constexpr std::uint64_t kBlock = 1 << 16;
   std::uint64_t size = 0;
   std::uint64_t sourceKept = 0;
-  std::map<std::uint64_t, std::vector<std::uint8_t>> blocks;  // by index (offset / kBlock)
+  std::map<std::uint64_t, std::unique_ptr<std::uint8_t[]>> blocks;  // kBlock bytes each, by offset / kBlock
 };
 
 }  // namespace
@@ -86,11 +86,11 @@ class OverlayFile final : public File {
     Content& data = *node_->data;
     for (std::size_t done = 0; done < buf.size();) {
       const std::uint64_t at = position_ + done;
-      auto block = ownBlock(at / Content::kBlock);
-      if (!block) return DosStatus(block.code());
       const std::size_t offset = static_cast<std::size_t>(at % Content::kBlock);
       const std::size_t n = std::min<std::size_t>(buf.size() - done, Content::kBlock - offset);
-      std::memcpy((*block)->data() + offset, buf.data() + done, n);
+      auto block = ownBlock(at / Content::kBlock, offset, n);
+      if (!block) return DosStatus(block.code());
+      std::memcpy(*block + offset, buf.data() + done, n);
       done += n;
     }
     position_ += buf.size();
@@ -117,8 +117,8 @@ class OverlayFile final : public File {
                         data.blocks.end());
       // What lies past the new end reads as zero if the file grows again.
       if (auto last = data.blocks.find(size / Content::kBlock); last != data.blocks.end())
-        std::fill(last->second.begin() + static_cast<std::ptrdiff_t>(size % Content::kBlock),
-                  last->second.end(), std::uint8_t{0});
+        std::fill(last->second.get() + size % Content::kBlock, last->second.get() + Content::kBlock,
+                  std::uint8_t{0});
     }
     data.size = size;
     return {};
@@ -151,19 +151,27 @@ class OverlayFile final : public File {
     return {};
   }
 
-  // The block of the given index in memory, made from what it showed.
-  DosResult<std::vector<std::uint8_t>*> ownBlock(std::uint64_t index) {
+  // The block of the given index in memory, made from what it showed but
+  // for [skipFrom, skipFrom + skipLength), which the caller fills.
+  DosResult<std::uint8_t*> ownBlock(std::uint64_t index, std::size_t skipFrom, std::size_t skipLength) {
     Content& data = *node_->data;
     auto it = data.blocks.find(index);
-    if (it != data.blocks.end()) return &it->second;
-    std::vector<std::uint8_t> block(Content::kBlock, 0);
+    if (it != data.blocks.end()) return it->second.get();
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(Content::kBlock);
     const std::uint64_t start = index * Content::kBlock;
-    if (start < data.sourceKept) {
-      const std::size_t n =
-          static_cast<std::size_t>(std::min<std::uint64_t>(Content::kBlock, data.sourceKept - start));
-      if (DosStatus s = readSource(start, std::span(block).first(n)); !s) return s;
+    const std::size_t fromSource =
+        start < data.sourceKept
+            ? static_cast<std::size_t>(std::min<std::uint64_t>(Content::kBlock, data.sourceKept - start))
+            : 0;
+    if (fromSource > 0) {
+      if (DosStatus s = readSource(start, std::span(block.get(), fromSource)); !s) return s;
     }
-    return &data.blocks.emplace(index, std::move(block)).first->second;
+    // Zero wherever neither the source nor the caller puts bytes.
+    const std::size_t skipEnd = skipFrom + skipLength;
+    if (fromSource < skipFrom) std::fill(block.get() + fromSource, block.get() + skipFrom, std::uint8_t{0});
+    const std::size_t tail = std::max(fromSource, skipEnd);
+    std::fill(block.get() + tail, block.get() + Content::kBlock, std::uint8_t{0});
+    return data.blocks.emplace(index, std::move(block)).first->second.get();
   }
 
   // Bytes [at, at + buf.size()) of the changed content, all within its size.
@@ -175,7 +183,7 @@ class OverlayFile final : public File {
       std::size_t n = std::min<std::size_t>(buf.size() - done, Content::kBlock - offset);
       const auto out = buf.subspan(done, n);
       if (auto it = data.blocks.find(pos / Content::kBlock); it != data.blocks.end()) {
-        std::memcpy(out.data(), it->second.data() + offset, n);
+        std::memcpy(out.data(), it->second.get() + offset, n);
       } else if (pos < data.sourceKept) {
         n = static_cast<std::size_t>(std::min<std::uint64_t>(n, data.sourceKept - pos));
         if (DosStatus s = readSource(pos, out.first(n)); !s) return s;

@@ -81,6 +81,14 @@ std::vector<Entry> allEntries(EntryStream& stream) {
   return entries;
 }
 
+// Names compared as the file system compares them (ASCII letters without
+// regard to case).
+bool sameName(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
 void describeAttributes(const Entry& was, const Entry& is, std::vector<std::string>& lines) {
   if (!(was.attributes & 0x01) && (is.attributes & 0x01)) lines.push_back("    marked   " + is.name);
   if (!(was.attributes & 0x20) && (is.attributes & 0x20)) lines.push_back("    offline  " + is.name);
@@ -97,18 +105,16 @@ std::optional<std::vector<std::string>> describeKeptInOrder(EntryStream& oldStre
   std::vector<std::string> removed;
   std::unordered_set<std::string> removedNames;
   while (auto is = newStream.next()) {
-    const std::string key = platform::dosUpper(is->name);
-    if (removedNames.count(key)) return std::nullopt;
+    if (!removedNames.empty() && removedNames.count(platform::dosUpper(is->name))) return std::nullopt;
     for (;;) {
       auto was = oldStream.next();
       if (!was) return std::nullopt;
-      std::string wasKey = platform::dosUpper(was->name);
-      if (wasKey == key) {
+      if (sameName(was->name, is->name)) {
         describeAttributes(*was, *is, lines);
         break;
       }
       removed.push_back("    removed  " + was->name);
-      removedNames.insert(std::move(wasKey));
+      removedNames.insert(platform::dosUpper(was->name));
     }
   }
   while (auto was = oldStream.next()) removed.push_back("    removed  " + was->name);
