@@ -39,7 +39,7 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
     // An offline entry's file is gone on purpose (XDAYS took it to storage
     // or deleted it): the entry stays so that the listings show it.
     if (FileHeaderRecord::isHeaderLineAt(seen) || testBit(attributes, 0) || testBit(attributes, 5) ||
-        present->holds(FileHeaderRecord::nameOf(seen).text()))
+        present->holds(FileHeaderRecord::nameTextOf(seen)))
       continue;
     if (!writing)
       writing = site.files.open(headerPath, radata::kSharedReadWrite).orThrow("filedb/killorp:open");

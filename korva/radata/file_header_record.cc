@@ -82,6 +82,11 @@ CountedString<12> FileHeaderRecord::nameOf(Encoded bytes) {
   return CountedString<12>::decode(bytes, kNameAt);
 }
 
+std::string_view FileHeaderRecord::nameTextOf(Encoded bytes) {
+  const std::size_t length = std::min<std::size_t>(bytes[kNameAt], CountedString<12>::kCapacity);
+  return {reinterpret_cast<const char*>(bytes.data() + kNameAt + 1), length};
+}
+
 bool FileHeaderRecord::isHeaderLineAt(Encoded bytes) { return bytes[kNameAt] == 0; }
 
 std::uint8_t FileHeaderRecord::attributesOf(Encoded bytes) { return decodeU8(bytes, kAttributesAt); }

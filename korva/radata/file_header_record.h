@@ -72,6 +72,9 @@ struct FileHeaderRecord {
   // changed, without decoding the rest).
   using Encoded = std::span<const std::uint8_t, kSize>;
   [[nodiscard]] static CountedString<12> nameOf(Encoded bytes);
+  // The same name as a view of the record's bytes (its stored length, at
+  // most 12), valid while they are.
+  [[nodiscard]] static std::string_view nameTextOf(Encoded bytes);
   [[nodiscard]] static bool isHeaderLineAt(Encoded bytes);
   [[nodiscard]] static std::uint8_t attributesOf(Encoded bytes);
   [[nodiscard]] static std::uint32_t descriptionOffsetOf(Encoded bytes);
