@@ -50,7 +50,10 @@ struct AreaOnDisk {
   std::unique_ptr<radata::FileDatabaseSite> site;
   std::vector<std::string> names;  // of the listed files
 
-  AreaOnDisk(std::uint32_t entries, std::uint32_t extra, const std::string& tag) {
+  // Every `missingEvery`-th listed file (counting from 1) is left out of
+  // the directory when it is not 0.
+  AreaOnDisk(std::uint32_t entries, std::uint32_t extra, const std::string& tag,
+             std::uint32_t missingEvery = 0) {
     root = fs::temp_directory_path() / ("korva-bench-" + tag + "-" + std::to_string(::getpid()));
     pristine = root.string() + "-pristine";
     fixture::BoardPlan spec;
@@ -73,7 +76,8 @@ struct AreaOnDisk {
                          .value();
       if (!r.name.empty()) names.push_back(r.name.text());
     }
-    for (const auto& n : names) touch(dir / n);
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (missingEvery == 0 || (i + 1) % missingEvery != 0) touch(dir / names[i]);
     for (std::uint32_t i = 0; i < extra; ++i) touch(dir / ("NEW" + std::to_string(i) + ".TXT"));
     fs::create_directories(pristine);
     for (const char* kind : {"HDR", "IDX", "TXT"}) fs::copy_file(live(kind), pristine / kind);
@@ -159,6 +163,61 @@ void copyDurably(const fs::path& source, const fs::path& target) {
   if (::fsync(out) != 0 || ::close(out) != 0 || ::close(in) != 0) std::abort();
   if (std::rename(temporary.c_str(), target.c_str()) != 0) std::abort();
 }
+
+// KILLORP on an area of KORVA_BENCH_ENTRIES entries (100,000 by default;
+// 1000000 for the goal's size) of which every 25th file is missing, side by
+// side with a listing of the directory and a durable copy of the header
+// file (each pair from the same header file as it was before the marks).
+AreaOnDisk& orphanedArea() {
+  const char* text = std::getenv("KORVA_BENCH_ENTRIES");
+  static AreaOnDisk a(text ? static_cast<std::uint32_t>(std::atol(text)) : 100000u, 0, "orphaned", 25);
+  return a;
+}
+
+void BM_KillOrpPaired(benchmark::State& state) {
+  auto& a = orphanedArea();
+  const fs::path copies = a.root / "copies";
+  fs::create_directories(copies);
+  auto yardstick = [&] {
+    benchmark::DoNotOptimize(listDirectory(a.board.areas[0].hostPath));
+    copyDurably(a.live("HDR"), copies / "HDR");
+    const int dir = ::open(copies.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0 || ::fsync(dir) != 0 || ::close(dir) != 0) std::abort();
+  };
+  a.restore();
+  yardstick();
+  const std::uint64_t expected = a.names.size() / 25;
+  std::vector<double> ratios, yardstickMs;
+  int pair = 0;
+  for (auto _ : state) {
+    a.restore();
+    ::sync();
+    double task = 0;
+    double copy = 0;
+    auto runTask = [&] {
+      task = bench::secondsOf([&] {
+        const auto marked =
+            filedb::markOrphanedEntries(*a.site, 1, a.board.areas[0].dosPath, [](std::string_view) {});
+        if (!marked || *marked != expected) std::abort();
+      });
+    };
+    if (pair++ % 2 == 0) {
+      runTask();
+      copy = bench::secondsOf(yardstick);
+    } else {
+      copy = bench::secondsOf(yardstick);
+      runTask();
+    }
+    state.SetIterationTime(task);
+    ratios.push_back(task / copy);
+    yardstickMs.push_back(copy * 1000);
+  }
+  state.counters["entries"] = static_cast<double>(a.names.size());
+  state.counters["marked"] = static_cast<double>(expected);
+  state.counters["list_copy_sync_ms"] = bench::median(yardstickMs);
+  bench::reportRatios(state, "vs_list_copy_sync", ratios);
+}
+BENCHMARK(BM_KillOrpPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_AddMsng(benchmark::State& state) {
   auto& a = addArea();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/dos_name.h"
@@ -9,15 +10,31 @@
 
 namespace korva::platform {
 
+namespace {
+
+// What a file of the overlay holds once the run changed it: the file below
+// (the node's source) with the run's writes over it.  Only the blocks the
+// run wrote are kept in memory; every other byte is the source's (below
+// sourceKept) or zero (a file extended by truncate, or created anew).
+// Bytes of a block past the file's size are always zero.
+struct Content {
+  static constexpr std::uint64_t kBlock = 1 << 16;
+  std::uint64_t size = 0;
+  std::uint64_t sourceKept = 0;
+  std::map<std::uint64_t, std::unique_ptr<std::uint8_t[]>> blocks;  // kBlock bytes each, by offset / kBlock
+};
+
+}  // namespace
+
 struct OverlayFileSystem::Node {
   enum class State { kAbsent, kFile, kDirectory };
   State state = State::kAbsent;
   std::string dosPath;    // the name the run gave it last
   std::string directory;  // key of its directory
   std::string name;       // last component as written
-  // The content in memory, or null while it is still the file below at
+  // What the run changed, or null while it is still the file below at
   // sourcePath (read in place until the first change).
-  std::shared_ptr<std::vector<std::uint8_t>> data;
+  std::shared_ptr<Content> data;
   std::string sourcePath;
   std::string sourceKey;
   std::optional<std::uint32_t> stamp;
@@ -55,21 +72,29 @@ class OverlayFile final : public File {
       if (got) position_ += *got;
       return got;
     }
-    const std::vector<std::uint8_t>& data = *node_->data;
-    if (position_ >= data.size()) return std::size_t{0};
+    const Content& data = *node_->data;
+    if (position_ >= data.size) return std::size_t{0};
     const std::size_t n =
-        static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), data.size() - position_));
-    std::memcpy(buf.data(), data.data() + position_, n);
+        static_cast<std::size_t>(std::min<std::uint64_t>(buf.size(), data.size - position_));
+    if (DosStatus s = readContent(position_, buf.first(n)); !s) return s;
     position_ += n;
     return n;
   }
   DosStatus write(std::span<const std::uint8_t> buf) override {
     if (!writable_) return DosStatus(dos::kAccessDenied);
     if (DosStatus s = materialise(); !s) return s;
-    std::vector<std::uint8_t>& data = *node_->data;
-    if (data.size() < position_ + buf.size()) data.resize(position_ + buf.size());
-    if (!buf.empty()) std::memcpy(data.data() + position_, buf.data(), buf.size());
+    Content& data = *node_->data;
+    for (std::size_t done = 0; done < buf.size();) {
+      const std::uint64_t at = position_ + done;
+      const std::size_t offset = static_cast<std::size_t>(at % Content::kBlock);
+      const std::size_t n = std::min<std::size_t>(buf.size() - done, Content::kBlock - offset);
+      auto block = ownBlock(at / Content::kBlock, offset, n);
+      if (!block) return DosStatus(block.code());
+      std::memcpy(*block + offset, buf.data() + done, n);
+      done += n;
+    }
     position_ += buf.size();
+    data.size = std::max(data.size, position_);
     return {};
   }
   DosStatus seek(std::uint64_t offset) override {
@@ -78,14 +103,24 @@ class OverlayFile final : public File {
   }
   DosResult<std::uint64_t> position() override { return position_; }
   DosResult<std::uint64_t> size() override {
-    if (node_->data) return static_cast<std::uint64_t>(node_->data->size());
+    if (node_->data) return node_->data->size;
     if (!below_) return std::uint64_t{0};
     return below_->size();
   }
   DosStatus truncate(std::uint64_t size) override {
     if (!writable_) return DosStatus(dos::kAccessDenied);
     if (DosStatus s = materialise(); !s) return s;
-    node_->data->resize(size);
+    Content& data = *node_->data;
+    if (size < data.size) {
+      data.sourceKept = std::min(data.sourceKept, size);
+      data.blocks.erase(data.blocks.lower_bound((size + Content::kBlock - 1) / Content::kBlock),
+                        data.blocks.end());
+      // What lies past the new end reads as zero if the file grows again.
+      if (auto last = data.blocks.find(size / Content::kBlock); last != data.blocks.end())
+        std::fill(last->second.get() + size % Content::kBlock, last->second.get() + Content::kBlock,
+                  std::uint8_t{0});
+    }
+    data.size = size;
     return {};
   }
   DosStatus flush() override { return {}; }
@@ -102,15 +137,73 @@ class OverlayFile final : public File {
   [[nodiscard]] const std::string& dosPath() const override { return dosPath_; }
 
  private:
+  // From the first change on, the node keeps what the run changed over
+  // the file below.
   DosStatus materialise() {
     if (node_->data) return {};
-    if (!below_) {
-      node_->data = std::make_shared<std::vector<std::uint8_t>>();
-      return {};
+    auto content = std::make_shared<Content>();
+    if (below_) {
+      auto size = below_->size();
+      if (!size) return DosStatus(size.code());
+      content->size = content->sourceKept = *size;
     }
-    auto bytes = readWhole(*below_);
-    if (!bytes) return DosStatus(bytes.code());
-    node_->data = std::make_shared<std::vector<std::uint8_t>>(std::move(*bytes));
+    node_->data = std::move(content);
+    return {};
+  }
+
+  // The block of the given index in memory, made from what it showed but
+  // for [skipFrom, skipFrom + skipLength), which the caller fills.
+  DosResult<std::uint8_t*> ownBlock(std::uint64_t index, std::size_t skipFrom, std::size_t skipLength) {
+    Content& data = *node_->data;
+    auto it = data.blocks.find(index);
+    if (it != data.blocks.end()) return it->second.get();
+    auto block = std::make_unique_for_overwrite<std::uint8_t[]>(Content::kBlock);
+    const std::uint64_t start = index * Content::kBlock;
+    const std::size_t fromSource =
+        start < data.sourceKept
+            ? static_cast<std::size_t>(std::min<std::uint64_t>(Content::kBlock, data.sourceKept - start))
+            : 0;
+    if (fromSource > 0) {
+      if (DosStatus s = readSource(start, std::span(block.get(), fromSource)); !s) return s;
+    }
+    // Zero wherever neither the source nor the caller puts bytes.
+    const std::size_t skipEnd = skipFrom + skipLength;
+    if (fromSource < skipFrom) std::fill(block.get() + fromSource, block.get() + skipFrom, std::uint8_t{0});
+    const std::size_t tail = std::max(fromSource, skipEnd);
+    std::fill(block.get() + tail, block.get() + Content::kBlock, std::uint8_t{0});
+    return data.blocks.emplace(index, std::move(block)).first->second.get();
+  }
+
+  // Bytes [at, at + buf.size()) of the changed content, all within its size.
+  DosStatus readContent(std::uint64_t at, std::span<std::uint8_t> buf) {
+    const Content& data = *node_->data;
+    for (std::size_t done = 0; done < buf.size();) {
+      const std::uint64_t pos = at + done;
+      const std::size_t offset = static_cast<std::size_t>(pos % Content::kBlock);
+      std::size_t n = std::min<std::size_t>(buf.size() - done, Content::kBlock - offset);
+      const auto out = buf.subspan(done, n);
+      if (auto it = data.blocks.find(pos / Content::kBlock); it != data.blocks.end()) {
+        std::memcpy(out.data(), it->second.get() + offset, n);
+      } else if (pos < data.sourceKept) {
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, data.sourceKept - pos));
+        if (DosStatus s = readSource(pos, out.first(n)); !s) return s;
+      } else {
+        std::fill(out.begin(), out.end(), std::uint8_t{0});
+      }
+      done += n;
+    }
+    return {};
+  }
+
+  DosStatus readSource(std::uint64_t at, std::span<std::uint8_t> buf) {
+    if (!below_) return DosStatus(dos::kDiskRead);
+    if (DosStatus s = below_->seek(at); !s) return s;
+    for (std::size_t have = 0; have < buf.size();) {
+      auto got = below_->read(buf.subspan(have));
+      if (!got) return DosStatus(got.code());
+      if (*got == 0) return DosStatus(dos::kDiskRead);
+      have += *got;
+    }
     return {};
   }
 
@@ -193,6 +286,11 @@ DosResult<std::unique_ptr<File>> OverlayFileSystem::openNode(Node& node, OpenMod
     auto opened = below_.open(node.sourcePath, OpenMode{Access::kRead, mode.share});
     if (!opened) return DosStatus(opened.code());
     below = std::move(*opened);
+  } else if (node.data->sourceKept > 0) {
+    // The bytes the run has not changed are still read from below.
+    auto opened = below_.open(node.sourcePath, OpenMode{Access::kRead, Share::kDenyNone});
+    if (!opened) return DosStatus(opened.code());
+    below = std::move(*opened);
   }
   const std::string key = node.directory + "/" + dosUpper(node.name);
   return std::unique_ptr<File>(std::make_unique<OverlayFile>(nodes_.at(key), std::move(below), node.dosPath,
@@ -225,7 +323,7 @@ DosResult<std::unique_ptr<File>> OverlayFileSystem::create(std::string_view path
   node->dosPath = std::string(path);
   node->directory = where->directory;
   node->name = where->name;
-  node->data = std::make_shared<std::vector<std::uint8_t>>();
+  node->data = std::make_shared<Content>();
   nodes_[where->key] = node;
   return std::unique_ptr<File>(
       std::make_unique<OverlayFile>(node, nullptr, node->dosPath, mode.access != Access::kRead));
@@ -373,7 +471,7 @@ DosResult<DirEntry> OverlayFileSystem::stat(std::string_view path) {
   }
   DirEntry entry{node->name, attr::kArchive, 0, node->stamp.value_or(0)};
   if (node->data) {
-    entry.size = node->data->size();
+    entry.size = node->data->size;
   } else {
     auto source = below_.stat(node->sourcePath);
     if (!source) return source;
@@ -409,8 +507,12 @@ std::optional<std::vector<std::uint8_t>> OverlayFileSystem::contentOf(std::strin
   Node* node = nodeAt(where->key);
   if (!node) return originalContentOf(path);
   if (node->state != Node::State::kFile) return std::nullopt;
-  if (node->data) return *node->data;
-  return originalContentOf(node->sourcePath);
+  if (!node->data) return originalContentOf(node->sourcePath);
+  auto file = openNode(*node, OpenMode{Access::kRead, Share::kDenyNone});
+  if (!file) return std::nullopt;
+  auto bytes = readWhole(**file);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
 }
 
 std::optional<std::vector<std::uint8_t>> OverlayFileSystem::originalContentOf(std::string_view path) {
@@ -419,6 +521,42 @@ std::optional<std::vector<std::uint8_t>> OverlayFileSystem::originalContentOf(st
   auto bytes = readWhole(**file);
   if (!bytes) return std::nullopt;
   return std::move(*bytes);
+}
+
+DosResult<std::unique_ptr<File>> OverlayFileSystem::openOriginal(std::string_view path) {
+  return below_.open(path, OpenMode{Access::kRead, Share::kDenyNone});
+}
+
+namespace {
+
+// Whether two files hold the same bytes, read in blocks from their start.
+bool sameBytes(File& a, File& b) {
+  if (!a.seek(0) || !b.seek(0)) return false;
+  std::vector<std::uint8_t> left(1 << 20);
+  std::vector<std::uint8_t> right(1 << 20);
+  for (;;) {
+    auto got = a.read(left);
+    if (!got) return false;
+    std::size_t have = 0;
+    while (have < *got) {
+      auto more = b.read(std::span(right).subspan(have, *got - have));
+      if (!more || *more == 0) return false;
+      have += *more;
+    }
+    if (*got == 0) {
+      auto rest = b.read(std::span(right).first(1));
+      return rest && *rest == 0;
+    }
+    if (std::memcmp(left.data(), right.data(), *got) != 0) return false;
+  }
+}
+
+}  // namespace
+
+bool OverlayFileSystem::sameAsBelow(Node& node) {
+  auto now = openNode(node, OpenMode{Access::kRead, Share::kDenyNone});
+  auto was = below_.open(node.dosPath, OpenMode{Access::kRead, Share::kDenyNone});
+  return now && was && sameBytes(**now, **was);
 }
 
 std::vector<OverlayChange> OverlayFileSystem::changes() {
@@ -461,11 +599,11 @@ std::vector<OverlayChange> OverlayFileSystem::changes() {
           out.push_back(change);
           break;
         }
-        change.newSize = node->data->size();
+        change.newSize = node->data->size;
         if (!fileBelow) {
           change.kind = OverlayChange::Kind::kCreated;
           out.push_back(change);
-        } else if (below->size != node->data->size() || originalContentOf(node->dosPath) != *node->data) {
+        } else if (below->size != node->data->size || !sameAsBelow(*node)) {
           change.kind = OverlayChange::Kind::kChanged;
           out.push_back(change);
         }

@@ -4,8 +4,9 @@
 // of korva runs its tasks over one, then reports what the run would have
 // changed.
 //
-// A file below is read in place until the first change to it; only then is
-// its content copied into memory.  Opens keep their sharing mode against the
+// A file below is read in place; from the first change to it on, the
+// blocks the run wrote are kept in memory over it, never a copy of the
+// whole file.  Opens keep their sharing mode against the
 // files below, so another program's hold on a file (a node's deny-none open,
 // a region lock) is seen as in a real run.
 #pragma once
@@ -64,6 +65,8 @@ class OverlayFileSystem : public FileSystem {
   [[nodiscard]] std::optional<std::vector<std::uint8_t>> contentOf(std::string_view path);
   // The content of a file below, as it was before the run.
   [[nodiscard]] std::optional<std::vector<std::uint8_t>> originalContentOf(std::string_view path);
+  // The file below, as it was before the run, open for reading (deny none).
+  [[nodiscard]] DosResult<std::unique_ptr<File>> openOriginal(std::string_view path);
 
   struct Node;
 
@@ -80,6 +83,8 @@ class OverlayFileSystem : public FileSystem {
   [[nodiscard]] Node* fileNode(const Location& where, std::string_view path);
   DosResult<std::unique_ptr<File>> openNode(Node& node, OpenMode mode);
   [[nodiscard]] bool directoryExists(const std::string& dosDirectory);
+  // Whether a changed file holds again the bytes the file below of its name has.
+  [[nodiscard]] bool sameAsBelow(Node& node);
 
   FileSystem& below_;
   std::map<std::string, std::shared_ptr<Node>> nodes_;

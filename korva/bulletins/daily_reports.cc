@@ -65,8 +65,8 @@ void runDailyReport(RunContext& ctx, TransferDirection direction) {
   while (log->readLine(line, radata::kReportLineLength)) {
     user.take(line);
     if (auto transfer = radata::parseTransfer(line, report.trigger))
-      pair->write(tableRow(user.name(), kUserWidth, transfer->protocol, kProtocolWidth, transfer->fileName,
-                           kFileWidth));
+      pair->writeTableRow(user.name(), kUserWidth, transfer->protocol, kProtocolWidth, transfer->fileName,
+                          kFileWidth);
   }
   pair->write(borderLine(kTransferBox, Border::kBottom));
   pair->close();

@@ -15,15 +15,21 @@ namespace korva::filedb {
 // A name in capitals (ASCII letters only, as the file system compares).
 [[nodiscard]] std::string asciiUpper(std::string_view name);
 
+// Hashes names held as strings and looked up as views alike.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+
 struct AreaDirectory {
   // Every plain file under its host name (hidden ones, whose host name
   // begins with a dot, left out), in the order the directory gives.
   std::vector<std::string> files;
   // The capitals of each of those names.
-  std::unordered_set<std::string> upperNames;
+  std::unordered_set<std::string, NameHash, std::equal_to<>> upperNames;
 
   // A file of this name, without regard to letter case.
-  [[nodiscard]] bool holds(std::string_view name) const { return upperNames.count(asciiUpper(name)) != 0; }
+  [[nodiscard]] bool holds(std::string_view name) const;
 };
 
 // The directory's plain files; nothing when it cannot be listed (missing,

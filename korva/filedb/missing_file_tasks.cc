@@ -28,9 +28,10 @@ constexpr std::uint64_t kMemoryNeeded = 55384;
 // Longest description file read: its text is cut to 255 characters anyway.
 constexpr std::size_t kDescriptionFileLimit = 64 * 1024;
 
-// The members asked for: archivers on this host compare member names with
-// regard to letter case, so both spellings are named; the files that came
-// out are then looked for without regard to case.
+// The members asked for: arj and lhasa compare member names with regard to
+// letter case, so both spellings are named (unzip given -C is asked once
+// for each); the files that came out are then looked for without regard
+// to case.
 constexpr std::string_view kDescriptionMembers = "FILE_ID.DIZ DESC.SDI file_id.diz desc.sdi";
 
 // The first 64 KB of a file that came out of an archive, never through a

@@ -34,26 +34,24 @@ std::optional<std::uint64_t> markOrphanedEntries(const radata::FileDatabaseSite&
   radata::BlockReader reader(*reading, 1 << 20, "filedb/orphans:read-in-mark-orphaned-entries-1");
   std::uint64_t marked = 0;
   for (std::uint64_t i = 0;; ++i) {
-    auto read = reader.nextRecord<FileHeaderRecord>();
-    if (!read) break;
-    const FileHeaderRecord& seen = *read;
+    const auto bytes = reader.next(FileHeaderRecord::kSize);
+    if (bytes.size() < FileHeaderRecord::kSize) break;
+    const FileHeaderRecord::Encoded seen(bytes.data(), FileHeaderRecord::kSize);
+    const std::uint8_t attributes = FileHeaderRecord::attributesOf(seen);
     // An offline entry's file is gone on purpose (XDAYS took it to storage
     // or deleted it): the entry stays so that the listings show it.
-    if (seen.name.empty() || testBit(seen.attributes, 0) || testBit(seen.attributes, 5) ||
-        present->holds(seen.name.text()))
+    if (FileHeaderRecord::isHeaderLineAt(seen) || testBit(attributes, 0) || testBit(attributes, 5) ||
+        present->holds(FileHeaderRecord::nameTextOf(seen)))
       continue;
     if (!writing)
       writing = site.files.open(headerPath, radata::kSharedReadWrite)
                     .orThrow("filedb/orphans:open-in-mark-orphaned-entries-2");
-    // The record as it is now (a node may have changed it meanwhile), marked.
-    std::array<std::uint8_t, FileHeaderRecord::kSize> current{};
-    writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/orphans:seek-in-mark-orphaned-entries-1");
-    writing->readExact(current, "filedb/orphans:read-in-mark-orphaned-entries-2");
-    FileHeaderRecord record = FileHeaderRecord::decode(current);
-    if (testBit(record.attributes, 5) || record.name.text() != seen.name.text()) continue;
-    record.attributes = setBit(record.attributes, 0);
-    writing->seek(i * FileHeaderRecord::kSize).orThrow("filedb/orphans:seek-in-mark-orphaned-entries-2");
-    writing->writeAll(record.encode(), "filedb/orphans:write");
+    // Only the attribute byte is written: the rest of the record, which a
+    // node may be updating meanwhile, stays byte for byte as it is.
+    const std::array<std::uint8_t, 1> mark = {setBit(attributes, 0)};
+    writing->seek(i * FileHeaderRecord::kSize + FileHeaderRecord::kAttributesAt)
+        .orThrow("filedb/orphans:seek-in-mark-orphaned-entries-1");
+    writing->writeAll(mark, "filedb/orphans:write");
     ++marked;
   }
   if (writing) writing->close().orThrow("filedb/orphans:close");

@@ -1,5 +1,5 @@
 // KILLORP on one area: file entries whose files are gone from the area's
-// directory are marked for deletion, in place, one whole record per write.
+// directory are marked for deletion, in place, by their attribute byte alone.
 #pragma once
 
 #include <cstdint>

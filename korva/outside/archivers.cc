@@ -84,6 +84,16 @@ std::string programBase(std::string_view program) {
   return base;
 }
 
+// Whether the extract program compares member names without regard to
+// letter case: unzip given -C (alone or among other one-letter options).
+bool matchesNamesWithoutCase(const run::ArchiverTableEntry& entry) {
+  if (programBase(entry.extractProgram) != "unzip") return false;
+  for (const std::string& word : splitWords(entry.extractParameters))
+    if (word.size() > 1 && word[0] == '-' && word[1] != '-' && word.find('C') != std::string::npos)
+      return true;
+  return false;
+}
+
 // True when the files operand is every file of one directory ("W\*.*").
 bool isWholeDirectory(std::string_view files) {
   auto words = splitWords(files);
@@ -377,12 +387,24 @@ void ExtractedArchive::unpack(const run::ArchiverTableEntry& entry, std::string_
     }
     return any;
   };
+  const bool caseBlind = matchesNamesWithoutCase(entry);
   std::vector<std::string> names;
-  for (const std::string& member : patterns)
-    if (!platform::hasWildcards(member)) names.push_back(member);
+  for (const std::string& member : patterns) {
+    if (platform::hasWildcards(member)) continue;
+    // One spelling is enough where the archiver compares without case.
+    if (caseBlind && std::any_of(names.begin(), names.end(), [&](const std::string& named) {
+          return platform::dosUpper(named) == platform::dosUpper(member);
+        }))
+      continue;
+    names.push_back(member);
+  }
   if (!names.empty()) {
     runArchiver(entry, archive, names, use);
     if (keepWanted() || !outcome_.started || outcome_.endedAbnormally) return;
+    // That run already found every member of those names there is.
+    const bool allNamed = std::none_of(patterns.begin(), patterns.end(),
+                                       [](const std::string& p) { return platform::hasWildcards(p); });
+    if (caseBlind && allNamed) return;
   }
   // Archivers compare member names in their own way (some store them in
   // small letters, some match case exactly): without a match by name, every

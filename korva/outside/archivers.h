@@ -198,7 +198,10 @@ class ExtractedArchive {
 // directory under workDirectory.  `members` is "*.*" (every member) or
 // names / DOS patterns separated by blanks: names are passed to the
 // archiver (when none of them comes out that way, as archivers differ in
-// how they compare member names, every member is unpacked), and afterwards
+// how they compare member names, every member is unpacked; not so where
+// the archiver compares without regard to case, unzip given -C, and only
+// names were asked for: its one run found what there is, and it is given
+// each name in one spelling), and afterwards
 // only the files that match one of them (DOS's rules, without regard to
 // case) are kept.  Nothing when no table entry
 // matches the archive's extension (nothing runs, no line).  When the

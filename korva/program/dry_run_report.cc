@@ -1,8 +1,11 @@
 #include "korva/program/dry_run_report.h"
 
 #include <algorithm>
-#include <map>
+#include <cstring>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "korva/radata/file_header_record.h"
 #include "platform/dos_path.h"
@@ -18,16 +21,106 @@ struct Entry {
   std::uint8_t attributes = 0;
 };
 
-std::vector<Entry> fileEntries(const std::vector<std::uint8_t>& file) {
-  std::vector<Entry> entries;
-  // A final piece shorter than a record ends the records.
-  for (std::size_t at = 0;
-       const auto record = radata::FileHeaderRecord::decode(std::span<const std::uint8_t>(file).subspan(at));
-       at += radata::FileHeaderRecord::kSize) {
-    if (record->isHeaderLine()) continue;
-    entries.push_back({std::string(record->name.text()), record->attributes});
+using radata::FileHeaderRecord;
+
+// The file entries of a header file read in blocks from its start; a final
+// piece shorter than a record ends the records.
+class EntryStream {
+ public:
+  // A null file reads as an empty one.
+  explicit EntryStream(platform::File* file) : file_(file) {}
+
+  // The next entry that is no header line, or nothing at the end.
+  std::optional<Entry> next() {
+    for (;;) {
+      if (end_ - at_ < FileHeaderRecord::kSize && !refill()) return std::nullopt;
+      const FileHeaderRecord::Encoded record(buffer_.data() + at_, FileHeaderRecord::kSize);
+      at_ += FileHeaderRecord::kSize;
+      if (FileHeaderRecord::isHeaderLineAt(record)) continue;
+      return Entry{FileHeaderRecord::nameOf(record).text(), FileHeaderRecord::attributesOf(record)};
+    }
   }
+
+  // Back to the first record.
+  void restart() {
+    if (file_) file_->seek(0).orThrow("program/dry_run_report:seek");
+    at_ = end_ = 0;
+    atEnd_ = false;
+  }
+
+ private:
+  bool refill() {
+    if (atEnd_ || !file_) return false;
+    const std::size_t left = end_ - at_;
+    std::memmove(buffer_.data(), buffer_.data() + at_, left);
+    at_ = 0;
+    end_ = left;
+    while (end_ < buffer_.size()) {
+      auto got = file_->read(std::span(buffer_).subspan(end_));
+      if (!got)
+        platform::throwDosError(got.code(), "program/dry_run_report:read", "reading", file_->dosPath());
+      if (*got == 0) {
+        atEnd_ = true;
+        break;
+      }
+      end_ += *got;
+    }
+    return end_ >= FileHeaderRecord::kSize;
+  }
+
+  platform::File* file_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(FileHeaderRecord::kSize * 4096);
+  std::size_t at_ = 0;
+  std::size_t end_ = 0;
+  bool atEnd_ = false;
+};
+
+std::vector<Entry> allEntries(EntryStream& stream) {
+  stream.restart();
+  std::vector<Entry> entries;
+  while (auto entry = stream.next()) entries.push_back(std::move(*entry));
   return entries;
+}
+
+// Names compared as the file system compares them (ASCII letters without
+// regard to case).
+bool sameName(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return upper(x) == upper(y); });
+}
+
+void describeAttributes(const Entry& was, const Entry& is, std::vector<std::string>& lines) {
+  if (!(was.attributes & 0x01) && (is.attributes & 0x01)) lines.push_back("    marked   " + is.name);
+  if (!(was.attributes & 0x20) && (is.attributes & 0x20)) lines.push_back("    offline  " + is.name);
+}
+
+// The changes when the new file holds the old one's entries in their order
+// with some left out (what PACK and KILLHEAD leave): each new entry paired
+// with the first old one of its name from where the last pairing stopped.
+// Nothing when that does not hold, or when it would pair an entry other
+// than by the order of the entries of its name; the caller then compares
+// the whole files.
+std::optional<std::vector<std::string>> describeKeptInOrder(EntryStream& oldStream, EntryStream& newStream) {
+  std::vector<std::string> lines;
+  std::vector<std::string> removed;
+  std::unordered_set<std::string> removedNames;
+  while (auto is = newStream.next()) {
+    if (!removedNames.empty() && removedNames.count(platform::dosUpper(is->name))) return std::nullopt;
+    for (;;) {
+      auto was = oldStream.next();
+      if (!was) return std::nullopt;
+      if (sameName(was->name, is->name)) {
+        describeAttributes(*was, *is, lines);
+        break;
+      }
+      removed.push_back("    removed  " + was->name);
+      removedNames.insert(platform::dosUpper(was->name));
+    }
+  }
+  while (auto was = oldStream.next()) removed.push_back("    removed  " + was->name);
+  lines.insert(lines.end(), std::make_move_iterator(removed.begin()), std::make_move_iterator(removed.end()));
+  return lines;
 }
 
 // Positions (into `sequence`) of a longest rising run of values: the records
@@ -105,14 +198,16 @@ std::vector<std::string> appendedLines(const std::vector<std::uint8_t>& before,
 
 }  // namespace
 
-std::vector<std::string> describeHeaderChanges(const std::vector<std::uint8_t>& before,
-                                               const std::vector<std::uint8_t>& after) {
-  const std::vector<Entry> old = fileEntries(before);
-  const std::vector<Entry> now = fileEntries(after);
+std::vector<std::string> describeHeaderChanges(platform::File* before, platform::File* after) {
+  EntryStream oldStream(before);
+  EntryStream newStream(after);
+  if (auto inOrder = describeKeptInOrder(oldStream, newStream)) return std::move(*inOrder);
+  const std::vector<Entry> old = allEntries(oldStream);
+  const std::vector<Entry> now = allEntries(newStream);
   // Records of the same name are paired in their order.
-  std::map<std::string, std::vector<std::size_t>> oldByName;
+  std::unordered_map<std::string, std::vector<std::size_t>> oldByName;
   for (std::size_t i = 0; i < old.size(); ++i) oldByName[platform::dosUpper(old[i].name)].push_back(i);
-  std::map<std::string, std::size_t> used;
+  std::unordered_map<std::string, std::size_t> used;
   std::vector<bool> oldPaired(old.size(), false);
   std::vector<std::size_t> commonOld;  // old positions of common records, in the new order
   std::vector<std::size_t> commonNew;
@@ -133,10 +228,8 @@ std::vector<std::string> describeHeaderChanges(const std::vector<std::uint8_t>& 
   }
   const std::vector<bool> kept = keptOrder(commonOld);
   for (std::size_t k = 0; k < commonOld.size(); ++k) {
-    const Entry& was = old[commonOld[k]];
     const Entry& is = now[commonNew[k]];
-    if (!(was.attributes & 0x01) && (is.attributes & 0x01)) lines.push_back("    marked   " + is.name);
-    if (!(was.attributes & 0x20) && (is.attributes & 0x20)) lines.push_back("    offline  " + is.name);
+    describeAttributes(old[commonOld[k]], is, lines);
     if (!kept[k]) lines.push_back("    moved    " + is.name);
   }
   for (std::size_t j = 0; j < old.size(); ++j)
@@ -158,9 +251,13 @@ std::vector<std::string> dryRunReport(platform::OverlayFileSystem& overlay,
     if (isHeaderFile(c.path) &&
         (c.kind == OverlayChange::Kind::kChanged || c.kind == OverlayChange::Kind::kCreated ||
          c.kind == OverlayChange::Kind::kRenamed)) {
-      const auto before = overlay.originalContentOf(c.path).value_or(std::vector<std::uint8_t>{});
-      const auto after = overlay.contentOf(c.path).value_or(std::vector<std::uint8_t>{});
-      for (std::string& line : describeHeaderChanges(before, after)) lines.push_back(std::move(line));
+      // A file missing on either side reads as empty.
+      auto before = overlay.openOriginal(c.path);
+      auto after =
+          overlay.open(c.path, platform::OpenMode{platform::Access::kRead, platform::Share::kDenyNone});
+      for (std::string& line :
+           describeHeaderChanges(before ? before->get() : nullptr, after ? after->get() : nullptr))
+        lines.push_back(std::move(line));
     }
   }
   lines.push_back("");

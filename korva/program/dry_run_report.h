@@ -18,9 +18,9 @@ struct ListedCommand {
 };
 
 // The record changes of one header file as lines ("marked FOO.ZIP", ...);
-// header lines are left out.  `before` and `after` are whole header files.
-[[nodiscard]] std::vector<std::string> describeHeaderChanges(const std::vector<std::uint8_t>& before,
-                                                             const std::vector<std::uint8_t>& after);
+// header lines are left out.  `before` and `after` are the header file as
+// it was and as the run left it, read from their start (null: no file).
+[[nodiscard]] std::vector<std::string> describeHeaderChanges(platform::File* before, platform::File* after);
 
 // The report's lines.  `logPath` is the configured activity log (empty
 // when the configuration could not be read).

@@ -19,7 +19,7 @@ constexpr std::size_t kUploaderAt = 21;
 constexpr std::size_t kFileDateAt = 61;
 constexpr std::size_t kLastDownloadAt = 65;
 constexpr std::size_t kTimesDownloadedAt = 69;
-constexpr std::size_t kAttributesAt = 71;
+constexpr std::size_t kAttributesAt = FileHeaderRecord::kAttributesAt;
 constexpr std::size_t kPasswordAt = 72;
 constexpr std::size_t kCostAt = 168;
 
@@ -80,6 +80,11 @@ FileHeaderRecord::IndexedFields FileHeaderRecord::decodeIndexedFields(
 
 CountedString<12> FileHeaderRecord::nameOf(Encoded bytes) {
   return CountedString<12>::decode(bytes, kNameAt);
+}
+
+std::string_view FileHeaderRecord::nameTextOf(Encoded bytes) {
+  const std::size_t length = std::min<std::size_t>(bytes[kNameAt], CountedString<12>::kCapacity);
+  return {reinterpret_cast<const char*>(bytes.data() + kNameAt + 1), length};
 }
 
 bool FileHeaderRecord::isHeaderLineAt(Encoded bytes) { return bytes[kNameAt] == 0; }

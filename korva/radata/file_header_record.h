@@ -20,6 +20,7 @@ struct FileHeaderRecord {
   // Where the fields an index record repeats or sums lie in a record.
   static constexpr std::size_t kNameAt = 0;
   static constexpr std::size_t kUploadDateAt = 57;
+  static constexpr std::size_t kAttributesAt = 71;
   static constexpr std::size_t kKeywordsAt = 88;  // keyword k (0-based) at 88 + 16k
   static constexpr std::size_t kKeywordStride = 16;
   static constexpr std::size_t kDescriptionOffsetAt = 170;
@@ -71,6 +72,9 @@ struct FileHeaderRecord {
   // changed, without decoding the rest).
   using Encoded = std::span<const std::uint8_t, kSize>;
   [[nodiscard]] static CountedString<12> nameOf(Encoded bytes);
+  // The same name as a view of the record's bytes (its stored length, at
+  // most 12), valid while they are.
+  [[nodiscard]] static std::string_view nameTextOf(Encoded bytes);
   [[nodiscard]] static bool isHeaderLineAt(Encoded bytes);
   [[nodiscard]] static std::uint8_t attributesOf(Encoded bytes);
   [[nodiscard]] static std::uint32_t descriptionOffsetOf(Encoded bytes);

@@ -222,6 +222,26 @@ void TextFile::writeLine(std::string_view text) {
   write(kLineEnd);
 }
 
+void TextFile::writeLine(std::span<const std::string_view> pieces) {
+  std::size_t total = kLineEnd.size();
+  for (std::string_view piece : pieces) total += piece.size();
+  if (buffer_.size() + total >= kBufferSize) flushBuffer();
+  if (total >= kBufferSize) {
+    for (std::string_view piece : pieces) write(piece);
+    write(kLineEnd);
+    return;
+  }
+  std::size_t at = buffer_.size();
+  buffer_.resize(at + total);
+  auto put = [&](std::string_view piece) {
+    if (piece.empty()) return;
+    std::memcpy(buffer_.data() + at, piece.data(), piece.size());
+    at += piece.size();
+  };
+  for (std::string_view piece : pieces) put(piece);
+  put(kLineEnd);
+}
+
 void TextFile::flushBuffer() {
   if (buffer_.empty() || !file_) return;
   auto s = file_->write(buffer_);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,9 @@ class TextFile {
   // Text without / with CR LF.  A failing write ends the run (DosError).
   void write(std::string_view text);
   void writeLine(std::string_view text);
+  // The pieces one after the other and CR LF, as one line: copied once into
+  // the buffer, with no string put together first.
+  void writeLine(std::span<const std::string_view> pieces);
 
   // Writes what is buffered and forces the file to the disk (before it is
   // renamed into place); a failure ends the run.

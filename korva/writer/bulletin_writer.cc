@@ -1,5 +1,6 @@
 #include "korva/writer/bulletin_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -166,6 +167,36 @@ void BulletinPair::write(const PairLine& line) {
 
 void BulletinPair::write(std::span<const PairLine> lines) {
   for (const PairLine& line : lines) write(line);
+}
+
+void BulletinPair::writeTableRow(std::string_view f1, std::size_t w1, std::string_view f2, std::size_t w2,
+                                 std::string_view f3, std::size_t w3) {
+  static constexpr std::string_view kBlanks =
+      "                                                                                ";
+  if (std::max({w1, w2, w3}) > kBlanks.size()) {
+    write(tableRow(f1, w1, f2, w2, f3, w3));
+    return;
+  }
+  const std::string_view bar(&box::kVertical, 1);
+  const std::string_view barBlank = "\xBA ";
+  static_assert(box::kVertical == '\xBA');
+  const std::string white = colourSequence(ansi::kWhite);
+  const std::string blue = colourSequence(ansi::kLightBlue);
+  const std::string yellow = colourSequence(ansi::kYellow);
+  auto cut = [](std::string_view text, std::size_t width) {
+    return text.substr(0, std::min(text.size(), width));
+  };
+  const std::string_view a = cut(f1, w1), b = cut(f2, w2), c = cut(f3, w3);
+  const std::string_view padA = kBlanks.substr(0, w1 - a.size());
+  const std::string_view padB = kBlanks.substr(0, w2 - b.size());
+  const std::string_view padC = kBlanks.substr(0, w3 - c.size());
+  const std::array<std::string_view, 10> plain = {barBlank, a,        padA, barBlank, b,
+                                                  padB,     barBlank, c,    padC,     bar};
+  plain_.writeLine(plain);
+  const std::array<std::string_view, 17> colour = {white,    barBlank, blue, a,     padA,  white,
+                                                   barBlank, yellow,   b,    padB,  white, barBlank,
+                                                   yellow,   c,        padC, white, bar};
+  colour_.writeLine(colour);
 }
 
 void BulletinPair::writeColourOnly(std::string_view text) { colour_.writeLine(text); }

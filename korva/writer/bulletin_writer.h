@@ -128,6 +128,9 @@ class BulletinPair {
   // Writes the line and CR LF to each file.  A failing write ends the run.
   void write(const PairLine& line);
   void write(std::span<const PairLine> lines);
+  // write(tableRow(...)) with each file's row put straight into its buffer.
+  void writeTableRow(std::string_view f1, std::size_t w1, std::string_view f2, std::size_t w2,
+                     std::string_view f3, std::size_t w3);
   // A line (and CR LF) for the colour file alone.
   void writeColourOnly(std::string_view text);
 

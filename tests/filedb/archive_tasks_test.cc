@@ -97,7 +97,12 @@ TEST_P(AddMissingRun, EveryUnlistedUploadIsListedWithItsDescription) {
   test::Board board(
       uploadsSpec(GetParam() ? std::vector<std::string>{} : std::vector<std::string>{"ADDMSNG"}));
   useLinuxArchivers(board);
-  runKorva(board, GetParam() ? std::vector<std::string>{"ADDMSNG"} : std::vector<std::string>{});
+  const auto first =
+      board.korva(GetParam() ? std::vector<std::string>{"ADDMSNG"} : std::vector<std::string>{});
+  ASSERT_EQ(first.exitCode, 0) << first.stdoutText << first.stderrText;
+  // What the archivers say of description files an archive lacks is no
+  // news for the sysop's mail.
+  EXPECT_THAT(first.stdoutText + first.stderrText, Not(HasSubstr("not matched")));
   for (unsigned n = 1; n <= 2; ++n) {
     const auto listed = listing(board, n);
     for (const auto& upload : board.area(n).unlistedUploads) {

@@ -19,6 +19,7 @@
 #include "korva/radata/area_rebuild.h"
 #include "korva/radata/file_header_record.h"
 #include "platform/fault_injecting_file_system.h"
+#include "platform/file_system_wrapper.h"
 
 namespace korva::filedb {
 namespace {
@@ -84,6 +85,62 @@ TEST(KillOrphans, MarksEntriesWhoseFilesAreGoneWhateverTheCase) {
     EXPECT_EQ(a, b) << i;
   }
   EXPECT_THAT(log.lines, IsEmpty());
+}
+
+// A node that counts a download of an entry while KILLORP runs, between
+// the moment KILLORP read the entry and the moment it marks it: the mark
+// changes one bit of the attribute byte and leaves the node's bytes (and
+// every other byte of the file) as they lie on disk.
+TEST(KillOrphans, MarkingWritesTheAttributeByteAloneSoANodesUpdateSurvives) {
+  AreaFixture board;
+  board.writeArea(1, {{"KEPT.ZIP", "present"}, {"GONE.ZIP", "missing"}, {"ALSO.ZIP", "missing too"}});
+  putFile(board, "KEPT.ZIP");
+  const std::string path = board.site().liveName(FdbFile::kHeader, 1);
+  constexpr std::size_t kTimesDownloadedAt = 69;
+  // Before each write to the header file, a node adds one to the download
+  // count of every record through a handle of its own.
+  struct NodeCounts : platform::FileSystemWrapper {
+    struct Counting : platform::FileWrapper {
+      Counting(std::unique_ptr<platform::File> inner, NodeCounts& owner)
+          : FileWrapper(std::move(inner)), owner(owner) {}
+      NodeCounts& owner;
+      platform::DosStatus write(std::span<const std::uint8_t> buf) override {
+        owner.countDownloads();
+        return FileWrapper::write(buf);
+      }
+    };
+    NodeCounts(platform::FileSystem& inner, std::string header)
+        : FileSystemWrapper(inner), header(std::move(header)) {}
+    std::string header;
+    int updates = 0;
+    void countDownloads() {
+      auto node = std::move(inner().open(header, radata::kSharedReadWrite)).orThrow("test:node");
+      for (std::size_t r = 0; r < 3; ++r) {
+        std::array<std::uint8_t, 1> count{};
+        node->readExactAt(r * FileHeaderRecord::kSize + kTimesDownloadedAt, count, "test:node");
+        ++count[0];
+        node->seek(r * FileHeaderRecord::kSize + kTimesDownloadedAt).orThrow("test:node");
+        node->writeAll(count, "test:node");
+      }
+      node->close().orThrow("test:node");
+      ++updates;
+    }
+    platform::DosResult<std::unique_ptr<platform::File>> open(std::string_view path,
+                                                              platform::OpenMode mode) override {
+      auto opened = inner().open(path, mode);
+      if (!opened || path != header) return opened;
+      return std::unique_ptr<platform::File>(std::make_unique<Counting>(std::move(*opened), *this));
+    }
+  } node(board.files(), path);
+  radata::FileDatabaseSite site{node, board.site().fileBasePath, board.site().filesRaPath,
+                                board.site().validAreaListPath};
+  std::string expected = board.readFile(path);
+  EXPECT_EQ(markOrphanedEntries(site, 1, kDirectory, Log().sink()), 2u);
+  ASSERT_EQ(node.updates, 2);
+  for (std::size_t r = 0; r < 3; ++r) expected[r * FileHeaderRecord::kSize + kTimesDownloadedAt] += 2;
+  for (std::size_t r : {1, 2})
+    expected[r * FileHeaderRecord::kSize + FileHeaderRecord::kAttributesAt] |= 0x01;
+  EXPECT_EQ(board.readFile(path), expected);
 }
 
 TEST(KillOrphans, HiddenFilesDoNotCount) {

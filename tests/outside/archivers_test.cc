@@ -132,6 +132,55 @@ TEST_P(RealArchivers, AddingToAnExistingArchiveLeavesNoBackupBesideIt) {
 INSTANTIATE_TEST_SUITE_P(Debian, RealArchivers, ::testing::Values(".ZIP", ".ARJ", ".ARC", ".LZH"),
                          [](const auto& info) { return info.param.substr(1); });
 
+// Description files asked for by name in both spellings, as ADDMSNG asks.
+// unzip given -C compares without case, so its one run by name finds them
+// in any spelling, and an archive that holds neither is not unpacked whole
+// to look again (a full unpack here would pass the 1 MB limit).  arj
+// compares case exactly: a small-letter member is found by its small-letter
+// spelling.
+TEST(Archivers, NamedMembersComeOutInOneRunWhereTheArchiverIgnoresCase) {
+  ExternalFixture f;
+  f.env().set("KORVA_UNPACK_LIMIT_MB", "1");
+  constexpr const char* kWanted = "FILE_ID.DIZ DESC.SDI file_id.diz desc.sdi";
+  const std::string big(2 * 1024 * 1024, 'b');
+  const auto mixed =
+      fixture::makeStoredZip({{"File_Id.Diz", "Mixed case", false}, {"BIG.BIN", big, false}}, 0x21000000);
+  writeFile(f.root() / "FILES" / "MIXED.ZIP", std::string(mixed.begin(), mixed.end()));
+  const auto none =
+      fixture::makeStoredZip({{"README.TXT", "read me", false}, {"BIG.BIN", big, false}}, 0x21000000);
+  writeFile(f.root() / "FILES" / "NONE.ZIP", std::string(none.begin(), none.end()));
+  // As the description search asks: an archive without the texts is no failure.
+  external::ArchiverUse descriptions("(ADDMSNG)");
+  descriptions.errorlevels = external::Errorlevels::kExpected;
+  {
+    auto x = extractFromArchive(f.ctx(), "C:\\FILES\\MIXED.ZIP", kWanted, descriptions);
+    ASSERT_TRUE(x.has_value());
+    EXPECT_EQ(x->files(), std::vector<std::string>{"File_Id.Diz"});
+    EXPECT_FALSE(x->overLimit());
+    ASSERT_TRUE(x->find("FILE_ID.DIZ").has_value());
+    EXPECT_EQ(readFile(f.host(*x->find("FILE_ID.DIZ"))), "Mixed case");
+  }
+  {
+    auto x = extractFromArchive(f.ctx(), "C:\\FILES\\NONE.ZIP", kWanted, descriptions);
+    ASSERT_TRUE(x.has_value());
+    EXPECT_TRUE(x->files().empty());
+    EXPECT_FALSE(x->overLimit()) << "the archive was unpacked whole";
+    EXPECT_EQ(x->outcome().errorLevel, 11) << "unzip's 'no member of those names'";
+  }
+  writeFile(f.root() / "WORK" / "IN" / "file_id.diz", "Small letters");
+  writeFile(f.root() / "WORK" / "IN" / "README.TXT", "read me");
+  ASSERT_TRUE(addToArchive(f.ctx(), "C:\\FILES\\SMALL.ARJ", "C:\\WORK\\IN\\*.*", "(REARC)").succeeded());
+  {
+    auto x = extractFromArchive(f.ctx(), "C:\\FILES\\SMALL.ARJ", kWanted, descriptions);
+    ASSERT_TRUE(x.has_value());
+    ASSERT_TRUE(x->find("FILE_ID.DIZ").has_value());
+    EXPECT_EQ(readFile(f.host(*x->find("FILE_ID.DIZ"))), "Small letters");
+  }
+  for (const std::string& line : f.console().lines())
+    EXPECT_EQ(line.find("not matched"), std::string::npos) << line;
+  EXPECT_TRUE(f.workEntries() == std::vector<std::string>{"IN"});
+}
+
 TEST(Archivers, TypesWithAnEmptyProgramAreNotConfiguredAndRunNothing) {
   ExternalFixture f;
   writeFile(f.root() / "FILES" / "A.TXT", "a");

@@ -229,6 +229,60 @@ TEST_F(OverlayTest, TruncateAndMissingPathsBehaveAsOnDisk) {
   EXPECT_EQ(snapshot(tmp.path().string()), before);
 }
 
+// In-place changes of a file larger than the overlay's blocks, against the
+// same changes made to a copy in memory: writes across block ends, a write
+// past the end (the gap reads as zero), truncation into a block and growth
+// again (the cut bytes do not come back), read through the handle that
+// wrote and through one opened later.  Written back to its old bytes, the
+// file is no change.
+TEST_F(OverlayTest, InPlaceChangesOfALargeFileReadBackAsOnDisk) {
+  std::string original(300000, '\0');
+  for (std::size_t i = 0; i < original.size(); ++i)
+    original[i] = static_cast<char>('a' + (i * 7 + i / 997) % 26);
+  put(tmp.host("c/RA/BIG.DAT"), original);
+  before = snapshot(tmp.path().string());
+  struct Step {
+    enum { kWrite, kTruncate } kind;
+    std::uint64_t at;    // offset written, or the new size
+    std::size_t length;  // bytes written
+  };
+  const Step steps[] = {
+      {Step::kWrite, 65530, 20},    {Step::kWrite, 0, 1},       {Step::kWrite, 131000, 70000},
+      {Step::kTruncate, 200000, 0}, {Step::kWrite, 250000, 10}, {Step::kTruncate, 70000, 0},
+      {Step::kTruncate, 140000, 0}, {Step::kWrite, 69990, 30},  {Step::kWrite, 139999, 2},
+  };
+  std::string model = original;
+  auto f = overlay->open("C:\\RA\\BIG.DAT", OpenMode{Access::kReadWrite, Share::kDenyNone});
+  ASSERT_TRUE(f);
+  char fill = 'A';
+  for (const Step& step : steps) {
+    if (step.kind == Step::kWrite) {
+      const std::string piece(step.length, fill++);
+      (*f)->seek(step.at).orThrow("test:step");
+      (*f)->writeAll(bytes(piece), "test:step");
+      if (model.size() < step.at + piece.size()) model.resize(step.at + piece.size(), '\0');
+      model.replace(step.at, piece.size(), piece);
+    } else {
+      (*f)->truncate(step.at).orThrow("test:step");
+      model.resize(step.at, '\0');
+    }
+    ASSERT_EQ((*f)->size().value(), model.size());
+    std::string seen(model.size(), '?');
+    (*f)->seek(0).orThrow("test:step");
+    (*f)->readExact(std::span(reinterpret_cast<std::uint8_t*>(seen.data()), seen.size()), "test:step");
+    ASSERT_EQ(seen, model) << "after the step at " << step.at;
+    ASSERT_EQ(readAll(*overlay, "C:\\RA\\BIG.DAT"), model);
+  }
+  EXPECT_EQ(text(*overlay->contentOf("C:\\RA\\BIG.DAT")), model);
+  ASSERT_EQ(overlay->changes().size(), 1u);
+  EXPECT_EQ(overlay->changes()[0].kind, OverlayChange::Kind::kChanged);
+  (*f)->seek(0).orThrow("test:step");
+  (*f)->writeAll(bytes(original), "test:step");
+  EXPECT_EQ(readAll(*overlay, "C:\\RA\\BIG.DAT"), original);
+  EXPECT_TRUE(overlay->changes().empty());
+  EXPECT_EQ(snapshot(tmp.path().string()), before);
+}
+
 // An archive is unpacked into a private directory of the work directory,
 // which is removed again, empty or not: a dry run must see it gone too.
 TEST_F(OverlayTest, PrivateDirectoryRemovedAsATreeLeavesNoChange) {

@@ -1,0 +1,181 @@
+// ADDMSNG and IMPORTALL in whole korva runs (the program itself and the
+// real unzip) on one area whose directory holds large unlisted ZIP uploads
+// without FILE_ID.DIZ or DESC.SDI, side by side in one run with unzip
+// started directly on the same archives, asked for the two description
+// files (vs_unzip; goal: about 1, as the task's own work beside the
+// archiver's is small).  Each archive holds one member of
+// KORVA_BENCH_MB megabytes (20 by default), so a run that unpacks an
+// archive whole to look again shows at once.  KORVA_BENCH_ARCHIVES sets
+// the number of uploads (5 by default).  ADDMSNG's area is put back
+// between its runs, outside the timing; IMPORTALL runs on the area as
+// ADDMSNG left it.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/paired_timing.h"
+#include "tools/board_generator.h"
+#include "tools/stored_zip.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace korva;
+
+long fromEnvironment(const char* name, long fallback) {
+  const char* text = std::getenv(name);
+  const long value = text ? std::atol(text) : 0;
+  return value > 0 ? value : fallback;
+}
+
+// Runs the program (searched in PATH) with `env` added, in `directory`,
+// its output to /dev/null; aborts unless it ends with 0 or `alsoFine`.
+void run(const std::vector<std::string>& words, const fs::path& directory,
+         const std::map<std::string, std::string>& env = {}, int alsoFine = 0) {
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+  for (const auto& [k, v] : env) environment.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> copy = words;
+  std::vector<char*> argv;
+  for (auto& w : copy) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) std::abort();
+  if (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != alsoFine) std::abort();
+}
+
+struct UploadArea {
+  fs::path root;
+  fs::path pristine;
+  fixture::GeneratedBoard board;
+  std::vector<std::string> uploads;
+
+  UploadArea() {
+    root = fs::temp_directory_path() / ("korva-bench-describe-" + std::to_string(::getpid()));
+    pristine = root.string() + "-pristine";
+    fixture::BoardPlan plan;
+    plan.areas = 1;
+    plan.filesPerArea = 2;
+    plan.headerLines = 0;
+    plan.zipPercent = 100;
+    plan.markedPercent = plan.offlinePercent = plan.missingPercent = 0;
+    plan.orphanFilesPerArea = 0;
+    plan.users = 5;
+    plan.logLines = 10;
+    plan.mailerLogLines = 10;
+    plan.linuxPrograms = true;
+    board = fixture::generateBoard(root, plan);
+    const std::string big(static_cast<std::size_t>(fromEnvironment("KORVA_BENCH_MB", 20)) << 20, 'u');
+    const auto bytes = fixture::makeStoredZip(
+        {{"README.TXT", "Read me first", false}, {"DATA.BIN", big, false}}, 0x21000000);
+    for (long k = 0; k < fromEnvironment("KORVA_BENCH_ARCHIVES", 5); ++k) {
+      uploads.push_back("UPLOAD" + std::to_string(k) + ".ZIP");
+      std::ofstream(area() / uploads.back(), std::ios::binary)
+          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    fs::create_directories(pristine);
+    for (const char* kind : {"HDR", "IDX", "TXT"}) fs::copy_file(live(kind), pristine / kind);
+  }
+  ~UploadArea() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::remove_all(pristine, ec);
+  }
+  fs::path area() const { return board.areas[0].hostPath; }
+  fs::path live(const std::string& kind) const {
+    return board.hostPath(board.fileBase + kind + "\\FDB1." + kind);
+  }
+  void restore() const {
+    for (const char* kind : {"HDR", "IDX", "TXT"})
+      fs::copy_file(pristine / kind, live(kind), fs::copy_options::overwrite_existing);
+  }
+  // unzip asked for the description files of each archive, as the task
+  // asks; 11 is its "no member of those names".
+  void unzipAlone(const std::vector<std::string>& archives) const {
+    const fs::path work = root / "bench-work";
+    for (const std::string& zip : archives) {
+      fs::create_directories(work);
+      run({"unzip", "-o", "-qq", "-j", "-C", (area() / zip).string(), "FILE_ID.DIZ", "DESC.SDI"}, work, {},
+          11);
+      fs::remove_all(work);
+    }
+  }
+  std::vector<std::string> allArchives() const {
+    std::vector<std::string> zips;
+    for (const auto& e : fs::directory_iterator(area()))
+      if (e.path().extension() == ".ZIP") zips.push_back(e.path().filename().string());
+    return zips;
+  }
+};
+
+UploadArea& uploadArea() {
+  static UploadArea a;
+  return a;
+}
+
+void BM_DescribeUploadsPaired(benchmark::State& state, const std::string& keyword) {
+  auto& a = uploadArea();
+  const char* program = std::getenv("KORVA_BENCH_PROGRAM");  // another korva to time
+  const std::vector<std::string> korva{program ? program : KORVA_BINARY_DIR "/korva", a.board.korvaConfig,
+                                       keyword};
+  const bool importAll = keyword == "IMPORTALL";
+  if (importAll) {
+    a.restore();
+    run({korva[0], a.board.korvaConfig, "ADDMSNG"}, a.root, a.board.env);
+  }
+  const std::vector<std::string> archives = importAll ? a.allArchives() : a.uploads;
+  std::vector<double> ratios, perArchive;
+  int pair = 0;
+  for (auto _ : state) {
+    if (!importAll) a.restore();
+    ::sync();
+    double task = 0, alone = 0;
+    auto runTask = [&] { task = bench::secondsOf([&] { run(korva, a.root, a.board.env); }); };
+    if (pair++ % 2 == 0) {
+      runTask();
+      alone = bench::secondsOf([&] { a.unzipAlone(archives); });
+    } else {
+      alone = bench::secondsOf([&] { a.unzipAlone(archives); });
+      runTask();
+    }
+    state.SetIterationTime(task);
+    ratios.push_back(task / alone);
+    perArchive.push_back(task * 1000 / static_cast<double>(archives.size()));
+  }
+  state.counters["archives"] = static_cast<double>(archives.size());
+  bench::reportRatios(state, "ms_per_archive", perArchive);
+  bench::reportRatios(state, "vs_unzip", ratios);
+}
+BENCHMARK_CAPTURE(BM_DescribeUploadsPaired, ADDMSNG, std::string("ADDMSNG"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+BENCHMARK_CAPTURE(BM_DescribeUploadsPaired, IMPORTALL, std::string("IMPORTALL"))
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(5);
+
+}  // namespace
