@@ -33,6 +33,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/paired_timing.h"
@@ -285,6 +286,33 @@ void BM_Abc(benchmark::State& state) {
   state.counters["peak_heap_vs_header"] = peak / headerSize;
 }
 BENCHMARK(BM_Abc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
+
+// ABC with a crew of a given size (the first argument: helpers beside the
+// caller's thread) while a given number of threads of this process spin
+// (the second: other work on the host), beside the same durable copy as
+// BM_Abc.  Shows what the crew gains on a quiet host and what it loses on
+// a busy one.
+void BM_AbcCrew(benchmark::State& state) {
+  auto& a = area();
+  const auto helpers = static_cast<unsigned>(state.range(0));
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> load;
+  for (int i = 0; i < state.range(1); ++i)
+    load.emplace_back([&stop] {
+      volatile std::uint64_t spin = 0;
+      while (!stop.load(std::memory_order_relaxed)) spin = spin + 1;
+    });
+  againstDurableCopy(
+      state, kHeaderAndIndex, [&] { (void)filedb::alphabetizeArea(*a.site, 1, kQuiet, helpers); },
+      [&] { a.putBack(a.pristine); });
+  stop = true;
+  for (auto& t : load) t.join();
+}
+BENCHMARK(BM_AbcCrew)
+    ->ArgsProduct({{0, 1, 3, 7}, {0, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kPairs);
 
 // A pair takes about a second and a half: eleven of them, for a median
 // that the other work on a shared disk moves less.
