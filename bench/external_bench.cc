@@ -101,7 +101,8 @@ void BM_TrueThroughRunExternal(benchmark::State& state) {
 // 100 children of `true` each, with eight directories that lack the
 // program standing before the PATH (as in a cron job's PATH, where the
 // program lies in the ninth directory).  Ratios: vs_spawnp_search and
-// vs_spawn_of_the_file.
+// vs_spawn_of_the_file; vs_cached_path is the searching spawn
+// over the spawn of the file, the gain of resolving a program once per run.
 void BM_RunnerPaired(benchmark::State& state) {
   const fs::path empty = fs::temp_directory_path() / ("korva-bench-path-" + std::to_string(::getpid()));
   std::string path;
@@ -130,7 +131,7 @@ void BM_RunnerPaired(benchmark::State& state) {
     for (int i = 0; i < kChildren; ++i)
       if (runner.run("true", {}).exitCode != 0) std::abort();
   };
-  std::vector<double> vsSearch, vsFile, perChildMs;
+  std::vector<double> vsSearch, vsFile, searchVsFile, perChildMs;
   int pair = 0;
   for (auto _ : state) {
     double own = 0, searched = 0, direct = 0;
@@ -146,6 +147,7 @@ void BM_RunnerPaired(benchmark::State& state) {
     state.SetIterationTime(own);
     vsSearch.push_back(own / searched);
     vsFile.push_back(own / direct);
+    searchVsFile.push_back(searched / direct);
     perChildMs.push_back(own * 1000 / kChildren);
   }
   ::setenv("PATH", saved.c_str(), 1);
@@ -154,8 +156,11 @@ void BM_RunnerPaired(benchmark::State& state) {
   bench::reportRatios(state, "ms_per_child", perChildMs);
   bench::reportRatios(state, "vs_spawnp_search", vsSearch);
   bench::reportRatios(state, "vs_spawn_of_the_file", vsFile);
+  // What a search of the PATH at every child costs over a spawn of the
+  // file found once: the gain of resolving each program once per run.
+  bench::reportRatios(state, "vs_cached_path", searchVsFile);
 }
-BENCHMARK(BM_RunnerPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_RunnerPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::pairsOr(9));
 
 constexpr std::uint32_t kAreas = 10;
 constexpr std::uint32_t kArchivesPerArea = 1000;
@@ -281,7 +286,7 @@ BENCHMARK(BM_ScanAPaired)
     ->Arg(100000)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(5);
+    ->Iterations(bench::pairsOr(5));
 
 void BM_ScanAAllKnown(benchmark::State& state) {
   auto& b = scannedBoard();

@@ -97,7 +97,7 @@ namespace fs = std::filesystem;
 using namespace korva;
 
 constexpr std::uint32_t kEntries = 1000000;
-constexpr int kPairs = 5;
+const int kPairs = bench::pairsOr(5);
 const std::vector<std::string> kAllThree = {"HDR", "IDX", "TXT"};
 const std::vector<std::string> kHeaderAndIndex = {"HDR", "IDX"};
 
@@ -316,7 +316,7 @@ BENCHMARK(BM_AbcCrew)
 
 // A pair takes about a second and a half: eleven of them, for a median
 // that the other work on a shared disk moves less.
-constexpr int kReplacementPairs = 11;
+const int kReplacementPairs = bench::pairsOr(11);
 
 // PACK and KILLHEAD replace the area's three live files, whose blocks and
 // cached pages are freed within the task as well: their yardstick is the

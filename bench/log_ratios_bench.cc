@@ -33,7 +33,7 @@ using namespace korva;
 
 constexpr int kCallers = 50000;
 constexpr int kLinesPerCall = 20;
-constexpr int kPairs = 5;
+const int kPairs = bench::pairsOr(5);
 const std::string kFirstLine = "----------  Sat 15 Jun 96, RemoteAccess 2.00";
 
 std::string callerName(int k) { return "Caller Number " + std::to_string(k); }
