@@ -62,6 +62,11 @@ void WorkCrew::helperLoop(unsigned worker) {
     if (worker > active_) continue;  // left out since the host gave too little time
     ++busy_;
     const bool measuring = measuring_;
+    if (measuring) {
+      // The time since the job was handed out went by before this helper ran.
+      ++joined_;
+      helperWaits_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - jobStart_).count();
+    }
     lock.unlock();
     const auto before = measuring ? threadWaitSeconds() : std::nullopt;
     takePieces(worker);
@@ -109,9 +114,10 @@ void WorkCrew::run(std::size_t pieces, const Work& work) {
     measuring_ = !measured_ && pieces >= 2 * std::size_t{workers()};
     helperWaits_ = 0;
     waitsKnown_ = true;
+    joined_ = 0;
+    jobStart_ = std::chrono::steady_clock::now();
     ++generation_;
   }
-  const auto start = std::chrono::steady_clock::now();
   jobReady_.notify_all();
   takePieces(0);
   std::exception_ptr failure;
@@ -125,9 +131,15 @@ void WorkCrew::run(std::size_t pieces, const Work& work) {
     failure = std::exchange(failure_, nullptr);
     if (measuring_) {
       measuring_ = false;
-      measured_ = true;
-      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      if (waitsKnown_) active_ = helpersGiven(helperWaits_, wall, helpers_);
+      const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - jobStart_).count();
+      // A job too short to tell a helper's wake-up from the host's refusal
+      // leaves the measure to a later one.
+      if (wall >= kShortestMeasuredJob) {
+        measured_ = true;
+        // A helper that never joined the job had none of it.
+        helperWaits_ += static_cast<double>(active_ - std::min(active_, joined_)) * wall;
+        if (waitsKnown_) active_ = helpersGiven(helperWaits_, wall, helpers_);
+      }
     }
   }
   if (failure) std::rethrow_exception(failure);

@@ -13,13 +13,15 @@
 // On a shared host the helpers may get far less processor time than the
 // job's length: a piece held by a helper that is not running holds up the
 // whole job.  So the first job with at least two pieces per worker is
-// measured: the time its helpers waited, ready, for a processor (as the
-// host's scheduler counts it), over the job's length, is the number of
+// measured (if it lasts 2 ms or more): the time its helpers waited, ready,
+// for a processor (as the host's scheduler counts it, and from the job's
+// start to their joining it), over the job's length, is the number of
 // helpers the host does not give, and later jobs are handed to the rest
 // (at least one).  Time a helper spends waiting for the disk counts as
 // given.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -83,9 +85,14 @@ class WorkCrew {
   unsigned busy_ = 0;             // helpers still in the current job
   std::uint64_t generation_ = 0;  // counts jobs, so that a helper joins each once
   std::exception_ptr failure_;
+  // The least length of a job whose helpers' waits are taken as the host's
+  // share, in seconds.
+  static constexpr double kShortestMeasuredJob = 0.002;
   bool measuring_ = false;  // whether the current job is the measured one
+  std::chrono::steady_clock::time_point jobStart_;
   double helperWaits_ = 0;  // the seconds its helpers waited for a processor
   bool waitsKnown_ = true;  // whether the host told every helper's wait
+  unsigned joined_ = 0;     // the helpers that joined it
   bool stop_ = false;
 };
 
