@@ -5,6 +5,7 @@
 // directory listing of the areas plus one read of KORVA.SCN; goal: within 3
 // times that.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,7 +101,8 @@ void BM_TrueThroughRunExternal(benchmark::State& state) {
 // 100 children of `true` each, with eight directories that lack the
 // program standing before the PATH (as in a cron job's PATH, where the
 // program lies in the ninth directory).  Ratios: vs_spawnp_search and
-// vs_spawn_of_the_file.
+// vs_spawn_of_the_file; vs_cached_path is the searching spawn
+// over the spawn of the file, the gain of resolving a program once per run.
 void BM_RunnerPaired(benchmark::State& state) {
   const fs::path empty = fs::temp_directory_path() / ("korva-bench-path-" + std::to_string(::getpid()));
   std::string path;
@@ -128,7 +131,7 @@ void BM_RunnerPaired(benchmark::State& state) {
     for (int i = 0; i < kChildren; ++i)
       if (runner.run("true", {}).exitCode != 0) std::abort();
   };
-  std::vector<double> vsSearch, vsFile, perChildMs;
+  std::vector<double> vsSearch, vsFile, searchVsFile, perChildMs;
   int pair = 0;
   for (auto _ : state) {
     double own = 0, searched = 0, direct = 0;
@@ -144,6 +147,7 @@ void BM_RunnerPaired(benchmark::State& state) {
     state.SetIterationTime(own);
     vsSearch.push_back(own / searched);
     vsFile.push_back(own / direct);
+    searchVsFile.push_back(searched / direct);
     perChildMs.push_back(own * 1000 / kChildren);
   }
   ::setenv("PATH", saved.c_str(), 1);
@@ -152,21 +156,26 @@ void BM_RunnerPaired(benchmark::State& state) {
   bench::reportRatios(state, "ms_per_child", perChildMs);
   bench::reportRatios(state, "vs_spawnp_search", vsSearch);
   bench::reportRatios(state, "vs_spawn_of_the_file", vsFile);
+  // What a search of the PATH at every child costs over a spawn of the
+  // file found once: the gain of resolving each program once per run.
+  bench::reportRatios(state, "vs_cached_path", searchVsFile);
 }
-BENCHMARK(BM_RunnerPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
+BENCHMARK(BM_RunnerPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::pairsOr(9));
 
 constexpr std::uint32_t kAreas = 10;
 constexpr std::uint32_t kArchivesPerArea = 1000;
 
 struct ScannedBoard {
-  fs::path root = fs::temp_directory_path() / ("korva-bench-scan-" + std::to_string(::getpid()));
+  fs::path root;
   fixture::GeneratedBoard board;
   std::size_t archives = 0;
 
-  ScannedBoard() {
+  explicit ScannedBoard(std::uint32_t perArea = kArchivesPerArea) {
+    root = fs::temp_directory_path() /
+           ("korva-bench-scan-" + std::to_string(perArea) + "-" + std::to_string(::getpid()));
     fixture::BoardPlan spec;
     spec.areas = kAreas;
-    spec.filesPerArea = kArchivesPerArea;
+    spec.filesPerArea = perArea;
     spec.zipPercent = 100;
     spec.markedPercent = spec.offlinePercent = spec.missingPercent = 0;
     spec.orphanFilesPerArea = 0;
@@ -206,6 +215,78 @@ ScannedBoard& scannedBoard() {
   static ScannedBoard board;
   return board;
 }
+
+// Starts the program (searched in PATH) with its output to /dev/null and
+// waits for it; aborts unless it ends with 0.
+void runQuietly(std::vector<std::string> words) {
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::abort();
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) std::abort();
+}
+
+// SCANA over 10 areas of archives that KORVA.SCN holds every one of (1,000
+// to 100,000 archives in all), a whole korva run in this process, beside
+// `ls` of the area directories (vs_ls; goal: within 3 times) and beside
+// that `ls` and `cat` of KORVA.SCN, which SCANA reads too (vs_ls_cat), in
+// one run, alternating.  One board on disk at a time.
+void BM_ScanAPaired(benchmark::State& state) {
+  static std::unique_ptr<ScannedBoard> slot;
+  const auto perArea = static_cast<std::uint32_t>(state.range(0) / kAreas);
+  if (!slot || slot->archives != static_cast<std::size_t>(perArea) * kAreas) {
+    slot.reset();
+    slot = std::make_unique<ScannedBoard>(perArea);
+  }
+  ScannedBoard& b = *slot;
+  std::vector<std::string> ls = {"ls"};
+  for (const auto& area : b.board.areas) ls.push_back(area.hostPath.string());
+  const std::vector<std::string> cat = {"cat", b.board.hostPath(b.board.systemPath + "KORVA.SCN").string()};
+  std::vector<double> vsLs, vsLsCat, runMs, lsMs;
+  int pair = 0;
+  for (auto _ : state) {
+    double task = 0, list = 0, read = 0;
+    auto runTask = [&] {
+      task = bench::secondsOf([&] {
+        std::size_t started = 0;
+        if (b.runKorva("SCANA", started) != 0 || started != 0) state.SkipWithError("SCANA scanned");
+      });
+    };
+    auto runYardstick = [&] {
+      list = bench::secondsOf([&] { runQuietly(ls); });
+      read = bench::secondsOf([&] { runQuietly(cat); });
+    };
+    if (pair++ % 2 == 0) {
+      runTask();
+      runYardstick();
+    } else {
+      runYardstick();
+      runTask();
+    }
+    state.SetIterationTime(task);
+    vsLs.push_back(task / list);
+    vsLsCat.push_back(task / (list + read));
+    runMs.push_back(task * 1000);
+    lsMs.push_back(list * 1000);
+  }
+  state.counters["run_ms"] = bench::median(runMs);
+  state.counters["ls_ms"] = bench::median(lsMs);
+  bench::reportRatios(state, "vs_ls", vsLs);
+  bench::reportRatios(state, "vs_ls_cat", vsLsCat);
+}
+BENCHMARK(BM_ScanAPaired)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(bench::pairsOr(5));
 
 void BM_ScanAAllKnown(benchmark::State& state) {
   auto& b = scannedBoard();

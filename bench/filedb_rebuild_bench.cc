@@ -33,6 +33,7 @@
 #include <functional>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/paired_timing.h"
@@ -96,7 +97,7 @@ namespace fs = std::filesystem;
 using namespace korva;
 
 constexpr std::uint32_t kEntries = 1000000;
-constexpr int kPairs = 5;
+const int kPairs = bench::pairsOr(5);
 const std::vector<std::string> kAllThree = {"HDR", "IDX", "TXT"};
 const std::vector<std::string> kHeaderAndIndex = {"HDR", "IDX"};
 
@@ -286,9 +287,36 @@ void BM_Abc(benchmark::State& state) {
 }
 BENCHMARK(BM_Abc)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kPairs);
 
+// ABC with a crew of a given size (the first argument: helpers beside the
+// caller's thread) while a given number of threads of this process spin
+// (the second: other work on the host), beside the same durable copy as
+// BM_Abc.  Shows what the crew gains on a quiet host and what it loses on
+// a busy one.
+void BM_AbcCrew(benchmark::State& state) {
+  auto& a = area();
+  const auto helpers = static_cast<unsigned>(state.range(0));
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> load;
+  for (int i = 0; i < state.range(1); ++i)
+    load.emplace_back([&stop] {
+      volatile std::uint64_t spin = 0;
+      while (!stop.load(std::memory_order_relaxed)) spin = spin + 1;
+    });
+  againstDurableCopy(
+      state, kHeaderAndIndex, [&] { (void)filedb::alphabetizeArea(*a.site, 1, kQuiet, helpers); },
+      [&] { a.putBack(a.pristine); });
+  stop = true;
+  for (auto& t : load) t.join();
+}
+BENCHMARK(BM_AbcCrew)
+    ->ArgsProduct({{0, 1, 3, 7}, {0, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kPairs);
+
 // A pair takes about a second and a half: eleven of them, for a median
 // that the other work on a shared disk moves less.
-constexpr int kReplacementPairs = 11;
+const int kReplacementPairs = bench::pairsOr(11);
 
 // PACK and KILLHEAD replace the area's three live files, whose blocks and
 // cached pages are freed within the task as well: their yardstick is the

@@ -319,7 +319,7 @@ BENCHMARK(BM_ReadLogByLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MessageBasePatternsOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartUpOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MsgAct)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_MsgActPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(15);
+BENCHMARK(BM_MsgActPaired)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(bench::pairsOr(15));
 BENCHMARK(BM_UploadEveryoneNotified)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Post5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_UploadPosting5000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

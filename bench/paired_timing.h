@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <span>
@@ -19,6 +20,15 @@
 #include <vector>
 
 namespace korva::bench {
+
+// The pairs a paired benchmark times: KORVA_BENCH_PAIRS when it is set to a
+// number from 1 (bench/ratios.sh sets it for every row), else `otherwise`.
+inline int pairsOr(int otherwise) {
+  const char* set = std::getenv("KORVA_BENCH_PAIRS");
+  if (set == nullptr) return otherwise;
+  const int pairs = std::atoi(set);
+  return pairs >= 1 ? pairs : otherwise;
+}
 
 inline double secondsOf(const std::function<void()>& work) {
   const auto start = std::chrono::steady_clock::now();

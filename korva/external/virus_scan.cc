@@ -1,6 +1,5 @@
 #include "korva/external/virus_scan.h"
 
-#include <set>
 #include <vector>
 
 #include "common/configuration.h"
@@ -144,15 +143,11 @@ void runScanAreas(RunContext& ctx) {
     if (n >= areas.size() || !areas[n] || !isAreaIncluded(map, n, ctx.areaCount)) continue;
     run::showCounter(ctx, run::cursorColumn(ctx), run::cursorRow(ctx), std::to_string(n));
     const std::string directory = run::withBackslash(areas[n]->filePath.text());
-    auto found = ctx.files().find(directory + "*.*", platform::attr::kReadOnly | platform::attr::kArchive);
-    std::set<std::string> names;
-    if (found) {
-      for (const auto& entry : *found) {
-        names.insert(platform::dosUpper(entry.name));
-        const std::string path = directory + entry.name;
-        if (isArchiveFileName(entry.name) && !list.contains(path))
-          scanArchive(ctx, path, "(SCANA)", list, scanned);
-      }
+    DirectoryListings::Names names;
+    for (const std::string& name : scannableFiles(ctx, directory)) {
+      names.insert(platform::dosUpper(name));
+      const std::string path = directory + name;
+      if (isArchiveFileName(name) && !list.contains(path)) scanArchive(ctx, path, "(SCANA)", list, scanned);
     }
     listings.keep(directory, std::move(names));
   }

@@ -100,8 +100,154 @@ std::optional<radata::AreaHold> holdArea(const radata::FileDatabaseSite& site, u
   return hold;
 }
 
+namespace {
+
+// ABC's rebuild of an area out of order.  The records are held once, the
+// whole file, beside 12 bytes an entry for the sort.  The file is read a
+// chunk at a time; a group is put in order and written out as soon as its
+// last record is in, while the records of a small group are still in the
+// processor's caches.  A large group is read, sorted, gathered and indexed
+// on the crew's workers as well.
+class Alphabetizer {
+ public:
+  Alphabetizer(const radata::FileDatabaseSite& site, unsigned area, radata::AreaHold& hold,
+               platform::File& header, std::uint64_t size, radata::KeywordCrcCache& crcs, unsigned helpers)
+      : header_(header),
+        size_(size),
+        count_(static_cast<std::size_t>(size / kRecord)),
+        buffer_(static_cast<std::size_t>(size)),
+        held_(buffer_.bytes()),
+        crew_(helpers),
+        crcs_(crcs),
+        workerCrcs_(crew_.workers() - 1),
+        rebuild_(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
+                 radata::IndexRule::kAlways, hold) {
+    group_.reserve(count_);
+  }
+
+  void rebuild() {
+    for (std::size_t next = 0; next < count_;) {
+      const std::size_t records = readChunk();
+      for (std::size_t i = 0; i < records; ++i, ++next) {
+        if (lines_[i] != 0) {
+          writeGroup();
+          writeHeaderLine(next);
+          groupStart_ = next + 1;
+        } else {
+          group_.addKey(keys_[i]);
+        }
+      }
+    }
+    if (count_ == 0) header_.close().orThrow("filedb/area_rebuilds:close");
+    writeGroup();
+    rebuild_.commit();
+  }
+
+ private:
+  // A share of a block of the group that one worker gathers and indexes.
+  static constexpr std::size_t kShare = 512;
+  // Records fetched ahead while gathering: the next ones lie anywhere in the file.
+  static constexpr std::size_t kAhead = 16;
+
+  [[nodiscard]] std::span<const std::uint8_t, kRecord> recordAt(std::size_t i) const {
+    return std::span<const std::uint8_t>(held_).subspan(i * kRecord).first<kRecord>();
+  }
+  // Each worker's own keyword checksums (the caller's are those of the first look).
+  radata::KeywordCrcCache& crcsOf(unsigned worker) { return worker == 0 ? crcs_ : workerCrcs_[worker - 1]; }
+
+  // Reads the next chunk.  The worker that reads a piece also takes each
+  // record's sort key, or notes that it is a header line, while the piece
+  // is in its caches.  Returns the number of records read.
+  std::size_t readChunk() {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - bytesIn_, kReadChunk));
+    const std::size_t records = chunk / kRecord;
+    keys_.resize(records);
+    lines_.resize(records);
+    radata::readInPieces(header_, bytesIn_, held_.subspan(bytesIn_, chunk), kReadPiece, crew_,
+                         "filedb/area_rebuilds:read",
+                         [this](std::span<const std::uint8_t> piece, std::size_t at, unsigned) {
+                           takeKeys(piece, at / kRecord);
+                         });
+    bytesIn_ += chunk;
+    if (bytesIn_ == size_) header_.close().orThrow("filedb/area_rebuilds:close-2");
+    return records;
+  }
+
+  void takeKeys(std::span<const std::uint8_t> piece, std::size_t firstRecord) {
+    for (std::size_t j = 0; j * kRecord < piece.size(); ++j) {
+      const auto record = piece.subspan(j * kRecord).first<kRecord>();
+      lines_[firstRecord + j] = FileHeaderRecord::isHeaderLineAt(record) ? 1 : 0;
+      keys_[firstRecord + j] = GroupOrder::keyOf(record.first<CountedString<12>::kEncodedSize>());
+    }
+  }
+
+  void writeHeaderLine(std::size_t i) {
+    const auto record = recordAt(i);
+    radata::encodeIndexRecord(record, radata::IndexRule::kAlways, index_, crcs_);
+    rebuild_.addEncodedRecord(record, index_);
+  }
+
+  // Puts the group in order and writes it out a block at a time: each
+  // block's records are gathered from all over the file's records and
+  // indexed straight into the new files' buffers, a share of the block on
+  // each worker.
+  void writeGroup() {
+    if (group_.empty()) return;
+    const auto order = group_.take(
+        [this](std::uint32_t place) { return FileHeaderRecord::nameOf(recordAt(groupStart_ + place)); },
+        &crew_);
+    for (std::size_t done = 0; done < order.size();) {
+      const std::size_t n = std::min(AreaRebuild::kMostReserved, order.size() - done);
+      const auto room = rebuild_.reserveRecords(n);
+      crew_.run((n + kShare - 1) / kShare, [&](std::size_t share, unsigned worker) {
+        gatherShare(order.subspan(done, n), share, room, crcsOf(worker));
+      });
+      done += n;
+    }
+  }
+
+  void gatherShare(std::span<const GroupOrder::Entry> block, std::size_t share,
+                   const AreaRebuild::RecordRoom& room, radata::KeywordCrcCache& crcs) const {
+    const std::size_t from = share * kShare;
+    const std::size_t to = std::min(block.size(), from + kShare);
+    for (std::size_t k = from; k < to; ++k) {
+      if (k + kAhead < to) {
+        const std::uint8_t* ahead = recordAt(groupStart_ + block[k + kAhead].place).data();
+        for (std::size_t line = 0; line < kRecord; line += 64) __builtin_prefetch(ahead + line);
+      }
+      const auto record = recordAt(groupStart_ + block[k].place);
+      std::memcpy(room.headers.data() + k * kRecord, record.data(), kRecord);
+      radata::encodeIndexRecord(record, radata::IndexRule::kAlways,
+                                room.indexes.subspan(k * kIndex).first<kIndex>(), crcs);
+    }
+  }
+
+  platform::File& header_;
+  const std::uint64_t size_;
+  const std::size_t count_;
+  platform::LargeBuffer buffer_;
+  const std::span<std::uint8_t> held_;
+  std::uint64_t bytesIn_ = 0;
+  platform::WorkCrew crew_;
+  radata::KeywordCrcCache& crcs_;
+  std::vector<radata::KeywordCrcCache> workerCrcs_;
+  AreaRebuild rebuild_;
+  std::array<std::uint8_t, kIndex> index_{};
+  GroupOrder group_;
+  std::size_t groupStart_ = 0;  // the first record of the group being read
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::uint8_t> lines_;
+};
+
+}  // namespace
+
 AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, const LogSink& log) {
-  auto hold = holdArea(site, area, keyword::kAbc, log);
+  return alphabetizeArea(site, area, log, platform::WorkCrew::helpersForHost());
+}
+
+AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, const LogSink& log,
+                           unsigned helpers) {
+  auto hold = holdArea(site, area, "ABC", log);
   if (!hold) return AreaResult::kInUse;
   std::uint64_t size = 0;
   auto header = openHeaderFile(site, area, keyword::kAbc, log, size);
@@ -111,109 +257,7 @@ AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, 
   // the same bytes again, so nothing is written.
   radata::KeywordCrcCache crcs;
   if (areaInOrder(site, area, *header, size, crcs)) return AreaResult::kRebuilt;
-
-  // The records are held once, the whole file, beside 12 bytes an entry for
-  // the sort.  The file is read a chunk at a time; a group is put in order
-  // and written out as soon as its last record is in, while the records of
-  // a small group are still in the processor's caches.  A large group is
-  // read, sorted, gathered and indexed on the crew's workers as well.
-  const std::size_t count = size / kRecord;
-  platform::LargeBuffer buffer(static_cast<std::size_t>(size));
-  const std::span<std::uint8_t> held = buffer.bytes();
-  std::uint64_t bytesIn = 0;
-  auto recordAt = [&](std::size_t i) {
-    return std::span<const std::uint8_t>(held).subspan(i * kRecord).first<kRecord>();
-  };
-
-  platform::WorkCrew crew;
-  // Each worker's own keyword checksums (the caller's are those of the first look).
-  std::vector<radata::KeywordCrcCache> workerCrcs(crew.workers() - 1);
-  auto crcsOf = [&](unsigned worker) -> radata::KeywordCrcCache& {
-    return worker == 0 ? crcs : workerCrcs[worker - 1];
-  };
-
-  AreaRebuild rebuild(site.files, site.fileBasePath, area, AreaRebuild::Descriptions::kKept,
-                      radata::IndexRule::kAlways, *hold);
-  std::array<std::uint8_t, kIndex> index{};
-  auto emit = [&](std::size_t i) {
-    const auto record = recordAt(i);
-    radata::encodeIndexRecord(record, radata::IndexRule::kAlways, index, crcs);
-    rebuild.addEncodedRecord(record, index);
-  };
-  GroupOrder group;
-  group.reserve(count);
-  std::size_t groupStart = 0;
-  auto flushGroup = [&] {
-    if (group.empty()) return;
-    const auto order = group.take(
-        [&](std::uint32_t place) { return FileHeaderRecord::nameOf(recordAt(groupStart + place)); }, &crew);
-    // The group goes out a block at a time: each block's records are
-    // gathered from all over the file's records and indexed straight into the new
-    // files' buffers, a share of the block on each worker.
-    constexpr std::size_t kShare = 512;
-    for (std::size_t done = 0; done < order.size();) {
-      const std::size_t n = std::min(AreaRebuild::kMostReserved, order.size() - done);
-      const auto room = rebuild.reserveRecords(n);
-      crew.run((n + kShare - 1) / kShare, [&](std::size_t share, unsigned worker) {
-        auto& own = crcsOf(worker);
-        const std::size_t from = share * kShare;
-        const std::size_t to = std::min(n, from + kShare);
-        // Fetched ahead: the next records lie anywhere in the file.
-        constexpr std::size_t kAhead = 16;
-        for (std::size_t k = from; k < to; ++k) {
-          if (k + kAhead < to) {
-            const std::uint8_t* ahead = recordAt(groupStart + order[done + k + kAhead].place).data();
-            for (std::size_t line = 0; line < kRecord; line += 64) __builtin_prefetch(ahead + line);
-          }
-          const auto record = recordAt(groupStart + order[done + k].place);
-          std::memcpy(room.headers.data() + k * kRecord, record.data(), kRecord);
-          radata::encodeIndexRecord(record, radata::IndexRule::kAlways,
-                                    room.indexes.subspan(k * kIndex).first<kIndex>(), own);
-        }
-      });
-      done += n;
-    }
-  };
-  // Reads the next chunk.  The worker that reads a piece also takes each
-  // record's sort key, or notes that it is a header line, while the piece
-  // is in its caches.  Returns the number of records read.
-  std::vector<std::uint64_t> keys;
-  std::vector<std::uint8_t> lines;
-  auto readMore = [&] {
-    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(size - bytesIn, kReadChunk));
-    const std::size_t records = chunk / kRecord;
-    keys.resize(records);
-    lines.resize(records);
-    radata::readInPieces(*header, bytesIn, held.subspan(bytesIn, chunk), kReadPiece, crew,
-                         "filedb/area_rebuilds:read-in-alphabetize-area",
-                         [&](std::span<const std::uint8_t> piece, std::size_t at, unsigned) {
-                           const std::size_t firstRecord = at / kRecord;
-                           for (std::size_t j = 0; j * kRecord < piece.size(); ++j) {
-                             const auto record = piece.subspan(j * kRecord).first<kRecord>();
-                             lines[firstRecord + j] = FileHeaderRecord::isHeaderLineAt(record) ? 1 : 0;
-                             keys[firstRecord + j] =
-                                 GroupOrder::keyOf(record.first<CountedString<12>::kEncodedSize>());
-                           }
-                         });
-    bytesIn += chunk;
-    if (bytesIn == size) header->close().orThrow("filedb/area_rebuilds:close-in-alphabetize-area-1");
-    return records;
-  };
-  for (std::size_t next = 0; next < count;) {
-    const std::size_t records = readMore();
-    for (std::size_t i = 0; i < records; ++i, ++next) {
-      if (lines[i] != 0) {
-        flushGroup();
-        emit(next);
-        groupStart = next + 1;
-      } else {
-        group.addKey(keys[i]);
-      }
-    }
-  }
-  if (count == 0) header->close().orThrow("filedb/area_rebuilds:close-in-alphabetize-area-2");
-  flushGroup();
-  rebuild.commit();
+  Alphabetizer(site, area, *hold, *header, size, crcs, helpers).rebuild();
   return AreaResult::kRebuilt;
 }
 
@@ -298,25 +342,159 @@ std::string entryName(FileHeaderRecord::Encoded record) {
 
 }  // namespace
 
-AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFilter filter,
-                    radata::DescriptionWindow& window, const LogSink& log) {
+namespace {
+
+// PACK's and KILLHEAD's pass over an area whose description file is held
+// open.  As long as every record is kept, its description lies where the
+// new file would put it and its index record is the one the rebuild makes,
+// the new files would begin with the same bytes as the live ones, and
+// nothing is written.  At the first difference the rebuild starts, with the
+// part that was the same copied over from the live files.  Records pass
+// through as bytes: a kept record changes in its description offset only,
+// and its index record is made from those bytes.
+class Packer {
+ public:
   using Status = radata::DescriptionWindow::Status;
-  const std::string keyword(filter == PackFilter::kDropMarked ? keyword::kPack : keyword::kKillHead);
-  const std::string inUse = "(" + keyword + ") Area #" + std::to_string(area) + " is in use, skipping";
-  const std::string textPath = site.liveName(FdbFile::kText, area);
-  auto hold = holdArea(site, area, keyword, log);
-  if (!hold) return AreaResult::kInUse;
-  if (!window.load(textPath, 0)) {
-    log(inUse);
+
+  Packer(const radata::FileDatabaseSite& site, unsigned area, PackFilter filter,
+         radata::DescriptionWindow& window, radata::AreaHold& hold, std::string keyword, const LogSink& log)
+      : site_(site),
+        area_(area),
+        filter_(filter),
+        window_(window),
+        hold_(hold),
+        keyword_(std::move(keyword)),
+        log_(log),
+        textPath_(site.liveName(FdbFile::kText, area)),
+        cut_(area) {}
+
+  [[nodiscard]] std::string inUseLine() const {
+    return "(" + keyword_ + ") Area #" + std::to_string(area_) + " is in use, skipping";
+  }
+
+  // Passes every record of the header file (of `headerSize` bytes) and puts
+  // the new files in place when they differ from the live ones.
+  AreaResult pack(platform::File& header, std::uint64_t headerSize) {
+    auto index = site_.files.open(site_.liveName(FdbFile::kIndex, area_), radata::kSharedReadWrite)
+                     .orThrow("filedb/area_rebuilds:open-index");
+    const std::uint64_t indexSize = radata::fileSize(*index, "filedb/area_rebuilds:size-index");
+    textSize_ = site_.files.stat(textPath_).orThrow("filedb/area_rebuilds:size-text").size;
+    radata::BlockReader indexReader(*index, kReadBlock, "filedb/area_rebuilds:read-index");
+    radata::BlockReader reader(header, kReadBlock, "filedb/area_rebuilds:read-2");
+    for (;;) {
+      const auto bytes = reader.next(kRecord);
+      if (bytes.size() < kRecord) break;
+      if (!passRecord(bytes.first<kRecord>(), indexReader)) return inUse();
+    }
+    header.close().orThrow("filedb/area_rebuilds:close-3");
+    // The in-use test again, just before the new files go into place.
+    if (!window_.load(textPath_, 0)) return inUse();
+    if (!rebuild_) {
+      // Every record the same: the files are, unless they hold more.
+      if (sameText_ == textSize_ && sameRecords_ * kIndex == indexSize &&
+          sameRecords_ * kRecord == headerSize)
+        return AreaResult::kRebuilt;
+      startRebuild();
+    }
+    rebuild_->commit();
+    return AreaResult::kRebuilt;
+  }
+
+ private:
+  AreaResult inUse() const {
+    log_(inUseLine());
     return AreaResult::kInUse;
   }
+
+  // One record; false when the description file became in use half-way
+  // (the area is given up whole).
+  bool passRecord(FileHeaderRecord::Encoded record, radata::BlockReader& indexReader) {
+    if (!keeps(filter_, record)) {
+      if (!rebuild_) startRebuild();
+      return true;
+    }
+    const std::uint32_t offset = FileHeaderRecord::descriptionOffsetOf(record);
+    std::span<const std::uint8_t> description;
+    const Status status = window_.view(offset, description);
+    if (status == Status::kUnavailable) return false;
+    if (status == Status::kPastEnd)
+      log_("! (" + keyword_ + ") Area #" + std::to_string(area_) + ": description of " + entryName(record) +
+           " at offset " + std::to_string(offset) + " lies beyond the end of " + textPath_ + ", kept empty");
+    if (!rebuild_) {
+      if (sameAsLive(record, status, offset, description, indexReader)) {
+        ++sameRecords_;
+        sameText_ += description.size() + 1;
+        return true;
+      }
+      startRebuild();
+    }
+    const std::uint32_t newOffset = cut_.add(
+        *rebuild_, status, offset,
+        status == Status::kCut ? FileHeaderRecord::nameOf(record).text() : std::string(), description, log_);
+    rebuild_->addEncodedRecord(record, newOffset, crcs_);
+    return true;
+  }
+
+  // Whether the kept record's description is whole where it lies (its zero
+  // byte inside the file) exactly where the new file would have it, and its
+  // index record the one the rebuild makes.
+  bool sameAsLive(FileHeaderRecord::Encoded record, Status status, std::uint32_t offset,
+                  std::span<const std::uint8_t> description, radata::BlockReader& indexReader) {
+    if (status != Status::kOk || offset != sameText_ || sameText_ + description.size() >= textSize_)
+      return false;
+    radata::encodeIndexRecord(record, radata::IndexRule::kByName, indexed_, crcs_);
+    const auto found = indexReader.next(kIndex);
+    return found.size() == kIndex && std::equal(indexed_.begin(), indexed_.end(), found.begin());
+  }
+
+  // The rebuild, begun with the part of the live files that was the same.
+  void startRebuild() {
+    rebuild_ = std::make_unique<AreaRebuild>(site_.files, site_.fileBasePath, area_,
+                                             AreaRebuild::Descriptions::kRewritten,
+                                             radata::IndexRule::kByName, hold_);
+    const std::pair<FdbFile, std::uint64_t> prefixes[] = {{FdbFile::kHeader, sameRecords_ * kRecord},
+                                                          {FdbFile::kIndex, sameRecords_ * kIndex},
+                                                          {FdbFile::kText, sameText_}};
+    for (const auto& [kind, length] : prefixes) {
+      if (length == 0) continue;
+      auto live = site_.files.open(site_.liveName(kind, area_), radata::kSharedReadWrite)
+                      .orThrow("filedb/area_rebuilds:open-live");
+      rebuild_->copyRaw(kind, *live, length);
+    }
+  }
+
+  const radata::FileDatabaseSite& site_;
+  const unsigned area_;
+  const PackFilter filter_;
+  radata::DescriptionWindow& window_;
+  radata::AreaHold& hold_;
+  const std::string keyword_;
+  const LogSink& log_;
+  const std::string textPath_;
+  std::uint64_t textSize_ = 0;
+  std::uint64_t sameRecords_ = 0;  // the records so far that are the same as the live ones
+  std::uint64_t sameText_ = 0;     // the bytes of their descriptions
+  std::unique_ptr<AreaRebuild> rebuild_;
+  std::array<std::uint8_t, kIndex> indexed_{};
+  radata::KeywordCrcCache crcs_;
+  CutDescriptions cut_;
+};
+
+}  // namespace
+
+AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFilter filter,
+                    radata::DescriptionWindow& window, const LogSink& log) {
+  const std::string keyword = filter == PackFilter::kDropMarked ? "PACK" : "KILLHEAD";
+  auto hold = holdArea(site, area, keyword, log);
+  if (!hold) return AreaResult::kInUse;
+  Packer packer(site, area, filter, window, *hold, keyword, log);
   // The descriptions are read through one open of the file, held as a
   // node holds it, and the in-use test is made again when the whole area
   // is read, just before the new files go into place (or the area is found
   // as the rebuild would leave it): a node that opened the file meanwhile
   // has the area left as it was.
-  if (!window.holdOpen()) {
-    log(inUse);
+  if (!window.load(site.liveName(FdbFile::kText, area), 0) || !window.holdOpen()) {
+    log(packer.inUseLine());
     return AreaResult::kInUse;
   }
   struct Release {
@@ -326,96 +504,7 @@ AreaResult packArea(const radata::FileDatabaseSite& site, unsigned area, PackFil
   std::uint64_t size = 0;
   auto header = openHeaderFile(site, area, keyword, log, size);
   if (!header) return AreaResult::kDamaged;
-
-  // As long as every record is kept, its description lies where the new
-  // file would put it and its index record is the one the rebuild makes,
-  // the new files would begin with the same bytes as the live ones, and
-  // nothing is written.  At the first difference the rebuild starts, with
-  // the part that was the same copied over from the live files.
-  auto index = site.files.open(site.liveName(FdbFile::kIndex, area), radata::kSharedReadWrite)
-                   .orThrow("filedb/area_rebuilds:open-index-in-pack-area");
-  const std::uint64_t indexSize = radata::fileSize(*index, "filedb/area_rebuilds:size-index-in-pack-area");
-  const std::uint64_t textSize = site.files.stat(textPath).orThrow("filedb/area_rebuilds:size-text").size;
-  radata::BlockReader indexReader(*index, kReadBlock, "filedb/area_rebuilds:read-index-in-pack-area");
-  std::uint64_t sameRecords = 0;
-  std::uint64_t sameText = 0;
-  std::unique_ptr<AreaRebuild> rebuild;
-  auto startRebuild = [&] {
-    rebuild = std::make_unique<AreaRebuild>(site.files, site.fileBasePath, area,
-                                            AreaRebuild::Descriptions::kRewritten, radata::IndexRule::kByName,
-                                            *hold);
-    const std::pair<FdbFile, std::uint64_t> prefixes[] = {{FdbFile::kHeader, sameRecords * kRecord},
-                                                          {FdbFile::kIndex, sameRecords * kIndex},
-                                                          {FdbFile::kText, sameText}};
-    for (const auto& [kind, length] : prefixes) {
-      if (length == 0) continue;
-      auto live = site.files.open(site.liveName(kind, area), radata::kSharedReadWrite)
-                      .orThrow("filedb/area_rebuilds:open-live");
-      rebuild->copyRaw(kind, *live, length);
-    }
-  };
-
-  // Records pass through as bytes: a kept record changes in its
-  // description offset only, and its index record is made from those bytes.
-  radata::BlockReader reader(*header, kReadBlock, "filedb/area_rebuilds:read-in-pack-area");
-  std::array<std::uint8_t, kIndex> indexed{};
-  radata::KeywordCrcCache crcs;
-  CutDescriptions cut(area);
-  for (;;) {
-    const auto bytes = reader.next(kRecord);
-    if (bytes.size() < kRecord) break;
-    const auto record = bytes.first<kRecord>();
-    if (!keeps(filter, record)) {
-      if (!rebuild) startRebuild();
-      continue;
-    }
-    const std::uint32_t offset = FileHeaderRecord::descriptionOffsetOf(record);
-    std::span<const std::uint8_t> description;
-    const Status status = window.view(offset, description);
-    if (status == Status::kUnavailable) {
-      // The file became in use half-way: the area is given up whole.
-      log(inUse);
-      return AreaResult::kInUse;
-    }
-    if (status == Status::kPastEnd)
-      log("! (" + keyword + ") Area #" + std::to_string(area) + ": description of " + entryName(record) +
-          " at offset " + std::to_string(offset) + " lies beyond the end of " + textPath + ", kept empty");
-    if (!rebuild) {
-      // The description is whole where it lies (its zero byte inside the
-      // file) exactly where the new file would have it.
-      const bool textSame =
-          status == Status::kOk && offset == sameText && sameText + description.size() < textSize;
-      bool indexSame = false;
-      if (textSame) {
-        radata::encodeIndexRecord(record, radata::IndexRule::kByName, indexed, crcs);
-        const auto found = indexReader.next(kIndex);
-        indexSame = found.size() == kIndex && std::equal(indexed.begin(), indexed.end(), found.begin());
-      }
-      if (textSame && indexSame) {
-        ++sameRecords;
-        sameText += description.size() + 1;
-        continue;
-      }
-      startRebuild();
-    }
-    const std::uint32_t newOffset = cut.add(
-        *rebuild, status, offset,
-        status == Status::kCut ? FileHeaderRecord::nameOf(record).text() : std::string(), description, log);
-    rebuild->addEncodedRecord(record, newOffset, crcs);
-  }
-  header->close().orThrow("filedb/area_rebuilds:close-in-pack-area");
-  if (!window.load(textPath, 0)) {
-    log(inUse);
-    return AreaResult::kInUse;
-  }
-  if (!rebuild) {
-    // Every record the same: the files are, unless they hold more.
-    if (sameText == textSize && sameRecords * kIndex == indexSize && sameRecords * kRecord == size)
-      return AreaResult::kRebuilt;
-    startRebuild();
-  }
-  rebuild->commit();
-  return AreaResult::kRebuilt;
+  return packer.pack(*header, size);
 }
 
 }  // namespace korva::filedb

@@ -40,6 +40,9 @@ enum class AreaResult {
 // keyword checksums for every record.  An area already in order whose index
 // is the one ABC writes is left as it is: nothing is written.
 AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, const LogSink& log);
+// The same with at most `helpers` threads of a work crew beside the caller's.
+AreaResult alphabetizeArea(const radata::FileDatabaseSite& site, unsigned area, const LogSink& log,
+                           unsigned helpers);
 
 // The descriptions of one area's rebuild that were cut at the window size:
 // the damage is logged once per area ("! Area #<n>: description of <name>

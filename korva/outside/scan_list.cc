@@ -1,5 +1,6 @@
 #include "korva/outside/scan_list.h"
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "korva/run/common_routines.h"
 #include "korva/run/run_context.h"
 #include "platform/dos_error.h"
+#include "platform/dos_name.h"
 #include "platform/dos_path.h"
 
 namespace korva::external {
@@ -125,7 +127,22 @@ void ScanList::append(run::RunContext& ctx, const std::string& text) {
   if (made) syncDirectoryOf(ctx.files(), listPath).orThrow("external/scan_list:sync-in-append");
 }
 
-void DirectoryListings::keep(std::string directory, std::set<std::string> upperNames) {
+std::vector<std::string> scannableFiles(run::RunContext& ctx, std::string_view directory) {
+  auto listed = ctx.files().listNames(directory);
+  if (!listed) return {};
+  std::vector<std::pair<std::string, std::string>> keyed;  // the name in capitals first, for the order
+  keyed.reserve(listed->size());
+  for (platform::HostName& entry : *listed)
+    if (entry.isFile && platform::isDosName(entry.name))
+      keyed.emplace_back(platform::dosUpper(entry.name), std::move(entry.name));
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<std::string> names;
+  names.reserve(keyed.size());
+  for (auto& [upper, name] : keyed) names.push_back(std::move(name));
+  return names;
+}
+
+void DirectoryListings::keep(std::string directory, Names upperNames) {
   listings_[platform::dosUpper(directory)] = std::move(upperNames);
 }
 
@@ -135,10 +152,8 @@ bool DirectoryListings::exists(run::RunContext& ctx, std::string_view path) {
   if (name.empty()) return false;
   auto it = listings_.find(directory);
   if (it == listings_.end()) {
-    std::set<std::string> names;
-    if (auto found =
-            ctx.files().find(directory + "*.*", platform::attr::kReadOnly | platform::attr::kArchive))
-      for (const auto& e : *found) names.insert(platform::dosUpper(e.name));
+    Names names;
+    for (const std::string& file : scannableFiles(ctx, directory)) names.insert(platform::dosUpper(file));
     it = listings_.emplace(directory, std::move(names)).first;
   }
   if (it->second.count(name) != 0) return true;
@@ -157,8 +172,8 @@ void pruneScanList(run::RunContext& ctx, DirectoryListings& listings) {
   if (!records) return;
   std::vector<std::string> kept;
   // Of the night counts, the last one of each path without a finished scan.
-  std::set<std::string> finished;
-  std::map<std::string, std::size_t> lastFailure;
+  std::unordered_set<std::string> finished;
+  std::unordered_map<std::string, std::size_t> lastFailure;
   for (std::size_t i = 0; i < records->size(); ++i) {
     if (auto failure = parseFailureRecord((*records)[i]))
       lastFailure[failure->path] = i;

@@ -29,6 +29,9 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "encoding/counted_string.h"
 
@@ -71,8 +74,8 @@ class ScanList {
   };
   void append(run::RunContext& ctx, const std::string& text);
 
-  std::set<std::string> paths_;
-  std::map<std::string, Failures> failures_;
+  std::unordered_set<std::string> paths_;
+  std::unordered_map<std::string, Failures> failures_;
 };
 
 // A record's text as a night-count record: its nights, last date and path;
@@ -86,21 +89,29 @@ struct FailureRecord {
 [[nodiscard]] std::string failureRecordText(const FailureRecord& record);
 
 // The names in capitals of the normal and archive files of directories,
-// each directory searched once: what pruneScanList looks records up in.
-// SCANA hands over the listings of its areas so that they are not read a
-// second time.
+// each directory read once: what pruneScanList looks records up in.  SCANA
+// hands over the listings of its areas so that they are not read a second
+// time.
 class DirectoryListings {
  public:
-  // Keeps the listing of a directory (with its trailing backslash) as a
-  // search found it.
-  void keep(std::string directory, std::set<std::string> upperNames);
+  using Names = std::unordered_set<std::string>;
+  // Keeps the listing of a directory (with its trailing backslash) as
+  // scannableFiles found it.
+  void keep(std::string directory, Names upperNames);
   // True when the file exists (a DOS path); directories not kept yet are
   // searched once.
   [[nodiscard]] bool exists(run::RunContext& ctx, std::string_view path);
 
  private:
-  std::map<std::string, std::set<std::string>> listings_;
+  std::unordered_map<std::string, Names> listings_;
 };
+
+// The files of a directory (a DOS path with its trailing backslash) that a
+// search for normal and archive files finds: regular files (also through a
+// link) with 8.3 names, in the order of their names in capitals; one read
+// of the directory, no look at each file.  Nothing when the directory
+// cannot be read.
+[[nodiscard]] std::vector<std::string> scannableFiles(run::RunContext& ctx, std::string_view directory);
 
 // Keeps only the records whose files still exist.  The kept records are
 // written to systemPath + "korscan.tmp", which is renamed over KORVA.SCN,

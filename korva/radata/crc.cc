@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace korva::radata {
 namespace {
 
@@ -98,9 +102,9 @@ constexpr auto kKeyMasks = makeKeyMasks();
 
 }  // namespace
 
-std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
-  const std::uint8_t* p = bytes.data();
-  std::size_t n = bytes.size();
+namespace {
+
+std::uint32_t crc32ByTables(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
   for (; n >= 8; n -= 8, p += 8) {
     const std::uint32_t low =
         crc ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
@@ -110,6 +114,58 @@ std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes
   }
   for (; n > 0; --n, ++p) crc = kTable[(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return crc;
+}
+
+#if defined(__x86_64__)
+// On processors with carry-less multiplication a long run of bytes is
+// folded 64 bytes at a time into four 128-bit lanes, each multiplied by
+// x^512 mod P (and then x^128 mod P to fold the lanes into one), with the
+// polynomials bit-reflected as the table's register is.  What is left is a
+// 128-bit value that leaves the same register as the bytes it stands for,
+// fed to the tables from a zero register; the register the run started
+// with goes into its first four bytes.  The same results as the tables,
+// several times as fast (a log of tens of megabytes is summed whole).
+constexpr std::size_t kFoldBlock = 64;
+
+__attribute__((target("pclmul,sse4.1"))) __m128i foldLane(__m128i lane, __m128i by) {
+  return _mm_xor_si128(_mm_clmulepi64_si128(lane, by, 0x00), _mm_clmulepi64_si128(lane, by, 0x11));
+}
+
+__attribute__((target("pclmul,sse4.1"))) __m128i loadLane(const std::uint8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+__attribute__((target("pclmul,sse4.1"))) std::uint32_t crc32ByFolding(std::uint32_t crc,
+                                                                      const std::uint8_t* p, std::size_t n) {
+  __m128i lanes[4] = {loadLane(p), loadLane(p + 16), loadLane(p + 32), loadLane(p + 48)};
+  lanes[0] = _mm_xor_si128(lanes[0], _mm_cvtsi32_si128(static_cast<int>(crc)));
+  p += kFoldBlock;
+  n -= kFoldBlock;
+  const __m128i by512 = _mm_set_epi64x(0x1c6e41596LL, 0x154442bd4LL);
+  for (; n >= kFoldBlock; n -= kFoldBlock, p += kFoldBlock)
+    for (int k = 0; k < 4; ++k) lanes[k] = _mm_xor_si128(foldLane(lanes[k], by512), loadLane(p + 16 * k));
+  const __m128i by128 = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
+  __m128i folded = lanes[0];
+  for (int k = 1; k < 4; ++k) folded = _mm_xor_si128(foldLane(folded, by128), lanes[k]);
+  for (; n >= 16; n -= 16, p += 16) folded = _mm_xor_si128(foldLane(folded, by128), loadLane(p));
+  std::array<std::uint8_t, 16> rest{};
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest.data()), folded);
+  return crc32ByTables(crc32ByTables(0, rest.data(), rest.size()), p, n);
+}
+
+bool canFold() {
+  static const bool supported = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  return supported;
+}
+#endif
+
+}  // namespace
+
+std::uint32_t crc32Update(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
+#if defined(__x86_64__)
+  if (bytes.size() >= 4 * kFoldBlock && canFold()) return crc32ByFolding(crc, bytes.data(), bytes.size());
+#endif
+  return crc32ByTables(crc, bytes.data(), bytes.size());
 }
 
 std::uint32_t keywordCrc(std::string_view keyword) {

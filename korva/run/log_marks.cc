@@ -61,7 +61,7 @@ LogCheck checkLog(RunContext& ctx, std::string_view reader, std::string_view log
   std::uint64_t size = 0;
   std::optional<std::uint32_t> crcAtMark;
   if (before && before->size == 0) crcAtMark = crc;
-  std::vector<std::uint8_t> block(32768);
+  std::vector<std::uint8_t> block(1 << 17);
   for (;;) {
     auto got = (*file)->read(block);
     if (!got) platform::throwDosError(got.code(), "run/log_marks:read-log", "reading", logPath);

@@ -148,10 +148,13 @@ testing::AreaFiles modelAlphabetized(const std::string& header) {
 
 // Puts `header` in place as area 1's header file, runs ABC on it and
 // expects the model's files; returns them.
-testing::AreaFiles alphabetizeAsTheModel(AreaFixture& board, const std::string& header) {
+testing::AreaFiles alphabetizeAsTheModel(AreaFixture& board, const std::string& header,
+                                         std::optional<unsigned> helpers = std::nullopt) {
   board.writeFile(board.site().liveName(FdbFile::kHeader, 1), header);
   const auto expected = modelAlphabetized(header);
-  EXPECT_EQ(alphabetizeArea(board.site(), 1, Log().sink()), AreaResult::kRebuilt);
+  EXPECT_EQ(helpers ? alphabetizeArea(board.site(), 1, Log().sink(), *helpers)
+                    : alphabetizeArea(board.site(), 1, Log().sink()),
+            AreaResult::kRebuilt);
   const auto after = board.snapshot(1);
   EXPECT_TRUE(after.header == expected.header);
   EXPECT_TRUE(after.index == expected.index);
@@ -212,7 +215,8 @@ TEST(Alphabetize, ALargeGroupPutInOrderOnSeveralThreadsGivesTheModelsBytes) {
     }
     header.append(bytes.begin(), bytes.end());
   }
-  alphabetizeAsTheModel(board, header);
+  // On the caller's thread alone, and with helpers whatever the host's load.
+  for (const unsigned helpers : {0u, 3u}) alphabetizeAsTheModel(board, header, helpers);
 }
 
 TEST(Alphabetize, AreaOfHeaderLinesOnlyIsUnchangedButReindexed) {

@@ -31,6 +31,20 @@ std::vector<std::string> recordsOf(const std::string& bytes) {
   return out;
 }
 
+TEST(ScanList, ScannableFilesAreTheSearchsFilesFromOneReadOfTheDirectory) {
+  ExternalFixture f;
+  const fs::path dir = f.root() / "FILES";
+  fs::create_directories(dir / "SUB.DIR");
+  for (const char* name : {"b.zip", "A.ZIP", "c.arj", "long-file-name.zip", "RO.ZIP"})
+    writeFile(dir / name, "x");
+  fs::permissions(dir / "RO.ZIP", fs::perms::owner_read | fs::perms::group_read);
+  fs::create_symlink(dir / "A.ZIP", dir / "LINK.ZIP");
+  fs::create_symlink(dir / "NONE.ZIP", dir / "DANGLING.ZIP");
+  EXPECT_EQ(scannableFiles(f.ctx(), "C:\\FILES\\"),
+            (std::vector<std::string>{"A.ZIP", "b.zip", "c.arj", "LINK.ZIP", "RO.ZIP"}));
+  EXPECT_TRUE(scannableFiles(f.ctx(), "C:\\NO-SUCH\\").empty());
+}
+
 TEST(ScanList, ReadOnceAppendedRecordByRecord) {
   ExternalFixture f;
   const fs::path scn = f.root() / "RA" / "KORVA.SCN";

@@ -51,6 +51,42 @@ TEST(WorkCrew, RunsEveryPieceOnceWithEachWorkerOnOnePieceAtATime) {
   }
 }
 
+TEST(WorkCrew, KeepsTheHelpersTheHostGivesAndAtLeastOne) {
+  struct Case {
+    double waits, wall;
+    unsigned helpers, kept;
+  };
+  const Case cases[] = {
+      {0.0, 1.0, 7, 7},   // a quiet host
+      {0.4, 1.0, 7, 7},   // less than half a helper's time lost
+      {3.6, 1.0, 7, 3},   // four helpers' time waited for
+      {6.9, 1.0, 7, 1},   // next to nothing given: one helper stays
+      {20.0, 1.0, 7, 1},  // more than the job's length, as counts may be late
+      {0.0, 1.0, 0, 0},   // no helpers to keep
+      {1.0, 0.0, 3, 3},   // a job too short to tell
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(WorkCrew::helpersGiven(c.waits, c.wall, c.helpers), c.kept) << c.waits << " " << c.helpers;
+}
+
+TEST(WorkCrew, AfterTheMeasuredJobEveryPieceStillRunsOnce) {
+  // Whatever the first job measured, the later ones run every piece once on
+  // the helpers kept.
+  WorkCrew crew(5);
+  for (int job = 0; job < 20; ++job) {
+    std::vector<std::atomic<int>> runs(64);
+    std::atomic<bool> outOfRange{false};
+    crew.run(runs.size(), [&](std::size_t piece, unsigned worker) {
+      if (worker > crew.activeHelpers()) outOfRange = true;
+      ++runs[piece];
+    });
+    for (auto& r : runs) ASSERT_EQ(r.load(), 1) << "job " << job;
+    EXPECT_FALSE(outOfRange) << "job " << job;
+    EXPECT_GE(crew.activeHelpers(), 1u);
+    EXPECT_LE(crew.activeHelpers(), 5u);
+  }
+}
+
 TEST(WorkCrew, ASinglePieceAndAHostWithoutHelpersRunOnTheCaller) {
   const auto caller = std::this_thread::get_id();
   WorkCrew crew(4);

@@ -123,5 +123,30 @@ TEST(Crc32, StepIsTheZipTable) {
   EXPECT_EQ(~crc32Update(0xFFFFFFFFu, std::span(p, s.size())), 0xCBF43926u);
 }
 
+// Long runs are summed by a faster method on some processors: every length
+// about its thresholds, at every alignment and from any register, gives
+// the register of one byte at a time.
+TEST(Crc32, LongRunsGiveTheRegisterOfSingleSteps) {
+  std::mt19937 random(27);
+  std::vector<std::uint8_t> bytes(3000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  auto bitwise = [](std::uint32_t crc, std::span<const std::uint8_t> run) {
+    for (const std::uint8_t b : run) {
+      crc ^= b;
+      for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return crc;
+  };
+  for (const std::uint32_t start : {0xFFFFFFFFu, 0u, 0x12345678u})
+    for (std::size_t offset = 0; offset < 16; offset += 5)
+      for (std::size_t length = 0; length + offset <= bytes.size(); length += length < 300 ? 1 : 97) {
+        const auto run = std::span<const std::uint8_t>(bytes).subspan(offset, length);
+        ASSERT_EQ(crc32Update(start, run), bitwise(start, run)) << start << " " << offset << " " << length;
+      }
+  // A megabyte of one byte value, as a log's blanks come.
+  const std::vector<std::uint8_t> same(1 << 20, ' ');
+  EXPECT_EQ(crc32Update(0xFFFFFFFFu, same), bitwise(0xFFFFFFFFu, same));
+}
+
 }  // namespace
 }  // namespace korva::radata
