@@ -17,6 +17,7 @@
 #include "platform/fault_injecting_file_system.h"
 #include "platform/host_system.h"
 #include "support/board_run.h"
+#include "support/watched_programs.h"
 #include "tools/linux_archivers.h"
 #include "tools/stored_zip.h"
 
@@ -29,34 +30,6 @@ using radata::FileIndexRecord;
 
 constexpr const char* kFileBase = "C:\\RA\\FDB\\";
 constexpr const char* kArea = "C:\\FILES\\AREA1\\";
-
-// The real archivers, with what they write in `directories` shown to the
-// crash model of the file system under test as unflushed and unsynced.
-class WatchedArchivers final : public platform::ProcessRunner {
- public:
-  explicit WatchedArchivers(std::vector<std::string> directories) : directories_(std::move(directories)) {}
-  void watchFor(platform::FaultInjectingFileSystem* files) { files_ = files; }
-  platform::ProcessResult run(const std::string& program, const std::vector<std::string>& args) override {
-    return around([&] { return host_.run(program, args); });
-  }
-  platform::ProcessResult execute(const platform::ProcessRequest& request) override {
-    return around([&] { return host_.execute(request); });
-  }
-
- private:
-  template <typename F>
-  platform::ProcessResult around(const F& start) {
-    if (files_ == nullptr) return start();
-    files_->watchOutsideProgram(directories_);
-    auto result = start();
-    files_->noteOutsideProgram();
-    return result;
-  }
-
-  std::vector<std::string> directories_;
-  platform::FaultInjectingFileSystem* files_ = nullptr;
-  platform::HostProcessRunner host_;
-};
 
 // Whether the real program of the archive's type lists it without an error.
 bool readable(const fs::path& archive) {
@@ -107,7 +80,7 @@ TEST_P(RearchiveCrash, TheNextRunLeavesEveryListedArchiveReadableAndNoHalfConver
                                {{"FOO.ZIP", "a game", 0, 0, testing::daysAgo(3)}});
     test::writeFileBytes(area / "FOO.ZIP", zip);
   };
-  WatchedArchivers archivers({kArea, board.generated().workDirectory});
+  test::WatchedPrograms archivers({kArea, board.generated().workDirectory});
   platform::HostProcessRunner plain;
 
   int crashes = 0;
