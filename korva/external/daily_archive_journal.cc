@@ -100,6 +100,9 @@ void DailyArchiveJournal::settled() {
   if (!plan_.source.empty()) syncDirectoryOf(files, plan_.source).orThrow(kErrorTag);
   syncDirectoryOf(files, daily_).orThrow(kErrorTag);
   removeJournal(ctx_, plan_);
+  // Gone for good: a journal that came back would have the next run settle
+  // (and log) an archive that needs nothing.
+  syncDirectoryOf(files, plan_.journal).orThrow(kErrorTag);
 }
 
 void collectMonthly(run::RunContext& ctx, std::string_view tag, const std::string& daily,

@@ -62,10 +62,12 @@ TEST_P(InterruptedArchives, TheNextRunAddsTheDayToTheMonthOnceAndLeavesNoUnreada
     fs::remove_all(archives);
     fs::create_directories(archives);
     test::writeFileText(b.host(kRaLog), log);
-    // The journals, and the temporaries of the copies that crashed runs
-    // left (each crash point would otherwise fall on the next one's copy).
+    // The journals, and what crashed runs left for a later start to clear
+    // (temporaries of copies, valid-area lists): each crash point would
+    // otherwise fall one operation later in the next attempt too.
     for (const auto& name : namesIn(b.host(kSystem)))
-      if (name.rfind("KORVAAL", 0) == 0 || name.rfind("KORVABAK", 0) == 0 || name.rfind("KC", 0) == 0)
+      if (name.rfind("KORVAAL", 0) == 0 || name.rfind("KORVABAK", 0) == 0 || name.rfind("KC", 0) == 0 ||
+          name.ends_with(".FIL"))
         fs::remove(b.host(kSystem) / name);
   };
   test::WatchedPrograms archivers({kRaLogs, kBackups, b.run.board.generated().workDirectory});
@@ -76,6 +78,10 @@ TEST_P(InterruptedArchives, TheNextRunAddsTheDayToTheMonthOnceAndLeavesNoUnreada
   // a crash before it leaves nothing of the task, which the next run does
   // from the start.
   std::uint64_t taskBegins = 0;
+  // And the one at which it has settled its archive (its journal goes): a
+  // crash after it leaves the task's work done, with nothing for the next
+  // run to settle.
+  std::uint64_t taskEnds = 0;
   {
     prepare();
     platform::FaultInjectingFileSystem counting(b.run.files());
@@ -84,6 +90,11 @@ TEST_P(InterruptedArchives, TheNextRunAddsTheDayToTheMonthOnceAndLeavesNoUnreada
     for (std::size_t i = 0; i < journal.size() && taskBegins == 0; ++i)
       if (journal[i].find(arclog ? "KORVAAL1" : "KORVABAK") != std::string::npos) taskBegins = i + 1;
     ASSERT_GT(taskBegins, 0u);
+    for (std::size_t i = 0; i < journal.size(); ++i)
+      if (journal[i].find(arclog ? "remove C:\\RA\\KORVA\\KORVAAL1.JNL"
+                                 : "remove C:\\RA\\KORVA\\KORVABAK.JNL") != std::string::npos)
+        taskEnds = i + 2;  // and the sync after it
+    ASSERT_GT(taskEnds, taskBegins);
   }
 
   int crashes = 0;
@@ -111,10 +122,12 @@ TEST_P(InterruptedArchives, TheNextRunAddsTheDayToTheMonthOnceAndLeavesNoUnreada
                return;
              }
              // The next run of the task.
-             forgetDeadRunsLogs();
-             b.run.files().forgetCachedNames();
-             ASSERT_EQ(b.run.runWords({b.run.configPath(), c.keyword}, b.run.files(), plain), 0)
-                 << b.run.korvaLog();
+             if (point == 0 || point <= taskEnds) {
+               forgetDeadRunsLogs();
+               b.run.files().forgetCachedNames();
+               ASSERT_EQ(b.run.runWords({b.run.configPath(), c.keyword}, b.run.files(), plain), 0)
+                   << b.run.korvaLog();
+             }
              // One monthly archive, no daily one left (they are deleted once
              // the monthly archive holds them), none under another digit.
              EXPECT_EQ(namesIn(archives), std::set<std::string>{monthly});
