@@ -4,11 +4,13 @@
 // (archive_then_delete.h).
 #include "korva/external/log_archives.h"
 
+#include <optional>
 #include <string>
 
 #include "common/configuration.h"
 #include "common/text.h"
 #include "common/whole_file.h"
+#include "korva/external/daily_archive_journal.h"
 #include "korva/external/tasks.h"
 #include "korva/outside/archive_then_delete.h"
 #include "korva/outside/archivers.h"
@@ -32,22 +34,24 @@ std::function<bool(const std::string&)> existsIn(RunContext& ctx) {
   return [&ctx](const std::string& name) { return ctx.files().exists(name); };
 }
 
-// Adds the daily archive to the monthly one and, when asked and the monthly
-// archive took it, deletes the daily archive.
-void collectMonthly(RunContext& ctx, std::string_view tag, const std::string& daily, std::string_view type,
-                    bool deleteDaily) {
-  const std::string monthly = monthlyArchiveName(daily, type);
-  if (addedToArchive(ctx, monthly, daily, ArchiverUse(tag, type))) {
-    if (deleteDaily) (void)ctx.files().remove(daily);
-  } else if (deleteDaily) {
-    run::logLine(ctx, "! " + std::string(tag) + " " + daily + " kept - " + monthly + " does not hold it");
-  }
-  run::logLine(ctx, std::string(tag) + " " + daily + " added to " + monthly);
+std::string journalPath(RunContext& ctx, std::string_view name) {
+  return withBackslash(ctx.configuration.systemPath.text()) + std::string(name);
 }
 
-void archiveLogSlot(RunContext& ctx, const LogfileSlot& slot, const std::string& date) {
+void archiveLogSlot(RunContext& ctx, const LogfileSlot& slot, std::size_t i, const std::string& date) {
   const ConfigurationRecord& c = ctx.configuration;
   const std::string path = slot.path.text();
+  const DailyArchivePlan plan{"(ARCLOG)",
+                              journalPath(ctx, "KORVAAL" + std::to_string(i + 1) + ".JNL"),
+                              withBackslash(slot.directory.text()),
+                              path,
+                              isYes(c.deleteLogfilesAfterArchive),
+                              c.monthlyLogArchive != 0,
+                              c.logfileArchiveType.text(),
+                              isYes(c.deleteDailyLogArchives)};
+  // What a dead run left of this slot's archive is settled first: an
+  // unreadable archive of its own goes, so the name is free again.
+  settleInterruptedArchive(ctx, plan);
   if (!namesAFile(ctx, path)) {
     if (!isUnusedPath(path)) run::logLine(ctx, "! (ARCLOG) Error: " + path + " not found");
     return;
@@ -62,6 +66,7 @@ void archiveLogSlot(RunContext& ctx, const LogfileSlot& slot, const std::string&
   }
   const std::string daily = free->substr(0, kLogArchiveNameLength);
   run::showStep(ctx, "Archiving " + path);
+  DailyArchiveJournal journal(ctx, plan, daily);
   if (addedToArchive(ctx, daily, path, ArchiverUse("(ARCLOG)", c.logfileArchiveType.text()))) {
     if (isYes(c.deleteLogfilesAfterArchive)) (void)ctx.files().remove(path);
   } else if (isYes(c.deleteLogfilesAfterArchive)) {
@@ -70,6 +75,7 @@ void archiveLogSlot(RunContext& ctx, const LogfileSlot& slot, const std::string&
   run::logLine(ctx, "(ARCLOG) " + path + " archived");
   if (c.monthlyLogArchive != 0)
     collectMonthly(ctx, "(ARCLOG)", daily, c.logfileArchiveType.text(), isYes(c.deleteDailyLogArchives));
+  journal.settled();
 }
 
 }  // namespace
@@ -113,7 +119,8 @@ std::string monthlyArchiveName(std::string_view dailyArchive, std::string_view t
 
 void archiveLogFiles(RunContext& ctx) {
   const std::string date = compactDate(ctx.platform.clock.now());
-  for (const LogfileSlot& slot : ctx.configuration.logfiles) archiveLogSlot(ctx, slot, date);
+  const auto& slots = ctx.configuration.logfiles;
+  for (std::size_t i = 0; i < slots.size(); ++i) archiveLogSlot(ctx, slots[i], i, date);
 }
 
 void backupUserFiles(RunContext& ctx) {
@@ -124,9 +131,18 @@ void backupUserFiles(RunContext& ctx) {
     run::logLine(ctx, "! (BACKUP) Error: Could not locate user files in directory " + messageBase);
     return;
   }
+  const std::string type = c.backupArchiveType.text();
+  const DailyArchivePlan plan{"(BACKUP)",
+                              journalPath(ctx, "KORVABAK.JNL"),
+                              withBackslash(c.userFileBackupPath.text()),
+                              "",
+                              false,
+                              c.monthlyUserFileArchive != 0,
+                              type,
+                              isYes(c.deleteDailyUserFileArchives)};
+  settleInterruptedArchive(ctx, plan);
   const std::string base =
       withBackslash(c.userFileBackupPath.text()) + "UF" + compactDate(ctx.platform.clock.now());
-  const std::string type = c.backupArchiveType.text();
   // With all ten names of the day taken the last one is added to again: it
   // holds an earlier copy of the same files, which the new one replaces.
   std::string ext = type;
@@ -136,18 +152,30 @@ void backupUserFiles(RunContext& ctx) {
                                 .value_or(base + "." + ext)
                                 .substr(0, kBackupArchiveNameLength);
 
-  const std::string work = withBackslash(c.systemPath.text()) + run::randomFileName(ctx);
-  if (!ctx.files().makeDirectory(work)) run::logLine(ctx, "! Unable to create work directory: " + work);
+  // The copies go into a private directory of this run in the work
+  // directory, which the start of a later run removes when this one dies.
+  const std::string workDirectory = withBackslash(c.workDirectory.text());
+  auto made = ctx.files().makePrivateDirectory(workDirectory);
+  if (!made) {
+    run::logLine(ctx, "! Unable to create work directory: " + workDirectory + " - Error code " +
+                          std::to_string(made.code()));
+    return;
+  }
+  const std::string work = *made;
+  // An archive that is added to again is not this run's to remove.
+  const bool fresh = !ctx.files().exists(daily);
+  std::optional<DailyArchiveJournal> journal;
+  if (fresh) journal.emplace(ctx, plan, daily);
   for (const char* name : {"USERS.BBS", "USERSXI.BBS", "USERSIDX.BBS"})
     (void)run::copyFile(ctx.files(), messageBase + name, joinPath(work, name), false);
   if (addToArchive(ctx, daily, joinPath(work, "users*.bbs"), ArchiverUse("(BACKUP)", type)).succeeded())
     (void)makeDurable(ctx.files(), daily);
-  run::deleteMatching(ctx.files(), work, "*.*");
   ctx.files().changeDirectory(ctx.startDirectory).orThrow("external/log_archives:back-to-start");
-  if (!ctx.files().removeDirectory(work)) run::logLine(ctx, "! Unable to remove work directory - " + work);
+  if (!ctx.files().removeTree(work)) run::logLine(ctx, "! Unable to remove work directory - " + work);
   run::logLine(ctx, "(BACKUP) User files backed up");
   if (c.monthlyUserFileArchive != 0)
     collectMonthly(ctx, "(BACKUP)", daily, type, isYes(c.deleteDailyUserFileArchives));
+  if (journal) journal->settled();
 }
 
 }  // namespace korva::external

@@ -12,6 +12,7 @@
 #include "korva/filedb/area_directory.h"
 #include "korva/filedb/area_rebuilds.h"
 #include "korva/filedb/rearchive.h"
+#include "korva/filedb/rearchive_journal.h"
 #include "korva/filedb/task_support.h"
 #include "korva/filedb/tasks.h"
 #include "korva/outside/alarm_list.h"
@@ -49,6 +50,60 @@ struct ScanRecords {
   external::ScanList scanned;
 };
 
+// Converts the listed archive `name` of record i into `newName`, rewrites
+// its records and deletes the old archive.  True when the record now names
+// the new archive; false (after its log line) when the old one stays listed
+// and nothing of the new one is left.
+template <typename Skip>
+bool convertOne(RunContext& ctx, const RearchiveSettings& settings, ScanRecords& scans,
+                std::uint32_t& converted, platform::File& headerFile, platform::File& indexFile,
+                std::uint64_t i, const std::string& name, const std::string& old, const std::string& newName,
+                const std::string& target, const Skip& skip) {
+  std::array<std::uint8_t, FileHeaderRecord::kSize> headerBytes{};
+  std::array<std::uint8_t, FileIndexRecord::kSize> indexBytes{};
+  if (auto failed = rearchive(ctx, settings, old, target, 0, converted)) {
+    skip(*failed);
+    return false;
+  }
+
+  // The new archive is on the disk before its record names it and the old
+  // one is deleted.
+  if (auto durable = makeDurable(ctx.files(), target); !durable) {
+    (void)ctx.files().remove(target);
+    skip("error " + std::to_string(durable.code()) + " writing " + newName);
+    return false;
+  }
+  // The records as they are now, with the new name, size and CRC-32.
+  const std::uint32_t crc = radata::fileCrc(ctx.files(), target);
+  auto made = ctx.files().stat(target);
+  if (!readRecord(headerFile, i, headerBytes, "filedb/rearchive_task:read") ||
+      !readRecord(indexFile, i, indexBytes, "filedb/rearchive_task:read-2")) {
+    (void)ctx.files().remove(target);
+    skip("its record is gone");
+    return false;
+  }
+  FileHeaderRecord record = FileHeaderRecord::decode(headerBytes);
+  FileIndexRecord entry = FileIndexRecord::decode(indexBytes);
+  if (record.name.text() != name) {
+    (void)ctx.files().remove(target);
+    skip("its record changed meanwhile");
+    return false;
+  }
+  record.name.assign(newName);
+  record.crc32 = crc;
+  if (made) record.size = static_cast<std::uint32_t>(made->size);
+  entry.name.assign(newName);
+  headerFile.seek(i * FileHeaderRecord::kSize).orThrow("filedb/rearchive_task:seek");
+  headerFile.writeAll(record.encode(), "filedb/rearchive_task:write");
+  indexFile.seek(i * FileIndexRecord::kSize).orThrow("filedb/rearchive_task:seek-2");
+  indexFile.writeAll(entry.encode(), "filedb/rearchive_task:write-2");
+  headerFile.flush().orThrow("filedb/rearchive_task:flush");
+  indexFile.flush().orThrow("filedb/rearchive_task:flush-2");
+  (void)ctx.files().remove(old);
+  if (scans.scanned.contains(old)) scans.scanned.record(ctx, target);
+  return true;
+}
+
 void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned n,
                  const std::string& directory, const RearchiveSettings& settings, const NameList& noRearc,
                  ScanRecords& scans, std::uint32_t& converted) {
@@ -63,9 +118,7 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
                    .open(site.liveName(radata::FdbFile::kIndex, n), radata::kSharedReadWrite)
                    .orThrow("filedb/rearchive_task:open-index");
   std::array<std::uint8_t, FileHeaderRecord::kSize> headerBytes{};
-  std::array<std::uint8_t, FileIndexRecord::kSize> indexBytes{};
-  for (std::uint64_t i = 0;
-       readRecord(*header, i, headerBytes, "filedb/rearchive_task:read-in-convert-area-1"); ++i) {
+  for (std::uint64_t i = 0; readRecord(*header, i, headerBytes, "filedb/rearchive_task:read-3"); ++i) {
     const std::string name = FileHeaderRecord::decode(headerBytes).name.text();
     const std::string extension = external::extensionOf(name);
     if (!external::isArchiveFileName(name) || upperCase(extension) == settings.extension) continue;
@@ -93,45 +146,14 @@ void convertArea(RunContext& ctx, const radata::FileDatabaseSite& site, unsigned
       continue;
     }
     run::logLine(ctx, "(REARC) Rearchiving " + *old);
-    if (auto failed = rearchive(ctx, settings, *old, target, 0, converted)) {
-      skip(*failed);
-      continue;
-    }
-    // The new archive is on the disk before its record names it and the old
-    // one is deleted.
-    if (auto durable = makeDurable(ctx.files(), target); !durable) {
-      (void)ctx.files().remove(target);
-      skip("error " + std::to_string(durable.code()) + " writing " + newName);
-      continue;
-    }
-    // The records as they are now, with the new name, size and CRC-32.
-    const std::uint32_t crc = radata::fileCrc(ctx.files(), target);
-    auto made = ctx.files().stat(target);
-    if (!readRecord(*header, i, headerBytes, "filedb/rearchive_task:read-in-convert-area-2") ||
-        !readRecord(*index, i, indexBytes, "filedb/rearchive_task:read-in-convert-area-3")) {
-      (void)ctx.files().remove(target);
-      skip("its record is gone");
-      continue;
-    }
-    FileHeaderRecord record = FileHeaderRecord::decode(headerBytes);
-    FileIndexRecord entry = FileIndexRecord::decode(indexBytes);
-    if (record.name.text() != name) {
-      (void)ctx.files().remove(target);
-      skip("its record changed meanwhile");
-      continue;
-    }
-    record.name.assign(newName);
-    record.crc32 = crc;
-    if (made) record.size = static_cast<std::uint32_t>(made->size);
-    entry.name.assign(newName);
-    header->seek(i * FileHeaderRecord::kSize).orThrow("filedb/rearchive_task:seek-in-convert-area-1");
-    header->writeAll(record.encode(), "filedb/rearchive_task:write-in-convert-area-1");
-    index->seek(i * FileIndexRecord::kSize).orThrow("filedb/rearchive_task:seek-in-convert-area-2");
-    index->writeAll(entry.encode(), "filedb/rearchive_task:write-in-convert-area-2");
-    header->flush().orThrow("filedb/rearchive_task:flush-in-convert-area-1");
-    index->flush().orThrow("filedb/rearchive_task:flush-in-convert-area-2");
-    (void)ctx.files().remove(*old);
-    if (scans.scanned.contains(*old)) scans.scanned.record(ctx, target);
+    // From here until the conversion is settled, a run that dies leaves the
+    // journal, and the next start finishes or undoes what it finds.
+    beginRearchiveJournal(ctx.files(), site.fileBasePath, n, {i, name, newName});
+    (void)convertOne(ctx, settings, scans, converted, *header, *index, i, name, *old, newName, target, skip);
+    // The old archive deleted, or the new one after a failure: neither
+    // comes back once the journal is gone.
+    syncDirectoryOf(ctx.files(), *old).orThrow("filedb/rearchive_task:sync");
+    endRearchiveJournal(ctx.files(), site.fileBasePath, n);
   }
   header->close().orThrow("filedb/rearchive_task:close-in-convert-area-1");
   index->close().orThrow("filedb/rearchive_task:close-in-convert-area-2");

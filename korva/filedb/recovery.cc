@@ -4,6 +4,8 @@
 #include <string>
 
 #include "korva/filedb/area_backups.h"
+#include "korva/filedb/rearchive_journal.h"
+#include "korva/filedb/task_support.h"
 #include "korva/radata/area_hold.h"
 #include "korva/radata/area_rebuild.h"
 #include "korva/run/activity_log.h"
@@ -77,6 +79,7 @@ void recoverFileDatabase(run::RunContext& ctx) {
   (void)radata::recoverInterruptedRebuilds(ctx.files(), base, log);
   (void)recoverInterruptedBackups(ctx.files(), base, log);
   removeOrphanedWorkFiles(ctx.files(), base, log);
+  (void)recoverInterruptedRearchives(siteOf(ctx), log);
 }
 
 }  // namespace korva::filedb

@@ -1,6 +1,7 @@
 // Start-up recovery of the file database: areas whose rebuild a previous run
 // left half-switched are finished or undone (radata/area_rebuild.h), and
-// backups it left half-renamed are finished (area_backups.h), before any task
+// backups it left half-renamed are finished (area_backups.h), and archives
+// it left half-converted are settled (rearchive_journal.h), before any task
 // runs, each with one activity-log line.
 #pragma once
 

@@ -304,8 +304,14 @@ ExtractedArchive::ExtractedArchive(ExtractedArchive&& other) noexcept
 
 ExtractedArchive::~ExtractedArchive() {
   if (directory_.empty()) return;
-  if (!ctx_->files().removeTree(directory_).ok())
-    run::logLine(*ctx_, "! Error removing work directory - " + directory_);
+  // A destructor may run while a failure of the disk unwinds the run: what
+  // fails here must not end the process on the spot (a later start removes
+  // a directory left behind).
+  try {
+    if (!ctx_->files().removeTree(directory_).ok())
+      run::logLine(*ctx_, "! Error removing work directory - " + directory_);
+  } catch (...) {  // NOLINT(bugprone-empty-catch)
+  }
 }
 
 std::vector<std::string> ExtractedArchive::files() const {

@@ -77,7 +77,10 @@ class Semaphore {
   Semaphore(const Semaphore&) = delete;
   Semaphore& operator=(const Semaphore&) = delete;
   ~Semaphore() {
-    if (ctx_.files().exists(path_)) (void)ctx_.files().remove(path_);
+    try {
+      if (ctx_.files().exists(path_)) (void)ctx_.files().remove(path_);
+    } catch (...) {  // NOLINT(bugprone-empty-catch): a destructor must not throw
+    }
   }
 
  private:

@@ -146,6 +146,8 @@ TEST(Backup, CopiesOfTheUserFilesGoIntoDatedArchivesAndTheWorkDirectoryIsRemoved
     EXPECT_FALSE(e.is_directory() &&
                  e.path().filename().string().find_first_not_of("0123456789") == std::string::npos)
         << "work directory left: " << e.path();
+  for (const auto& e : fs::directory_iterator(b.host(b.run.board.generated().workDirectory)))
+    ADD_FAILURE() << "left in the work directory: " << e.path();
 }
 
 TEST(Backup, TheMonthlyArchiveTakesTheDailyOne) {

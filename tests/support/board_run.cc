@@ -28,6 +28,15 @@ int BoardRun::runWords(std::vector<std::string> words, platform::FileSystem& fil
   return program::runKorva(p, boardRunTasks(), std::move(words));
 }
 
+int BoardRun::runWords(std::vector<std::string> words, platform::FileSystem& files,
+                       platform::ProcessRunner& processes) {
+  host_.returnToStart();
+  const auto base = host_.platform(files);
+  platform::Platform p{base.files,       base.console, base.clock, base.random,
+                       base.environment, processes,    base.stop};
+  return program::runKorva(p, boardRunTasks(), std::move(words));
+}
+
 void BoardRun::editConfiguration(
     const std::function<void(ConfigurationHeader&, ConfigurationRecord&)>& edit) {
   auto& fs = host_.files();

@@ -47,6 +47,10 @@ class BoardRun {
   // Runs korva with exactly these command-line words.
   int runWords(std::vector<std::string> words);
   int runWords(std::vector<std::string> words, platform::FileSystem& files);
+  // The same with another process runner (the real one, for runs that start
+  // the archivers).
+  int runWords(std::vector<std::string> words, platform::FileSystem& files,
+               platform::ProcessRunner& processes);
 
   [[nodiscard]] platform::Platform platform() { return host_.platform(); }
   [[nodiscard]] platform::Platform platform(platform::FileSystem& files) { return host_.platform(files); }
