@@ -23,10 +23,9 @@
 #include <vector>
 
 #include "bench/paired_timing.h"
+#include "bench/quiet_child.h"
 #include "tools/board_generator.h"
 #include "tools/stored_zip.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,32 +38,9 @@ long fromEnvironment(const char* name, long fallback) {
   return value > 0 ? value : fallback;
 }
 
-// Runs the program (searched in PATH) with `env` added, in `directory`,
-// its output to /dev/null; aborts unless it ends with 0 or `alsoFine`.
 void run(const std::vector<std::string>& words, const fs::path& directory,
          const std::map<std::string, std::string>& env = {}, int alsoFine = 0) {
-  std::vector<std::string> environment;
-  for (char** e = environ; *e; ++e) environment.emplace_back(*e);
-  for (const auto& [k, v] : env) environment.push_back(k + "=" + v);
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> copy = words;
-  std::vector<char*> argv;
-  for (auto& w : copy) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  pid_t pid = 0;
-  if (::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) std::abort();
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) std::abort();
-  if (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != alsoFine) std::abort();
+  bench::runOrAbort(words, directory, env, alsoFine);
 }
 
 struct UploadArea {
