@@ -32,7 +32,7 @@ cmake --build "$build" -j3 --target "${programs[@]}" >/dev/null
 # a family has one ratio that matters most; other families print all.
 goal_of() {
   case $1 in
-    BM_CheckPaired) echo "vs_cat <=3" ;;
+    BM_CheckPaired) echo "vs_cat_program <=3" ;;
     BM_RearcPaired) echo "vs_unzip_arj <=1.3" ;;
     BM_ScanAPaired) echo "vs_ls <=3" ;;
     BM_Pack | BM_KillHead) echo "vs_cp_sync <=1.2" ;;
