@@ -56,8 +56,12 @@ platform::DosStatus copyInto(platform::FileSystem& fs, std::string_view source, 
   std::unique_ptr<platform::File> out;
   std::uint32_t hash = 2166136261u;
   for (char c : upperCase(fileNamePart(target))) hash = (hash ^ static_cast<std::uint8_t>(c)) * 16777619u;
-  for (int attempt = 0; attempt < 100 && !out; ++attempt) {
-    temporary = directory + "KC" + std::to_string(100000 + (hash + attempt) % 900000) + ".TMP";
+  // Copies killed before their rename leave their temporaries behind, on the
+  // names this target tries first: every name is tried before giving up, so
+  // that no number of them stops the copies to this target for good.
+  constexpr std::uint32_t kTemporaryNames = 900000;
+  for (std::uint32_t attempt = 0; attempt < kTemporaryNames && !out; ++attempt) {
+    temporary = directory + "KC" + std::to_string(100000 + (hash + attempt) % kTemporaryNames) + ".TMP";
     auto created = fs.createNew(temporary, {platform::Access::kReadWrite, platform::Share::kDenyNone});
     if (created) {
       out = std::move(*created);

@@ -158,6 +158,38 @@ TEST_F(OnDisk, ShortWriteLeavesNoPartialTargetAndKeepsTheSource) {
     EXPECT_NE(e.path().extension(), ".TMP") << e.path();
 }
 
+// Each copy killed between making its temporary and renaming it leaves the
+// temporary behind; however many nights that happened, a later copy to the
+// same target still finds a free name.
+TEST_F(OnDisk, CopiesKilledManyTimesNeverBlockALaterCopy) {
+  writeFileText(dir / "RA" / "SRC.BIN", "new");
+  writeFileText(dir / "RA" / "DST.BIN", "old");
+  auto leftovers = [&] {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir / "RA"))
+      n += e.path().extension() == ".TMP" ? 1 : 0;
+    return n;
+  };
+  for (int kill = 1; kill <= 150; ++kill) {
+    // The operation that copies into the temporary: later by one failed
+    // name for each leftover.
+    platform::FaultInjectingFileSystem probe(fs());
+    ASSERT_EQ(copyFile(probe, "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", false).code(), 0);
+    std::uint64_t copyAt = 0;
+    for (const std::string& line : probe.journal())
+      if (copyAt == 0 && line.find(" write ") != std::string::npos) copyAt = std::stoull(line);
+    ASSERT_GT(copyAt, 0u);
+    platform::FaultInjectingFileSystem dying(fs());
+    dying.crashAt(copyAt);
+    EXPECT_THROW((void)copyFile(dying, "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", false),
+                 platform::SimulatedCrash);
+    ASSERT_EQ(leftovers(), kill);
+  }
+  EXPECT_EQ(copyFile(fs(), "C:\\RA\\SRC.BIN", "C:\\RA\\DST.BIN", false).code(), 0);
+  EXPECT_EQ(readFileText(dir / "RA" / "DST.BIN"), "new");
+  EXPECT_EQ(leftovers(), 150);
+}
+
 TEST(DateRoutines, TextsOfTheClock) {
   EXPECT_EQ(dateText(DateTime{2001, 2, 1}), "02-01-01");
   EXPECT_EQ(dateText(DateTime{1993, 12, 31}), "12-31-93");
